@@ -1,4 +1,5 @@
 #include "zor_gdft.h"
+#include "zorSystemFonts.h"
 
 #include <algorithm>
 #include <cctype>
@@ -150,6 +151,9 @@ struct zorFont {
     size_t drawnBytes = 0;
     // Advances written as text before, by their value's bits.
     std::unordered_map<uint64_t, std::string> advanceTexts;
+    // The file of the system's font that draws a character the face lacks,
+    // by character ("" for none).
+    std::unordered_map<unsigned int, std::string> fallbacks;
 };
 
 const size_t ADVANCE_TEXTS_PER_FACE = 4096;
@@ -552,6 +556,47 @@ void appendAdvance(zorFont* font, std::string& text, double advance, bool last)
         text += ' ';
 }
 
+// The face of the system's font closest to font's that has the character,
+// its sizes for the measuring and drawing resolutions made; null when no
+// font has it. The face asked for stays first in the cache, so that taking
+// another face in never releases it.
+zorFont* fallbackFace(zorFont* font, const zorFontKey& key, unsigned int character, long charSize, int hdpi,
+                      int vdpi, bool draw, FT_Size* measure, FT_Size* render)
+{
+    auto known = font->fallbacks.find(character);
+    if (known == font->fallbacks.end()) {
+        char file[4096] = {};
+        const bool bold = (font->face->style_flags & FT_STYLE_FLAG_BOLD) != 0;
+        const bool italic = (font->face->style_flags & FT_STYLE_FLAG_ITALIC) != 0;
+        const char* family = font->face->family_name != nullptr ? font->face->family_name : "sans-serif";
+        std::string found;
+        if (zorSystemFonts::findForCharacter(family, bold, italic, character, file, sizeof file) &&
+            std::strcmp(file, font->fontpath) != 0)
+            found = file;
+        known = font->fallbacks.emplace(character, found).first;
+    }
+    if (known->second.empty())
+        return nullptr;
+    zorFontKey other = {known->second.c_str(), key.flags, key.library};
+    auto* fallback = static_cast<zorFont*>(zorCacheGet(zorFontCache, &other));
+    // The asked face back to the front.
+    zorCacheGet(zorFontCache, const_cast<zorFontKey*>(&key));
+    if (fallback == nullptr || fallback == font)
+        return nullptr;
+    FT_Face face = fallback->face;
+    FT_CharMap chosen = nullptr;
+    for (int i = 0; i < face->num_charmaps && chosen == nullptr; ++i)
+        if (face->charmaps[i]->encoding == FT_ENCODING_UNICODE)
+            chosen = face->charmaps[i];
+    if (chosen == nullptr || FT_Set_Charmap(face, chosen) != 0 || FT_Get_Char_Index(face, character) == 0)
+        return nullptr;
+    *render = draw ? activeSize(fallback, charSize, hdpi, vdpi) : nullptr;
+    *measure = activeSize(fallback, charSize, 300, 300);
+    if (*measure == nullptr || (draw && *render == nullptr))
+        return nullptr;
+    return fallback;
+}
+
 const char* renderString(RenderKind kind, gdImagePtr im, int* box, int fg, const char* fontlist, double ptsize,
                          double angle, int x, int y, const unsigned short* wide, const unsigned char* bytes,
                          int count, gdFTStringExtraPtr strex, int interpreter)
@@ -647,6 +692,10 @@ const char* renderString(RenderKind kind, gdImagePtr im, int* box, int fg, const
     long lastAdvance = 0;
     for (int i = 0; i < count; ++i) {
         FT_UInt glyph;
+        // The face that draws this glyph and its sizes.
+        zorFont* glyphFont = font;
+        FT_Face glyphFace = face;
+        FT_Size glyphMeasure = state.measure, glyphRender = state.render;
         if (kind == DEF_ENC) {
             glyph = FT_Get_Char_Index(face, bytes[i]);
         } else if (kind == IDENTITY) {
@@ -661,9 +710,23 @@ const char* renderString(RenderKind kind, gdImagePtr im, int* box, int fg, const
                 continue;
             }
             glyph = FT_Get_Char_Index(face, c);
+            // A letter the face lacks is drawn in the system's font that
+            // has it.
+            if (glyph == 0 && c > 0x20) {
+                FT_Size fallbackMeasure = nullptr, fallbackRender = nullptr;
+                zorFont* fallback = fallbackFace(font, key, c, charSize, hdpi, vdpi, draw, &fallbackMeasure,
+                                                 &fallbackRender);
+                if (fallback != nullptr) {
+                    glyphFont = fallback;
+                    glyphFace = fallback->face;
+                    glyphMeasure = fallbackMeasure;
+                    glyphRender = fallbackRender;
+                    glyph = FT_Get_Char_Index(glyphFace, c);
+                }
+            }
         }
         long kern = 0;
-        if (kerning && previous != 0 && glyph != 0) {
+        if (kerning && previous != 0 && glyph != 0 && glyphFont == font) {
             FT_Vector delta;
             if (FT_Get_Kerning(face, previous, glyph, FT_KERNING_DEFAULT, &delta) == 0) {
                 kern = delta.x;
@@ -675,15 +738,15 @@ const char* renderString(RenderKind kind, gdImagePtr im, int* box, int fg, const
             appendAdvance(font, advanceText,
                           static_cast<double>(lastAdvance + kern * penPer26Dot6) * hdpi / penUnit, false);
         const zorGlyphKey measureKey = {charSize, 300, 300, 0, 0, 0, 0, loadFlags, glyph};
-        auto known = font->measured.find(measureKey);
-        if (known == font->measured.end()) {
-            if (FT_Load_Glyph(face, glyph, loadFlags) != 0)
+        auto known = glyphFont->measured.find(measureKey);
+        if (known == glyphFont->measured.end()) {
+            if (FT_Load_Glyph(glyphFace, glyph, loadFlags) != 0)
                 return "Problem loading glyph";
-            const FT_Glyph_Metrics& loaded = face->glyph->metrics;
-            known = font->measured
+            const FT_Glyph_Metrics& loaded = glyphFace->glyph->metrics;
+            known = glyphFont->measured
                         .emplace(measureKey, zorGlyphMetrics{loaded.horiBearingX, loaded.horiAdvance,
                                                              loaded.horiBearingY, loaded.height,
-                                                             face->glyph->linearHoriAdvance})
+                                                             glyphFace->glyph->linearHoriAdvance})
                         .first;
         }
         const zorGlyphMetrics& m = known->second;
@@ -708,28 +771,28 @@ const char* renderString(RenderKind kind, gdImagePtr im, int* box, int fg, const
             // flags carry too.
             const zorGlyphKey drawKey = {charSize, hdpi, vdpi, matrix.xx, matrix.xy, matrix.yx, matrix.yy,
                                          loadFlags, glyph};
-            auto kept = font->drawn.find(drawKey);
-            if (kept == font->drawn.end()) {
-                FT_Activate_Size(state.render);
-                FT_Set_Transform(face, &matrix, nullptr);
+            auto kept = glyphFont->drawn.find(drawKey);
+            if (kept == glyphFont->drawn.end()) {
+                FT_Activate_Size(glyphRender);
+                FT_Set_Transform(glyphFace, &matrix, nullptr);
                 FT_Glyph image = nullptr;
-                if (FT_Load_Glyph(face, glyph, loadFlags) != 0 || FT_Get_Glyph(face->glyph, &image) != 0) {
-                    FT_Set_Transform(face, nullptr, nullptr);
-                    FT_Activate_Size(state.measure);
+                if (FT_Load_Glyph(glyphFace, glyph, loadFlags) != 0 || FT_Get_Glyph(glyphFace->glyph, &image) != 0) {
+                    FT_Set_Transform(glyphFace, nullptr, nullptr);
+                    FT_Activate_Size(glyphMeasure);
                     return "Problem rendering glyph";
                 }
                 if (image->format != FT_GLYPH_FORMAT_BITMAP &&
                     FT_Glyph_To_Bitmap(&image, fg < 0 ? FT_RENDER_MODE_MONO : FT_RENDER_MODE_NORMAL, nullptr, 1) !=
                         0) {
                     FT_Done_Glyph(image);
-                    FT_Set_Transform(face, nullptr, nullptr);
-                    FT_Activate_Size(state.measure);
+                    FT_Set_Transform(glyphFace, nullptr, nullptr);
+                    FT_Activate_Size(glyphMeasure);
                     return "Problem rendering glyph";
                 }
-                kept = keepGlyphImage(font, drawKey, reinterpret_cast<FT_BitmapGlyph>(image));
+                kept = keepGlyphImage(glyphFont, drawKey, reinterpret_cast<FT_BitmapGlyph>(image));
                 FT_Done_Glyph(image);
-                FT_Set_Transform(face, nullptr, nullptr);
-                FT_Activate_Size(state.measure);
+                FT_Set_Transform(glyphFace, nullptr, nullptr);
+                FT_Activate_Size(glyphMeasure);
             }
             const zorGlyphImage& bm = kept->second;
             const int gx = x + bm.left + static_cast<int>((penX * cosA + penY * sinA) * hdpi / penUnit);
@@ -739,7 +802,7 @@ const char* renderString(RenderKind kind, gdImagePtr im, int* box, int fg, const
         penX += advance;
         boxPen += hinted;
         lastAdvance = advance;
-        previous = glyph;
+        previous = glyphFont == font ? glyph : 0;
     }
     if (advances) {
         if (count > 0)

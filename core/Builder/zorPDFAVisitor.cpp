@@ -52,6 +52,13 @@ void zorPDFAVisitor::refuseFont(const char* a, const char* b, const char* c, con
                            a, b, c, d, e, f);
 }
 
+void zorPDFAVisitor::letterWithoutGlyph(const std::string& font, int character)
+{
+    char letter[32];
+    std::snprintf(letter, sizeof letter, "letter U+%04X of ", static_cast<unsigned int>(character));
+    refuseFont("", "", "", "", letter, font.c_str());
+}
+
 void zorPDFAVisitor::writeTextObject(zorTextObject* text)
 {
     if (writingText) {

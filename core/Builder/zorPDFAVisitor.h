@@ -52,6 +52,10 @@ public:
     int setExternalFont(const char* name, bool bold, bool italic, float size, const char* encoding, char* outName,
                         int* outKind);
 
+    // A letter no font of the system has a glyph for: the text is refused
+    // (E020 at the page's end), as a PDF/A file shows no empty box.
+    void letterWithoutGlyph(const std::string& font, int character) override;
+
 private:
     // No font file for the font described by the six parts: inside a text,
     // the text is given up (writeTextObject notes it); elsewhere E020.

@@ -247,6 +247,11 @@ public:
     bool writeTextUsingUnicodeFont(zorTextObject* text, zorAFPFont* font, int mode);
     // The file of the TrueType program that draws the font's text, or "".
     std::string trueTypeProgramOf(zorTextObject* text, zorAFPFont* font);
+    // A letter neither the font nor any font of the system has a glyph for:
+    // shown as the font's empty box (glyph 0, read as U+FFFD) with warning
+    // W036, once a font and letter. The PDF/A engine refuses the text
+    // instead, a box being no glyph a PDF/A file may show.
+    virtual void letterWithoutGlyph(const std::string& font, int character);
     // After a text in a font no font setter chose: the next text sets its
     // own font.
     void forgetCurrentFont();

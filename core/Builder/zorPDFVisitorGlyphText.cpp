@@ -13,6 +13,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <strings.h>
 #include <vector>
@@ -23,6 +24,7 @@
 #include "zorAFPFont.h"
 #include "zorCodePage.h"
 #include "zorCoordinateSystem.h"
+#include "zorException.h"
 #include "zorGlobalDSPool.h"
 #include "zorLogStream.h"
 #include "zorPDFGlyphProgram.h"
@@ -37,6 +39,9 @@
 #include "zorUtils.h"
 
 namespace {
+
+// W036: a letter no font of the system has.
+const int LETTER_WITHOUT_GLYPH = 36;
 
 // Above this a file is no font program the output would carry.
 const size_t MAX_PROGRAM_SIZE = 64u << 20;
@@ -72,6 +77,8 @@ struct UnicodeFont {
     std::string name;
     std::string baseName;
     _zpdf_font_desc descriptor = {};
+    std::string file;
+    bool bold = false, italic = false;
     std::map<uint16_t, int32_t> glyphs;
 };
 
@@ -83,6 +90,11 @@ public:
     // Programs that show text by Unicode, by file; null for a file that
     // holds no usable TrueType program.
     std::map<std::string, std::unique_ptr<UnicodeFont>> unicodeByFile;
+    // The file of the system's font that shows a letter a font's program
+    // lacks, by program and letter ("" for none), and the letters no font
+    // has that were reported.
+    std::map<std::pair<std::string, int>, std::string> fallbackFiles;
+    std::set<std::pair<std::string, int>> reported;
 };
 
 namespace {
@@ -353,25 +365,32 @@ bool zorPDFVisitor::writeTextUsingUnicodeFont(zorTextObject* text, zorAFPFont* f
         return false;
     if (!glyphPrograms)
         glyphPrograms = std::make_shared<zorPDFGlyphPrograms>();
-    auto known = glyphPrograms->unicodeByFile.find(file);
-    if (known == glyphPrograms->unicodeByFile.end()) {
+    // The program of a file, loaded once; null for a file that holds no
+    // usable TrueType program.
+    auto programOf = [this](const std::string& path) -> UnicodeFont* {
+        auto known = glyphPrograms->unicodeByFile.find(path);
+        if (known != glyphPrograms->unicodeByFile.end())
+            return known->second.get();
         std::unique_ptr<UnicodeFont> loaded(new UnicodeFont);
         unsigned char* bytes = nullptr;
         unsigned long length = 0;
         zorGlobalDSPool* pool = zorGlobalDSPool::getSingleton();
-        zorFontRepresentation* rep = pool->getFontRep(file.c_str());
+        zorFontRepresentation* rep = pool->getFontRep(path.c_str());
         if (rep == nullptr) {
-            std::string path = file;
-            rep = parseFontFile(&path[0], ZOR_FONT_TRUETYPE, true);
+            std::string copy = path;
+            rep = parseFontFile(&copy[0], ZOR_FONT_TRUETYPE, true);
             if (rep != nullptr)
-                rep->setUniqueId(file.c_str());
+                rep->setUniqueId(path.c_str());
         }
         if (rep != nullptr && rep->getType() == ZOR_REP_TRUETYPE &&
-            zorUtils::getFileSize(file.c_str()) <= static_cast<int64_t>(MAX_PROGRAM_SIZE) &&
-            zorUtils::readFile(file.c_str(), &bytes, &length) == 1 && loaded->program.load(bytes, length)) {
+            zorUtils::getFileSize(path.c_str()) <= static_cast<int64_t>(MAX_PROGRAM_SIZE) &&
+            zorUtils::readFile(path.c_str(), &bytes, &length) == 1 && loaded->program.load(bytes, length)) {
             auto* ttf = static_cast<zorTTFRepresentation*>(rep);
             loaded->baseName = !zorUtils::isEmpty(ttf->getPSFontName()) ? ttf->getPSFontName() : "NULL";
-            loaded->name = loaded->baseName + "-Identity-H/" + file;
+            loaded->name = loaded->baseName + "-Identity-H/" + path;
+            loaded->file = path;
+            loaded->bold = rep->isBold();
+            loaded->italic = rep->isItalic();
             fillFontDesc(rep, &loaded->descriptor);
             // Symbolic: the glyphs are reached by id, not by a standard
             // character set.
@@ -380,22 +399,53 @@ bool zorPDFVisitor::writeTextUsingUnicodeFont(zorTextObject* text, zorAFPFont* f
             loaded.reset();
         }
         delete[] bytes;
-        known = glyphPrograms->unicodeByFile.emplace(file, std::move(loaded)).first;
-    }
-    UnicodeFont* held = known->second.get();
+        return glyphPrograms->unicodeByFile.emplace(path, std::move(loaded)).first->second.get();
+    };
+    UnicodeFont* held = programOf(file);
     if (held == nullptr)
         return false;
 
+    // Each character's program and glyph: a letter the font lacks comes
+    // from the system's font closest to it that has the letter; one no
+    // font has is the font's empty box, noted (refused in PDF/A) before
+    // anything of the text is written.
     std::vector<uint16_t> glyphs;
+    std::vector<UnicodeFont*> programs;
     for (int u : characters) {
-        const uint16_t g = held->program.glyphOf(static_cast<uint32_t>(u));
+        UnicodeFont* shownIn = held;
+        uint16_t g = held->program.glyphOf(static_cast<uint32_t>(u));
+        // Placed words of PDF input are shown in one font each.
+        if (g == 0 && u > 0x20 && words.empty()) {
+            std::string& fallback = glyphPrograms->fallbackFiles[{file, u}];
+            if (fallback.empty()) {
+                char found[FONT_FILE_NAME_SIZE] = {};
+                const std::string family = font != nullptr && !zorUtils::isEmpty(font->getAfpFontName())
+                                               ? font->getAfpFontName()
+                                               : held->baseName;
+                fallback = zorSystemFonts::findForCharacter(family.c_str(), held->bold, held->italic,
+                                                            static_cast<unsigned int>(u), found, sizeof found) &&
+                                   file != found
+                               ? found
+                               : "-";
+            }
+            UnicodeFont* other = fallback != "-" ? programOf(fallback) : nullptr;
+            const uint16_t og = other != nullptr ? other->program.glyphOf(static_cast<uint32_t>(u)) : 0;
+            if (og != 0) {
+                shownIn = other;
+                g = og;
+            } else {
+                letterWithoutGlyph(held->baseName, u);
+                if (zorLogStream* l = zorGlobalDSPool::logWith(ZOR_LOG_FONT))
+                    l->log("\n==>Font=%s Warning! No glyph for character U+%04X", held->baseName.c_str(), u);
+            }
+        }
         glyphs.push_back(g);
-        auto at = held->glyphs.emplace(g, g != 0 ? u : -1).first;
-        if (at->second < 0 && g != 0)
+        programs.push_back(shownIn);
+        // The empty box reads as the replacement character: several
+        // letters may share it.
+        auto at = shownIn->glyphs.emplace(g, g != 0 ? u : u > 0x20 ? 0xFFFD : -1).first;
+        if (at->second == 0xFFFD && g != 0)
             at->second = u;
-        if (g == 0)
-            if (zorLogStream* l = zorGlobalDSPool::logWith(ZOR_LOG_FONT))
-                l->log("\n==>Font=%s Warning! No glyph for character U+%04X", held->baseName.c_str(), u);
     }
     // The blank that parts placed words.
     std::string parting;
@@ -408,14 +458,6 @@ bool zorPDFVisitor::writeTextUsingUnicodeFont(zorTextObject* text, zorAFPFont* f
             parting = {static_cast<char>(g >> 8), static_cast<char>(g & 0xFF)};
         }
     }
-    std::vector<uint16_t> ids, widths;
-    std::vector<int32_t> unicodes;
-    for (const auto& g : held->glyphs) {
-        ids.push_back(g.first);
-        widths.push_back(held->program.getAdvance(g.first));
-        unicodes.push_back(g.second);
-    }
-
     const float resolution =
         coordinateSystem->getResolution() != 0 ? static_cast<float>(coordinateSystem->getResolution()) : 240.0f;
     const float upi = text->getUnitsPerInch() != 0 ? text->getUnitsPerInch() : 1440.0f;
@@ -428,13 +470,32 @@ bool zorPDFVisitor::writeTextUsingUnicodeFont(zorTextObject* text, zorAFPFont* f
         beginText(0);
         setFont(text, font, mode);
     }
-    std::string baseName = held->baseName;
-    _zpdf_font_desc desc = held->descriptor;
-    desc.fontName = &baseName[0];
-    int rc = zpdf_setGlyphFontUsingFile(pdfDoc, held->name.c_str(), baseName.c_str(),
-                                        fontSizeOf(font != nullptr ? font->getHeight() : -1), &desc, file.c_str(),
-                                        static_cast<int>(ids.size()), ids.data(), widths.data(), unicodes.data());
-    checkLibraryCall("writeTextUsingUnicodeFont()->zpdf_setGlyphFontUsingFile()", rc);
+    // Sets the composite font of a program with every glyph it has shown.
+    const float size = fontSizeOf(font != nullptr ? font->getHeight() : -1);
+    UnicodeFont* current = nullptr;
+    auto setProgram = [&](UnicodeFont* program) {
+        if (program == current)
+            return;
+        current = program;
+        std::vector<uint16_t> ids, widths;
+        std::vector<int32_t> unicodes;
+        for (const auto& g : program->glyphs) {
+            ids.push_back(g.first);
+            widths.push_back(program->program.getAdvance(g.first));
+            unicodes.push_back(g.second);
+        }
+        std::string baseName = program->baseName;
+        _zpdf_font_desc desc = program->descriptor;
+        desc.fontName = &baseName[0];
+        int rc = zpdf_setGlyphFontUsingFile(pdfDoc, program->name.c_str(), baseName.c_str(), size, &desc,
+                                            program->file.c_str(), static_cast<int>(ids.size()), ids.data(),
+                                            widths.data(), unicodes.data());
+        checkLibraryCall("writeTextUsingUnicodeFont()->zpdf_setGlyphFontUsingFile()", rc);
+    };
+    // Placed words are all in the font's own program; other texts set the
+    // program of each run.
+    if (!words.empty())
+        setProgram(held);
 
     // Word spacing applies to no two-byte code: with a variable space
     // increment the blanks are steps of the pen between the words.
@@ -460,10 +521,11 @@ bool zorPDFVisitor::writeTextUsingUnicodeFont(zorTextObject* text, zorAFPFont* f
         }
         size_t to = from;
         std::string bytes;
-        for (; to < glyphs.size() && !(spaced && characters[to] == ' '); ++to) {
+        for (; to < glyphs.size() && !(spaced && characters[to] == ' ') && programs[to] == programs[from]; ++to) {
             bytes.push_back(static_cast<char>(glyphs[to] >> 8));
             bytes.push_back(static_cast<char>(glyphs[to] & 0xFF));
         }
+        setProgram(programs[from]);
         float width = zpdf_stringWidth(pdfDoc, bytes.data(), static_cast<int64_t>(bytes.size()));
         // The character spacing after a word's last glyph, before a blank.
         if (to < glyphs.size())
@@ -481,4 +543,12 @@ bool zorPDFVisitor::writeTextUsingUnicodeFont(zorTextObject* text, zorAFPFont* f
     _zorFloatPoint end = {coordinateSystem->getNativeXPos(), coordinateSystem->getNativeYPos()};
     handleUnderScore(text, font, start, end);
     return true;
+}
+
+void zorPDFVisitor::letterWithoutGlyph(const std::string& font, int character)
+{
+    if (!glyphPrograms->reported.insert({font, character}).second)
+        return;
+    delete new zorException(__FILE__, __LINE__, zorException::TYPE_WARNING, LETTER_WITHOUT_GLYPH,
+                            zorException::SEVERITY_WARNING, true, character, font.c_str());
 }

@@ -287,7 +287,7 @@ const char* const achWarnMsg[ZOR_WARN_MSG_COUNT] = {
     "W033: NOT_USED",
     "W034: NOT_USED",
     "W035: NOT_USED",
-    "W036: NOT_USED",
+    "W036: Character U+%04X is in neither font %s nor any font of the system: it is shown as the font's empty box.",
     "W037: NOT_USED",
     "W038: NOT_USED",
     "W039: NOT_USED",

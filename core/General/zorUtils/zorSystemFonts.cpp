@@ -137,6 +137,12 @@ std::string zorSystemFonts::familyOf(const char* name, bool* bold, bool* italic)
 
 bool zorSystemFonts::find(const char* name, bool bold, bool italic, char* file, size_t size)
 {
+    return findForCharacter(name, bold, italic, 0, file, size);
+}
+
+bool zorSystemFonts::findForCharacter(const char* name, bool bold, bool italic, unsigned int character, char* file,
+                                      size_t size)
+{
     if (file == nullptr || size == 0)
         return false;
     file[0] = '\0';
@@ -175,6 +181,12 @@ bool zorSystemFonts::find(const char* name, bool bold, bool italic, char* file, 
             continue;
         if (FcPatternGetInteger(font, FC_INDEX, 0, &index) != FcResultMatch)
             index = 0;
+        // The closest face that has the character, in the order of the
+        // match.
+        FcCharSet* characters = nullptr;
+        if (character != 0 && (FcPatternGetCharSet(font, FC_CHARSET, 0, &characters) != FcResultMatch ||
+                               !FcCharSetHasChar(characters, character)))
+            continue;
         const char* p = reinterpret_cast<const char*>(path);
         // One font a file: collections hold several under one path.
         if (index != 0 || std::strcmp(reinterpret_cast<const char*>(format), "TrueType") != 0 ||

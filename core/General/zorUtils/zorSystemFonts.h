@@ -26,6 +26,12 @@ public:
     // AFP outline font, the rasteriser) takes it. False, with file empty,
     // when the system has no TrueType font at all or the name is empty.
     static bool find(const char* name, bool bold, bool italic, char* file, size_t size);
+    // The file of the installed TrueType font closest to the font name,
+    // weight and slant that has a glyph for the character: the fallback for
+    // a letter a font lacks (Vietnamese in a Latin font). False, with file
+    // empty, when no such font is installed.
+    static bool findForCharacter(const char* name, bool bold, bool italic, unsigned int character, char* file,
+                                 size_t size);
     // The standard family ("Times", "Helvetica", "Courier", "Arial", "Times
     // New Roman", "Courier New") the system's aliases give for a font name:
     // its metric-compatible one where the system knows one (NimbusRoman:

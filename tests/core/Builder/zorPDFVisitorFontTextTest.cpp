@@ -24,6 +24,7 @@
 #include "velmora.h"
 #include "vmrAfpFixture.h"
 #include "vmrApiTest.h"
+#include "vmrConsoleCapture.h"
 #include "vmrPicture.h"
 #include "vmrType3Pdf.h"
 #include "zpdfTestSupport.h"
@@ -308,4 +309,157 @@ TEST_F(FontTextTest, LigaturesOfPdfInputKeepTheirLetters)
         ++checked;
     }
     EXPECT_GE(checked, 10);
+}
+
+namespace {
+
+// Letters Liberation Sans lacks: Vietnamese "ế" and "ệ", and Armenian, a
+// script it has none of. DejaVu Sans (Debian's fonts-dejavu-core) has both.
+// FOP places each character on its own in the print file and writes it as
+// UTF-16, the font carried as a TrueType object container.
+const char* const LACKING_DOCUMENT = R"(<?xml version="1.0" encoding="UTF-8"?>
+<fo:root xmlns:fo="http://www.w3.org/1999/XSL/Format">
+  <fo:layout-master-set>
+    <fo:simple-page-master master-name="A4" page-height="29.7cm" page-width="21cm" margin="2cm">
+      <fo:region-body/>
+    </fo:simple-page-master>
+  </fo:layout-master-set>
+  <fo:page-sequence master-reference="A4">
+    <fo:flow flow-name="xsl-region-body" font-family="Arial" font-size="14pt">
+      <fo:block>Tiếng Việt</fo:block>
+      <fo:block space-before="6pt">Բարեւ Armenian</fo:block>
+      <fo:block space-before="6pt" font-weight="bold">Tiếng Việt</fo:block>
+    </fo:flow>
+  </fo:page-sequence>
+</fo:root>
+)";
+
+// A letter no font of the system has (Thai).
+const char* const NOWHERE_DOCUMENT = R"(<?xml version="1.0" encoding="UTF-8"?>
+<fo:root xmlns:fo="http://www.w3.org/1999/XSL/Format">
+  <fo:layout-master-set>
+    <fo:simple-page-master master-name="A4" page-height="29.7cm" page-width="21cm" margin="2cm">
+      <fo:region-body/>
+    </fo:simple-page-master>
+  </fo:layout-master-set>
+  <fo:page-sequence master-reference="A4">
+    <fo:flow flow-name="xsl-region-body" font-family="Arial" font-size="14pt">
+      <fo:block>Thai ก here</fo:block>
+    </fo:flow>
+  </fo:page-sequence>
+</fo:root>
+)";
+
+class LackingLetterTest : public FontTextTest
+{
+public:
+    static void SetUpTestSuite()
+    {
+        char folder[] = "/tmp/vmrLacking.XXXXXX";
+        ASSERT_NE(nullptr, mkdtemp(folder));
+        shared() = folder;
+        const std::string xconf = shared() + "/fonts.xconf";
+        ASSERT_TRUE(vmrWriteFile(xconf, vmrBytes(CONFIGURATION, CONFIGURATION + std::strlen(CONFIGURATION))));
+        for (const auto& d : {std::make_pair("lacking", LACKING_DOCUMENT), std::make_pair("nowhere", NOWHERE_DOCUMENT)}) {
+            const std::string fo = shared() + "/" + d.first + ".fo";
+            ASSERT_TRUE(vmrWriteFile(fo, vmrBytes(d.second, d.second + std::strlen(d.second))));
+            ASSERT_EQ(0, std::system(("fop -q -c '" + xconf + "' -fo '" + fo + "' -afp '" + shared() + "/" + d.first +
+                                      ".afp' >/dev/null 2>&1")
+                                         .c_str()));
+        }
+    }
+};
+
+} // namespace
+
+// Letters the carried font lacks are shown in the system's font that has
+// them, embedded beside it, each with its Unicode value: a reader finds the
+// words whole, and PDF/A-1b is valid (no glyph 0 shown, none unmapped).
+TEST_F(LackingLetterTest, PdfAndPdfAShowTheFallbacksLetters)
+{
+    for (const char* format : {"PDF", "PDFA"}) {
+        SCOPED_TRACE(format);
+        std::string console;
+        {
+            vmrConsoleCapture capture;
+            run("lacking.afp", {{"OutputFormat", format}, {"PDFALevel", "B"}});
+            console = capture.text();
+        }
+        EXPECT_THAT(console, ::testing::Not(HasSubstr("W036"))) << console;
+        const std::string pdf = path("lacking.pdf");
+        const std::string text = zpdfRun("pdftotext '" + pdf + "' - 2>/dev/null");
+        EXPECT_THAT(text, HasSubstr("Tiếng Việt\n")) << text;
+        EXPECT_THAT(text, HasSubstr("Բարեւ Armenian")) << text;
+        const std::string fonts = zpdfRun("pdffonts '" + pdf + "'");
+        EXPECT_THAT(fonts, ::testing::ContainsRegex("DejaVuSans +CID TrueType +Identity-H +yes")) << fonts;
+        EXPECT_THAT(fonts, ::testing::ContainsRegex("DejaVuSans-Bold +CID TrueType +Identity-H +yes")) << fonts;
+        if (std::string(format) == "PDFA") {
+            int status = -1;
+            const std::string verdict = zpdfPreflightA1b(pdf, &status);
+            EXPECT_THAT(verdict, HasSubstr("is a valid PDF/A-1b file")) << verdict;
+        }
+        EXPECT_TRUE(vmrQpdfCheck(pdf));
+        std::remove(pdf.c_str());
+    }
+}
+
+// PNG draws the fallback's letters too: each line inks as pdftoppm inks the
+// same line of our PDF, whose letters pdftotext reads, to a tenth (the
+// font's empty boxes ink otherwise). FOP's own PDF is no peer here: it
+// draws a whole word in the font that has its letters.
+TEST_F(LackingLetterTest, PngDrawsTheFallbacksLetters)
+{
+    run("lacking.afp", {{"OutputFormat", "PDF"}});
+    ASSERT_THAT(zpdfRun("pdftotext '" + path("lacking.pdf") + "' -"), HasSubstr("Tiếng Việt"));
+    zpdfRun("pdftoppm -r 240 -gray -singlefile '" + path("lacking.pdf") + "' '" + path("peer") + "'");
+    const vmrPicture peer = vmrReadNetpbm(vmrReadFile(path("peer.pgm")));
+    run("lacking.afp", {{"OutputFormat", "PNG"}});
+    const vmrPicture page = vmrReadNetpbm(zpdfRun("pngtopnm '" + path("lacking.1.1.png") + "' | ppmtopgm"));
+    ASSERT_GT(page.height, 2000u);
+    const std::vector<long> theirs = inkRows(peer), ours = inkRows(page);
+    int lines = 0;
+    for (size_t y = 0; y < theirs.size(); ++y) {
+        if (theirs[y] == 0)
+            continue;
+        size_t end = y;
+        while (end < theirs.size() && theirs[end] > 0)
+            ++end;
+        long a = 0, b = 0;
+        for (size_t r = y >= 8 ? y - 8 : 0; r < end + 8 && r < theirs.size() && r < ours.size(); ++r) {
+            a += theirs[r];
+            b += ours[r];
+        }
+        EXPECT_NEAR(1.0, static_cast<double>(b) / static_cast<double>(a), 0.1) << "rows " << y << "-" << end;
+        ++lines;
+        y = end;
+    }
+    EXPECT_EQ(3, lines);
+}
+
+// A letter no font of the system has: PDF shows the font's empty box, read
+// as U+FFFD, with warning W036; PDF/A, which may show no such box, fails
+// the page with E020 naming the letter and leaves no file.
+TEST_F(LackingLetterTest, LetterInNoFontWarnsInPdfAndFailsPdfA)
+{
+    std::string console;
+    {
+        vmrConsoleCapture capture;
+        run("nowhere.afp", {{"OutputFormat", "PDF"}});
+        console = capture.text();
+    }
+    EXPECT_THAT(console, HasSubstr("W036: Character U+0E01 is in neither font LiberationSans")) << console;
+    const std::string text = zpdfRun("pdftotext '" + path("nowhere.pdf") + "' - 2>/dev/null");
+    EXPECT_THAT(text, HasSubstr("Thai \xEF\xBF\xBD here")) << text;
+
+    calls().clear();
+    velmora_setErrorHandler(recordError);
+    std::string name = shared() + "/nowhere.afp";
+    vmrFilenameList files = {&name[0], nullptr};
+    std::remove(path("nowhere.pdf").c_str());
+    EXPECT_NE(0, velmora_File(attributes({{"OutputFormat", "PDFA"}, {"PDFALevel", "B"}}), &files));
+    std::string messages;
+    for (const vmrErrorCall& c : calls())
+        messages += c.message + "\n";
+    EXPECT_THAT(messages, HasSubstr("letter U+0E01 of LiberationSans")) << messages;
+    EXPECT_TRUE(filesStartingWith("nowhere").empty());
 }
