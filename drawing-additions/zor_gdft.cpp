@@ -592,6 +592,11 @@ zorFont* fallbackFace(zorFont* font, const zorFontKey& key, unsigned int charact
         return nullptr;
     *render = draw ? activeSize(fallback, charSize, hdpi, vdpi) : nullptr;
     *measure = activeSize(fallback, charSize, 300, 300);
+    // Making one size may have dropped the other.
+    if (draw && *measure != nullptr) {
+        *render = activeSize(fallback, charSize, hdpi, vdpi);
+        *measure = activeSize(fallback, charSize, 300, 300);
+    }
     if (*measure == nullptr || (draw && *render == nullptr))
         return nullptr;
     return fallback;
@@ -652,6 +657,11 @@ const char* renderString(RenderKind kind, gdImagePtr im, int* box, int fg, const
     if (draw && (state.render = activeSize(font, charSize, hdpi, vdpi)) == nullptr)
         return "Could not set character size";
     if ((state.measure = activeSize(font, charSize, 300, 300)) == nullptr)
+        return "Could not set character size";
+    // Making the measuring size may have dropped the face's sizes, the
+    // drawing one with them: it is looked up again.
+    if (draw && ((state.render = activeSize(font, charSize, hdpi, vdpi)) == nullptr ||
+                 (state.measure = activeSize(font, charSize, 300, 300)) == nullptr))
         return "Could not set character size";
 
     if (kind == DEF_ENC) {

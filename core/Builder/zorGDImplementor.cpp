@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cctype>
 #include <cmath>
 #include <cstdint>
 #include <climits>
@@ -30,6 +31,7 @@
 #include "zorGlobalDSPool.h"
 #include "zorGlobalRes.h"
 #include "zorLogStream.h"
+#include "zorSystemFonts.h"
 #include "zorTextObject.h"
 #include "zorVisitor.h"
 #include "zorColor.h"
@@ -1417,6 +1419,34 @@ float zorGDImplementor::writeGlyphIds(zorTextObject* text, zorAFPFont* font, int
         *usedColour = static_cast<long>(fetchColorValueFromGDImage(pageImage, drawn));
     return static_cast<float>(total * cs->getResolution() / resolution);
 }
+namespace {
+
+// A name's letters and digits in lower case.
+std::string nameLetters(const std::string& name)
+{
+    std::string letters;
+    for (char c : name)
+        if (std::isalnum(static_cast<unsigned char>(c)))
+            letters.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
+    return letters;
+}
+
+// True when the file drawing the font is not the font the page names (its
+// file is named for another family): the system's stand-in for it.
+bool isStandIn(zorAFPFont* font, const char* file)
+{
+    // The page's own program (an object container) is the font itself.
+    if (font->isDataObject() && font->getFontData() != nullptr && font->getFontData()->isFound())
+        return false;
+    const char* name = !zorUtils::isEmpty(font->getAfpFontName()) ? font->getAfpFontName() : font->getFontTypeFaceName();
+    const std::string named = nameLetters(zorSystemFonts::familyOf(name, nullptr, nullptr));
+    const char* base = std::strrchr(file, '/');
+    const std::string drawn = nameLetters(base != nullptr ? base + 1 : file);
+    return !named.empty() && drawn.compare(0, named.size(), named) != 0;
+}
+
+} // namespace
+
 float zorGDImplementor::writeText(zorTextObject* text, zorAFPFont* font, long* usedColour)
 {
     const char* file = getCurrentFontFile();
@@ -1438,7 +1468,46 @@ float zorGDImplementor::writeText(zorTextObject* text, zorAFPFont* font, long* u
     // A font without a height, or one of height 0, is drawn at 10 points; a
     // line-data record at the size of its page's layout.
     const int height = font != nullptr ? font->getHeight() : -1;
-    const double points = height > 0 ? height / 10.0 : text->isRecordText() ? text->getRecordPointSize() : 10.0;
+    double points = height > 0 ? height / 10.0 : text->isRecordText() ? text->getRecordPointSize() : 10.0;
+    const int interpreter = settings != nullptr ? static_cast<int>(settings->getTTFFontInterpreter()) : 2;
+    // The font stands in for the one the page names: where its letters are
+    // wider than the room the page gives the run, they are drawn smaller to
+    // fit, a blank kept after a word of several letters.
+    // As in PDF output, runs with letters beyond Windows ANSI keep their
+    // widths (a letter the font lacks comes from another font).
+    const bool windowsAnsi = std::all_of(codes.begin(), codes.end(), [](unsigned short u) {
+        if (u < 0x100)
+            return true;
+        for (int byte = 0x80; byte < 0xA0; ++byte)
+            if (zorUtils::windows1252ToUnicode(static_cast<unsigned char>(byte)) == u)
+                return true;
+        return false;
+    });
+    if (font != nullptr && windowsAnsi && text->getRoom() > 0 && text->getIAxisRot() == 0 && isStandIn(font, file)) {
+        // The advances of the characters, in pels.
+        auto widthOf = [&](const unsigned short* values, int n) {
+            gdFTStringExtra measure = {};
+            measure.flags = gdFTEX_RESOLUTION | gdFTEX_DISABLE_KERNING | gdFTEX_XSHOW;
+            measure.hdpi = measure.vdpi = resolution;
+            int extent[8] = {0};
+            const char* failed = gdImageStringFTUnicodeEx(nullptr, extent, 0, file, points, 0, 0, 0, values, n,
+                                                          &measure, nullptr, interpreter);
+            const double width = failed == nullptr ? sumOfAdvances(measure.xshow) : 0.0;
+            if (measure.xshow != nullptr)
+                gdFree(measure.xshow);
+            return width;
+        };
+        const double upi = text->getUnitsPerInch() > 0 ? text->getUnitsPerInch() : 1440.0;
+        double wanted = text->getRoom() / upi * resolution;
+        if (codes.size() > 1 && codes.back() != ' ') {
+            const unsigned short blank = ' ';
+            wanted -= widthOf(&blank, 1);
+        }
+        const double width = widthOf(codes.data(), static_cast<int>(codes.size()));
+        if (wanted > 0 && width > wanted * 1.01)
+            // In hundredths, so that the words of a page share a few sizes.
+            points = points * std::max(0.1, std::floor(100 * wanted / width) / 100);
+    }
     int rotation = text->getIAxisRot();
     const double degrees = rotation != 0 ? 360 - rotation : 0;
     const double angle = degrees * 3.141592654 / 180;
@@ -1454,7 +1523,7 @@ float zorGDImplementor::writeText(zorTextObject* text, zorAFPFont* font, long* u
     int box[8] = {0};
     gdImageStringFTUnicodeEx(pageImage, box, colour, file, points, angle, static_cast<int>(pen.x),
                              static_cast<int>(pen.y), codes.data(), static_cast<int>(codes.size()), &options, nullptr,
-                             settings != nullptr ? static_cast<int>(settings->getTTFFontInterpreter()) : 2);
+                             interpreter);
     if (options.xshow != nullptr)
         gdFree(options.xshow);
     if (usedColour != nullptr && parentVisitor->getLog() != nullptr &&

@@ -245,6 +245,11 @@ public:
     // name and style (zorPDFVisitorGlyphText.cpp). False, nothing written,
     // when the text needs no such font or no TrueType program can be had.
     bool writeTextUsingUnicodeFont(zorTextObject* text, zorAFPFont* font, int mode);
+    // The horizontal scaling, in percent, that fits a text of width (in
+    // the coordinate system's units) drawn in a font standing in for the
+    // one the page names into the room the page gives it, a blank kept
+    // after a word of several letters; 100 where it fits or is not fitted.
+    float fittedScaling(zorTextObject* text, zorAFPFont* font, const char* bytes, int length, float width);
     // The file of the TrueType program that draws the font's text, or "".
     std::string trueTypeProgramOf(zorTextObject* text, zorAFPFont* font);
     // A letter neither the font nor any font of the system has a glyph for:

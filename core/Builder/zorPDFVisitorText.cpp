@@ -9,9 +9,11 @@
 // is w / 72 x resolution native units.
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <strings.h>
 
 #include "zorAFPFont.h"
@@ -663,7 +665,15 @@ void zorPDFVisitor::writeTextUsingSub(zorTextObject* text, int mode)
     }
     unsigned long flags = beginText(text, font, mode);
     _zorFloatPoint start = {coordinateSystem->getNativeXPos(), coordinateSystem->getNativeYPos()};
-    const float width = zpdf_stringWidth(pdfDoc, converted, length) * resolutionOf(coordinateSystem) / 72;
+    float width = zpdf_stringWidth(pdfDoc, converted, length) * resolutionOf(coordinateSystem) / 72;
+    // A stand-in font's wider letters are squeezed into the room the page
+    // gives the run, so that they do not run into the next word.
+    const float fitted = fittedScaling(text, font, converted, length, width);
+    const float scaling = pdfDoc->horizontalScaling;
+    if (fitted < 100) {
+        zpdf_setHorizontalScaling(pdfDoc, scaling * fitted / 100);
+        width = width * fitted / 100;
+    }
     if (isPresentable(text) > 0) {
         if (font != nullptr && rotatedCharacters(text)) {
             writeRotatedText(text, font, converted, length);
@@ -673,6 +683,8 @@ void zorPDFVisitor::writeTextUsingSub(zorTextObject* text, int mode)
             checkLibraryCall("writeTextUsingSub()->zpdf_textAligned()");
         }
     }
+    if (fitted < 100)
+        zpdf_setHorizontalScaling(pdfDoc, scaling);
     coordinateSystem->incrementIValue(width);
     endText(flags);
     _zorFloatPoint end = {coordinateSystem->getNativeXPos(), coordinateSystem->getNativeYPos()};
@@ -887,4 +899,46 @@ float zorPDFVisitor::getPDFStringWidth(zorTextObject* text)
         return 0;
     const size_t length = std::min<size_t>(text->getTextLen(), std::strlen(converted));
     return zpdf_stringWidth(pdfDoc, converted, static_cast<int64_t>(length)) / 72 * resolutionOf(coordinateSystem);
+}
+
+namespace {
+
+// A name's letters and digits in lower case: "Segoe UI" and "SegoeUI",
+// "Liberation Sans" and "LiberationSans-Bold" compare by them.
+std::string lettersOf(const char* name)
+{
+    std::string letters;
+    for (const char* p = name; p != nullptr && *p != '\0'; ++p)
+        if (std::isalnum(static_cast<unsigned char>(*p)))
+            letters.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(*p))));
+    return letters;
+}
+
+} // namespace
+
+float zorPDFVisitor::fittedScaling(zorTextObject* text, zorAFPFont* font, const char* bytes, int length, float width)
+{
+    const float room = text->getRoom();
+    if (!(room > 0) || !(width > 0) || font == nullptr || length <= 0 || pdfDoc == nullptr ||
+        pdfDoc->currentFont < 0 || pdfDoc->currentFont >= pdfDoc->fontCount)
+        return 100;
+    // Only a font that stands in for the one named: the named font itself
+    // (the page's own program too) fits the places the page was set with.
+    if (font->isDataObject() && font->getFontData() != nullptr && font->getFontData()->isFound())
+        return 100;
+    const char* name = !zorUtils::isEmpty(font->getAfpFontName()) ? font->getAfpFontName() : font->getFontTypeFaceName();
+    const std::string named = lettersOf(zorSystemFonts::familyOf(name, nullptr, nullptr).c_str());
+    std::string drawn = lettersOf(pdfDoc->fonts[pdfDoc->currentFont].baseFontName);
+    if (named.empty() || drawn.compare(0, named.size(), named) == 0)
+        return 100;
+    const float resolution = resolutionOf(coordinateSystem);
+    const float upi = text->getUnitsPerInch() != 0 ? text->getUnitsPerInch() : 1440.0f;
+    float wanted = room / upi * resolution;
+    // A word of several letters keeps a blank's room before the next run.
+    if (length > 1 && bytes[length - 1] != ' ')
+        wanted -= zpdf_stringWidth(pdfDoc, " ", 1) * resolution / 72;
+    // Within a hundredth: widths rounded to the page's units.
+    if (!(wanted > 0) || width <= wanted * 1.01f)
+        return 100;
+    return std::max(10.0f, 100 * wanted / width);
 }

@@ -15,6 +15,7 @@
 #include "zorPDFBookMark.h"
 #include "zorReferenceObjectList.h"
 #include "zorResKinds.h"
+#include "zorTextObject.h"
 #include "zorUtils.h"
 #include "zorVisitor.h"
 
@@ -40,12 +41,31 @@ void writeNOPs(zorLinkedList<zorNOP>* list, zorVisitor* visitor)
 
 // Each object in list order; empty entries are passed over. True when the
 // list held an object.
+// The room of a text run placed at an absolute position on its line: up to
+// the next run when that one is placed further along the same line.
+void setRoomOfText(zorGraphicObject* object, zorNode<zorGraphicObject>* next)
+{
+    auto* text = dynamic_cast<zorTextObject*>(object);
+    if (text == nullptr)
+        return;
+    text->setRoom(0);
+    auto* following = next != nullptr ? dynamic_cast<zorTextObject*>(next->getInfo()) : nullptr;
+    if (following == nullptr || text->getIAxisRot() != 0 || following->getIAxisRot() != 0 ||
+        text->getUnitsPerInch() != following->getUnitsPerInch() || !text->isIAbsolute() ||
+        !following->isIAbsolute() || text->getAbsoluteYPos() != following->getAbsoluteYPos())
+        return;
+    const float room = following->getAbsoluteXPos() - text->getAbsoluteXPos();
+    if (room > 0)
+        text->setRoom(room);
+}
+
 bool writeObjects(zorLinkedList<zorGraphicObject>* list, zorVisitor* visitor)
 {
     bool any = false;
     for (zorNode<zorGraphicObject>* n = list != nullptr ? list->getFirst() : nullptr; n != nullptr;
          n = n->getNextNodePtr())
         if (zorGraphicObject* o = n->getInfo()) {
+            setRoomOfText(o, n->getNextNodePtr());
             o->write(visitor);
             any = true;
         }

@@ -90,6 +90,12 @@ public:
         float from;
         float to;
     };
+    // The room the page gives the run along its line: from its position to
+    // where the next run on the same line starts, in the run's units; 0
+    // when no run follows on the line. A font that stands in for the one
+    // the page names is fitted into it.
+    void setRoom(float r) { room = r; }
+    float getRoom() const { return room; }
     void setPlacedWords(std::vector<PlacedWord> words) { placedWords = std::move(words); }
     const std::vector<PlacedWord>& getPlacedWords() const { return placedWords; }
     int* getUnicodeText() const { return unicodeText; }
@@ -233,6 +239,7 @@ private:
     std::vector<std::pair<unsigned short, std::string>> spelledChars;
     Seam seamBefore = SEAM_UNJUDGED;
     std::vector<PlacedWord> placedWords;
+    float room = 0;
     int* unicodeText;
     int unicodeTextLen;
     unsigned int* cids;

@@ -463,3 +463,183 @@ TEST_F(LackingLetterTest, LetterInNoFontWarnsInPdfAndFailsPdfA)
     EXPECT_THAT(messages, HasSubstr("letter U+0E01 of LiberationSans")) << messages;
     EXPECT_TRUE(filesStartingWith("nowhere").empty());
 }
+
+namespace {
+
+// A 27-point heading in "Segoe UI", which the system has no font of: FOP
+// sets it in Liberation Sans Narrow under that name, so the page gives each
+// word the room of the narrow face, and the print file names the font
+// without carrying it. The stand-in (DejaVu Sans) is wider.
+const char* const HEADING_DOCUMENT = R"(<?xml version="1.0" encoding="UTF-8"?>
+<fo:root xmlns:fo="http://www.w3.org/1999/XSL/Format">
+  <fo:layout-master-set>
+    <fo:simple-page-master master-name="A4" page-height="29.7cm" page-width="21cm" margin="2cm">
+      <fo:region-body/>
+    </fo:simple-page-master>
+  </fo:layout-master-set>
+  <fo:page-sequence master-reference="A4">
+    <fo:flow flow-name="xsl-region-body" font-family="Segoe UI" font-size="27pt">
+      <fo:block>Continuing Health Coverage</fo:block>
+    </fo:flow>
+  </fo:page-sequence>
+</fo:root>
+)";
+
+const char* const SEGOE_FONT =
+    R"(        <font name="Segoe UI" embed-url="file:///usr/share/fonts/truetype/liberation/LiberationSansNarrow-Regular.ttf">
+          <afp-font type="truetype" codepage="T1V10500" encoding="Cp500"/>
+          <font-triplet name="Segoe UI" style="normal" weight="normal"/>
+        </font>
+)";
+
+// FOP places each character on its own (AMI, then TRN of one UTF-16
+// character); a letter writer places words. Each word's characters are
+// joined into one TRN at its first character's place and the blanks left
+// out, so each word is one run placed by the page.
+std::string placedByWords(const std::string& afp)
+{
+    std::string out;
+    for (size_t at = 0; at + 9 <= afp.size();) {
+        const size_t length = (static_cast<unsigned char>(afp[at + 1]) << 8) | static_cast<unsigned char>(afp[at + 2]);
+        std::string field = afp.substr(at, length + 1);
+        at += length + 1;
+        if (field.compare(3, 3, "\xd3\xee\x9b") != 0) {
+            out += field;
+            continue;
+        }
+        std::vector<std::pair<unsigned char, std::string>> in, joined;
+        for (size_t p = 11; p + 2 <= field.size();) {
+            const auto n = static_cast<unsigned char>(field[p]);
+            in.emplace_back(static_cast<unsigned char>(field[p + 1] | 1), field.substr(p + 2, n - 2));
+            p += n;
+        }
+        std::string place, word;
+        auto flush = [&] {
+            if (!word.empty()) {
+                if (!place.empty())
+                    joined.emplace_back(0xC7, place);
+                joined.emplace_back(0xDB, word);
+            }
+            place.clear();
+            word.clear();
+        };
+        for (size_t i = 0; i < in.size(); ++i) {
+            if (in[i].first == 0xC7 && i + 1 < in.size() && in[i + 1].first == 0xDB) {
+                if (in[i + 1].second == std::string("\0 ", 2))
+                    flush();
+                else if (word.empty())
+                    place = in[i].second, word = in[i + 1].second;
+                else
+                    word += in[i + 1].second;
+                ++i;
+            } else if (in[i].first == 0xDB) {
+                word += in[i].second;
+            } else {
+                flush();
+                joined.push_back(in[i]);
+            }
+        }
+        flush();
+        std::string body = "\x2b\xd3";
+        for (size_t k = 0; k < joined.size(); ++k) {
+            body += static_cast<char>(joined[k].second.size() + 2);
+            body += static_cast<char>(k + 1 < joined.size() ? joined[k].first : joined[k].first & 0xFE);
+            body += joined[k].second;
+        }
+        const size_t total = 8 + body.size();
+        out += std::string("\x5a") + static_cast<char>(total >> 8) + static_cast<char>(total & 0xFF) +
+               field.substr(3, 6) + body;
+    }
+    return out;
+}
+
+class SubstituteWordsTest : public FontTextTest
+{
+public:
+    static void SetUpTestSuite()
+    {
+        char folder[] = "/tmp/vmrSubstitute.XXXXXX";
+        ASSERT_NE(nullptr, mkdtemp(folder));
+        shared() = folder;
+        std::string xconf = CONFIGURATION;
+        xconf.insert(xconf.find("      </fonts>"), SEGOE_FONT);
+        const std::string fo = shared() + "/heading.fo", conf = shared() + "/heading.xconf";
+        ASSERT_TRUE(vmrWriteFile(conf, vmrBytes(xconf.begin(), xconf.end())));
+        ASSERT_TRUE(vmrWriteFile(fo, vmrBytes(HEADING_DOCUMENT, HEADING_DOCUMENT + std::strlen(HEADING_DOCUMENT))));
+        ASSERT_EQ(0, std::system(("fop -q -c '" + conf + "' -fo '" + fo + "' -afp '" + shared() +
+                                  "/carried.afp' >/dev/null 2>&1")
+                                     .c_str()));
+        // From Begin Document on: the font is named, not carried.
+        const std::string afp = vmrReadFile(shared() + "/carried.afp");
+        size_t at = 0;
+        while (at + 6 <= afp.size() && afp.compare(at + 3, 3, "\xd3\xa8\xa8") != 0)
+            at += 1 + ((static_cast<unsigned char>(afp[at + 1]) << 8) | static_cast<unsigned char>(afp[at + 2]));
+        ASSERT_LT(at, afp.size());
+        const std::string words = placedByWords(afp.substr(at));
+        ASSERT_TRUE(vmrWriteFile(shared() + "/heading.afp", vmrBytes(words.begin(), words.end())));
+    }
+};
+
+// Where each word ends, in points, as pdftotext reads the page: the three
+// words apart, each ending before the next begins.
+void expectWordsApart(const std::vector<Word>& words)
+{
+    ASSERT_EQ(3u, words.size());
+    EXPECT_EQ("Continuing", words[0].text);
+    EXPECT_EQ("Health", words[1].text);
+    EXPECT_EQ("Coverage", words[2].text);
+    for (size_t i = 0; i + 1 < words.size(); ++i)
+        EXPECT_LT(words[i].xMax + 3, words[i + 1].xMin) << words[i].text;
+}
+
+} // namespace
+
+// The stand-in's words are squeezed into the room the page gives each
+// (horizontal scaling), a blank kept before the next: pdftotext reads the
+// three words apart on one line, none running into the next, and the
+// heading keeps its height.
+TEST_F(SubstituteWordsTest, PdfWordsKeepTheirPlacesAndBlanks)
+{
+    run("heading.afp", {{"OutputFormat", "PDF"}});
+    const std::string pdf = path("heading.pdf");
+    EXPECT_THAT(zpdfRun("pdftotext '" + pdf + "' - 2>/dev/null"), HasSubstr("Continuing Health Coverage"));
+    const std::vector<Word> words = wordsOf(pdf);
+    expectWordsApart(words);
+    ASSERT_EQ(3u, words.size());
+    // Each word starts where the page placed it: the first at the margin.
+    EXPECT_NEAR(56.7, words[0].xMin, 0.5);
+    EXPECT_NEAR(words[0].yMax - words[0].yMin, words[2].yMax - words[2].yMin, 0.5);
+}
+
+// PNG draws the stand-in's words into the same room (smaller where they
+// are wider): between the words, columns without ink as wide as a blank
+// at least, where the unfitted words overlapped.
+TEST_F(SubstituteWordsTest, PngWordsDoNotOverlap)
+{
+    run("heading.afp", {{"OutputFormat", "PNG"}, {"PageResolution", "240"}});
+    const vmrPicture page = vmrReadNetpbm(zpdfRun("pngtopnm '" + path("heading.1.1.png") + "' | ppmtopgm"));
+    ASSERT_GT(page.height, 2000u);
+    // The ink of each column over the heading's rows, and the gaps (runs
+    // of columns without ink) between its first and last inked column.
+    std::vector<long> columns(page.width, 0);
+    for (uint32_t y = 0; y < 400 && y < page.height; ++y)
+        for (uint32_t x = 0; x < page.width; ++x)
+            columns[x] += page.rgb[3 * (static_cast<size_t>(y) * page.width + x)] < 128 ? 1 : 0;
+    std::vector<int> gaps;
+    int run = 0;
+    bool inked = false;
+    for (uint32_t x = 0; x < page.width; ++x) {
+        if (columns[x] > 0) {
+            if (inked && run > 0)
+                gaps.push_back(run);
+            inked = true;
+            run = 0;
+        } else if (inked) {
+            ++run;
+        }
+    }
+    // Two gaps wider than a 27-point blank's half (about 22 pels at 240
+    // dpi): between the three words; letters within a word stand closer.
+    const long wide = std::count_if(gaps.begin(), gaps.end(), [](int g) { return g >= 22; });
+    EXPECT_EQ(2, wide);
+}
