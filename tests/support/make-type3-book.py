@@ -6,7 +6,10 @@ come after its pages, here from object 218 on), words set with kerned TJ
 strings, some fonts shown at size 1 with the size in their /FontMatrix (as
 pdfTeX shows PK fonts) and one at its size with a small matrix.
 
-Usage: make-type3-book.py OUT.pdf
+With --high the font dictionaries are objects 102180, 102185 and 102188, as
+in a long book: numbers of six digits that share their first five.
+
+Usage: make-type3-book.py [--high] OUT.pdf
 Only the standard library is used, so the file is the same on every machine.
 """
 import sys
@@ -58,7 +61,10 @@ def glyph_bitmap(code, width):
     return w, h, bytes(rows)
 
 
-def build():
+HIGH = {"rm": 102180, "bx": 102185, "it": 102188}
+
+
+def build(high):
     used = {f: set() for f in FONTS}
     for page in PAGES:
         for font, line in page:
@@ -75,11 +81,12 @@ def build():
     for number in range(filler, 218):
         objects[number] = b"<< /Filler " + str(number).encode() + b" >>"
     font_refs = {}
-    for font, (first_obj, res, size, unit) in FONTS.items():
+    for font, (base_obj, res, size, unit) in FONTS.items():
+        first_obj = HIGH[font] if high else base_obj
         codes = sorted(used[font])
         first, last = codes[0], codes[-1]
-        enc, wid, procs = first_obj + 1, first_obj + 2, first_obj + 3
-        glyph_obj = first_obj + 4
+        enc, wid, procs = base_obj + 1, base_obj + 2, base_obj + 3
+        glyph_obj = base_obj + 4
         scale = 72.0 / res / (1.0 if unit else size)
         differences = []
         proc_entries = []
@@ -112,7 +119,8 @@ def build():
         ops = []
         y = 740.0
         for font, line in page:
-            first_obj, res, size, unit = FONTS[font]
+            _, res, size, unit = FONTS[font]
+            first_obj = font_refs[font]
             shown = 1.0 if unit else size
             # Words apart by a kern of a third of the size, as TeX's glue.
             gap = -int(round(size / 3.0 / shown * 1000))
@@ -144,19 +152,31 @@ def write(path, objects):
     top = max(objects)
     out = bytearray(b"%PDF-1.5\n%\xd0\xd4\xc5\xd8\n")
     offsets = {}
-    for number in range(1, top + 1):
+    numbers = sorted(objects)
+    for number in numbers:
         offsets[number] = len(out)
-        out += b"%d 0 obj\n" % number + objects.get(number, b"null") + b"\nendobj\n"
+        out += b"%d 0 obj\n" % number + objects[number] + b"\nendobj\n"
     xref = len(out)
-    out += b"xref\n0 %d\n0000000000 65535 f \n" % (top + 1)
-    for number in range(1, top + 1):
-        out += b"%010d 00000 n \n" % offsets[number]
+    # One subsection a run of numbers; object 0 heads the first.
+    out += b"xref\n0 1\n0000000000 65535 f \n"
+    run = []
+    for number in numbers + [None]:
+        if run and (number is None or number != run[-1] + 1):
+            out += b"%d %d\n" % (run[0], len(run))
+            for n in run:
+                out += b"%010d 00000 n \n" % offsets[n]
+            run = []
+        if number is not None:
+            run.append(number)
     out += b"trailer\n<< /Size %d /Root 1 0 R >>\nstartxref\n%d\n%%%%EOF\n" % (top + 1, xref)
     with open(path, "wb") as f:
         f.write(out)
 
 
 if __name__ == "__main__":
-    if len(sys.argv) != 2:
+    args = sys.argv[1:]
+    high = "--high" in args
+    args = [a for a in args if a != "--high"]
+    if len(args) != 1:
         sys.exit(__doc__)
-    write(sys.argv[1], build())
+    write(args[0], build(high))

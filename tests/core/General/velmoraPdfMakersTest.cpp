@@ -23,6 +23,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "vmrAfpWalk.h"
 #include "vmrApiTest.h"
 #include "vmrConsoleCapture.h"
 #include "vmrPdfFixture.h"
@@ -306,6 +307,33 @@ TEST_F(PdfMakersTest, BitmapFontBookOfEveryOptimiserKeepsItsWordsInEveryOutput)
                     EXPECT_FALSE(vmrReadFile(base + ".1." + std::to_string(page) + ".png").empty()) << page;
         }
     }
+}
+
+// The Type 3 fonts of a long book are objects of six digits that share
+// their first five (102180, 102185, 102188): AFP output carries a
+// character set and a code page of its own for each, as FOP's reader
+// of the resource group counts them, not one under the names of all three.
+TEST_F(PdfMakersTest, BitmapFontsOfSixDigitObjectsKeepTheirOwnAfpResources)
+{
+    const std::string book = path("long.pdf");
+    int status = 0;
+    const std::string made =
+        zpdfRun("/usr/bin/python3 '" + kSupport + "make-type3-book.py' --high '" + book + "'", &status);
+    ASSERT_EQ(0, exitOf(status)) << made;
+    std::string console;
+    ASSERT_EQ(0, run({"-pdfin", "-AFP", book}, &console)) << console;
+    const std::string group = vmrReadFile(path("long.rgp"));
+    ASSERT_FALSE(group.empty());
+    const std::vector<vmrWalk> walks = vmrWalkWithFop({vmrBytes(group.begin(), group.end())}, folder());
+    ASSERT_EQ(1u, walks.size());
+    EXPECT_EQ("", walks[0].error);
+    size_t characterSets = 0, codePages = 0;
+    for (const vmrWalkedField& f : walks[0].fields) {
+        characterSets += f.id == 0xD3A889; // Begin Font
+        codePages += f.id == 0xD3A887;     // Begin Code Page
+    }
+    EXPECT_EQ(3u, characterSets);
+    EXPECT_EQ(3u, codePages);
 }
 
 // Ghostscript names its URW fonts (NimbusRoman, NimbusSans, NimbusMonoPS):
