@@ -456,6 +456,15 @@ TEST_F(PdfMakersTest, SpacingPartsWordsAsReadersDo)
         {"2 Tc (Tc2: Character spaced line here) Tj", "Tc2: Character spaced line here"},
         {"1.5 Tc (Letter spaced) Tj", "Letter spaced"},
         {"3 Tc (A B C) Tj", "A B C"},
+        // Letters set apart one by one are judged over the whole line: in
+        // strings of their own, and two letters alone; a line that is not
+        // all single letters keeps its gaps.
+        {"[(S) -250 (P) -250 (A) -250 (C) -250 (E) -250 (D) -800 (O) -250 (U) -250 (T)] TJ", "SPACED OUT"},
+        {"3 Tc (A) Tj (B) Tj ( ) Tj (C) Tj (D) Tj", "AB CD"},
+        {"3 Tc (OK) Tj", "OK"},
+        {"[(H) -300 (I)] TJ", "HI"},
+        {"2 Tc (Go) Tj 0 Tc ( now) Tj", "G o now"},
+        {"[(1) -2000 (2) -2000 (3)] TJ", "1 2 3"},
         // Negative spacing and condensed lines keep their blanks.
         {"-0.5 Tc (Tc-0.5: Character spaced line here) Tj", "Tc-0.5: Character spaced line here"},
         {"-1 Tc (Tc-1: Tight letters in a line) Tj", "Tc-1: Tight letters in a line"},
