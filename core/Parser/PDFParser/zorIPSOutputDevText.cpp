@@ -700,41 +700,6 @@ zorTextObject::Seam zorIPSOutputDev::judgeWordGaps(GfxState* state, GfxFont* fon
     // baseline in text space.
     const double size = state->getFontSize(), scaling = state->getHorizScaling();
     const double charSpace = state->getCharSpace(), wordSpace = state->getWordSpace();
-    // A letter-spaced run (three or more pieces the gaps part, each one
-    // glyph, spacing and not only blanks parting some) is read as readers
-    // read such a line (two pieces are more often a word gap that
-    // character spacing sets, as Ghostscript writes it): glyphs closer than 1.3 times the run's
-    // narrowest gap (at most 0.4 of the font size) are one word.
-    double joinBelow = -1;
-    {
-        double at = 0, end = 0, narrowest = -1;
-        long glyphBefore = -1;
-        bool blanksBefore = false, singles = true, spaced = false;
-        size_t pieces = 0, glyphsInPiece = 0;
-        for (size_t i = 0; i < n && singles; ++i) {
-            if (blank(i)) {
-                blanksBefore = true;
-            } else {
-                const double gap = (at - end) * unit;
-                if (glyphBefore < 0 || gap > WORD_GAP * fontSize || blanksBefore) {
-                    if (glyphBefore >= 0) {
-                        narrowest = narrowest < 0 ? gap : std::min(narrowest, gap);
-                        spaced = spaced || !blanksBefore;
-                    }
-                    singles = glyphsInPiece <= 1;
-                    ++pieces;
-                    glyphsInPiece = 0;
-                }
-                ++glyphsInPiece;
-                glyphBefore = static_cast<long>(i);
-                blanksBefore = false;
-                end = at + chars.advances[i] * size * scaling;
-            }
-            at += (chars.advances[i] * size + charSpace + (chars.spacedByWords[i] ? wordSpace : 0)) * scaling;
-        }
-        if (singles && spaced && glyphsInPiece <= 1 && pieces >= 3 && narrowest > 0)
-            joinBelow = std::min(LETTER_SPACED_JOIN * narrowest, LETTER_SPACED_MOST * fontSize);
-    }
     double at = 0, end = 0;
     long glyphBefore = -1;
     size_t firstBlank = 0;
@@ -751,8 +716,10 @@ zorTextObject::Seam zorIPSOutputDev::judgeWordGaps(GfxState* state, GfxFont* fon
             zorReadersWords::Piece piece = {0, false, true, -1};
             if (glyphBefore >= 0) {
                 const double gap = (at - end) * unit;
-                readerBlank = joinBelow > 0 ? gap >= joinBelow
-                                            : gap > WORD_GAP * fontSize || (blanksBefore && gap >= BLANK_GAP * fontSize);
+                // Letters set apart one by one are judged with their whole
+                // line (endLetterSpacedLine): Ghostscript sets word gaps of
+                // a justified line as character spacing inside a string.
+                readerBlank = gap > WORD_GAP * fontSize || (blanksBefore && gap >= BLANK_GAP * fontSize);
                 const auto index = static_cast<unsigned short>(std::min<size_t>(i, 0xFFFF));
                 if (readerBlank && !blanksBefore)
                     words.breaks.push_back(index);

@@ -465,6 +465,10 @@ TEST_F(PdfMakersTest, SpacingPartsWordsAsReadersDo)
         {"[(H) -300 (I)] TJ", "HI"},
         {"2 Tc (Go) Tj 0 Tc ( now) Tj", "G o now"},
         {"[(1) -2000 (2) -2000 (3)] TJ", "1 2 3"},
+        // Ghostscript's justified line: word gaps set as character spacing
+        // inside strings of single letters among whole words.
+        {"(act as if it had been invoke) Tj 2.5 Tc [(da) 250 (sal)] TJ 0 Tc [250 (ogin shell)] TJ",
+         "act as if it had been invoked as a login shell"},
         // Negative spacing and condensed lines keep their blanks.
         {"-0.5 Tc (Tc-0.5: Character spaced line here) Tj", "Tc-0.5: Character spaced line here"},
         {"-1 Tc (Tc-1: Tight letters in a line) Tj", "Tc-1: Tight letters in a line"},
