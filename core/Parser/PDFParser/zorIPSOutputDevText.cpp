@@ -725,7 +725,8 @@ zorTextObject::Seam zorIPSOutputDev::judgeWordGaps(GfxState* state, GfxFont* fon
                     words.breaks.push_back(index);
                 if (readerBlank)
                     words.wordStarts.push_back(index);
-                piece = {gap, blanksBefore, true, readerBlank && !blanksBefore ? static_cast<int>(words.breaks.size()) - 1 : -1};
+                const int parting = readerBlank && !blanksBefore ? static_cast<int>(words.breaks.size()) - 1 : -1;
+                piece = {gap, blanksBefore, true, parting};
             } else {
                 const bool blanksAfter = lastShown.valid && lastShown.blanksAfter;
                 double along = 0;
