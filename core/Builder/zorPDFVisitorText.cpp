@@ -730,6 +730,10 @@ void zorPDFVisitor::writePlacedWords(zorTextObject* text, const std::vector<std:
     const bool presentable = isPresentable(text) > 0;
     const float scaling = pdfDoc->horizontalScaling;
     float current = scaling;
+    auto unscaledWidth = [&](const std::string& bytes) {
+        const float measured = zpdf_stringWidth(pdfDoc, bytes.data(), static_cast<int64_t>(bytes.size()));
+        return current != 0 ? measured * 100 / current : measured;
+    };
     for (size_t k = 0; k < places.size() && k < shown.size(); ++k) {
         const std::string& bytes = shown[k];
         if (bytes.empty())
@@ -737,7 +741,9 @@ void zorPDFVisitor::writePlacedWords(zorTextObject* text, const std::vector<std:
         // The glyphs take the input's width: a substitute's wider letters
         // would run into the next word, narrower ones open a gap in a word
         // that goes on in the next run.
-        const float width = zpdf_stringWidth(pdfDoc, bytes.data(), static_cast<int64_t>(bytes.size()));
+        // The library measures at the scaling in force (the word before's):
+        // the word's own width is taken at 100.
+        const float width = unscaledWidth(bytes);
         const float wanted = (places[k].to - places[k].from) / upi * 72;
         float percent = 100;
         if (width > 0 && wanted > 0)
@@ -756,8 +762,8 @@ void zorPDFVisitor::writePlacedWords(zorTextObject* text, const std::vector<std:
             // from the run before: it ends where the word starts.
             if (k == 0 && text->getSeamBefore() == zorTextObject::SEAM_BLANK && !blank.empty()) {
                 written = blank + written;
-                const float before = zpdf_stringWidth(pdfDoc, blank.data(), static_cast<int64_t>(blank.size()));
-                coordinateSystem->incrementIValue(-before * current / 100 * resolution / 72);
+                const float before = unscaledWidth(blank) * current / 100;
+                coordinateSystem->incrementIValue(-before * resolution / 72);
             }
             zpdf_textAligned(pdfDoc, 0, written.data(), static_cast<int64_t>(written.size()),
                              coordinateSystem->getNativeXPos(), coordinateSystem->getNativeYPos(), text->getRotation());

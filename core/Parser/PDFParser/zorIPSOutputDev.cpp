@@ -155,6 +155,7 @@ void zorIPSOutputDev::startPage(int pageNum, GfxState* state, XRef*)
     lastFontId = -1;
     lastFont = nullptr;
     lastShown = ShownEnd();
+    endLetterSpacedLine(true);
     freeDash();
     dashPhase = 0;
     pathCount = 0;
@@ -168,6 +169,7 @@ void zorIPSOutputDev::endPage()
     if (pdfInfo())
         logStream->log("End page\r\n");
     chkAndEndClipping();
+    endLetterSpacedLine();
     lastFontId = -1;
     pathCount = 0;
 }

@@ -51,6 +51,16 @@ struct zorReadersWords {
     std::vector<bool> dropped;
     std::vector<unsigned short> wordStarts;
     std::vector<zorTextObject::PlacedWord> places;
+    // Each placed word as a piece of its line: the gap before it (device
+    // units), whether blank characters stand in it, whether the word is one
+    // glyph, and which of breaks parts it (-1: none).
+    struct Piece {
+        double gap;
+        bool blanks;
+        bool single;
+        int breakIndex;
+    };
+    std::vector<Piece> pieces;
 };
 class GfxImageColorMap;
 class SplashBitmap;
@@ -398,9 +408,26 @@ private:
     zorTextObject::Seam judgeWordGaps(GfxState* state, GfxFont* font, const zorShownChars& chars,
                                       const std::vector<int>& unicode, zorReadersWords& words);
     // How a string whose first glyph starts at the device point meets the
-    // last glyph shown; blanks the run before ends with that read as
-    // nothing are taken from its reading text.
-    zorTextObject::Seam seamTo(double x, double y, double dirX, double dirY, double fontSize, bool blanksBefore);
+    // last glyph shown (along: how far past it); blanks the run before ends
+    // with that read as nothing are taken from its reading text.
+    zorTextObject::Seam seamTo(double x, double y, double dirX, double dirY, double fontSize, bool blanksBefore,
+                               double* along);
+    // The placed words of the line being shown, across its strings: a line
+    // whose every word is one glyph (letters set apart one by one, in one
+    // string or one string each) is judged whole when it ends.
+    struct LinePiece {
+        zorTextObject* text;
+        unsigned short place;  // the run's placed word
+        int readingBlank;      // the blank its gap put into the reading text, else -1
+        double gap;            // before it, device units
+        double size;           // font size on the device
+        bool blanks;           // blank characters in the gap
+        bool single;           // one glyph
+    };
+    std::vector<LinePiece> linePieces;
+    // Joins the letters of a letter-spaced line as readers do and starts a
+    // new line; forget drops the line unjudged (its runs are gone).
+    void endLetterSpacedLine(bool forget = false);
 };
 
 #endif

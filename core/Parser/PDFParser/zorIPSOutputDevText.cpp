@@ -480,8 +480,9 @@ const char* ligatureLetters(unsigned int unicode, const char* name)
 // letters than its converted byte, with those letters.
 std::string readingTextOf(GfxFont* font, const zorShownChars& chars, const std::vector<int>& unicode,
                           const std::string& ansi, const zorReadersWords& words, bool& differs,
-                          std::vector<std::pair<unsigned short, std::string>>& spelled)
+                          std::vector<std::pair<unsigned short, std::string>>& spelled, std::vector<int>& breakAt)
 {
+    breakAt.clear();
     differs = false;
     spelled.clear();
     if (ansi.size() != chars.size())
@@ -496,6 +497,7 @@ std::string readingTextOf(GfxFont* font, const zorShownChars& chars, const std::
         // A gap that no blank fills reads as one.
         if (nextBreak < words.breaks.size() && words.breaks[nextBreak] == i) {
             ++nextBreak;
+            breakAt.push_back(static_cast<int>(reading.size()));
             reading += ' ';
             differs = true;
         }
@@ -715,6 +717,7 @@ zorTextObject::Seam zorIPSOutputDev::judgeWordGaps(GfxState* state, GfxFont* fon
     const double unit = std::hypot(dx, dy);
     if (n == 0 || font->getWMode() == 1 || !(unit > 0) || !(fontSize > 0) || !std::isfinite(unit) ||
         !std::isfinite(fontSize) || chars.advances.size() != n) {
+        endLetterSpacedLine();
         lastShown = ShownEnd();
         return zorTextObject::SEAM_UNJUDGED;
     }
@@ -729,41 +732,6 @@ zorTextObject::Seam zorIPSOutputDev::judgeWordGaps(GfxState* state, GfxFont* fon
     // baseline in text space.
     const double size = state->getFontSize(), scaling = state->getHorizScaling();
     const double charSpace = state->getCharSpace(), wordSpace = state->getWordSpace();
-    // A letter-spaced run (three or more pieces the gaps part, each one
-    // glyph, spacing and not only blanks parting some) is read as readers
-    // read such a line (two pieces are more often a word gap that
-    // character spacing sets, as Ghostscript writes it): glyphs closer than 1.3 times the run's
-    // narrowest gap (at most 0.4 of the font size) are one word.
-    double joinBelow = -1;
-    {
-        double at = 0, end = 0, narrowest = -1;
-        long glyphBefore = -1;
-        bool blanksBefore = false, singles = true, spaced = false;
-        size_t pieces = 0, glyphsInPiece = 0;
-        for (size_t i = 0; i < n && singles; ++i) {
-            if (blank(i)) {
-                blanksBefore = true;
-            } else {
-                const double gap = (at - end) * unit;
-                if (glyphBefore < 0 || gap > WORD_GAP * fontSize || blanksBefore) {
-                    if (glyphBefore >= 0) {
-                        narrowest = narrowest < 0 ? gap : std::min(narrowest, gap);
-                        spaced = spaced || !blanksBefore;
-                    }
-                    singles = glyphsInPiece <= 1;
-                    ++pieces;
-                    glyphsInPiece = 0;
-                }
-                ++glyphsInPiece;
-                glyphBefore = static_cast<long>(i);
-                blanksBefore = false;
-                end = at + chars.advances[i] * size * scaling;
-            }
-            at += (chars.advances[i] * size + charSpace + (chars.spacedByWords[i] ? wordSpace : 0)) * scaling;
-        }
-        if (singles && spaced && glyphsInPiece <= 1 && pieces >= 3 && narrowest > 0)
-            joinBelow = std::min(LETTER_SPACED_JOIN * narrowest, LETTER_SPACED_MOST * fontSize);
-    }
     double at = 0, end = 0;
     long glyphBefore = -1;
     size_t firstBlank = 0;
@@ -777,18 +745,26 @@ zorTextObject::Seam zorIPSOutputDev::judgeWordGaps(GfxState* state, GfxFont* fon
             blanksBefore = true;
         } else {
             bool readerBlank = true;
+            zorReadersWords::Piece piece = {0, false, true, -1};
             if (glyphBefore >= 0) {
                 const double gap = (at - end) * unit;
-                readerBlank = joinBelow > 0 ? gap >= joinBelow
-                                            : gap > WORD_GAP * fontSize || (blanksBefore && gap >= BLANK_GAP * fontSize);
+                // Letters set apart one by one are judged with their whole
+                // line (endLetterSpacedLine): Ghostscript sets word gaps of
+                // a justified line as character spacing inside a string.
+                readerBlank = gap > WORD_GAP * fontSize || (blanksBefore && gap >= BLANK_GAP * fontSize);
                 const auto index = static_cast<unsigned short>(std::min<size_t>(i, 0xFFFF));
                 if (readerBlank && !blanksBefore)
                     words.breaks.push_back(index);
                 if (readerBlank)
                     words.wordStarts.push_back(index);
+                const int parting = readerBlank && !blanksBefore ? static_cast<int>(words.breaks.size()) - 1 : -1;
+                piece = {gap, blanksBefore, true, parting};
             } else {
-                seam = seamTo(x + dx * at, y + dy * at, dirX, dirY, fontSize, blanksBefore);
+                const bool blanksAfter = lastShown.valid && lastShown.blanksAfter;
+                double along = 0;
+                seam = seamTo(x + dx * at, y + dy * at, dirX, dirY, fontSize, blanksBefore, &along);
                 readerBlank = seam != zorTextObject::SEAM_JOINED;
+                piece = {along, blanksBefore || blanksAfter, true, -1};
             }
             if (blanksBefore && !readerBlank)
                 for (size_t k = firstBlank; k < i; ++k)
@@ -797,12 +773,15 @@ zorTextObject::Seam zorIPSOutputDev::judgeWordGaps(GfxState* state, GfxFont* fon
             // it to the run before.
             if (n < 0xFFFF) {
                 const auto to = static_cast<float>((at + width) * unit);
-                if (glyphBefore < 0 || readerBlank)
+                if (glyphBefore < 0 || readerBlank) {
                     words.places.push_back({static_cast<unsigned short>(i), static_cast<unsigned short>(i + 1),
                                             static_cast<float>(at * unit), to});
-                else
+                    words.pieces.push_back(piece);
+                } else {
                     words.places.back() = {words.places.back().first, static_cast<unsigned short>(i + 1),
                                            words.places.back().from, to};
+                    words.pieces.back().single = false;
+                }
             }
             glyphBefore = static_cast<long>(i);
             blanksBefore = false;
@@ -827,11 +806,12 @@ zorTextObject::Seam zorIPSOutputDev::judgeWordGaps(GfxState* state, GfxFont* fon
 }
 
 zorTextObject::Seam zorIPSOutputDev::seamTo(double x, double y, double dirX, double dirY, double fontSize,
-                                            bool blanksBefore)
+                                            bool blanksBefore, double* alongOut)
 {
     if (!lastShown.valid || dirX * lastShown.dirX + dirY * lastShown.dirY < 0.99)
         return zorTextObject::SEAM_UNJUDGED;
     const double along = (x - lastShown.x) * dirX + (y - lastShown.y) * dirY;
+    *alongOut = along;
     const double across = std::fabs((x - lastShown.x) * -dirY + (y - lastShown.y) * dirX);
     const double before = lastShown.size;
     if (across >= SAME_BASELINE * before || along <= -FAR_BACK * before || along >= FAR_ALONG * before)
@@ -849,6 +829,71 @@ zorTextObject::Seam zorIPSOutputDev::seamTo(double x, double y, double dirX, dou
         before->setReadingText(withoutTrailingBlanks(reading).c_str());
     }
     return seam;
+}
+
+void zorIPSOutputDev::endLetterSpacedLine(bool forget)
+{
+    std::vector<LinePiece> line;
+    line.swap(linePieces);
+    if (forget || line.size() < 2)
+        return;
+    // Every word one glyph, of one size, and spacing (not only blanks)
+    // parting some: letters set apart one by one. Readers judge such a
+    // line whole: its glyphs are one word below 1.3 times the line's
+    // narrowest gap (and never at 0.4 of the font size or more), so two
+    // letters set apart are one word as well.
+    const double size = line.front().size;
+    bool spaced = false;
+    double narrowest = -1;
+    for (size_t i = 0; i < line.size(); ++i) {
+        if (!line[i].single || std::fabs(line[i].size - size) > 0.01 * size)
+            return;
+        if (i == 0)
+            continue;
+        spaced = spaced || !line[i].blanks;
+        narrowest = narrowest < 0 ? line[i].gap : std::min(narrowest, line[i].gap);
+    }
+    if (!spaced || !(narrowest > 0))
+        return;
+    const double joinBelow = std::min(LETTER_SPACED_JOIN * narrowest, LETTER_SPACED_MOST * size);
+    // The words of each run that go on from the word before it.
+    std::vector<std::pair<zorTextObject*, std::vector<const LinePiece*>>> joined;
+    for (size_t i = 1; i < line.size(); ++i) {
+        const LinePiece& p = line[i];
+        if (p.blanks || !(p.gap < joinBelow))
+            continue;
+        if (p.place == 0) {
+            p.text->setSeamBefore(zorTextObject::SEAM_JOINED);
+            continue;
+        }
+        if (joined.empty() || joined.back().first != p.text)
+            joined.emplace_back(p.text, std::vector<const LinePiece*>());
+        joined.back().second.push_back(&p);
+    }
+    for (const auto& run : joined) {
+        zorTextObject* text = run.first;
+        std::vector<zorTextObject::PlacedWord> places = text->getPlacedWords();
+        std::vector<unsigned short> starts = text->getWordBreaks();
+        std::string reading = text->getReadingText() != nullptr ? text->getReadingText() : "";
+        // From the last, so that earlier places and offsets stay.
+        for (auto it = run.second.rbegin(); it != run.second.rend(); ++it) {
+            const LinePiece& p = **it;
+            if (p.place == 0 || p.place >= places.size())
+                continue;
+            const zorTextObject::PlacedWord word = places[p.place];
+            places[p.place - 1].end = word.end;
+            places[p.place - 1].to = word.to;
+            places.erase(places.begin() + p.place);
+            starts.erase(std::remove(starts.begin(), starts.end(), word.first), starts.end());
+            if (p.readingBlank >= 0 && static_cast<size_t>(p.readingBlank) < reading.size() &&
+                reading[static_cast<size_t>(p.readingBlank)] == ' ')
+                reading.erase(static_cast<size_t>(p.readingBlank), 1);
+        }
+        text->setPlacedWords(std::move(places));
+        text->setWordBreaks(std::move(starts));
+        if (text->getReadingText() != nullptr)
+            text->setReadingText(reading.c_str());
+    }
 }
 
 // ================================================================ drawString
@@ -1039,9 +1084,29 @@ void zorIPSOutputDev::drawString(GfxState* state, const GooString* s)
     lastShown.text = text;
     bool differs = false;
     std::vector<std::pair<unsigned short, std::string>> spelled;
-    const std::string reading = readingTextOf(font, chars, unicode, ansi, words, differs, spelled);
+    std::vector<int> breakAt;
+    const std::string reading = readingTextOf(font, chars, unicode, ansi, words, differs, spelled, breakAt);
     if (differs)
         text->setReadingText(reading.c_str());
+    if (words.pieces.size() == words.places.size() && !words.pieces.empty()) {
+        const zorTextObject::Seam seam = text->getSeamBefore();
+        if (seam == zorTextObject::SEAM_UNJUDGED)
+            endLetterSpacedLine();
+        for (size_t k = 0; k < words.pieces.size(); ++k) {
+            const zorReadersWords::Piece& p = words.pieces[k];
+            const int blankAt = differs && p.breakIndex >= 0 && static_cast<size_t>(p.breakIndex) < breakAt.size()
+                                    ? breakAt[static_cast<size_t>(p.breakIndex)]
+                                    : -1;
+            LinePiece piece = {text, static_cast<unsigned short>(k), blankAt, p.gap, state->getTransformedFontSize(),
+                               p.blanks, p.single};
+            // A run joined to the one before goes on with its last word.
+            if (k == 0 && seam == zorTextObject::SEAM_JOINED && !linePieces.empty()) {
+                linePieces.back().single = false;
+                piece.single = false;
+            }
+            linePieces.push_back(piece);
+        }
+    }
     text->setSpelledChars(std::move(spelled));
     text->setWordBreaks(std::move(words.wordStarts));
     text->setPlacedWords(std::move(words.places));

@@ -519,7 +519,10 @@ TEST_F(PdfMakersTest, FormFieldValuesAreRead)
 // Where the gap that spacing sets between two glyphs parts words: more
 // than a tenth of the font size, or a blank character whose gap spacing
 // leaves at three hundredths or more; character spacing, word spacing, TJ
-// moves and horizontal scaling all count. Helvetica at 10 points.
+// moves and horizontal scaling all count. Helvetica at 10 points (F2 a
+// font of fixed widths no output font has). The same words come out of
+// text output and, as pdftotext reads them, of PDF output: each word there
+// fills the input's width whatever scaling the word before it took.
 TEST_F(PdfMakersTest, SpacingPartsWordsAsReadersDo)
 {
     struct Case {
@@ -541,13 +544,42 @@ TEST_F(PdfMakersTest, SpacingPartsWordsAsReadersDo)
         {"2 Tc (Tc2: Character spaced line here) Tj", "Tc2: Character spaced line here"},
         {"1.5 Tc (Letter spaced) Tj", "Letter spaced"},
         {"3 Tc (A B C) Tj", "A B C"},
+        // Letters set apart one by one are judged over the whole line: in
+        // strings of their own, and two letters alone; a line that is not
+        // all single letters keeps its gaps.
+        {"[(S) -250 (P) -250 (A) -250 (C) -250 (E) -250 (D) -800 (O) -250 (U) -250 (T)] TJ", "SPACED OUT"},
+        {"3 Tc (A) Tj (B) Tj ( ) Tj (C) Tj (D) Tj", "AB CD"},
+        {"3 Tc (OK) Tj", "OK"},
+        {"[(H) -300 (I)] TJ", "HI"},
+        {"2 Tc (Go) Tj 0 Tc ( now) Tj", "G o now"},
+        {"[(1) -2000 (2) -2000 (3)] TJ", "1 2 3"},
+        // Ghostscript's justified line: word gaps set as character spacing
+        // inside strings of single letters among whole words.
+        {"(act as if it had been invoke) Tj 2.5 Tc [(da) 250 (sal)] TJ 0 Tc [250 (ogin shell)] TJ",
+         "act as if it had been invoked as a login shell"},
+        // Negative spacing and condensed lines keep their blanks.
+        {"-0.5 Tc (Tc-0.5: Character spaced line here) Tj", "Tc-0.5: Character spaced line here"},
+        {"-1 Tc (Tc-1: Tight letters in a line) Tj", "Tc-1: Tight letters in a line"},
+        {"85 Tz (Condensed at eighty-five percent) Tj", "Condensed at eighty-five percent"},
+        {"150 Tz (Expanded at one fifty) Tj", "Expanded at one fifty"},
+        // pdfTeX's way: kerned words in a TJ array, in a font whose widths
+        // are not the output font's, one after a change of font.
+        {"(REAL) Tj /F2 10 Tf 29 0 Td [(t)28(yp)-28(e.)-885(It)-481(do)-27(es)] TJ", "REAL type. It does"},
+        {"/F2 10 Tf [(The)-333(notation)-333(to)-333(the)-333(t)28(yp)-28(e)-333(of)-333(it)28(self)] TJ",
+         "The notation to the type of itself"},
     };
+    std::string widths;
+    for (int code = 32; code <= 126; ++code)
+        widths += code == 32 ? "500" : " 500";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.content);
         vmrPdfSpec spec;
         spec.pages = {std::string("BT /F1 10 Tf 72 700 Td ") + c.content + " ET"};
-        spec.page = "/Resources << /Font << /F1 " + std::to_string(vmrPdfFirstExtra(1)) + " 0 R >> >>";
-        spec.extra = {"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>"};
+        spec.page = "/Resources << /Font << /F1 " + std::to_string(vmrPdfFirstExtra(1)) + " 0 R /F2 " +
+                    std::to_string(vmrPdfFirstExtra(1) + 1) + " 0 R >> >>";
+        spec.extra = {"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
+                      "<< /Type /Font /Subtype /Type1 /BaseFont /CMR10 /FirstChar 32 /LastChar 126 /Widths [" +
+                          widths + "] >>"};
         const std::string bytes = vmrPdf(spec);
         vmrWriteFile(path("gap.pdf"), std::vector<unsigned char>(bytes.begin(), bytes.end()));
         std::remove(path("gap.txt").c_str());
@@ -557,11 +589,19 @@ TEST_F(PdfMakersTest, SpacingPartsWordsAsReadersDo)
         while (ours >> word && word != "-")
             words += (words.empty() ? "" : " ") + word;
         EXPECT_EQ(c.words, words);
-        std::istringstream theirs(zpdfRun("pdftotext '" + path("gap.pdf") + "' -"));
-        std::string expected;
-        while (theirs >> word)
-            expected += (expected.empty() ? "" : " ") + word;
+        const auto pdftextWords = [&](const std::string& pdf) {
+            std::istringstream theirs(zpdfRun("pdftotext '" + pdf + "' -"));
+            std::string all, one;
+            while (theirs >> one)
+                all += (all.empty() ? "" : " ") + one;
+            return all;
+        };
+        const std::string expected = pdftextWords(path("gap.pdf"));
         EXPECT_EQ(expected, words) << "pdftotext";
+        std::remove(path("out/gap.pdf").c_str());
+        mkdir(path("out").c_str(), 0755);
+        ASSERT_EQ(0, run({"-pdfin", "-PDF", "-op:" + path("out"), path("gap.pdf")}));
+        EXPECT_EQ(expected, pdftextWords(path("out/gap.pdf"))) << "PDF output";
     }
 }
 
