@@ -1,6 +1,7 @@
 // AFP output: the visitor's document, spool and page flow.
 #include "zorAFPVisitor.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -550,8 +551,18 @@ void zorAFPVisitor::cleanup()
         throw;
     }
     if (!failed && memoryOutput && outputStream != nullptr) {
-        setOutputBufferLength(outputStream->getDataLen());
-        setOutputBuffer(reinterpret_cast<const char*>(outputStream->getData()));
+        // The stream's own block goes to the caller, not a copy of it.
+        long length = 0;
+        unsigned char* data = nullptr;
+        try {
+            if (auto* memory = dynamic_cast<zorBufferStream*>(outputStream))
+                data = memory->takeData(&length);
+        } catch (const char*) {
+            releaseSpool();
+            throw new zorException(__FILE__, __LINE__, zorException::STREAM_WRITE_ERROR,
+                                   zorException::SEVERITY_ERROR, true, "memory output", std::strerror(ENOMEM));
+        }
+        setMallocOutput(data, length);
     }
     if (!failed && inlineResources && outputStream != nullptr) {
         try {

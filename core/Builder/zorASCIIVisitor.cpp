@@ -11,6 +11,7 @@
 #include <new>
 
 #include "velmora.h"
+#include "zorBufferStream.h"
 #include "zorCoordinateSystem.h"
 #include "zorDocument.h"
 #include "zorException.h"
@@ -139,7 +140,7 @@ void zorASCIIVisitor::failOutput(int err)
         zorUtils::deleteFile(name);
     initialised = false;
     hasGrid = false;
-    memoryText.clear();
+    memoryText.reset();
     hasMemoryText = false;
     throw new zorException(__FILE__, __LINE__, zorException::STREAM_WRITE_ERROR, zorException::SEVERITY_ERROR, true,
                            shown.c_str(), std::strerror(err));
@@ -1017,8 +1018,13 @@ void zorASCIIVisitor::finalizePage()
     hasGrid = false;
     if (settings != nullptr && settings->isMemoryOutputStream()) {
         try {
-            memoryText += pageText;
+            if (memoryText == nullptr)
+                memoryText.reset(new zorBufferStream(0L));
+            memoryText->write(reinterpret_cast<unsigned char*>(pageText.data()), pageText.size());
         } catch (const std::bad_alloc&) {
+            failOutput(ENOMEM);
+        } catch (const char*) {
+            // The buffer could not grow.
             failOutput(ENOMEM);
         }
         hasMemoryText = true;
@@ -1079,11 +1085,17 @@ void zorASCIIVisitor::cleanup()
     if (isExceptionProcess()) {
         if (!console && getOutputFileName() != nullptr)
             zorUtils::deleteFile(getOutputFileName());
-    } else if (hasMemoryText) {
-        setOutputBufferLength(static_cast<long>(memoryText.size()));
-        setOutputBuffer(memoryText.data());
+    } else if (hasMemoryText && memoryText != nullptr) {
+        long length = 0;
+        unsigned char* text = nullptr;
+        try {
+            text = memoryText->takeData(&length);
+        } catch (const char*) {
+            failOutput(ENOMEM);
+        }
+        setMallocOutput(text, length);
     }
-    memoryText.clear();
+    memoryText.reset();
     hasMemoryText = false;
     currentPageNo = 0;
     pageNoInDocument = 0;

@@ -24,6 +24,7 @@
 #include "zorVisitor.h"
 
 class zorAFPTextMetrics;
+class zorBufferStream;
 
 class zorASCIIVisitor : public zorVisitor {
 public:
@@ -255,7 +256,9 @@ private:
     bool asciiInfo;
     zorDocument* document;
     bool inAsciiInfo;
-    std::string memoryText;
+    // The text of memory output, built in a malloc'd block that is handed
+    // over whole when the document ends.
+    std::unique_ptr<zorBufferStream> memoryText;
     bool hasMemoryText;
     bool initialised;
     bool standardOutput;

@@ -142,31 +142,7 @@ zorPDFVisitor::~zorPDFVisitor()
     currentException = nullptr;
     if (pmvParentVisitor == this)
         pmvParentVisitor = nullptr;
-    std::free(memoryOutput);
 }
-
-unsigned char* zorPDFVisitor::takeMallocOutput(long* length)
-{
-    unsigned char* taken = memoryOutput;
-    if (length != nullptr)
-        *length = taken != nullptr ? memoryOutputLength : 0;
-    memoryOutput = nullptr;
-    memoryOutputLength = 0;
-    return taken;
-}
-
-char* zorPDFVisitor::getOutputBuffer()
-{
-    if (memoryOutput == nullptr)
-        return zorVisitor::getOutputBuffer();
-    // Callers of this form release with delete[].
-    char* copy = new char[static_cast<size_t>(memoryOutputLength)];
-    std::memcpy(copy, memoryOutput, static_cast<size_t>(memoryOutputLength));
-    std::free(memoryOutput);
-    memoryOutput = nullptr;
-    return copy;
-}
-
 
 // ---- The check after library calls
 
@@ -518,10 +494,7 @@ void zorPDFVisitor::cleanup()
             // hands it on to the caller whole.
             int length = 0;
             unsigned char* buffer = zpdf_takeBufferForPDF(pdfDoc, &length);
-            std::free(memoryOutput);
-            memoryOutput = buffer;
-            memoryOutputLength = buffer != nullptr ? length : 0;
-            setOutputBufferLength(memoryOutputLength);
+            setMallocOutput(buffer, length);
         }
         closeLibraryDocument();
         ownsOutputFile = false;

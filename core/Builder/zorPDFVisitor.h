@@ -110,11 +110,6 @@ public:
     void writeAttachments(zorDocument* document) override;
     void finalizeDoc() override;
     void cleanup() override;
-    // The PDF held in memory after cleanup, handed over as the library's
-    // malloc'd block (released with free); null when there is none.
-    unsigned char* takeMallocOutput(long* length);
-    // A new[] copy of that block for callers of the general form.
-    char* getOutputBuffer() override;
     // Whether an image's own compressed data goes into the PDF unchanged;
     // unsupported compressions and depths throw E018 and E019.
     bool isProcessable(_zorImgInfo* info) override;
@@ -626,9 +621,6 @@ private:
     // "H1" to "H9" of the block's HeaderLevel property, or null.
     const char* headerLevelType() const;
 
-    // The finished PDF of memory output, taken from the library whole.
-    unsigned char* memoryOutput = nullptr;
-    long memoryOutputLength = 0;
     // Round caps are in force for a dotted dash pattern.
     bool roundCapsSet = false;
 };

@@ -95,6 +95,7 @@ zorVisitor::~zorVisitor()
     delete[] visitorType;
     delete[] outputFileName;
     delete[] outputBuffer;
+    std::free(mallocOutput);
     delete[] documentName;
 }
 
@@ -148,6 +149,29 @@ void zorVisitor::setOutputBuffer(const char* data)
     std::memcpy(outputBuffer, data, static_cast<size_t>(outputBufferLength));
 }
 
+void zorVisitor::setMallocOutput(unsigned char* data, long length)
+{
+    if (data != mallocOutput)
+        std::free(mallocOutput);
+    mallocOutput = nullptr;
+    outputBufferLength = 0;
+    if (data == nullptr || length <= 0) {
+        std::free(data);
+        return;
+    }
+    mallocOutput = data;
+    outputBufferLength = length;
+}
+
+unsigned char* zorVisitor::takeMallocOutput(long* length)
+{
+    unsigned char* taken = mallocOutput;
+    if (length != nullptr)
+        *length = taken != nullptr ? outputBufferLength : 0;
+    mallocOutput = nullptr;
+    return taken;
+}
+
 void zorVisitor::setOutputBufferLength(long length)
 {
     if (length >= 0)
@@ -179,6 +203,12 @@ char* zorVisitor::getOutputBuffer()
     // The caller owns what it takes.
     char* taken = outputBuffer;
     outputBuffer = nullptr;
+    if (taken == nullptr && mallocOutput != nullptr) {
+        taken = new char[static_cast<size_t>(outputBufferLength)];
+        std::memcpy(taken, mallocOutput, static_cast<size_t>(outputBufferLength));
+        std::free(mallocOutput);
+        mallocOutput = nullptr;
+    }
     return taken;
 }
 

@@ -92,6 +92,9 @@ public:
     virtual void setOutputBuffer(const char* data);
     // A negative length is ignored.
     virtual void setOutputBufferLength(long length);
+    // Takes over a malloc'd block of length bytes as the memory output (and
+    // its length); one held before is released.
+    void setMallocOutput(unsigned char* data, long length);
     // Forgets the font selected so far; 256 means that no font is selected.
     virtual void setCurrentFontLocalMapId(int id);
     // Takes the exception over; the one held before is deleted.
@@ -103,8 +106,13 @@ public:
     virtual tagSIZE getPageOffset();
     virtual char* getVisitorType();
     virtual char* getOutputFileName();
-    // Ownership of the buffer passes to the caller (new[]).
+    // Ownership of the buffer passes to the caller (new[]); memory output
+    // held as a malloc'd block is handed out as a new[] copy.
     virtual char* getOutputBuffer();
+    // The document written to memory, handed over as the malloc'd block it
+    // was built in (released with free), so that the answer is never copied
+    // whole; null when there is none.
+    unsigned char* takeMallocOutput(long* length);
     virtual long getOutputBufferLength();
     virtual int getCurrentFontLocalMapId();
     virtual void writePageUsedResource(zorRes* res) = 0;
@@ -478,6 +486,8 @@ protected:
     char* outputFileName;
     char* outputBuffer;
     long outputBufferLength;
+    // Memory output kept as the malloc'd block it was built in.
+    unsigned char* mallocOutput = nullptr;
     zorException* currentException;
     bool exceptionProcess;
     int currentPageNo;

@@ -121,8 +121,11 @@ void zorBufferStream::setIf5A()
 void zorBufferStream::grow(uint64_t minCapacity)
 {
     // Geometric growth keeps a long run of small writes linear; the step is
-    // never below 1024 bytes.
-    uint64_t step = capacity > 1024 ? capacity : 1024;
+    // never below 1024 bytes. A large buffer (a whole document written to
+    // memory) grows by a quarter of its size: moving it then needs the old
+    // and the new block at once, 2.25 times the data rather than 3 times.
+    const uint64_t large = 1u << 20;
+    uint64_t step = capacity >= large ? capacity / 4 : capacity > 1024 ? capacity : 1024;
     uint64_t newCapacity = capacity + step;
     if (newCapacity < minCapacity)
         newCapacity = minCapacity;
@@ -143,6 +146,35 @@ void zorBufferStream::grow(uint64_t minCapacity)
     buffer = grown;
     capacity = newCapacity;
     callerBuffer = false;
+}
+
+unsigned char* zorBufferStream::takeData(long* length)
+{
+    unsigned char* taken = nullptr;
+    const long n = dataLength > 0 && buffer != nullptr ? dataLength : 0;
+    if (n > 0 && callerBuffer) {
+        taken = (unsigned char*)malloc((size_t)n);
+        if (taken == nullptr)
+            throw kAllocationFailed;
+        memcpy(taken, buffer, (size_t)n);
+    } else if (n > 0) {
+        taken = buffer;
+        // Trimmed to the data: the C library gives a large block's spare
+        // pages back without moving its data.
+        if (capacity > (uint64_t)n) {
+            unsigned char* trimmed = (unsigned char*)realloc(buffer, (size_t)n);
+            if (trimmed != nullptr)
+                taken = trimmed;
+        }
+        buffer = nullptr;
+        capacity = 0;
+    }
+    releaseBuffer();
+    dataLength = 0;
+    offset = 0;
+    if (length != nullptr)
+        *length = taken != nullptr ? n : 0;
+    return taken;
 }
 
 void zorBufferStream::write(unsigned char* data, unsigned long length)

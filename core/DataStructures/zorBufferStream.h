@@ -70,6 +70,11 @@ public:
     // for later use and letting a caller's buffer go.
     void clearData();
     uint64_t getCapacity() const { return capacity; }
+    // Hands the data over as a malloc'd block of exactly the data length
+    // (released with free) and leaves the stream empty; a caller's buffer is
+    // copied. Null, with a length of 0, when there are no data. Throws the
+    // allocation text on failure.
+    unsigned char* takeData(long* length);
     // Bytes between the offset and the end of the data; the same as
     // getAvailableBytes, without a virtual call, for the per-byte paths.
     long getUnreadBytes() const { return offset >= 0 && offset < dataLength ? dataLength - offset : 0; }

@@ -202,6 +202,15 @@ void zorIOStream::open(unsigned char* data, long length)
     setIf5A();
 }
 
+void zorIOStream::openCallersBuffer(unsigned char* data, long length)
+{
+    releaseStream();
+    stream = new zorBufferStream(data, length, true);
+    initialize();
+    stream->open();
+    setIf5A();
+}
+
 void zorIOStream::open(zorStream* source)
 {
     if (source != stream)

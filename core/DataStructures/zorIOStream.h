@@ -63,6 +63,9 @@ public:
     void open();
     void open(char* path, bool forWriting);
     void open(unsigned char* data, long length);
+    // The input buffer of a run, read where it lies: the caller keeps it for
+    // the whole run, so it is not copied (a write would copy it first).
+    void openCallersBuffer(unsigned char* data, long length);
     void open(zorStream* stream);
     // A stream the library's caller handed in, whatever its own kind: read,
     // never deleted.

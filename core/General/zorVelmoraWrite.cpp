@@ -531,13 +531,13 @@ void zorVelmora::cleanupAndPreview(zorDocument* doc)
             const char* data = nullptr;
             long length = 0;
             std::unique_ptr<char[]> taken;
-            // The PDF engine hands over the library's malloc'd block: it
-            // goes to the caller as it is.
+            // An engine that built its document in a malloc'd block hands
+            // the block over: it goes to the caller as it is, never copied.
             zorVisitor* engine = visitor;
             if (auto* composite = dynamic_cast<zorCompositeVisitor*>(visitor))
                 engine = composite->getOutputEngine();
-            auto* pdf = !ini->isSinglePageOutput() ? dynamic_cast<zorPDFVisitor*>(engine) : nullptr;
-            unsigned char* whole = pdf != nullptr ? pdf->takeMallocOutput(&length) : nullptr;
+            unsigned char* whole =
+                engine != nullptr && !ini->isSinglePageOutput() ? engine->takeMallocOutput(&length) : nullptr;
             if (whole != nullptr) {
                 setDocumentBuffer(whole);
                 documentBufferLength = static_cast<uint64_t>(length);

@@ -49,4 +49,58 @@ template <class F> size_t vmrPeakHeapGrowth(F work)
     return last > before ? last - before : 0;
 }
 
+// The sanitizer's hooks on every allocation and release, where its runtime
+// is linked: with them the peak is exact, where sampling would miss a block
+// that lives a moment (the old and the new block of a buffer that moves).
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*)(const volatile void*, size_t),
+                                                         void (*)(const volatile void*)) __attribute__((weak));
+extern "C" size_t __sanitizer_get_allocated_size(const volatile void*) __attribute__((weak));
+
+struct vmrHeapCount {
+    std::atomic<bool> on{false};
+    std::atomic<long long> live{0};
+    std::atomic<long long> peak{0};
+
+    static vmrHeapCount& get()
+    {
+        static vmrHeapCount count;
+        return count;
+    }
+    static void allocated(const volatile void*, size_t size)
+    {
+        vmrHeapCount& c = get();
+        if (!c.on.load(std::memory_order_relaxed))
+            return;
+        long long now = c.live.fetch_add(static_cast<long long>(size)) + static_cast<long long>(size);
+        long long seen = c.peak.load();
+        while (now > seen && !c.peak.compare_exchange_weak(seen, now)) {
+        }
+    }
+    static void released(const volatile void* p)
+    {
+        vmrHeapCount& c = get();
+        if (p != nullptr && c.on.load(std::memory_order_relaxed))
+            c.live.fetch_sub(static_cast<long long>(__sanitizer_get_allocated_size(p)));
+    }
+};
+
+// The most the live heap grew above its size before work began, counted
+// block by block where the sanitizer allows it, else sampled.
+template <class F> size_t vmrExactPeakHeapGrowth(F work)
+{
+    if (&__sanitizer_install_malloc_and_free_hooks == nullptr || &__sanitizer_get_allocated_size == nullptr)
+        return vmrPeakHeapGrowth(work);
+    vmrHeapCount& c = vmrHeapCount::get();
+    static const bool installed =
+        __sanitizer_install_malloc_and_free_hooks(&vmrHeapCount::allocated, &vmrHeapCount::released) != 0;
+    if (!installed)
+        return vmrPeakHeapGrowth(work);
+    c.live.store(0);
+    c.peak.store(0);
+    c.on.store(true);
+    work();
+    c.on.store(false);
+    return static_cast<size_t>(c.peak.load());
+}
+
 #endif

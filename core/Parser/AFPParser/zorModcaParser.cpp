@@ -223,7 +223,7 @@ void zorModcaParser::initialize()
     checkOutInput = false;
     switch (streamType) {
     case zorStream::STREAM_BUFFER:
-        pmIOStream->open(parseBuffer, parseBufferLength);
+        pmIOStream->openCallersBuffer(parseBuffer, parseBufferLength);
         break;
     case zorStream::STREAM_FILE:
         pmIOStream->open(getFileName(), false);

@@ -240,7 +240,7 @@ void* zorDataParser::open()
         return nullptr;
     switch (streamType) {
     case zorStream::STREAM_BUFFER:
-        pmIOStream->open(parseBuffer, parseBufferLength);
+        pmIOStream->openCallersBuffer(parseBuffer, parseBufferLength);
         break;
     case zorStream::STREAM_CALLER:
     case zorStream::STREAM_CHECKOUT:

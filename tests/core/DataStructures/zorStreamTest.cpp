@@ -135,7 +135,9 @@ TEST_F(zorStreamTest, MemoryStreamGrowsGeometrically)
         }
     }
     EXPECT_EQ(10000000, out.getDataLen());
-    EXPECT_LT(growths, 20);
+    EXPECT_LT(growths, 25);
+    // Past a megabyte by a quarter at a time: the spare room stays small.
+    EXPECT_LE(out.getCapacity(), 10000000u + 10000000u / 4);
 
     // A write in the middle cuts the data off behind it.
     zorBufferStream middle(block.data(), 100, false);
@@ -151,6 +153,32 @@ TEST_F(zorStreamTest, MemoryStreamGrowsGeometrically)
     ASSERT_EQ(3001, middle.getDataLen());
     EXPECT_EQ(std::string(10, 'A') + std::string(2990, '\0') + "Z",
               std::string((const char*)middle.getData(), 3001));
+}
+
+// A memory output handed over: the data alone, in a block released with
+// free(), the stream left empty; a caller's buffer is copied, never given.
+TEST_F(zorStreamTest, TakenDataIsTheDataInABlockOfItsOwn)
+{
+    std::string text(3000000, 'x');
+    text += "end";
+    zorBufferStream out(1024L);
+    out.write(reinterpret_cast<unsigned char*>(text.data()), text.size());
+    long length = -1;
+    unsigned char* taken = out.takeData(&length);
+    ASSERT_NE(nullptr, taken);
+    EXPECT_EQ(text, std::string(reinterpret_cast<char*>(taken), static_cast<size_t>(length)));
+    free(taken);
+    EXPECT_EQ(0, out.getDataLen());
+    EXPECT_EQ(nullptr, out.takeData(&length));
+    EXPECT_EQ(0, length);
+
+    unsigned char callers[4] = {'a', 'b', 'c', 'd'};
+    zorBufferStream attached(callers, 4, true);
+    taken = attached.takeData(&length);
+    ASSERT_NE(nullptr, taken);
+    EXPECT_NE(callers, taken);
+    EXPECT_EQ("abcd", std::string(reinterpret_cast<char*>(taken), static_cast<size_t>(length)));
+    free(taken);
 }
 
 TEST_F(zorStreamTest, CallersBufferIsNeverWrittenOrReleased)

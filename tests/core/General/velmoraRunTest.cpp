@@ -435,6 +435,42 @@ TEST_F(MemoryFamilyTest, FormatIndexChoosesTheOutputFormat)
     }
 }
 
+// The answer is built in the block handed to the caller: while it is made
+// the heap grows by little more than the answer itself (every block counted,
+// the old and the new one of a buffer that moves included), never by copies
+// of it, nor by copies of the input or by pages kept at their worst-case size.
+TEST_F(MemoryFamilyTest, AnswerNeedsAtMostThreeTimesItsSize)
+{
+    // FOP's ten-page statement 100 times: 1,000 pages of 45 text lines each.
+    const std::vector<unsigned char> statement = bytesOf(sample("fop-statement10.afp"));
+    std::vector<unsigned char> afp;
+    for (int i = 0; i < 100; ++i)
+        afp.insert(afp.end(), statement.begin(), statement.end());
+    struct Case {
+        const char* format;
+        const char* start;
+        const char* end;
+    } cases[] = {{"PDF", "%PDF-", "%%EOF\n"}, {"ASCII", "", "- Page 10 - \n"}, {"AFP", "\x5a", ""}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.format);
+        // A first run loads the fonts and code pages that later runs share.
+        std::vector<unsigned char> one = statement;
+        ASSERT_EQ(0, convert(attributes({{"OutputFormat", c.format}}), one));
+        vmrPropertyList* list = attributes({{"OutputFormat", c.format}});
+        unsigned char* out = nullptr;
+        long length = 0;
+        int rc = -1;
+        const size_t growth = vmrExactPeakHeapGrowth(
+            [&] { rc = velmora_Mem(list, afp.data(), static_cast<long>(afp.size()), &out, &length); });
+        std::string answer(reinterpret_cast<char*>(out), out != nullptr ? static_cast<size_t>(length) : 0);
+        free(out);
+        ASSERT_EQ(0, rc);
+        EXPECT_THAT(answer, StartsWith(c.start));
+        EXPECT_THAT(answer, EndsWith(c.end));
+        EXPECT_LE(growth, 3 * answer.size()) << growth << " bytes for an answer of " << answer.size();
+    }
+}
+
 // The family's flag is set before the INI file is read: an initialisation
 // that fails must clear it again, or the next call would run on defaults
 // without reading the INI file.

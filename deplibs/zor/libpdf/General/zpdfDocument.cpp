@@ -806,6 +806,13 @@ int _zpdf_closeContentMemStreamForPage(_zpdf_doc* doc, int pageNumber)
         std::free(packed);
         return -2;
     }
+    // The block was sized for the worst case, the contents' own length: a
+    // page kept in memory until the document is written keeps only what
+    // the compression made of it.
+    if (packedLength < compressBound(length)) {
+        if (void* trimmed = std::realloc(packed, packedLength > 0 ? packedLength : 1))
+            packed = static_cast<unsigned char*>(trimmed);
+    }
     info->compressedContents = packed;
     info->compressedLength = static_cast<int64_t>(packedLength);
     slot->flags |= ZPDF_PAGE_COMPRESSED;

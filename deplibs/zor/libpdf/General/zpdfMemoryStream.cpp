@@ -45,6 +45,10 @@ void prefault(unsigned char* buffer, int64_t from, int64_t to)
 #endif
 }
 
+// From this capacity on a stream grows by a quarter of its size, not by
+// doubling.
+const int64_t largeStream = 1 << 20;
+
 // Blocks of this size or more are mappings of their own (the C library
 // maps every block from 32 MiB on by itself), which may be asked for huge
 // pages as a whole.
@@ -161,11 +165,14 @@ int zpdf_writeMemoryStream(_zpdf_memoryStream* stream, const void* data, int32_t
         stream->length = 0;
     }
     if (needed > stream->capacity) {
-        // Doubling keeps appending linear in total, also for a whole PDF held
-        // in memory; the last step stops at the 32-bit limit.
+        // Geometric growth keeps appending linear in total, also for a whole
+        // PDF held in memory; the last step stops at the 32-bit limit. A
+        // large stream grows by a quarter of its size: where the block has to
+        // move, the old and the new block together are then 2.25 times the
+        // data rather than 3 times.
         int64_t capacity = stream->capacity > 0 ? stream->capacity : initialCapacity;
         while (capacity < needed)
-            capacity *= 2;
+            capacity = capacity < largeStream ? capacity * 2 : capacity + capacity / 4;
         if (capacity > INT32_MAX)
             capacity = INT32_MAX;
         void* grown = std::realloc(stream->buffer, static_cast<size_t>(capacity));
@@ -179,8 +186,10 @@ int zpdf_writeMemoryStream(_zpdf_memoryStream* stream, const void* data, int32_t
     }
     // A write that reaches into a new step of a large stream maps the
     // steps it reaches first (each step once: later writes start past it).
+    // A smaller stream faults its few pages in as they are written: mapped
+    // a step ahead, they would add a step to what a small document costs.
     const int64_t from = (static_cast<int64_t>(stream->length) + prefaultStep - 1) & ~(prefaultStep - 1);
-    if (from > 0 && from < needed) {
+    if (stream->capacity >= hugeFloor && from > 0 && from < needed) {
         const int64_t to = std::min<int64_t>((needed + prefaultStep - 1) & ~(prefaultStep - 1), stream->capacity);
         prefault(stream->buffer, from, to);
     }

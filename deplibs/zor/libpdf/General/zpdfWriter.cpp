@@ -9,6 +9,9 @@
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -251,6 +254,25 @@ void writeStreamBody(_zpdf_doc* doc, unsigned char* data, size_t length, int obj
         _zpdf_pdfWrite(doc, "\nstream\n\nendstream\n");
 }
 
+// Bytes of written contents after which the free memory they leave is
+// given back to the system.
+const uint64_t contentsTrimStep = 1u << 20;
+
+// Gives back the memory of contents already written. A document written to
+// memory keeps its pages' contents in small blocks until it is written,
+// while the output grows in a block of its own: without this the freed
+// blocks stay resident, and the process holds the contents twice.
+void releaseWrittenContents(_zpdf_doc* doc, size_t freed)
+{
+    doc->contentsFreed += freed;
+    if (doc->contentsFreed < contentsTrimStep)
+        return;
+    doc->contentsFreed = 0;
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
+}
+
 // The contents kept in memory, compressed or not; freed once written.
 void writeContentsFromMemory(_zpdf_doc* doc, _zpdf_page_slot* slot)
 {
@@ -263,14 +285,17 @@ void writeContentsFromMemory(_zpdf_doc* doc, _zpdf_page_slot* slot)
         writeStreamBody(doc, info->compressedContents, static_cast<size_t>(info->compressedLength), number);
         std::free(info->compressedContents);
         info->compressedContents = nullptr;
+        releaseWrittenContents(doc, static_cast<size_t>(info->compressedLength));
     } else {
         _zpdf_memoryStream* s = info != nullptr ? info->contentStream : nullptr;
         const int32_t length = s != nullptr ? s->length : 0;
         zpdfPrintf(doc, "<</Length %d>>", length);
         writeStreamBody(doc, s != nullptr ? s->buffer : nullptr, static_cast<size_t>(length), number);
+        const size_t freed = s != nullptr ? static_cast<size_t>(s->capacity) : 0;
         zpdf_closeMemoryStream(s);
         if (info != nullptr)
             info->contentStream = nullptr;
+        releaseWrittenContents(doc, freed);
     }
     _zpdf_FillAndWriteIndirectObjectEnd(doc);
 }

@@ -697,6 +697,7 @@ typedef struct _zpdf_doc {
     uint64_t contentSpoolSize;
     unsigned char* contentBuffer; /* one page's contents read back for writing, reused */
     size_t contentBufferSize;
+    uint64_t contentsFreed; /* bytes of kept contents freed since memory was last given back */
     char* contentFilePrefix;   /* temporaryPath when zpdf_init ran */
     int failed;       /* a fatal report was made for this document */
     int outputFailed; /* a write to the output failed (reported once) */

@@ -80,7 +80,9 @@ TEST(zpdfMemoryStream, LargeStreamsKeepEveryByteAcrossTheirGrowth)
         expected += bytes;
     }
     ASSERT_EQ(static_cast<int32_t>(expected.size()), s->length);
-    EXPECT_EQ(64 * mib, s->capacity);
+    // Grown by a quarter at a time: never more than a quarter beyond the data.
+    EXPECT_GT(s->capacity, s->length);
+    EXPECT_LE(s->capacity, s->length + s->length / 4 + 1);
     EXPECT_TRUE(expected == std::string(reinterpret_cast<char*>(s->buffer), static_cast<size_t>(s->length)));
     EXPECT_EQ(0, s->buffer[s->length]);
     zpdf_closeMemoryStream(s);
