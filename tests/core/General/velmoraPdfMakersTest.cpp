@@ -177,7 +177,11 @@ TEST_F(PdfMakersTest, AfpOutputOfGhostscriptKeepsLigaturesAndWordGaps)
 {
     const std::string pdf = input(maker("ghostscript"), "gs");
     ASSERT_EQ(0, run({"-pdfin", "-AFP", pdf}));
-    ASSERT_EQ(0, run({"-ASCII", "-rf:" + path("gs.rgp"), path("gs.afp")}));
+    // The resource file is there only when a font travels with the text.
+    if (access(path("gs.rgp").c_str(), F_OK) == 0)
+        ASSERT_EQ(0, run({"-ASCII", "-rf:" + path("gs.rgp"), path("gs.afp")}));
+    else
+        ASSERT_EQ(0, run({"-ASCII", path("gs.afp")}));
     // The words, one blank apart: the reader's rows keep the page's layout.
     std::istringstream read(vmrReadFile(path("gs.txt")));
     std::string text, each;
