@@ -265,6 +265,11 @@ public:
     // The same for a face by name, bold and italic; a font of the document
     // (may be null) is searched first by the font search's rules.
     const CarriedFontFile* carriedFontFileOf(const char* face, bool bold, bool italic, zorAFPFont* font);
+    // The system's TrueType file that holds every one of the characters
+    // (DejaVu Sans where it does); null when none does.
+    const CarriedFontFile* carriedFontFileCovering(const std::vector<uint32_t>& characters);
+    // Names a carried file found for a face: its full name and container.
+    const CarriedFontFile* nameCarriedFile(CarriedFontFile& file, const char* face);
     // The font resource of a carried file for characters at a size and
     // character rotation; null, with the letters noted under the described
     // font, when the file cannot travel or lacks a glyph.
@@ -342,9 +347,14 @@ private:
     // spelled-out character replaced by its letters; length follows.
     unsigned char* spellRun(zorTextObject* text, zorAFPFont* font, zor::ResFont* resource, unsigned char* bytes,
                             int* length);
+    // unit: bytes a character (2 for a carried font's UTF-16).
     void writeCharactersByWidth(zorTextObject* text, zor::afp::Text* afpText, const unsigned char* ebcdic,
                                 int length, de::tovi::ips::FontHeader* header, float startX, float startY,
-                                bool identityBlankWidths);
+                                bool identityBlankWidths, int unit = 1);
+    // A text's characters in UTF-16BE, one unit each, index for index with
+    // its converted text; false where they cannot be (a character beyond
+    // the basic plane).
+    static bool carriedCharacters(zorTextObject* text, std::vector<unsigned char>* out);
     // Adds a text to the page; a refusal of the writer drops the page and
     // raises E201.
     void addTextToPage(zor::afp::Text* afpText, bool keepWarnings);

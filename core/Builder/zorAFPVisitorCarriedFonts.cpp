@@ -29,6 +29,7 @@
 #include "Triplet.h"
 #include "zorAFPFont.h"
 #include "zorLogStream.h"
+#include "zorSystemFonts.h"
 #include "zorUtils.h"
 
 namespace {
@@ -183,6 +184,30 @@ const zorAFPVisitor::CarriedFontFile* zorAFPVisitor::carriedFontFileOf(const cha
         file.path.clear();
         return nullptr;
     }
+    return nameCarriedFile(file, face);
+}
+
+const zorAFPVisitor::CarriedFontFile* zorAFPVisitor::carriedFontFileCovering(const std::vector<uint32_t>& characters)
+{
+    char path[FONT_FILE_NAME_SIZE] = {0};
+    // DejaVu Sans first: its repertoire is the widest of the common faces.
+    if (!zorSystemFonts::findCovering(characters, "DejaVu Sans", path, sizeof path))
+        return nullptr;
+    const std::string key = std::string("file/") + path;
+    auto known = carriedFontFiles.find(key);
+    if (known != carriedFontFiles.end())
+        return known->second.path.empty() ? nullptr : &known->second;
+    CarriedFontFile& file = carriedFontFiles[key];
+    std::vector<unsigned char> bytes;
+    if (!readFile(path, &bytes) || !isUnicodeTrueType(bytes))
+        return nullptr;
+    file.path = path;
+    file.data.swap(bytes);
+    return nameCarriedFile(file, path);
+}
+
+const zorAFPVisitor::CarriedFontFile* zorAFPVisitor::nameCarriedFile(CarriedFontFile& file, const char* face)
+{
     file.fullName = trueTypeName(file.data, 4);
     if (file.fullName.empty())
         file.fullName = trueTypeName(file.data, 6);
@@ -243,6 +268,9 @@ zor::ResFont* zorAFPVisitor::getCarriedResFont(zorTextObject* text, zorAFPFont* 
     // whose repertoire holds the signs and scripts such fonts are used for.
     if (file == nullptr || lettersWithoutGlyph(file->data, characters) > 0) {
         const CarriedFontFile* fallback = carriedFontFileOf("DejaVu Sans", font->isBold(), font->isItalic(), nullptr);
+        // Else any TrueType font of the system that holds every letter.
+        if (fallback == nullptr || lettersWithoutGlyph(fallback->data, characters) > 0)
+            fallback = carriedFontFileCovering(characters);
         if (fallback != nullptr && lettersWithoutGlyph(fallback->data, characters) == 0)
             file = fallback;
     }

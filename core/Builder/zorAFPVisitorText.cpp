@@ -846,9 +846,17 @@ void zorAFPVisitor::writeTextRun(zorTextObject* text, zorAFPFont* font, de::tovi
     std::unique_ptr<unsigned char[]> ebcdic(runEBCDIC(text, font, resource, &length));
     if (ebcdic == nullptr || length <= 0)
         return;
-    // The width table counts single-byte code points.
-    if (isDataObjectFont(resource))
+    // The width table counts the input's single-byte codes: a carried
+    // font's UTF-16 text is placed by it character by character, as the
+    // other fonts' text is, two bytes a character; an input font's UTF-16
+    // text goes as one run.
+    std::vector<unsigned char> wide;
+    if (header != nullptr && isCarriedFont(resource)) {
+        if (!carriedCharacters(text, &wide))
+            header = nullptr;
+    } else if (isDataObjectFont(resource)) {
         header = nullptr;
+    }
 
     std::unique_ptr<zor::afp::Text> run(new zor::afp::Text());
     run->setIOrientationDegrees(static_cast<short>(text->getIAxisRot()));
@@ -865,7 +873,11 @@ void zorAFPVisitor::writeTextRun(zorTextObject* text, zorAFPFont* font, de::tovi
             startX += relX;
         if (text->isBRelative())
             startY += relY;
-        writeCharactersByWidth(text, run.get(), ebcdic.get(), length, header, startX, startY, false);
+        if (!wide.empty())
+            writeCharactersByWidth(text, run.get(), wide.data(), static_cast<int>(wide.size() / 2), header, startX,
+                                   startY, false, 2);
+        else
+            writeCharactersByWidth(text, run.get(), ebcdic.get(), length, header, startX, startY, false);
         return;
     }
     // Ligature glyphs go as their letters: the run's own font places them.
@@ -944,9 +956,31 @@ void zorAFPVisitor::writeRecordText(zorTextObject* text)
     run.release();
 }
 
+bool zorAFPVisitor::carriedCharacters(zorTextObject* text, std::vector<unsigned char>* out)
+{
+    const unsigned char* converted = text->getText();
+    if (converted == nullptr)
+        return false;
+    const int n = static_cast<int>(strnlen(reinterpret_cast<const char*>(converted), text->getTextLen()));
+    const int* unicode = text->getUnicodeText();
+    if (n == 0 || (unicode != nullptr && text->getUnicodeTextLen() != n))
+        return false;
+    out->clear();
+    for (int i = 0; i < n; i++) {
+        uint32_t c = unicode != nullptr && unicode[i] > 0 ? static_cast<uint32_t>(unicode[i]) : windowsCodePoint(converted[i]);
+        if (c > 0xFFFF)
+            return false;
+        if (c < 0x20)
+            c = ' ';
+        out->push_back(static_cast<unsigned char>(c >> 8));
+        out->push_back(static_cast<unsigned char>(c & 0xFF));
+    }
+    return true;
+}
+
 void zorAFPVisitor::writeCharactersByWidth(zorTextObject* text, zor::afp::Text* model, const unsigned char* ebcdic,
                                            int length, de::tovi::ips::FontHeader* header, float x, float y,
-                                           bool identityBlankWidths)
+                                           bool identityBlankWidths, int unit)
 {
     zorAFPFont* font = text->getAfpFont();
     float f = pageFactor(text);
@@ -974,7 +1008,7 @@ void zorAFPVisitor::writeCharactersByWidth(zorTextObject* text, zor::afp::Text* 
         one->setUnderScore(model->getUnderScore());
         one->setOverStrike(model->getOverStrike());
         one->setOverStrikeCharacter(model->getOverStrikeCharacter());
-        setBytes(one.get(), code, 1);
+        setBytes(one.get(), code, unit);
         one->setXPositionIsAbsolute(true);
         one->setYPositionIsAbsolute(true);
         // The position is carried as a float along the I and B axes and cut
@@ -990,12 +1024,21 @@ void zorAFPVisitor::writeCharactersByWidth(zorTextObject* text, zor::afp::Text* 
     // gets a blank right after the glyph before it, whether blank
     // characters or a gap part the words, so that a reader of the page
     // finds the words.
-    static const unsigned char blankCode = 0x40;
+    static const unsigned char blankEBCDIC[] = {0x40};
+    static const unsigned char blankUTF16[] = {0x00, 0x20};
+    const unsigned char* const blankCode = unit == 2 ? blankUTF16 : blankEBCDIC;
     const std::vector<unsigned short>& wordStarts = text->getWordBreaks();
     if (text->getSeamBefore() == zorTextObject::SEAM_BLANK && textPen.valid && textPen.rotation == rotation &&
         textPen.y == y)
-        place(&blankCode, textPen.x);
+        place(blankCode, textPen.x);
     const std::vector<std::pair<unsigned short, std::string>>& spelled = text->getSpelledChars();
+    // Where the input placed its words (PDF input), each word starts there:
+    // the font's widths alone would lose a gap that a move inside the
+    // shown string set, and run the words together.
+    const std::vector<zorTextObject::PlacedWord>& placed = text->getPlacedWords();
+    const bool placeable = rotation == 0 || rotation == 90 || rotation == 180 || rotation == 270;
+    const float runX = x;
+    size_t nextPlaced = 0;
     size_t nextStart = 0, nextSpelled = 0;
     float penX = x;
     bool glyphs = false;
@@ -1013,10 +1056,19 @@ void zorAFPVisitor::writeCharactersByWidth(zorTextObject* text, zor::afp::Text* 
             advance(rotation, step, &x);
             continue;
         }
+        while (nextPlaced < placed.size() && placed[nextPlaced].first < i)
+            ++nextPlaced;
+        if (placeable && nextPlaced < placed.size() && placed[nextPlaced].first == i &&
+            std::isfinite(placed[nextPlaced].from)) {
+            x = runX + placed[nextPlaced].from * f;
+            // The blank before the word goes where the word before ends.
+            if (nextPlaced > 0 && std::isfinite(placed[nextPlaced - 1].to))
+                penX = std::min(x, runX + placed[nextPlaced - 1].to * f);
+        }
         while (nextStart < wordStarts.size() && wordStarts[nextStart] < i)
             ++nextStart;
         if (nextStart < wordStarts.size() && wordStarts[nextStart] == i && glyphs)
-            place(&blankCode, penX);
+            place(blankCode, penX);
         while (nextSpelled < spelled.size() && spelled[nextSpelled].first < i)
             ++nextSpelled;
         if (nextSpelled < spelled.size() && spelled[nextSpelled].first == i) {
@@ -1027,14 +1079,17 @@ void zorAFPVisitor::writeCharactersByWidth(zorTextObject* text, zor::afp::Text* 
             float at = x;
             for (char c : letters) {
                 const auto letter = static_cast<unsigned char>(c);
-                const unsigned char out = letterCode(model->getFont(), font, letter);
-                place(&out, at);
+                // A UTF-16 letter is its byte after a zero byte.
+                const unsigned char out[2] = {unit == 2 ? static_cast<unsigned char>(0)
+                                                        : letterCode(model->getFont(), font, letter),
+                                              letter};
+                place(out, at);
                 const float share = !identity && !asRead ? static_cast<float>(header->getWidthExcept(letter)) * f * z
                                                          : width * f * z / static_cast<float>(letters.size());
                 advance(rotation, share, &at);
             }
         } else {
-            place(ebcdic + i, x);
+            place(ebcdic + i * unit, x);
         }
         advance(rotation, width * f * z + ici, &x);
         penX = x;
