@@ -39,7 +39,7 @@ PACKAGES=(
   # every locale, for the runs under a locale with a decimal comma (de_DE.UTF-8)
   locales-all
   # TrueType fonts read by the font parser tests, and the reader of their names
-  fonts-dejavu-core fonts-liberation python3-fonttools
+  fonts-dejavu-core fonts-dejavu-extra fonts-liberation python3-fonttools
   # Type 1 programs laid into outline AFP character sets by the font tests, read and written back
   # by the PFB and PFM tests, and the reader of their clear text
   tex-gyre t1utils

@@ -89,17 +89,32 @@ zorAFPVisitor::~zorAFPVisitor()
     delete[] simpleResourceGroupName;
 }
 
+namespace {
+
+// A value in AFP units, truncated toward zero; one that does not fit the
+// field's 16 bits (or is no number) ends the run with E201 rather than be
+// written wrapped to another place or length.
+int64_t fieldValue(double value, int64_t low, int64_t high)
+{
+    if (std::isfinite(value) && value > static_cast<double>(low) - 1 && value < static_cast<double>(high) + 1)
+        return static_cast<int64_t>(value);
+    char message[160];
+    std::snprintf(message, sizeof message, "The value %.0f does not fit a 16-bit field of AFP output (%lld to %lld).",
+                  value, static_cast<long long>(low), static_cast<long long>(high));
+    throw new zorException(__FILE__, __LINE__, zorException::AFP_LIBRARY_ERROR, zorException::SEVERITY_ERROR, true,
+                           message);
+}
+
+} // namespace
+
 short zorAFPVisitor::toShort(double value)
 {
-    if (!std::isfinite(value))
-        return 0;
-    const double limit = 9.0e18;
-    if (value > limit)
-        value = limit;
-    if (value < -limit)
-        value = -limit;
-    auto whole = static_cast<int64_t>(value);
-    return static_cast<short>(static_cast<uint16_t>(static_cast<uint64_t>(whole) & 0xFFFF));
+    return static_cast<short>(fieldValue(value, -32768, 32767));
+}
+
+unsigned short zorAFPVisitor::toUShort(double value)
+{
+    return static_cast<unsigned short>(fieldValue(value, 0, 65535));
 }
 
 int zorAFPVisitor::complianceLevelOf(const char* option)

@@ -203,10 +203,10 @@ public:
     zor::afp::PageGroup* getPageGroup() const { return pageGroup; }
     zor::afp::Page* getAFPPage() const { return afpPage; }
 
-    // A value in AFP units: truncated toward zero and kept in 16 bits, as
-    // the fields hold it (0 for a value that is no number).
+    // A value in AFP units for a 16-bit field, truncated toward zero; a
+    // value the field cannot hold (or no number) raises E201.
     static short toShort(double value);
-    static unsigned short toUShort(double value) { return static_cast<unsigned short>(toShort(value)); }
+    static unsigned short toUShort(double value);
 
     // AFPComplianceLevel: "modcais1" 3, "modcais2" 4 (either case), else 2.
     static int complianceLevelOf(const char* option);
@@ -229,10 +229,13 @@ public:
     zor::ResFont* getUnmappedResFont(zorAFPFont* font, const char* codePage);
     // The printer's resident outline font that stands for a font the output
     // cannot name otherwise; null only without a font.
-    zor::ResFont* getResidentResFont(zorAFPFont* font);
+    // A code page other than code page 500 may be named (the euro's 1148).
+    zor::ResFont* getResidentResFont(zorAFPFont* font, const char* codePage = nullptr);
     // The resident outline font of a family ("CZH", "CZN", "CZ4"), style,
-    // size in points and character rotation, made once a run.
-    zor::ResFont* residentResFont(const char* family, bool bold, bool italic, float size, short rotation);
+    // size in points, character rotation and code page (null: code page
+    // 500), made once a run.
+    zor::ResFont* residentResFont(const char* family, bool bold, bool italic, float size, short rotation,
+                                  const char* codePage = nullptr);
     // The font resource of a TrueType font the input carries as an object
     // container and shows UTF-16 text in: mapped by Map Data Resource under
     // its full name, the container carried in the resource group. Null when
@@ -259,6 +262,20 @@ public:
         std::vector<unsigned char> data;
     };
     const CarriedFontFile* carriedFontFileOf(zorAFPFont* font);
+    // The same for a face by name, bold and italic; a font of the document
+    // (may be null) is searched first by the font search's rules.
+    const CarriedFontFile* carriedFontFileOf(const char* face, bool bold, bool italic, zorAFPFont* font);
+    // The system's TrueType file that holds every one of the characters
+    // (DejaVu Sans where it does); null when none does.
+    const CarriedFontFile* carriedFontFileCovering(const std::vector<uint32_t>& characters);
+    // Names a carried file found for a face: its full name and container.
+    const CarriedFontFile* nameCarriedFile(CarriedFontFile& file, const char* face);
+    // The font resource of a carried file for characters at a size and
+    // character rotation; null, with the letters noted under the described
+    // font, when the file cannot travel or lacks a glyph.
+    zor::ResFont* carriedResFont(const CarriedFontFile* file, const std::string& described,
+                                 const std::vector<uint32_t>& characters, int lettersOutside, float size,
+                                 short rotation);
     // Puts a carried font's container into the resource group once; false
     // when there is no group to hold it.
     bool addCarriedFontToResourceGroup(const CarriedFontFile& file);
@@ -330,9 +347,14 @@ private:
     // spelled-out character replaced by its letters; length follows.
     unsigned char* spellRun(zorTextObject* text, zorAFPFont* font, zor::ResFont* resource, unsigned char* bytes,
                             int* length);
+    // unit: bytes a character (2 for a carried font's UTF-16).
     void writeCharactersByWidth(zorTextObject* text, zor::afp::Text* afpText, const unsigned char* ebcdic,
                                 int length, de::tovi::ips::FontHeader* header, float startX, float startY,
-                                bool identityBlankWidths);
+                                bool identityBlankWidths, int unit = 1);
+    // A text's characters in UTF-16BE, one unit each, index for index with
+    // its converted text; false where they cannot be (a character beyond
+    // the basic plane).
+    static bool carriedCharacters(zorTextObject* text, std::vector<unsigned char>* out);
     // Adds a text to the page; a refusal of the writer drops the page and
     // raises E201.
     void addTextToPage(zor::afp::Text* afpText, bool keepWarnings);
@@ -354,11 +376,17 @@ private:
     // The characters of a text as Unicode code points: the values the input
     // gave, else its converted text read as Windows Latin 1.
     static std::vector<uint32_t> codePointsOf(zorTextObject* text);
-    // How many of the characters the resident fonts' code page lacks.
-    static int lettersOutsideResidentCodePage(const std::vector<uint32_t>& characters);
+    // How many of the characters the resident fonts' code page 500 (1148
+    // with euro) lacks; dashes and minus signs count as its hyphen.
+    static int lettersOutsideResidentCodePage(const std::vector<uint32_t>& characters, bool euro);
+    // The resident code page that holds every character: "" for code page
+    // 500, the euro's 1148 by name, null for none.
+    static const char* residentCodePageFor(const std::vector<uint32_t>& characters);
+    // A resident font of the euro's code page 1148.
+    static bool isEuroPage(const zor::ResFont* resource);
     // A text's characters in UTF-16BE, with the count of bytes.
     static unsigned char* utf16Of(zorTextObject* text, int* length);
-    static unsigned char* residentEBCDIC(zorTextObject* text, int* length);
+    static unsigned char* residentEBCDIC(zorTextObject* text, int* length, bool euro = false);
     // A run's bytes as the output writes them, in its font's code page (a
     // resident font's own), with their count; null when there are none.
     unsigned char* runEBCDIC(zorTextObject* text, zorAFPFont* font, zor::ResFont* resource, int* length);

@@ -29,6 +29,7 @@
 #include "Triplet.h"
 #include "zorAFPFont.h"
 #include "zorLogStream.h"
+#include "zorSystemFonts.h"
 #include "zorUtils.h"
 
 namespace {
@@ -139,7 +140,13 @@ const zorAFPVisitor::CarriedFontFile* zorAFPVisitor::carriedFontFileOf(zorAFPFon
     const char* face = !zorUtils::isEmpty(font->getAfpFontName())         ? font->getAfpFontName()
                        : !zorUtils::isEmpty(font->getFontTypeFaceName()) ? font->getFontTypeFaceName()
                                                                 : "Helvetica";
-    const std::string key = std::string(face) + (font->isBold() ? "/bold" : "/") + (font->isItalic() ? "/italic" : "/");
+    return carriedFontFileOf(face, font->isBold(), font->isItalic(), font);
+}
+
+const zorAFPVisitor::CarriedFontFile* zorAFPVisitor::carriedFontFileOf(const char* face, bool bold, bool italic,
+                                                                       zorAFPFont* font)
+{
+    const std::string key = std::string(face) + (bold ? "/bold" : "/") + (italic ? "/italic" : "/");
     auto known = carriedFontFiles.find(key);
     if (known != carriedFontFiles.end())
         return known->second.path.empty() ? nullptr : &known->second;
@@ -160,21 +167,47 @@ const zorAFPVisitor::CarriedFontFile* zorAFPVisitor::carriedFontFileOf(zorAFPFon
     char path[FONT_FILE_NAME_SIZE] = {0};
     ZOR_FONT_TYPE type = ZOR_FONT_UNKNOWN;
     bool found = false;
-    try {
-        found = findExternalFontFile(font, font->getAfpFontName(), font->isBold(), font->isItalic(), nullptr, metrics,
-                                     path, true, true, &type, false) == 1 &&
-                usable(path);
-    } catch (const char*) {
-        // A font file of the document that cannot be read: the system's.
+    if (font != nullptr) {
+        try {
+            found = findExternalFontFile(font, font->getAfpFontName(), bold, italic, nullptr, metrics, path, true, true,
+                                         &type, false) == 1 &&
+                    usable(path);
+        } catch (const char*) {
+            // A font file of the document that cannot be read: the system's.
+        }
     }
     if (!found) {
         metrics[0] = path[0] = '\0';
-        found = findSystemFontFile(face, font->isBold(), font->isItalic(), metrics, path, &type) == 1 && usable(path);
+        found = findSystemFontFile(face, bold, italic, metrics, path, &type) == 1 && usable(path);
     }
     if (!found) {
         file.path.clear();
         return nullptr;
     }
+    return nameCarriedFile(file, face);
+}
+
+const zorAFPVisitor::CarriedFontFile* zorAFPVisitor::carriedFontFileCovering(const std::vector<uint32_t>& characters)
+{
+    char path[FONT_FILE_NAME_SIZE] = {0};
+    // DejaVu Sans first: its repertoire is the widest of the common faces.
+    if (!zorSystemFonts::findCovering(characters, "DejaVu Sans", path, sizeof path))
+        return nullptr;
+    const std::string key = std::string("file/") + path;
+    auto known = carriedFontFiles.find(key);
+    if (known != carriedFontFiles.end())
+        return known->second.path.empty() ? nullptr : &known->second;
+    CarriedFontFile& file = carriedFontFiles[key];
+    std::vector<unsigned char> bytes;
+    if (!readFile(path, &bytes) || !isUnicodeTrueType(bytes))
+        return nullptr;
+    file.path = path;
+    file.data.swap(bytes);
+    return nameCarriedFile(file, path);
+}
+
+const zorAFPVisitor::CarriedFontFile* zorAFPVisitor::nameCarriedFile(CarriedFontFile& file, const char* face)
+{
     file.fullName = trueTypeName(file.data, 4);
     if (file.fullName.empty())
         file.fullName = trueTypeName(file.data, 6);
@@ -228,19 +261,37 @@ bool zorAFPVisitor::addCarriedFontToResourceGroup(const CarriedFontFile& file)
 
 zor::ResFont* zorAFPVisitor::getCarriedResFont(zorTextObject* text, zorAFPFont* font, int lettersOutside)
 {
+    const std::vector<uint32_t> characters = codePointsOf(text);
     const CarriedFontFile* file = carriedFontFileOf(font);
+    // A font whose file cannot travel or lacks a letter (PostScript's Symbol,
+    // which the system has as a CFF program only) gives way to DejaVu Sans,
+    // whose repertoire holds the signs and scripts such fonts are used for.
+    if (file == nullptr || lettersWithoutGlyph(file->data, characters) > 0) {
+        const CarriedFontFile* fallback = carriedFontFileOf("DejaVu Sans", font->isBold(), font->isItalic(), nullptr);
+        // Else any TrueType font of the system that holds every letter.
+        if (fallback == nullptr || lettersWithoutGlyph(fallback->data, characters) > 0)
+            fallback = carriedFontFileCovering(characters);
+        if (fallback != nullptr && lettersWithoutGlyph(fallback->data, characters) == 0)
+            file = fallback;
+    }
+    return carriedResFont(file, describeFont(font, "Helvetica"), characters, lettersOutside, sizeOf(font),
+                          static_cast<short>(font->getCharRotation()));
+}
+
+zor::ResFont* zorAFPVisitor::carriedResFont(const CarriedFontFile* file, const std::string& described,
+                                            const std::vector<uint32_t>& characters, int lettersOutside, float size,
+                                            short rotation)
+{
     if (file == nullptr || !addCarriedFontToResourceGroup(*file)) {
-        noteTextWithoutFont(describeFont(font, "Helvetica"), lettersOutside);
+        noteTextWithoutFont(described, lettersOutside);
         return nullptr;
     }
     // A letter the font has no glyph for would print as its empty box.
-    const int withoutGlyph = lettersWithoutGlyph(file->data, codePointsOf(text));
+    const int withoutGlyph = lettersWithoutGlyph(file->data, characters);
     if (withoutGlyph > 0) {
-        noteTextWithoutFont(describeFont(font, "Helvetica"), withoutGlyph);
+        noteTextWithoutFont(described, withoutGlyph);
         return nullptr;
     }
-    const float size = sizeOf(font);
-    const short rotation = static_cast<short>(font->getCharRotation());
     const std::string key = "carried/" + file->fullName + "/" + std::to_string(size) + "/" + std::to_string(rotation);
     std::unique_ptr<zor::ResFont>& held = unmappedFonts[key];
     if (held == nullptr) {

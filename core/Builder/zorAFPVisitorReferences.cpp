@@ -37,6 +37,13 @@
 
 namespace {
 
+// The origin of an object's content in the include's units: X'FFFF' (the
+// object's own origin, as the include was read) stays that value.
+short contentOrigin(unsigned short origin, float scale)
+{
+    return origin == 0xFFFF ? static_cast<short>(-1) : zorAFPVisitor::toShort(origin * scale);
+}
+
 // Object types of included objects, as read, and as the Include Object
 // field classifies them.
 zor::afp::ObjectClassificationTriplet::ObjectType includedObjectType(int type)
@@ -172,8 +179,8 @@ int zorAFPVisitor::writeObjectReference(zorIncludedRes* resource, bool medium)
     }
     include->setXOrientation(static_cast<short>(resource->getXOrientation()));
     include->setYOrientation(static_cast<short>(resource->getYOrientation()));
-    include->setXOriginOfObjectContent(toShort(resource->getXOriginOfObjectContent() * scale));
-    include->setYOriginOfObjectContent(toShort(resource->getYOriginOfObjectContent() * scale));
+    include->setXOriginOfObjectContent(contentOrigin(resource->getXOriginOfObjectContent(), scale));
+    include->setYOriginOfObjectContent(contentOrigin(resource->getYOriginOfObjectContent(), scale));
     include->setRefCoordinateSystem(resource->getRefCoordinateSystem());
     include->setXoaBase(resource->getXoaBase());
     include->setYoaBase(resource->getYoaBase());
@@ -434,8 +441,8 @@ void zorAFPVisitor::writeIntContainerObject(zorContainerObject* container)
                       : 1.0f;
     include->setXOrientation(static_cast<short>(container->getIAxisRot()));
     include->setYOrientation(static_cast<short>(container->getBAxisRot()));
-    include->setXOriginOfObjectContent(toShort(container->getXOriginOfObjectContent() * scale));
-    include->setYOriginOfObjectContent(toShort(container->getYOriginOfObjectContent() * scale));
+    include->setXOriginOfObjectContent(contentOrigin(container->getXOriginOfObjectContent(), scale));
+    include->setYOriginOfObjectContent(contentOrigin(container->getYOriginOfObjectContent(), scale));
     include->setRefCoordinateSystem(container->getRefCoordinateSystem());
     include->setXoaBase(container->getXUnitBase() == 1 ? 0 : 1);
     include->setYoaBase(container->getYUnitBase() == 1 ? 0 : 1);

@@ -309,7 +309,7 @@ void zorAFPVisitor::carryInputFont(zorTextObject* text, zorAFPFont* font, zor::R
     }
 }
 
-zor::ResFont* zorAFPVisitor::getResidentResFont(zorAFPFont* font)
+zor::ResFont* zorAFPVisitor::getResidentResFont(zorAFPFont* font, const char* codePage)
 {
     // A font the output can neither carry nor name as the input did (a
     // TrueType font of an object container, a standard font of PDF input)
@@ -330,16 +330,21 @@ zor::ResFont* zorAFPVisitor::getResidentResFont(zorAFPFont* font)
                                                                                            : "CZH";
     const bool bold = font->isBold() || has("bold");
     const bool italic = font->isItalic() || has("italic") || has("oblique");
-    return residentResFont(family, bold, italic, sizeOf(font), static_cast<short>(font->getCharRotation()));
+    return residentResFont(family, bold, italic, sizeOf(font), static_cast<short>(font->getCharRotation()), codePage);
 }
 
-zor::ResFont* zorAFPVisitor::residentResFont(const char* family, bool bold, bool italic, float size, short rotation)
+zor::ResFont* zorAFPVisitor::residentResFont(const char* family, bool bold, bool italic, float size, short rotation,
+                                             const char* codePage)
 {
+    if (codePage == nullptr)
+        codePage = RESIDENT_CODE_PAGE;
     const std::string characterSet = std::string(family) + static_cast<char>('2' + (italic ? 1 : 0) + (bold ? 2 : 0)) + "00";
     std::string key = "resident/" + characterSet + "/" + std::to_string(size) + "/" + std::to_string(rotation);
+    if (strcmp(codePage, RESIDENT_CODE_PAGE) != 0)
+        key += std::string("/") + codePage;
     std::unique_ptr<zor::ResFont>& held = unmappedFonts[key];
     if (held == nullptr) {
-        held.reset(new zor::ResFont(characterSet.c_str(), nullptr, characterSet.c_str(), RESIDENT_CODE_PAGE, size,
+        held.reset(new zor::ResFont(characterSet.c_str(), nullptr, characterSet.c_str(), codePage, size,
                                     bold ? zor::ResFont::WEIGHT_BOLD : zor::ResFont::WEIGHT_NORMAL, italic,
                                     rotation));
         held->setINICodePageName(settings != nullptr ? settings->getDefaultAFPCodePage() : nullptr);

@@ -368,20 +368,83 @@ unsigned char residentCodeOf(unsigned char latin1)
     return table[latin1];
 }
 
+// The resident fonts' second code page: IBM's 1148, code page 500 with the
+// euro sign at X'9F' in place of the currency sign. A text that code page
+// 500 cannot hold but 1148 can is written in it; printers and AFP readers
+// know it by its number.
+const char* const EURO_CODE_PAGE = "T1001148";
+const unsigned char EURO_CODE = 0x9F;
+
+// Dashes and minus signs the resident code pages lack: written as their
+// hyphen, so that a reader finds the word or number they join.
+bool isDash(uint32_t c) { return (c >= 0x2010 && c <= 0x2015) || c == 0x2212; }
+
+// A character of the converted text (Windows Latin 1) as a code point.
+uint32_t windowsCodePoint(unsigned char c)
+{
+    // Windows Latin 1 where it differs from ISO Latin 1 (0 for its gaps).
+    static const uint16_t windows[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                         0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
+                                         0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                         0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+    return c >= 0x80 && c < 0xA0 && windows[c - 0x80] != 0 ? windows[c - 0x80] : c;
+}
+
+// A character in the resident code page 500 (or 1148 with the euro):
+// X'FF' where it holds none.
+unsigned char residentCodeOfCharacter(uint32_t c, bool euro)
+{
+    if (isDash(c))
+        return residentCodeOf('-');
+    if (euro && c == 0x20AC)
+        return EURO_CODE;
+    if (euro && c == 0xA4)
+        return 0xFF;
+    if (c < 0x80 || (c >= 0xA0 && c <= 0xFF))
+        return residentCodeOf(static_cast<unsigned char>(c));
+    return 0xFF;
+}
+
 } // namespace
 
-unsigned char* zorAFPVisitor::residentEBCDIC(zorTextObject* text, int* length)
+bool zorAFPVisitor::isEuroPage(const zor::ResFont* resource)
+{
+    return resource != nullptr && resource->getCodePageName() != nullptr &&
+           strcmp(resource->getCodePageName(), EURO_CODE_PAGE) == 0;
+}
+
+const char* zorAFPVisitor::residentCodePageFor(const std::vector<uint32_t>& characters)
+{
+    if (lettersOutsideResidentCodePage(characters, false) == 0)
+        return "";
+    if (lettersOutsideResidentCodePage(characters, true) == 0)
+        return EURO_CODE_PAGE;
+    return nullptr;
+}
+
+unsigned char* zorAFPVisitor::residentEBCDIC(zorTextObject* text, int* length, bool euro)
 {
     // The text as the page shows it, one byte a character, in the resident
-    // fonts' code page 500.
+    // fonts' code page 500 (1148 with the euro). A character code page 500
+    // has is written as before; the others by the character the input gave
+    // (its Unicode value, else the converted text's Windows Latin 1).
     const unsigned char* shown = text->getText();
     *length = 0;
     if (shown == nullptr)
         return nullptr;
     const int n = static_cast<int>(strnlen(reinterpret_cast<const char*>(shown), text->getTextLen()));
+    const int* unicode = text->getUnicodeText();
+    const bool byIndex = unicode != nullptr && text->getUnicodeTextLen() == n;
     auto* out = new unsigned char[static_cast<size_t>(n) + 1]();
-    for (int i = 0; i < n; i++)
+    for (int i = 0; i < n; i++) {
+        const uint32_t given = byIndex && unicode[i] > 0 ? static_cast<uint32_t>(unicode[i]) : 0;
         out[i] = residentCodeOf(shown[i]);
+        // Code page 1148 has the euro where 500 has the currency sign; a
+        // dash the converted text shows as '?' is written as the hyphen.
+        if (out[i] != 0xFF && !(euro && out[i] == EURO_CODE) && !isDash(given))
+            continue;
+        out[i] = residentCodeOfCharacter(given != 0 ? given : windowsCodePoint(shown[i]), euro);
+    }
     *length = n;
     return out;
 }
@@ -454,27 +517,20 @@ std::vector<uint32_t> zorAFPVisitor::codePointsOf(zorTextObject* text)
         }
         return out;
     }
-    // Windows Latin 1 where it differs from ISO Latin 1 (0 for its gaps).
-    static const uint16_t windows[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-                                         0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
-                                         0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-                                         0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
     const unsigned char* shown = text->getText();
     if (shown == nullptr)
         return out;
     const size_t n = strnlen(reinterpret_cast<const char*>(shown), text->getTextLen());
-    for (size_t i = 0; i < n; i++) {
-        const unsigned char c = shown[i];
-        out.push_back(c >= 0x80 && c < 0xA0 && windows[c - 0x80] != 0 ? windows[c - 0x80] : c);
-    }
+    for (size_t i = 0; i < n; i++)
+        out.push_back(windowsCodePoint(shown[i]));
     return out;
 }
 
-int zorAFPVisitor::lettersOutsideResidentCodePage(const std::vector<uint32_t>& characters)
+int zorAFPVisitor::lettersOutsideResidentCodePage(const std::vector<uint32_t>& characters, bool euro)
 {
     int outside = 0;
     for (uint32_t c : characters)
-        if (c >= 0x80 && (c > 0xFF || c < 0xA0 || residentCodeOf(static_cast<unsigned char>(c)) == 0xFF))
+        if (c >= 0x80 && residentCodeOfCharacter(c, euro) == 0xFF)
             outside++;
     return outside;
 }
@@ -516,13 +572,14 @@ zor::ResFont* zorAFPVisitor::textFont(zorTextObject* text, zorAFPFont* font)
         carryInputFont(text, font, resource);
         return resource;
     }
-    // The printer's resident font holds the text when its code page has
-    // every letter; otherwise the text travels with a TrueType font of its
-    // own, or the page fails.
-    const int outside = lettersOutsideResidentCodePage(codePointsOf(text));
-    if (outside > 0 && font != nullptr)
-        return getCarriedResFont(text, font, outside);
-    return getResidentResFont(font);
+    // The printer's resident font holds the text when its code page 500
+    // (or 1148, for the euro) has every letter; otherwise the text travels
+    // with a TrueType font of its own, or the page fails.
+    const std::vector<uint32_t> characters = codePointsOf(text);
+    const char* page = residentCodePageFor(characters);
+    if (page == nullptr && font != nullptr)
+        return getCarriedResFont(text, font, lettersOutsideResidentCodePage(characters, true));
+    return getResidentResFont(font, page != nullptr && *page != '\0' ? page : nullptr);
 }
 
 void zorAFPVisitor::addTextToPage(zor::afp::Text* afpText, bool keepWarnings)
@@ -538,7 +595,7 @@ unsigned char* zorAFPVisitor::runEBCDIC(zorTextObject* text, zorAFPFont* font, z
 {
     *length = text->getTextLen();
     if (isResidentFont(resource))
-        return residentEBCDIC(text, length);
+        return residentEBCDIC(text, length, isEuroPage(resource));
     if (isCarriedFont(resource))
         return utf16Of(text, length);
     if (isDataObjectFont(resource)) {
@@ -655,9 +712,23 @@ void zorAFPVisitor::writeTextWithoutFont(zorTextObject* text)
     // code page, as the other outputs draw it in their default font.
     if (text->getTextLen() == 0 || text->getText() == nullptr)
         return;
-    zor::ResFont* resource = residentResFont("CZH", false, false, 10.0f, static_cast<short>(text->getIAxisRot()));
+    const short rotation = static_cast<short>(text->getIAxisRot());
+    const std::vector<uint32_t> characters = codePointsOf(text);
+    const char* page = residentCodePageFor(characters);
+    zor::ResFont* resource = nullptr;
     int length = 0;
-    std::unique_ptr<unsigned char[]> ebcdic(residentEBCDIC(text, &length));
+    std::unique_ptr<unsigned char[]> ebcdic;
+    if (page != nullptr) {
+        resource = residentResFont("CZH", false, false, 10.0f, rotation, *page != '\0' ? page : nullptr);
+        ebcdic.reset(residentEBCDIC(text, &length, isEuroPage(resource)));
+    } else {
+        // Letters no resident code page holds travel in a TrueType font.
+        resource = carriedResFont(carriedFontFileOf("Helvetica", false, false, nullptr), "Helvetica", characters,
+                                  lettersOutsideResidentCodePage(characters, true), 10.0f, rotation);
+        if (resource == nullptr)
+            return;
+        ebcdic.reset(utf16Of(text, &length));
+    }
     if (ebcdic == nullptr || length <= 0)
         return;
     const float f = pageFactor(text);
@@ -775,9 +846,17 @@ void zorAFPVisitor::writeTextRun(zorTextObject* text, zorAFPFont* font, de::tovi
     std::unique_ptr<unsigned char[]> ebcdic(runEBCDIC(text, font, resource, &length));
     if (ebcdic == nullptr || length <= 0)
         return;
-    // The width table counts single-byte code points.
-    if (isDataObjectFont(resource))
+    // The width table counts the input's single-byte codes: a carried
+    // font's UTF-16 text is placed by it character by character, as the
+    // other fonts' text is, two bytes a character; an input font's UTF-16
+    // text goes as one run.
+    std::vector<unsigned char> wide;
+    if (header != nullptr && isCarriedFont(resource)) {
+        if (!carriedCharacters(text, &wide))
+            header = nullptr;
+    } else if (isDataObjectFont(resource)) {
         header = nullptr;
+    }
 
     std::unique_ptr<zor::afp::Text> run(new zor::afp::Text());
     run->setIOrientationDegrees(static_cast<short>(text->getIAxisRot()));
@@ -794,7 +873,11 @@ void zorAFPVisitor::writeTextRun(zorTextObject* text, zorAFPFont* font, de::tovi
             startX += relX;
         if (text->isBRelative())
             startY += relY;
-        writeCharactersByWidth(text, run.get(), ebcdic.get(), length, header, startX, startY, false);
+        if (!wide.empty())
+            writeCharactersByWidth(text, run.get(), wide.data(), static_cast<int>(wide.size() / 2), header, startX,
+                                   startY, false, 2);
+        else
+            writeCharactersByWidth(text, run.get(), ebcdic.get(), length, header, startX, startY, false);
         return;
     }
     // Ligature glyphs go as their letters: the run's own font places them.
@@ -824,19 +907,47 @@ void zorAFPVisitor::writeRecordText(zorTextObject* text)
     const size_t skip = text->getRecordControlBytes();
     if (length <= skip)
         return;
-    // The printable part of the record in the resident font's code page.
-    const int n = static_cast<int>(length - skip);
-    std::unique_ptr<unsigned char[]> ebcdic(new unsigned char[static_cast<size_t>(n) + 1]());
+    // The printable part of the record in the resident font's code page
+    // 500, else 1148 for the euro, else in UTF-16BE with a monospaced
+    // TrueType font that travels with the file.
+    int n = static_cast<int>(length - skip);
+    std::vector<uint32_t> characters;
     for (int i = 0; i < n; i++)
-        ebcdic[i] = residentCodeOf(static_cast<unsigned char>(converted[skip + i]));
+        characters.push_back(windowsCodePoint(static_cast<unsigned char>(converted[skip + i])));
+    const char* page = residentCodePageFor(characters);
+    zor::ResFont* resource = nullptr;
+    std::vector<unsigned char> bytes;
+    if (page != nullptr) {
+        const bool euro = *page != '\0';
+        resource = residentResFont("CZ4", false, false, text->getRecordPointSize(), 0, euro ? page : nullptr);
+        for (int i = 0; i < n; i++) {
+            const unsigned char c = static_cast<unsigned char>(converted[skip + i]);
+            unsigned char code = residentCodeOf(c);
+            if (code == 0xFF || (euro && code == EURO_CODE))
+                code = residentCodeOfCharacter(characters[static_cast<size_t>(i)], euro);
+            bytes.push_back(code);
+        }
+    } else {
+        resource = carriedResFont(carriedFontFileOf("Courier", false, false, nullptr), "Courier", characters,
+                                  lettersOutsideResidentCodePage(characters, true), text->getRecordPointSize(), 0);
+        if (resource == nullptr)
+            return;
+        for (uint32_t c : characters) {
+            if (c < 0x20)
+                c = ' ';
+            bytes.push_back(static_cast<unsigned char>(c >> 8));
+            bytes.push_back(static_cast<unsigned char>(c & 0xFF));
+        }
+    }
+    n = static_cast<int>(bytes.size());
     float f = pageFactor(text);
     std::unique_ptr<zor::afp::Text> run(new zor::afp::Text());
     run->setIOrientationDegrees(static_cast<short>(text->getIAxisRot()));
     run->setBOrientationDegrees(static_cast<short>(text->getBAxisRot()));
-    run->setFont(residentResFont("CZ4", false, false, text->getRecordPointSize(), 0));
+    run->setFont(resource);
     run->setEBCDICData(true);
     setTextColor(text, run.get());
-    setBytes(run.get(), ebcdic.get(), n);
+    setBytes(run.get(), bytes.data(), n);
     run->setXPositionIsAbsolute(true);
     run->setYPositionIsAbsolute(true);
     run->setAbsXPosition(toShort(zorUtils::round(text->getAbsoluteXPos() * f)));
@@ -845,9 +956,31 @@ void zorAFPVisitor::writeRecordText(zorTextObject* text)
     run.release();
 }
 
+bool zorAFPVisitor::carriedCharacters(zorTextObject* text, std::vector<unsigned char>* out)
+{
+    const unsigned char* converted = text->getText();
+    if (converted == nullptr)
+        return false;
+    const int n = static_cast<int>(strnlen(reinterpret_cast<const char*>(converted), text->getTextLen()));
+    const int* unicode = text->getUnicodeText();
+    if (n == 0 || (unicode != nullptr && text->getUnicodeTextLen() != n))
+        return false;
+    out->clear();
+    for (int i = 0; i < n; i++) {
+        uint32_t c = unicode != nullptr && unicode[i] > 0 ? static_cast<uint32_t>(unicode[i]) : windowsCodePoint(converted[i]);
+        if (c > 0xFFFF)
+            return false;
+        if (c < 0x20)
+            c = ' ';
+        out->push_back(static_cast<unsigned char>(c >> 8));
+        out->push_back(static_cast<unsigned char>(c & 0xFF));
+    }
+    return true;
+}
+
 void zorAFPVisitor::writeCharactersByWidth(zorTextObject* text, zor::afp::Text* model, const unsigned char* ebcdic,
                                            int length, de::tovi::ips::FontHeader* header, float x, float y,
-                                           bool identityBlankWidths)
+                                           bool identityBlankWidths, int unit)
 {
     zorAFPFont* font = text->getAfpFont();
     float f = pageFactor(text);
@@ -875,7 +1008,7 @@ void zorAFPVisitor::writeCharactersByWidth(zorTextObject* text, zor::afp::Text* 
         one->setUnderScore(model->getUnderScore());
         one->setOverStrike(model->getOverStrike());
         one->setOverStrikeCharacter(model->getOverStrikeCharacter());
-        setBytes(one.get(), code, 1);
+        setBytes(one.get(), code, unit);
         one->setXPositionIsAbsolute(true);
         one->setYPositionIsAbsolute(true);
         // The position is carried as a float along the I and B axes and cut
@@ -891,12 +1024,21 @@ void zorAFPVisitor::writeCharactersByWidth(zorTextObject* text, zor::afp::Text* 
     // gets a blank right after the glyph before it, whether blank
     // characters or a gap part the words, so that a reader of the page
     // finds the words.
-    static const unsigned char blankCode = 0x40;
+    static const unsigned char blankEBCDIC[] = {0x40};
+    static const unsigned char blankUTF16[] = {0x00, 0x20};
+    const unsigned char* const blankCode = unit == 2 ? blankUTF16 : blankEBCDIC;
     const std::vector<unsigned short>& wordStarts = text->getWordBreaks();
     if (text->getSeamBefore() == zorTextObject::SEAM_BLANK && textPen.valid && textPen.rotation == rotation &&
         textPen.y == y)
-        place(&blankCode, textPen.x);
+        place(blankCode, textPen.x);
     const std::vector<std::pair<unsigned short, std::string>>& spelled = text->getSpelledChars();
+    // Where the input placed its words (PDF input), each word starts there:
+    // the font's widths alone would lose a gap that a move inside the
+    // shown string set, and run the words together.
+    const std::vector<zorTextObject::PlacedWord>& placed = text->getPlacedWords();
+    const bool placeable = rotation == 0 || rotation == 90 || rotation == 180 || rotation == 270;
+    const float runX = x;
+    size_t nextPlaced = 0;
     size_t nextStart = 0, nextSpelled = 0;
     float penX = x;
     bool glyphs = false;
@@ -914,10 +1056,19 @@ void zorAFPVisitor::writeCharactersByWidth(zorTextObject* text, zor::afp::Text* 
             advance(rotation, step, &x);
             continue;
         }
+        while (nextPlaced < placed.size() && placed[nextPlaced].first < i)
+            ++nextPlaced;
+        if (placeable && nextPlaced < placed.size() && placed[nextPlaced].first == i &&
+            std::isfinite(placed[nextPlaced].from)) {
+            x = runX + placed[nextPlaced].from * f;
+            // The blank before the word goes where the word before ends.
+            if (nextPlaced > 0 && std::isfinite(placed[nextPlaced - 1].to))
+                penX = std::min(x, runX + placed[nextPlaced - 1].to * f);
+        }
         while (nextStart < wordStarts.size() && wordStarts[nextStart] < i)
             ++nextStart;
         if (nextStart < wordStarts.size() && wordStarts[nextStart] == i && glyphs)
-            place(&blankCode, penX);
+            place(blankCode, penX);
         while (nextSpelled < spelled.size() && spelled[nextSpelled].first < i)
             ++nextSpelled;
         if (nextSpelled < spelled.size() && spelled[nextSpelled].first == i) {
@@ -928,14 +1079,17 @@ void zorAFPVisitor::writeCharactersByWidth(zorTextObject* text, zor::afp::Text* 
             float at = x;
             for (char c : letters) {
                 const auto letter = static_cast<unsigned char>(c);
-                const unsigned char out = letterCode(model->getFont(), font, letter);
-                place(&out, at);
+                // A UTF-16 letter is its byte after a zero byte.
+                const unsigned char out[2] = {unit == 2 ? static_cast<unsigned char>(0)
+                                                        : letterCode(model->getFont(), font, letter),
+                                              letter};
+                place(out, at);
                 const float share = !identity && !asRead ? static_cast<float>(header->getWidthExcept(letter)) * f * z
                                                          : width * f * z / static_cast<float>(letters.size());
                 advance(rotation, share, &at);
             }
         } else {
-            place(ebcdic + i, x);
+            place(ebcdic + i * unit, x);
         }
         advance(rotation, width * f * z + ici, &x);
         penX = x;

@@ -239,3 +239,60 @@ std::string zorSystemFonts::standardFamilyOf(const char* name)
     FcConfigDestroy(config);
     return standard;
 }
+
+bool zorSystemFonts::findCovering(const std::vector<uint32_t>& characters, const char* family, char* file, size_t size)
+{
+    if (file == nullptr || size == 0)
+        return false;
+    file[0] = '\0';
+    FcConfig* config = FcInitLoadConfigAndFonts();
+    if (config == nullptr)
+        return false;
+    FcPattern* pattern = FcPatternCreate();
+    FcCharSet* wanted = FcCharSetCreate();
+    if (pattern == nullptr || wanted == nullptr) {
+        if (pattern != nullptr)
+            FcPatternDestroy(pattern);
+        if (wanted != nullptr)
+            FcCharSetDestroy(wanted);
+        FcConfigDestroy(config);
+        return false;
+    }
+    for (uint32_t c : characters)
+        if (c > 0x20)
+            FcCharSetAddChar(wanted, c);
+    if (family != nullptr && *family != '\0')
+        FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family));
+    FcPatternAddString(pattern, FC_FONTFORMAT, reinterpret_cast<const FcChar8*>("TrueType"));
+    FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
+    FcConfigSubstitute(config, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    FcResult result = FcResultNoMatch;
+    FcFontSet* fonts = FcFontSort(config, pattern, FcFalse, nullptr, &result);
+    bool found = false;
+    for (int i = 0; fonts != nullptr && i < fonts->nfont && !found; ++i) {
+        FcChar8* path = nullptr;
+        FcChar8* format = nullptr;
+        FcCharSet* held = nullptr;
+        int index = 0;
+        FcPattern* font = fonts->fonts[i];
+        if (FcPatternGetString(font, FC_FILE, 0, &path) != FcResultMatch ||
+            FcPatternGetString(font, FC_FONTFORMAT, 0, &format) != FcResultMatch ||
+            FcPatternGetCharSet(font, FC_CHARSET, 0, &held) != FcResultMatch)
+            continue;
+        if (FcPatternGetInteger(font, FC_INDEX, 0, &index) != FcResultMatch)
+            index = 0;
+        const char* p = reinterpret_cast<const char*>(path);
+        if (index != 0 || std::strcmp(reinterpret_cast<const char*>(format), "TrueType") != 0 ||
+            !FcCharSetIsSubset(wanted, held) || !hasTrueTypeName(p) || std::strlen(p) >= size)
+            continue;
+        std::snprintf(file, size, "%s", p);
+        found = true;
+    }
+    if (fonts != nullptr)
+        FcFontSetDestroy(fonts);
+    FcCharSetDestroy(wanted);
+    FcPatternDestroy(pattern);
+    FcConfigDestroy(config);
+    return found;
+}

@@ -7,7 +7,9 @@
 #define ZOR_SYSTEM_FONTS_H
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 class zorSystemFonts
 {
@@ -37,6 +39,11 @@ public:
     // its metric-compatible one where the system knows one (NimbusRoman:
     // Times). Empty when none: a face only of the same kind is no stand-in.
     static std::string standardFamilyOf(const char* name);
+    // The file of an installed TrueType font (one font a file) whose
+    // character map holds every character given (blanks and controls
+    // aside), the closest to the family asked first; false, with file
+    // empty, when none does.
+    static bool findCovering(const std::vector<uint32_t>& characters, const char* family, char* file, size_t size);
 };
 
 #endif

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <dirent.h>
 #include <sys/stat.h>
@@ -187,6 +188,32 @@ TEST_F(AFPVisitorTest, ComplianceLevelAndPageOffset)
     EXPECT_EQ(0, visitor.getPageOffset().cy);
     EXPECT_EQ(-1, visitor.initializeDoc(nullptr));
     EXPECT_FALSE(visitor.isInitialized());
+}
+
+// AFP's 16-bit fields take a value truncated toward zero; one they cannot
+// hold ends the run with E201 instead of being written wrapped (a rule of
+// 40,000 units written as -25,536 would run the other way).
+TEST_F(AFPVisitorTest, SixteenBitFieldsRefuseValuesTheyCannotHold)
+{
+    EXPECT_EQ(32767, zorAFPVisitor::toShort(32767.9));
+    EXPECT_EQ(-32768, zorAFPVisitor::toShort(-32768.5));
+    EXPECT_EQ(-5, zorAFPVisitor::toShort(-5.7));
+    EXPECT_EQ(65535, zorAFPVisitor::toUShort(65535.0));
+    const struct {
+        double value;
+        bool isUnsigned;
+    } refused[] = {{32768.0, false}, {-32769.0, false}, {40000.0, false}, {1e12, false},
+                   {std::nan(""), false}, {65536.0, true}, {-1.0, true}};
+    for (const auto& c : refused) {
+        zorException* e = vmrThrown([&] {
+            if (c.isUnsigned)
+                zorAFPVisitor::toUShort(c.value);
+            else
+                zorAFPVisitor::toShort(c.value);
+        });
+        ASSERT_NE(nullptr, e) << c.value;
+        EXPECT_EQ(201, vmrCodeOf(e)) << c.value;
+    }
 }
 
 TEST_F(AFPVisitorTest, WriterLibraryLoggersFollowTheLogMask)

@@ -172,13 +172,17 @@ TEST_F(PdfMakersTest, AfpOutputReadBackHasTheInputsWords)
 }
 
 // Ghostscript's ligatures (fi, fl, ff by glyph name) and word gaps set by
-// spacing, through AFP: every word but those of characters the resident
-// code page lacks (the minus sign travels in a font of its own).
+// spacing, through AFP: every word (the minus sign is written as the
+// resident code page's hyphen).
 TEST_F(PdfMakersTest, AfpOutputOfGhostscriptKeepsLigaturesAndWordGaps)
 {
     const std::string pdf = input(maker("ghostscript"), "gs");
     ASSERT_EQ(0, run({"-pdfin", "-AFP", pdf}));
-    ASSERT_EQ(0, run({"-ASCII", "-rf:" + path("gs.rgp"), path("gs.afp")}));
+    // The resource file is there only when a font travels with the text.
+    if (access(path("gs.rgp").c_str(), F_OK) == 0)
+        ASSERT_EQ(0, run({"-ASCII", "-rf:" + path("gs.rgp"), path("gs.afp")}));
+    else
+        ASSERT_EQ(0, run({"-ASCII", path("gs.afp")}));
     // The words, one blank apart: the reader's rows keep the page's layout.
     std::istringstream read(vmrReadFile(path("gs.txt")));
     std::string text, each;
@@ -188,6 +192,52 @@ TEST_F(PdfMakersTest, AfpOutputOfGhostscriptKeepsLigaturesAndWordGaps)
                              "difficulty", "afflicted", "flight", "fifth", "Efficient", "offered"})
         EXPECT_THAT(text, HasSubstr(std::string(" ") + word)) << word;
     EXPECT_THAT(text, HasSubstr("five affluent travellers, five more than"));
+}
+
+// Manual pages as man -t sets them (groff, then Ghostscript) keep their
+// words through AFP output and back: each word starts where the input
+// placed it, with its blank where the word before ends, also where a move
+// inside the shown string parts the words; the minus signs are the
+// resident code page's hyphens, and a word whose apostrophe travels in a
+// carried font is placed letter by letter like its other letters.
+TEST_F(PdfMakersTest, ManualPagesKeepTheirWordsThroughAfpOutput)
+{
+    // grep's manual sets its angle brackets in PostScript's Symbol, which
+    // the system has as a CFF program only: they travel in a TrueType font
+    // that holds them.
+    std::vector<std::pair<std::string, std::string>> pages = {{"gs", maker("ghostscript")}};
+    for (const char* name : {"ls", "tar", "grep"}) {
+        std::string source = zpdfRun(std::string("man -w ") + name + " 2>/dev/null");
+        source.erase(source.find_last_not_of("\n") + 1);
+        if (source.empty())
+            continue;
+        const std::string pdf = path(std::string(name) + "-man.pdf");
+        zpdfRun("zcat -f '" + source + "' | groff -k -Tps -man -t 2>/dev/null | ps2pdf - '" + pdf + "'");
+        pages.emplace_back(name, pdf);
+    }
+    for (const auto& page : pages) {
+        SCOPED_TRACE(page.first);
+        long found = 0, total = 0;
+        const std::string pdf = input(page.second, page.first);
+        std::string console;
+        ASSERT_EQ(0, run({"-pdfin", "-AFP", pdf}, &console)) << console;
+        std::vector<std::string> args = {"-ASCII", path(page.first + ".afp")};
+        if (!vmrReadFile(path(page.first + ".rgp")).empty())
+            args.insert(args.begin(), "-rf:" + path(page.first + ".rgp"));
+        ASSERT_EQ(0, run(args, &console)) << console;
+        for (const PageVerdict& v : judge(pdftotext(pdf, page.first + ".expected"), path(page.first + ".txt"))) {
+            std::istringstream fields(v.line);
+            std::string word, verdict;
+            long n = 0, pageFound = 0, pageTotal = 0;
+            fields >> word >> n >> verdict >> pageFound >> pageTotal;
+            found += pageFound;
+            total += pageTotal;
+        }
+        // At least 99.5 % of each manual's words (ls and tar: 99.8 and
+        // 99.9 %), 99 % of grep's (99.0 %: its dots set apart read as one word).
+        ASSERT_GT(total, 0);
+        EXPECT_GE(found * 1000, total * (page.first == "grep" ? 990 : 995)) << found << " of " << total << " words";
+    }
 }
 
 // PDF input written as PDF keeps each page's words. Ghostscript's and
@@ -867,11 +917,16 @@ TEST_F(PdfMakersTest, APageBeyondAnyDeviceCountIsHeldToItsRange)
         // The fixture's own MediaBox blanked out, the page's stands (offsets kept).
         bytes.replace(bytes.find("/MediaBox [0 0 612 792] "), 24, std::string(24, ' '));
         vmrWriteFile(path("tall.pdf"), std::vector<unsigned char>(bytes.begin(), bytes.end()));
-        for (const char* type : {"-ASCII", "-PDF", "-AFP"}) {
+        for (const char* type : {"-ASCII", "-PDF"}) {
             SCOPED_TRACE(type);
             std::string console;
             EXPECT_EQ(0, run({"-pdfin", type, "-op:" + path("out"), path("tall.pdf")}, &console)) << console;
         }
+        // AFP's page and position fields hold 16 bits: such a page ends the
+        // run with its number rather than be written wrapped.
+        std::string console;
+        EXPECT_EQ(-201, run({"-pdfin", "-AFP", "-op:" + path("out"), path("tall.pdf")}, &console)) << console;
+        EXPECT_THAT(console, HasSubstr("E201")) << console;
     }
 }
 

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cctype>
 #include <iterator>
+#include <set>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -813,8 +814,12 @@ TEST_F(velmoraPrintFileFontsTest, PdfInputToAfpKeepsEveryLetterOfEveryPage)
                 n = 3;
             else if (c >= 0xC0)
                 n = 2;
+            // Dashes and minus signs a resident code page lacks are
+            // written as its hyphen.
+            static const std::set<std::string> dashes = {"\u2010", "\u2011", "\u2012", "\u2013",
+                                                         "\u2014", "\u2015", "\u2212"};
             if (!std::isspace(c))
-                out.push_back(text.substr(i, n));
+                out.push_back(dashes.count(text.substr(i, n)) != 0 ? "-" : text.substr(i, n));
             i += n;
         }
         std::sort(out.begin(), out.end());
@@ -822,8 +827,9 @@ TEST_F(velmoraPrintFileFontsTest, PdfInputToAfpKeepsEveryLetterOfEveryPage)
     };
     struct Case {
         const char* stem;
-        bool carried; // letters outside code page 500 travel in a TrueType font
-    } cases[] = {{"fop-three", false}, {"fop-letter", false}, {"fop-dejavu", true}};
+        bool carried; // letters outside code pages 500 and 1148 travel in a TrueType font
+    } cases[] = {{"fop-three", false}, {"fop-letter", false}, {"fop-dejavu", false}, {"fop-signs", true},
+                   {"fop-mixed", true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.stem);
         const std::string input = std::string(VMR_TEST_DATA_DIR) + "/pdf/" + c.stem + ".pdf";
@@ -1013,4 +1019,80 @@ TEST_F(velmoraPrintFileFontsTest, CodePageWithoutCpgidIsFoundInThePrintFile)
     int status = 0;
     const std::string verdict = zpdfPreflightA1b(path("own.pdf"), &status);
     EXPECT_EQ(0, status) << verdict;
+}
+
+// Line data keeps every character through AFP output: a report in
+// Windows-1252 with the euro, typographic quotes and an en dash, and
+// EBCDIC records of code pages 1140 and 1141 with the euro. A record that
+// fits code page 500 keeps the resident font as it is; one with the euro
+// goes out in code page 1148, one with quotes in UTF-16 with a TrueType
+// font carried in the resource file. Read back, the text is the input's.
+TEST_F(velmoraPrintFileFontsTest, LineDataKeepsEveryCharacterThroughAfpOutput)
+{
+    const std::string program = VMR_VELMORA_PROGRAM;
+    std::string ini = vmrReadFile(program.substr(0, program.rfind('/')) + "/velmora.ini");
+    ini += "\n[TEST_1140]\ndef=ASA,1140,RDW\nbody=REPORT\n[TEST_1141]\ndef=ASA,1141,RDW\nbody=REPORT\n";
+    write("test.ini", vmrBytes(ini.begin(), ini.end()));
+    // Records with a length word, their text in the code page by iconv.
+    auto rdw = [&](const char* codePage, const std::vector<std::string>& lines) {
+        vmrBytes out;
+        for (const std::string& line : lines) {
+            write("line.txt", vmrBytes(line.begin(), line.end()));
+            const std::string bytes = zpdfRun(std::string("iconv -f UTF-8 -t ") + codePage + " '" + path("line.txt") + "'");
+            const size_t n = bytes.size() + 4;
+            out.insert(out.end(), {static_cast<unsigned char>(n >> 8), static_cast<unsigned char>(n), 0, 0});
+            out.insert(out.end(), bytes.begin(), bytes.end());
+        }
+        return out;
+    };
+    const std::string windows = " Report total \x80 100 \x93quoted\x94 \x96 caf\xe9\n Euro only \x80 5\n"
+                                " Minus 5 \x96 3\n Plain line \xe9t\xe9\n";
+    struct Case {
+        const char* name;
+        const char* type;
+        vmrBytes input;
+        const char* codePages; // code pages the print file names
+        bool carried;          // a TrueType font travels in the resource file
+    } cases[] = {
+        {"win.txt", "ASA_ASCII", vmrBytes(windows.begin(), windows.end()), "T1001148", true},
+        {"e1140.dat", "TEST_1140", rdw("IBM1140", {" Total 100 \u20ac M\u00fcller", " Plain line"}), "T1001148",
+         false},
+        {"e1141.dat", "TEST_1141", rdw("IBM1141", {" Gr\u00fc\u00dfe 5 \u20ac Stra\u00dfe", " Plain line"}), "T1001148",
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        write(c.name, c.input);
+        const std::string options = std::string("-if:test.ini -sft:") + c.type + " -lpdin ";
+        std::string console;
+        // The one file of that extension a folder holds.
+        auto fileOf = [&](const std::string& folder, const std::string& extension) {
+            for (const std::string& name : filesIn(folder))
+                if (name.size() > extension.size() &&
+                    name.compare(name.size() - extension.size(), extension.size(), extension) == 0)
+                    return folder + "/" + name;
+            return std::string();
+        };
+        const std::string text = path(std::string("text-") + c.type);
+        ASSERT_EQ(0, mkdir(text.c_str(), 0700));
+        ASSERT_EQ(0, velmora(options + "-ASCII -op:" + text + " " + c.name, &console)) << console;
+        const std::string folder = path(std::string("out-") + c.type);
+        ASSERT_EQ(0, mkdir(folder.c_str(), 0700));
+        ASSERT_EQ(0, velmora(options + "-AFP -op:" + folder + " " + c.name, &console)) << console;
+        const std::string groupFile = fileOf(folder, ".rgp");
+        const vmrBytes resources = groupFile.empty() ? vmrBytes() : bytesOf(groupFile);
+        const vmrBytes afp = bytesOf(fileOf(folder, ".afp"));
+        ASSERT_FALSE(afp.empty());
+        EXPECT_EQ(c.carried, holds(resources, vmrHex("D3A892")));
+        EXPECT_TRUE(holds(afp, vmrEbcdic(c.codePages))) << "no code page " << c.codePages;
+        write("both.afp", vmrJoin({resources, afp}));
+        ASSERT_EQ(0, velmora("-ASCII both.afp", &console)) << console;
+        std::istringstream want(vmrReadFile(fileOf(text, ".txt"))), got(vmrReadFile(path("both.txt")));
+        std::vector<std::string> wanted, gotten;
+        for (std::string w; want >> w;)
+            wanted.push_back(w == "\x96" ? "-" : w);
+        for (std::string w; got >> w;)
+            gotten.push_back(w == "\x96" ? "-" : w);
+        EXPECT_EQ(wanted, gotten);
+    }
 }
