@@ -9,14 +9,15 @@
 # Usage: bench/pdf_fonts.sh VELMORA [RESOLUTION [FOLDER]]
 #   VELMORA     the installed program (install/bin/velmora)
 #   RESOLUTION  of the pictures (default 240)
-#   FOLDER      where the PDFs are made (default: a new temporary folder)
+#   FOLDER      where the PDFs are made (default: a new temporary folder); a
+#               folder that holds them from an earlier run is taken as it is
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 velmora=$(realpath "${1:?usage: pdf_fonts.sh VELMORA [RESOLUTION [FOLDER]]}")
 resolution=${2:-240}
 folder=${3:-$(mktemp -d)}
 mkdir -p "$folder"
-"$here/tests/support/make-maker-pdfs.sh" "$folder" >/dev/null 2>&1 || true
+[ -s "$folder/ghostscript.pdf" ] || "$here/tests/support/make-maker-pdfs.sh" "$folder" >/dev/null 2>&1 || true
 cp "$here/tests/data/pdf/tex-report.pdf" "$folder/pdftex.pdf"
 run=$(mktemp -d)
 trap 'rm -rf "$run"' EXIT
