@@ -839,6 +839,33 @@ void zorGDImplementor::writeImage(_zorImgDIB* dib, float x, float y)
                 gdImageSX(image), gdImageSY(image));
 }
 
+bool zorGDImplementor::copyAtOwnSize(gdImagePtr image, int x, int y, int width, int height)
+{
+    // A picture of the page's own pels (a raster block rendered at the
+    // page's resolution) onto a grey page: pel for pel, as the drawing
+    // library would copy it, without its lookup of every pel. Its
+    // see-through colour leaves the page.
+    if (image == nullptr || gdImageTrueColor(pageImage) || gdImageTrueColor(image) || gdImageSX(image) != width ||
+        gdImageSY(image) != height)
+        return false;
+    int colours[gdMaxColors];
+    for (int i = 0; i < gdImageColorsTotal(image) && i < gdMaxColors; ++i)
+        colours[i] = gdImageColorResolve(pageImage, gdImageRed(image, i), gdImageGreen(image, i), gdImageBlue(image, i));
+    const int transparent = gdImageGetTransparent(image);
+    const int x0 = std::max(0, x), y0 = std::max(0, y);
+    const int x1 = std::min(gdImageSX(pageImage), x + width), y1 = std::min(gdImageSY(pageImage), y + height);
+    for (int row = y0; row < y1; ++row) {
+        const unsigned char* from = image->pixels[row - y];
+        unsigned char* to = pageImage->pixels[row];
+        for (int column = x0; column < x1; ++column) {
+            const int c = from[column - x];
+            if (c != transparent && c < gdImageColorsTotal(image))
+                to[column] = static_cast<unsigned char>(colours[c]);
+        }
+    }
+    return true;
+}
+
 void zorGDImplementor::drawImage(gdImagePtr image, float width, float height, float x, float y,
                                  unsigned short rotation)
 {
@@ -873,7 +900,7 @@ void zorGDImplementor::drawImage(gdImagePtr image, float width, float height, fl
                            sh, rotation);
         source = turnedImage;
     }
-    if (dw > 0 && dh > 0)
+    if (dw > 0 && dh > 0 && !(turnedImage == nullptr && copyAtOwnSize(source, px, py, dw, dh)))
         gdImageCopyResampled(pageImage, source, px, py, 0, 0, dw, dh, gdImageSX(source), gdImageSY(source));
     if (turnedImage != nullptr)
         gdImageDestroy(turnedImage);

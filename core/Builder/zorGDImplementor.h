@@ -153,6 +153,9 @@ public:
                   long* usedColour, int* dashes, int dashCount) override;
     // Scales image into the page rectangle, turned by 90, 180 or 270.
     void drawImage(gdImagePtr image, float width, float height, float x, float y, unsigned short rotation);
+    // The picture at its own size and unturned onto a grey page, pel for pel;
+    // false when it is not such a picture (the drawing library copies it).
+    bool copyAtOwnSize(gdImagePtr image, int x, int y, int width, int height);
     // A tile of the given size repeated from the area's top left corner and
     // cut at its right and bottom edges (replicate and trim).
     void replicateImage(gdImagePtr image, float tileWidth, float tileHeight, float x, float y, float width,

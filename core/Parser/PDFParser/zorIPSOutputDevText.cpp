@@ -140,6 +140,41 @@ double spaceAdvance(const GfxFont* font, bool identity)
     return dx;
 }
 
+// Raster output draws a text whose font embeds a Type 1 or CFF program from
+// the page, where the renderer draws it with that program: its glyphs, their
+// advances, its ligatures and its weight. A substitute font would set the
+// text at its own advances. Other output keeps the text as text, and so does
+// a font without a program of its own (its substitute is what every output
+// draws). The page rendered whole (non-coded output) needs no mark.
+bool drawnFromOwnProgram(zorIni* ini, GfxFont* font)
+{
+    if (ini == nullptr || font == nullptr || !ini->isCodedOutput())
+        return false;
+    switch (ini->getOutputFormat()) {
+    case zorIni::OUT_GIF:
+    case zorIni::OUT_JPEG:
+    case zorIni::OUT_PNG:
+    case zorIni::OUT_TIFF:
+    case zorIni::OUT_PCX:
+        break;
+    default:
+        return false;
+    }
+    switch (font->getType()) {
+    case fontType1:
+    case fontType1C:
+    case fontType1COT:
+    case fontCIDType0:
+    case fontCIDType0C:
+    case fontCIDType0COT:
+        break;
+    default:
+        return false;
+    }
+    Ref program;
+    return font->getEmbeddedFontID(&program);
+}
+
 const char* typeText(const GfxFont* font, char* buffer, size_t size)
 {
     const char* cid = nullptr;
@@ -1127,6 +1162,8 @@ void zorIPSOutputDev::drawString(GfxState* state, const GooString* s)
         text->setRasterize(true);
         if (afpFont != nullptr && type != fontType3)
             chkAndProcessFontForRasterization(font, afpFont);
+    } else if (render != 3 && drawnFromOwnProgram(ini, font)) {
+        text->setRasterize(true);
     }
     if (clipBegin != nullptr)
         clipBegin->removeFlags(0x800);

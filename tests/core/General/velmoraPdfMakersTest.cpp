@@ -11,6 +11,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -775,6 +776,28 @@ double unmatchedInk(const InkMask& a, const InkMask& b, int reach)
     return dark == 0 ? 0.0 : static_cast<double>(lost) / static_cast<double>(dark);
 }
 
+// Ours against the peer's picture as tests/support/ink-match.py judges
+// them: our dark pels over theirs, and the share of the dark pels of both
+// with no dark pel of the other within reach pels.
+struct InkVerdict {
+    double ratio = 0, unmatched = 1;
+};
+
+InkVerdict inkMatch(const vmrPicture& ours, const vmrPicture& theirs, int reach)
+{
+    const InkMask a = inkOf(ours), b = inkOf(theirs);
+    const auto darkOf = [](const InkMask& m) {
+        return static_cast<double>(std::count(m.dark.begin(), m.dark.end(), 1));
+    };
+    const double darkA = darkOf(a), darkB = darkOf(b);
+    InkVerdict v;
+    if (darkB == 0 || darkA + darkB == 0)
+        return v;
+    v.ratio = darkA / darkB;
+    v.unmatched = (unmatchedInk(a, b, reach) * darkA + unmatchedInk(b, a, reach) * darkB) / (darkA + darkB);
+    return v;
+}
+
 class PdfRulesTest : public vmrApiTest
 {
 public:
@@ -845,6 +868,47 @@ TEST_F(PdfRulesTest, PdfOutputKeepsLongRulesAndFrames)
         const std::string ours = path("out/") + m + ".pdf";
         for (int n = 1; n <= kRulePages; ++n)
             expectSameInk(drawn(ours, n, 72), drawn(pdf, n, 72), std::string(m) + " page " + std::to_string(n));
+    }
+}
+
+// Text in the Type 1 and CFF programs a PDF embeds (Ghostscript's manual
+// page and its qpdf rewrite in CFF, pdfTeX's Computer Modern in Type 1) is
+// drawn in PNG and TIFF with those programs, as pdftoppm draws it: a
+// substitute at its own advances runs letters together, loses the fi and ff
+// glyphs and the bold. The rules and frames of the same output paths are
+// judged above.
+TEST_F(PdfMakersTest, PngAndTiffDrawTheEmbeddedFontProgramsAsThePeerDoes)
+{
+    const int resolution = 240;
+    writeIni("Resolution=" + std::to_string(resolution) + "\n");
+    const struct {
+        const char* name;
+        std::string file;
+    } inputs[] = {{"ghostscript", maker("ghostscript")}, {"qpdf", maker("qpdf")}, {"pdftex", texPage()}};
+    for (const auto& in : inputs) {
+        const std::string pdf = input(in.file, in.name);
+        zpdfRun("pdftoppm -r " + std::to_string(resolution) + " -f 1 -l 1 '" + pdf + "' > '" + path("theirs.ppm") +
+                "'");
+        const vmrPicture theirs = vmrReadNetpbm(vmrReadFile(path("theirs.ppm")));
+        ASSERT_GT(theirs.width, 0u) << in.name;
+        for (const char* type : {"-PNG", "-TIFF"}) {
+            SCOPED_TRACE(std::string(in.name) + " " + type);
+            std::string console;
+            ASSERT_EQ(0, run({"-pdfin", type, pdf}, &console)) << console;
+            vmrPicture ours;
+            if (std::string(type) == "-PNG") {
+                zpdfRun("pngtopnm '" + path(std::string(in.name) + ".1.1.png") + "' > '" + path("ours.ppm") + "'");
+                ours = vmrReadNetpbm(vmrReadFile(path("ours.ppm")));
+            } else {
+                ours = vmrShownByLibtiff(path(std::string(in.name) + ".tif"));
+            }
+            ASSERT_NEAR(static_cast<double>(theirs.width), static_cast<double>(ours.width), 2.0);
+            ASSERT_NEAR(static_cast<double>(theirs.height), static_cast<double>(ours.height), 2.0);
+            const InkVerdict v = inkMatch(ours, theirs, 2);
+            EXPECT_GE(v.ratio, 0.85);
+            EXPECT_LE(v.ratio, 1.15);
+            EXPECT_LE(v.unmatched, 0.003);
+        }
     }
 }
 
