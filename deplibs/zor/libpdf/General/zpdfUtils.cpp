@@ -9,7 +9,6 @@
 #include <ctime>
 #include <sys/stat.h>
 #include <libxml/xmlversion.h>
-#include "zorLazyXml.h"
 #include <tiffio.h>
 
 #include "zpdfPrivate.h"
