@@ -7,5 +7,6 @@ list(APPEND VMR_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/zorPDFFontText.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorPDFStreamInfo.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorZlibFlateStream.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zorPDFInputStream.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorVMRCCITTFaxStream.cpp
 )

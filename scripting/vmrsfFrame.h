@@ -16,6 +16,7 @@
 #include <EXTERN.h>
 #include <perl.h>
 #include <XSUB.h>
+#include "zorLazyPerl.h"
 
 // The callbacks a method refuses, one bit per callback number.
 #define VMRSF_IN(phase) (1u << (phase))

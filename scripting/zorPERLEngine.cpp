@@ -24,7 +24,8 @@
 #include <perl.h>
 #include <XSUB.h>
 
-EXTERN_C void boot_DynaLoader(pTHX_ CV* cv);
+#include "zorLazyPerl.h"
+
 
 namespace {
 
@@ -40,10 +41,9 @@ void xs_init(pTHX)
         av_push(GvAVn(PL_incgv), newSVpv(scriptFolder, 0));
 }
 
-// Once per process, before the first interpreter. The library may have been
-// loaded without global symbols; the compiled modules of the Perl
-// installation resolve the interpreter's functions globally, so the
-// interpreter library is made global (it is already loaded: no new load).
+// Once per process, before the first interpreter. The compiled modules of
+// the Perl installation resolve the interpreter's functions globally: the
+// interpreter library is loaded with global symbols (zorLazyLibrary).
 void initializePerlProcess()
 {
     static std::once_flag once;
@@ -54,10 +54,8 @@ void initializePerlProcess()
         static char* envStore[] = {nullptr};
         char** argv = argvStore;
         char** env = envStore;
+        // The first call loads the interpreter, with global symbols.
         PERL_SYS_INIT3(&argc, &argv, &env);
-        Dl_info info;
-        if (dladdr(reinterpret_cast<void*>(&perl_alloc), &info) != 0 && info.dli_fname != nullptr)
-            dlopen(info.dli_fname, RTLD_NOW | RTLD_GLOBAL | RTLD_NOLOAD);
     });
 }
 
@@ -406,3 +404,16 @@ void zorPERLEngine::getLinkedVersion(int& revision, int& version, int& subversio
     version = PL_version;
     subversion = PL_subversion;
 }
+
+// The interpreter's inline helpers (the truth of a value, a code value's
+// glob) call these by name, not through the look-ups of zorLazyPerl.h: each
+// is defined here to call the interpreter's own once it is loaded.
+#undef Perl_cvgv_from_hek
+#undef Perl_mg_get
+#undef Perl_sv_2bool_flags
+
+GV* Perl_cvgv_from_hek(pTHX_ CV* cv) { return VMR_LAZY_FUNCTION(LAZY_PERL, Perl_cvgv_from_hek)(aTHX_ cv); }
+
+int Perl_mg_get(pTHX_ SV* sv) { return VMR_LAZY_FUNCTION(LAZY_PERL, Perl_mg_get)(aTHX_ sv); }
+
+bool Perl_sv_2bool_flags(pTHX_ SV* sv, I32 flags) { return VMR_LAZY_FUNCTION(LAZY_PERL, Perl_sv_2bool_flags)(aTHX_ sv, flags); }

@@ -7,6 +7,7 @@
 
 #include <libxml/xmlmemory.h>
 #include <libxml/xmlwriter.h>
+#include "zorLazyXml.h"
 
 #include "zorUserData.h"
 #include "zpdflib.h"

@@ -11,6 +11,7 @@ list(APPEND VMR_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/zorIniAttributes.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorIniLocations.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorOpensslHandler.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zorLazyLibrary.cpp
   ${CMAKE_CURRENT_LIST_DIR}/velmoraCheckout.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorIniPage.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorIniColor.cpp

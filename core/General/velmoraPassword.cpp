@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include <openssl/crypto.h>
+#include "zorLazyCrypto.h"
 
 #include "zorGlobalDSPool.h"
 #include "zorOpensslHandler.h"

@@ -14,6 +14,7 @@
 #include FT_MODULE_H
 #include <gd.h>
 #include <openssl/crypto.h>
+#include "zorLazyCrypto.h"
 #include <ossp/uuid.h>
 
 #include "zorBarcodeProcessor.h"

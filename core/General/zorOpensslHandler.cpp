@@ -6,6 +6,7 @@
 #include <openssl/crypto.h>
 #include <openssl/err.h>
 #include <openssl/evp.h>
+#include "zorLazyCrypto.h"
 
 #include "zorUtils.h"
 

@@ -28,6 +28,7 @@
 #include "zorIni.h"
 #include "zorLogStream.h"
 #include "zorPDFDoc.h"
+#include "zorPDFInputStream.h"
 #include "zorPDFPage.h"
 #include "zorPDFPageParser.h"
 #include "zorSFMethodsFactory.h"
@@ -226,8 +227,12 @@ zorPDFDoc* zorPDFDocumentParser::openInput()
     const char* name = getFileName();
     auto fromMemory = [&](const char* bytes, size_t length) -> zorPDFDoc* {
         // The engine reads the bytes in place: they stay until finalize.
-        auto* stream = new MemStream(const_cast<char*>(bytes), 0, static_cast<Goffset>(length), Object(objNull));
-        return new zorPDFDoc(stream, owner, user);
+        auto* stream = new zorPDFInputStream(bytes, static_cast<Goffset>(length));
+        auto* document = new zorPDFDoc(stream, owner, user);
+        // The engine decrypts a stream before its filters: an encrypted
+        // document's streams are all inflated by the engine.
+        stream->setInflating(document->isOk() && !document->isEncrypted());
+        return document;
     };
     switch (streamType) {
     case zorStream::STREAM_FILE: {

@@ -31,3 +31,5 @@ vmr_test_suite(test_core_builder
   ${CMAKE_CURRENT_LIST_DIR}/zorPDFAVisitorTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorPDFVisitorIOCATest.cpp
 )
+# The index tests read the XML written with libxml2's own parser.
+target_link_libraries(test_core_builder PRIVATE PkgConfig::LIBXML2)

@@ -24,6 +24,7 @@ vmr_test_suite(test_core_general
   ${CMAKE_CURRENT_LIST_DIR}/zorPDFOutConfigTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorFontLogTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorVelmoraTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zorLazyLibraryTest.cpp
 )
 # The command-line program, run as a user runs it.
 add_dependencies(test_core_general velmora)

@@ -25,6 +25,7 @@
 #include <openssl/pkcs7.h>
 #include <openssl/provider.h>
 #include <openssl/x509.h>
+#include "zorLazyCrypto.h"
 
 #include "zpdfForm.h"
 #include "zpdfPrivate.h"

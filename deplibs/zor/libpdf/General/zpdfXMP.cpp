@@ -14,6 +14,7 @@
 #include <libxml/encoding.h>
 #include <libxml/xmlmemory.h>
 #include <libxml/xmlwriter.h>
+#include "zorLazyXml.h"
 
 #include "zpdfPrivate.h"
 

@@ -1,0 +1,64 @@
+// zorPDFInputStream: the bytes of a PDF input held in memory, as the PDF
+// engine reads them. A stream compressed by FlateDecode alone, with no
+// predictor, that is not an image is inflated here in one pass when the
+// engine makes it, and from the second time the engine makes it on, its
+// inflated bytes are kept: the engine makes a font anew on every page that
+// shows it (its file inflated each time, a byte at a time), and a form on
+// every page that draws it. Images keep the engine's filters, which their
+// writers look at. Bytes that do not inflate whole and sound (damaged or
+// cut data, a bad checksum) go through the engine's filters, as before.
+#ifndef ZORPDFINPUTSTREAM_H
+#define ZORPDFINPUTSTREAM_H
+
+#include <cstddef>
+#include <map>
+#include <set>
+#include <utility>
+
+#include <poppler/Object.h>
+#include <poppler/Stream.h>
+
+struct libdeflate_decompressor;
+
+class zorPDFInputStream : public MemStream {
+public:
+    // The inflated bytes of one stream at most, and of all kept streams.
+    enum : size_t { STREAM_LIMIT = 16u << 20, KEPT_LIMIT = 32u << 20 };
+
+    // bytes stay the caller's and must outlive the stream.
+    zorPDFInputStream(const char* bytes, Goffset length);
+    ~zorPDFInputStream() override;
+    zorPDFInputStream(const zorPDFInputStream&) = delete;
+    zorPDFInputStream& operator=(const zorPDFInputStream&) = delete;
+
+    // Streams are inflated here only once the document is known not to be
+    // encrypted (the engine decrypts a stream before its filters).
+    void setInflating(bool on) { inflating = on; }
+
+    Stream* makeSubStream(Goffset start, bool limited, Goffset length, Object&& dict) override;
+
+    // Streams inflated here, and those of them served from kept bytes.
+    long getInflatedCount() const { return inflatedCount; }
+    long getKeptServed() const { return keptServed; }
+
+private:
+    struct Inflated {
+        char* bytes;
+        size_t length;
+    };
+    // The inflated bytes of start..start+length (malloc'd), or false.
+    bool inflate(Goffset start, Goffset length, Inflated& out);
+
+    const char* input;
+    Goffset inputLength;
+    bool inflating = false;
+    libdeflate_decompressor* decompressor = nullptr;
+    std::set<std::pair<Goffset, Goffset>> seen;
+    std::set<std::pair<Goffset, Goffset>> refused;
+    std::map<std::pair<Goffset, Goffset>, Inflated> kept;
+    size_t keptBytes = 0;
+    long inflatedCount = 0;
+    long keptServed = 0;
+};
+
+#endif

@@ -1,0 +1,112 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include <poppler/Object.h>
+#include <poppler/Stream.h>
+#include <poppler/XRef.h>
+
+#include "vmrEngineMessages.h"
+#include "vmrPdfFixture.h"
+#include "vmrTestSupport.h"
+#include "zorGlobalParams.h"
+#include "zorPDFDoc.h"
+#include "zorPDFInputStream.h"
+
+namespace {
+
+std::string readAll(Stream* str)
+{
+    std::string out;
+    str->reset();
+    for (int c; (c = str->getChar()) != EOF;)
+        out += static_cast<char>(c);
+    str->close();
+    return out;
+}
+
+std::string streamObject(const std::string& dict, const std::string& data)
+{
+    return "<< " + dict + " /Length " + std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream";
+}
+
+class PDFInputStreamTest : public vmrTempDirTest {
+protected:
+    void SetUp() override
+    {
+        vmrTempDirTest::SetUp();
+        zorGlobalParams::install(std::make_unique<zorGlobalParams>(nullptr, nullptr));
+    }
+    void TearDown() override
+    {
+        document.reset();
+        zorGlobalParams::uninstall();
+        vmrTempDirTest::TearDown();
+    }
+    // A document of the catalogue and one stream object (number 2).
+    void open(const std::string& dict, const std::string& data, bool inflating = true)
+    {
+        bytes = vmrPdfFile({"<< /Type /Catalog >>", streamObject(dict, data)});
+        input = new zorPDFInputStream(bytes.data(), static_cast<Goffset>(bytes.size()));
+        document = std::make_unique<zorPDFDoc>(input);
+        input->setInflating(inflating);
+    }
+    std::string bytes;
+    zorPDFInputStream* input = nullptr;
+    std::unique_ptr<zorPDFDoc> document;
+};
+
+} // namespace
+
+// Each kind of stream reads the same bytes whoever inflates it; only a
+// sound FlateDecode stream without parameters that is not an image is
+// inflated here, and from its third fetch on it comes from the kept bytes.
+TEST_F(PDFInputStreamTest, InflatedHereOrByTheEngine)
+{
+    std::string plain;
+    for (int i = 0; i < 400; ++i)
+        plain += "BT /F1 10 Tf 72 " + std::to_string(i) + " Td (line " + std::to_string(i) + ") Tj ET\n";
+    const std::string packed = vmrDeflate(plain);
+    std::string badSum = packed;
+    badSum.back() = static_cast<char>(badSum.back() ^ 0x55);
+    const std::string cut = packed.substr(0, packed.size() / 2);
+    struct Case {
+        const char* what;
+        std::string dict;
+        std::string data;
+        bool inflating;
+        bool here;
+        std::string read;
+    } cases[] = {
+        {"FlateDecode", "/Filter /FlateDecode", packed, true, true, plain},
+        {"abbreviated in an array", "/Filter [/Fl] /DecodeParms [null]", packed, true, true, plain},
+        {"font file", "/Filter /FlateDecode /Subtype /Type1C", packed, true, true, plain},
+        {"with a predictor", "/Filter /FlateDecode /DecodeParms << /Predictor 1 >>", packed, true, false, plain},
+        {"image", "/Subtype /Image /Width 1 /Height 1 /BitsPerComponent 8 /ColorSpace /DeviceGray /Filter /FlateDecode",
+         packed, true, false, plain},
+        {"two filters", "/Filter [/FlateDecode /ASCIIHexDecode]", vmrDeflate("414243>"), true, false, "ABC"},
+        {"not inflating (encrypted)", "/Filter /FlateDecode", packed, false, false, plain},
+        {"bad checksum", "/Filter /FlateDecode", badSum, true, false, plain},
+        {"cut short", "/Filter /FlateDecode", cut, true, false, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        open(c.dict, c.data, c.inflating);
+        ASSERT_TRUE(document->isOk());
+        for (int fetch = 1; fetch <= 3; ++fetch) {
+            Object object = document->getXRef()->fetch(2, 0);
+            ASSERT_TRUE(object.isStream());
+            Stream* str = object.getStream();
+            EXPECT_EQ(str->getKind() != strFlate && str->getKind() != strASCIIHex, c.here);
+            const std::string read = readAll(str);
+            if (c.what == std::string("cut short"))
+                EXPECT_EQ(read, plain.substr(0, read.size()));
+            else
+                EXPECT_EQ(read, c.read);
+        }
+        EXPECT_EQ(input->getInflatedCount(), c.here ? 2 : 0);
+        EXPECT_EQ(input->getKeptServed(), c.here ? 1 : 0);
+        document.reset();
+    }
+}
