@@ -248,7 +248,9 @@ void zorAFPVisitor::openSpool(zorDocument* document)
     } else if (memoryOutput || inlineResources) {
         outputStream = new zorBufferStream(MEMORY_STREAM_SIZE);
     } else {
-        std::string name = console ? "stdout" : getOutputFileName() != nullptr ? getOutputFileName() : "";
+        std::string name = console                        ? "stdout"
+                           : getOutputFileName() != nullptr ? stageOutputFile(getOutputFileName())
+                                                            : "";
         // Write mode: the stream creates the file (and its folder) when the
         // spool opens it.
         zorFileStream* file = new zorFileStream();
@@ -265,8 +267,6 @@ void zorAFPVisitor::openSpool(zorDocument* document)
         releaseSpool();
         throw;
     }
-    if (!memoryOutput && !inlineResources && !console)
-        noteOutputFile(getOutputFileName());
 
     afpDocument = new zor::afp::Document(document->getDocName());
     if (settings != nullptr && !settings->isAFPOutputWriteBDTEDT()) {
@@ -512,12 +512,13 @@ void zorAFPVisitor::cleanup()
         }
         releaseSpool();
         if (dropFiles) {
+            // Both are still under their hidden names.
             if (getOutputFileName() != nullptr && *getOutputFileName() != '\0')
-                zorUtils::deleteFile(getOutputFileName());
+                dropOutputFile(getOutputFileName());
             const bool ownGroup = resourceGroupMode != nullptr && std::strcmp(resourceGroupMode, "1") != 0 &&
                                   (simpleResourceGroupName == nullptr || *simpleResourceGroupName == '\0');
             if (ownGroup && !groupFile.empty())
-                zorUtils::deleteFile(groupFile.c_str());
+                dropOutputFile(groupFile.c_str());
         }
         return;
     }

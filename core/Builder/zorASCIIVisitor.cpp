@@ -136,7 +136,7 @@ void zorASCIIVisitor::failOutput(int err)
     const char* name = memory ? "memory output" : console ? "standard output" : getOutputFileName();
     std::string shown = name != nullptr ? name : "null";
     if (!console && !memory && name != nullptr)
-        zorUtils::deleteFile(name);
+        dropOutputFile(name);
     initialised = false;
     hasGrid = false;
     memoryText.clear();
@@ -164,14 +164,13 @@ int zorASCIIVisitor::initializeDoc(zorDocument* doc)
             stream = stdout;
         } else {
             const char* name = getOutputFileName();
-            stream = name != nullptr ? zorUtils::openASCII(name, "w") : nullptr;
+            stream = name != nullptr ? zorUtils::openASCII(stageOutputFile(name).c_str(), "w") : nullptr;
             // Without a file there is nowhere to write: a run that ended
             // well with no output would hide the fault.
             if (stream == nullptr)
                 throw new zorException(__FILE__, __LINE__, zorException::FILE_OPEN_FAILED,
                                        zorException::SEVERITY_ERROR, true, name != nullptr ? name : "null",
                                        name != nullptr ? std::strerror(errno) : "no output file name");
-            noteOutputFile(name);
         }
     }
     if (asciiInfo) {
@@ -1078,7 +1077,7 @@ void zorASCIIVisitor::cleanup()
         finishStream();
     if (isExceptionProcess()) {
         if (!console && getOutputFileName() != nullptr)
-            zorUtils::deleteFile(getOutputFileName());
+            dropOutputFile(getOutputFileName());
     } else if (hasMemoryText) {
         setOutputBufferLength(static_cast<long>(memoryText.size()));
         setOutputBuffer(memoryText.data());

@@ -146,11 +146,11 @@ void zorIndexImplementor::openIndexFile(const char* outputFileName)
     indexFileName = std::string(orEmpty(ini->getIndexFilePath())) + base + "." + orEmpty(ini->getIndexFormat());
     if (indexFile != nullptr)
         zorUtils::closeFile(indexFile);
-    indexFile = zorUtils::openFile(indexFileName.c_str(), 'w');
+    // Written under its hidden name, renamed with the outputs it indexes
+    // when the run ends well, removed with them when it fails.
+    indexFile =
+        zorUtils::openFile(zorGlobalDSPool::getSingleton()->stageOutputFile(indexFileName.c_str()).c_str(), 'w');
     writeError = 0;
-    // The index goes with the outputs it indexes when the run fails.
-    if (indexFile != nullptr)
-        zorGlobalDSPool::getSingleton()->addOutputFile(indexFileName.c_str());
 }
 
 void zorIndexImplementor::closeIndexFile()
