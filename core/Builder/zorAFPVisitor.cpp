@@ -567,4 +567,13 @@ void zorAFPVisitor::cleanup()
     if (failed)
         throw new zorException(__FILE__, __LINE__, zorException::AFP_LIBRARY_ERROR, zorException::SEVERITY_ERROR,
                                true, failure.c_str());
+    // The print file and its own resource file are whole: they take their
+    // names (a run's shared resource file takes its name when the run ends).
+    if (!memoryOutput && !inlineResources && getOutputFileName() != nullptr) {
+        commitOutputFile(getOutputFileName());
+        std::string groupName;
+        const std::string groupFile = resourceGroupFileName(&groupName);
+        if (!groupFile.empty() && (resourceGroupMode == nullptr || std::strcmp(resourceGroupMode, "1") != 0))
+            commitOutputFile(groupFile.c_str());
+    }
 }

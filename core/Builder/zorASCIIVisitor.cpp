@@ -126,6 +126,8 @@ void zorASCIIVisitor::finishStream()
     stream = nullptr;
     if (std::fclose(file) != 0)
         failOutput(errno);
+    if (!standardOutput && getOutputFileName() != nullptr)
+        commitOutputFile(getOutputFileName());
 }
 
 void zorASCIIVisitor::failOutput(int err)

@@ -170,6 +170,9 @@ void zorIndexImplementor::closeIndexFile()
     if (writeError != 0)
         throw new zorException(__FILE__, __LINE__, zorException::STREAM_WRITE_ERROR, zorException::SEVERITY_ERROR,
                                true, indexFileName.c_str(), std::strerror(writeError));
+    if (!zorGlobalDSPool::getSingleton()->commitOutputFile(indexFileName.c_str()))
+        throw new zorException(__FILE__, __LINE__, zorException::STREAM_WRITE_ERROR, zorException::SEVERITY_ERROR,
+                               true, indexFileName.c_str(), std::strerror(errno));
 }
 
 void zorIndexImplementor::writeLine(const std::string& line)

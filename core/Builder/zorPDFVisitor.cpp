@@ -527,8 +527,11 @@ void zorPDFVisitor::cleanup()
             setOutputBufferLength(memoryOutputLength);
         }
         closeLibraryDocument();
+        const bool written = ownsOutputFile;
         ownsOutputFile = false;
         checkLibraryCall("cleanup()->zpdf_close()");
+        if (written && getOutputFileName() != nullptr)
+            commitOutputFile(getOutputFileName());
     } catch (...) {
         cleanupOnError();
         throw;

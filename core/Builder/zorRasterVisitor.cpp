@@ -210,7 +210,9 @@ void zorRasterVisitor::openImageOutput(zorIni* settings, const char* documentNam
                 throw new zorException(__FILE__, __LINE__, zorException::FILE_OPEN_FAILED,
                                        zorException::SEVERITY_ERROR, true, file, std::strerror(err));
             }
-            *stream = new zorImgFileIOStream(staged.c_str(), ZORIMG_SRM_OPRN_WRITE);
+            auto* output = new zorImgFileIOStream(file, ZORIMG_SRM_OPRN_WRITE);
+            output->setPath(staged.c_str());
+            *stream = output;
         }
         *processor = new zorImgProcessor(*stream, static_cast<ZORIMG_ENCODETYPE>(settings->getFormatType()));
         (*processor)->setParameter(ZORIMG_PARAM_X_RESOLUTION, settings->getPageResolution());
@@ -273,10 +275,12 @@ void zorRasterVisitor::closeImageOutput(zorVisitor* owner, zorImgIOStream** stre
             // file that looks written.
             file->close();
             if (file->getWriteError() != 0)
-                throw new zorException(
-                    __FILE__, __LINE__, zorException::STREAM_WRITE_ERROR, zorException::SEVERITY_ERROR, true,
-                    zorGlobalDSPool::getSingleton()->shownName(file->getName() != nullptr ? file->getName() : "").c_str(),
-                    std::strerror(file->getWriteError()));
+                throw new zorException(__FILE__, __LINE__, zorException::STREAM_WRITE_ERROR,
+                                       zorException::SEVERITY_ERROR, true,
+                                       file->getName() != nullptr ? file->getName() : "",
+                                       std::strerror(file->getWriteError()));
+            // Whole: the file takes its name.
+            commitOutputFile(file->getName());
         }
     });
 }

@@ -342,6 +342,13 @@ std::string zorVisitor::stageOutputFile(const char* path)
     return zorGlobalDSPool::getSingleton()->stageOutputFile(path);
 }
 
+void zorVisitor::commitOutputFile(const char* path)
+{
+    if (path == nullptr || !zorGlobalDSPool::getSingleton()->commitOutputFile(path))
+        throw new zorException(__FILE__, __LINE__, zorException::STREAM_WRITE_ERROR, zorException::SEVERITY_ERROR,
+                               true, path != nullptr ? path : "(null)", std::strerror(errno));
+}
+
 void zorVisitor::dropOutputFile(const char* path)
 {
     const std::string staged = zorGlobalDSPool::getSingleton()->stagedName(path);

@@ -241,6 +241,9 @@ public:
     // name (its hidden file); a file under the name itself is never this
     // run's to remove here.
     static void dropOutputFile(const char* path);
+    // Gives the output file of this name, which its engine has finished
+    // and closed, its name; E075 when it cannot take it.
+    static void commitOutputFile(const char* path);
     // True when this engine sends its output to standard output: the output
     // file name it is given is then never opened.
     virtual bool writesStandardOutput() const { return false; }

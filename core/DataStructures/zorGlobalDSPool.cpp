@@ -975,9 +975,15 @@ std::string zorGlobalDSPool::stageOutputFile(const char* path)
 {
     if (path == nullptr || *path == '\0')
         return std::string();
-    for (const OutputFile& known : outputFiles)
-        if (known.path == path)
-            return known.staged.empty() ? known.path : known.staged;
+    OutputFile* file = nullptr;
+    for (OutputFile& known : outputFiles)
+        if (known.path == path) {
+            // A file written under its own name stays so; one already given
+            // its name and begun again is written under a new hidden name.
+            if (!known.staged.empty() || known.direct)
+                return known.staged.empty() ? known.path : known.staged;
+            file = &known;
+        }
     const std::string name(path);
     const size_t slash = name.rfind('/');
     const std::string folder = slash == std::string::npos ? std::string() : name.substr(0, slash + 1);
@@ -990,9 +996,47 @@ std::string zorGlobalDSPool::stageOutputFile(const char* path)
     // side by side in one service process, never share a hidden name.
     char tail[48];
     std::snprintf(tail, sizeof tail, ".%ld-%u.tmp", static_cast<long>(::getpid()), ++stagedCount);
-    OutputFile file{name, folder + "." + base + tail, std::string(), 0, 0};
-    outputFiles.push_back(file);
-    return file.staged;
+    if (file == nullptr) {
+        outputFiles.push_back(OutputFile{name, std::string(), std::string(), 0, 0, false});
+        file = &outputFiles.back();
+    }
+    file->staged = folder + "." + base + tail;
+    return file->staged;
+}
+
+bool zorGlobalDSPool::commitOutputFile(const char* path)
+{
+    if (path == nullptr)
+        return true;
+    for (OutputFile& known : outputFiles)
+        if (known.path == path && !known.staged.empty())
+            return commit(known);
+    return true;
+}
+
+bool zorGlobalDSPool::commit(OutputFile& known)
+{
+    // A writer that never created its file (an output that stayed empty of
+    // pages) leaves nothing to rename.
+    if (::access(known.staged.c_str(), F_OK) != 0) {
+        known.staged.clear();
+        dropClaim(known);
+        return true;
+    }
+    // rename(2) replaces a file of that name at once: a reader sees the old
+    // whole file or the new one, never a part.
+    if (::rename(known.staged.c_str(), known.path.c_str()) != 0) {
+        // The hidden file is kept: what was made is not lost.
+        const int error = errno;
+        known.staged.clear();
+        dropClaim(known);
+        errno = error;
+        return false;
+    }
+    known.staged.clear();
+    identify(known.path, &known.device, &known.inode);
+    dropClaim(known);
+    return true;
 }
 
 bool zorGlobalDSPool::claimOutputFile(const char* path)
@@ -1057,7 +1101,7 @@ void zorGlobalDSPool::addOutputFile(const char* path)
                 identify(known.path, &known.device, &known.inode);
             return;
         }
-    OutputFile file{path, std::string(), std::string(), 0, 0};
+    OutputFile file{path, std::string(), std::string(), 0, 0, true};
     identify(file.path, &file.device, &file.inode);
     outputFiles.push_back(file);
 }
@@ -1075,32 +1119,14 @@ bool zorGlobalDSPool::commitOutputFiles(std::string* failed)
     bool ok = true;
     int error = 0;
     for (OutputFile& known : outputFiles) {
-        if (known.staged.empty())
+        if (known.staged.empty() || commit(known))
             continue;
-        // A writer that never created its file (an output that stayed
-        // empty of pages) leaves nothing to rename.
-        if (::access(known.staged.c_str(), F_OK) != 0) {
-            known.staged.clear();
-            dropClaim(known);
-            continue;
+        if (ok) {
+            error = errno;
+            if (failed != nullptr)
+                *failed = known.path;
         }
-        // rename(2) replaces a file of that name at once: a reader sees the
-        // old whole file or the new one, never a part.
-        if (::rename(known.staged.c_str(), known.path.c_str()) != 0) {
-            if (ok) {
-                error = errno;
-                if (failed != nullptr)
-                    *failed = known.path;
-            }
-            // The hidden file is kept: what was made is not lost.
-            ok = false;
-            known.staged.clear();
-            dropClaim(known);
-            continue;
-        }
-        known.staged.clear();
-        identify(known.path, &known.device, &known.inode);
-        dropClaim(known);
+        ok = false;
     }
     if (!ok)
         errno = error;

@@ -281,6 +281,9 @@ public:
     // failed run removes it while it is still the one the run wrote.
     void addOutputFile(const char* path);
     std::vector<std::string> getOutputFiles() const;
+    // Gives the file of this name its name as soon as its writer has
+    // finished it; false with errno when it could not be renamed.
+    bool commitOutputFile(const char* path);
     // Renames every staged file to its name. False, with errno and *failed
     // naming the first output that could not take its name, when one could
     // not; the other files are renamed all the same.
@@ -308,9 +311,11 @@ private:
         std::string claim;  // the unique name's claim, while it is held
         uint64_t device;    // the file the run wrote, once under its name
         uint64_t inode;
+        bool direct; // written under its own name by its writer
     };
     std::vector<OutputFile> outputFiles;
     static void dropClaim(OutputFile& file);
+    static bool commit(OutputFile& file);
     zorLinkedList<zorIOStream>* pmIOStreamList;
     zorLinkedList<zorFontRepresentation>* pmFontRepList;
     zorIni* pmIni;

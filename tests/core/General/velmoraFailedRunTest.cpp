@@ -323,8 +323,9 @@ std::vector<std::string> visible(const std::vector<std::string>& names)
 }
 
 // The pages an outside reader finds in a whole output file (qpdf for PDF
-// after its check, tiffinfo for TIFF), 0 for an AFP print file that
-// velmora's own reader turns into text, -1 when the reader refuses it.
+// after its check, tiffinfo for TIFF, pngcheck for PNG), 0 for an AFP print
+// file that velmora's own reader turns into text, -1 when the reader
+// refuses it.
 int pagesRead(const std::string& file)
 {
     const std::string ext = file.substr(file.rfind('.') + 1);
@@ -335,6 +336,8 @@ int pagesRead(const std::string& file)
         command = "tiffinfo '" + file + "' 2>/dev/null | grep -c 'Image Width'";
     else if (ext == "afp")
         command = std::string(VMR_VELMORA_PROGRAM) + " -q -ASCII -so '" + file + "' >/dev/null 2>&1 && echo 0";
+    else if (ext == "png")
+        command = "pngcheck -q '" + file + "' >/dev/null 2>&1 && echo 1";
     else
         return 0;
     FILE* p = popen(command.c_str(), "r");
@@ -350,8 +353,9 @@ int pagesRead(const std::string& file)
 } // namespace
 
 // While a run writes and after SIGKILL ends it, no file under an output's
-// own name is there: every output, resource file and page file is written
-// under a hidden name and takes its name only when the run has ended well.
+// own name is part-written: every output, resource file and page file is
+// written under a hidden name and takes its name when it is whole (a file
+// per page as each page is finished, one file for the run at its end).
 TEST_F(FailedRunTest, KilledRunsLeaveNoFileUnderAnOutputsName)
 {
     std::string big;
@@ -384,14 +388,22 @@ TEST_F(FailedRunTest, KilledRunsLeaveNoFileUnderAnOutputsName)
             usleep(writing ? 50000 : 10000);
         }
         ASSERT_TRUE(writing);
-        EXPECT_THAT(visible(namesIn(path("out"))), ::testing::IsEmpty());
+        const bool pageFiles = std::string(format).find("-PAGE") != std::string::npos ||
+                               std::string(format) == "-PNG";
+        if (!pageFiles)
+            EXPECT_THAT(visible(namesIn(path("out"))), ::testing::IsEmpty());
         ASSERT_EQ(0, kill(child, SIGKILL));
         EXPECT_EQ(128 + SIGKILL, exitOf(child));
         const std::vector<std::string> left = namesIn(path("out"));
         EXPECT_FALSE(left.empty());
-        EXPECT_THAT(visible(left), ::testing::IsEmpty());
-        for (const std::string& name : left)
-            EXPECT_TRUE(std::regex_match(name, std::regex("\\..*(\\.[0-9]+-[0-9]+\\.tmp|\\.claim)"))) << name;
+        for (const std::string& name : left) {
+            if (name[0] == '.')
+                EXPECT_TRUE(std::regex_match(name, std::regex("\\..*(\\.[0-9]+-[0-9]+\\.tmp|\\.claim)"))) << name;
+            else if (pageFiles)
+                EXPECT_GE(pagesRead(path("out/" + name)), 0) << name;
+            else
+                ADD_FAILURE() << name << " is there before the run ended well";
+        }
     }
 }
 
