@@ -98,8 +98,7 @@ void zorIndexFile::findFileHandle()
             return;
         }
     std::string path = indexFilePath + documentIndexFile;
-    // Under its hidden name until the run has ended well, as every output.
-    FILE* file = zorUtils::openFile(zorGlobalDSPool::getSingleton()->stageOutputFile(path.c_str()).c_str(), 'w');
+    FILE* file = zorUtils::openFile(path.c_str(), 'w');
     if (file == nullptr)
         throw new zorException(__FILE__, __LINE__, zorException::INDEX_FILE_OPEN_FAILED,
                                zorException::SEVERITY_ERROR, true, path.c_str());

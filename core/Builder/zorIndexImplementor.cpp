@@ -146,11 +146,11 @@ void zorIndexImplementor::openIndexFile(const char* outputFileName)
     indexFileName = std::string(orEmpty(ini->getIndexFilePath())) + base + "." + orEmpty(ini->getIndexFormat());
     if (indexFile != nullptr)
         zorUtils::closeFile(indexFile);
-    // Written under its hidden name, renamed with the outputs it indexes
-    // when the run ends well, removed with them when it fails.
-    indexFile =
-        zorUtils::openFile(zorGlobalDSPool::getSingleton()->stageOutputFile(indexFileName.c_str()).c_str(), 'w');
+    indexFile = zorUtils::openFile(indexFileName.c_str(), 'w');
     writeError = 0;
+    // The index goes with the outputs it indexes when the run fails.
+    if (indexFile != nullptr)
+        zorGlobalDSPool::getSingleton()->addOutputFile(indexFileName.c_str());
 }
 
 void zorIndexImplementor::closeIndexFile()
@@ -170,9 +170,6 @@ void zorIndexImplementor::closeIndexFile()
     if (writeError != 0)
         throw new zorException(__FILE__, __LINE__, zorException::STREAM_WRITE_ERROR, zorException::SEVERITY_ERROR,
                                true, indexFileName.c_str(), std::strerror(writeError));
-    if (!zorGlobalDSPool::getSingleton()->commitOutputFile(indexFileName.c_str()))
-        throw new zorException(__FILE__, __LINE__, zorException::STREAM_WRITE_ERROR, zorException::SEVERITY_ERROR,
-                               true, indexFileName.c_str(), std::strerror(errno));
 }
 
 void zorIndexImplementor::writeLine(const std::string& line)

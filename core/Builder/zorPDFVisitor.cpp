@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <sys/stat.h>
 #include <string>
 #include <strings.h>
 
@@ -343,7 +344,14 @@ int zorPDFVisitor::initPDFDoc()
             zpdf_setOutputFilename(pdfDoc, "-");
             zpdf_useStdout(pdfDoc, 1);
         } else if (getOutputFileName() != nullptr) {
-            zpdf_setOutputFilename(pdfDoc, stageOutputFile(getOutputFileName()).c_str());
+            // A folder under the output's name is the library's to refuse
+            // (it cannot open it); any other output is written under its
+            // hidden name.
+            struct stat st;
+            if (stat(getOutputFileName(), &st) == 0 && S_ISDIR(st.st_mode))
+                zpdf_setOutputFilename(pdfDoc, getOutputFileName());
+            else
+                zpdf_setOutputFilename(pdfDoc, stageOutputFile(getOutputFileName()).c_str());
         }
     }
     // The spools of finished pages' contents and images go to the temporary

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <cerrno>
 #include <cstring>
 #include <string>
 
@@ -339,6 +340,12 @@ void zorVisitor::noteOutputFile(const char* path)
 
 std::string zorVisitor::stageOutputFile(const char* path)
 {
+    // A folder under the output's name would refuse the rename at the end:
+    // refused here, before anything is written.
+    struct stat st;
+    if (path != nullptr && stat(path, &st) == 0 && S_ISDIR(st.st_mode))
+        throw new zorException(__FILE__, __LINE__, zorException::FILE_OPEN_FAILED, zorException::SEVERITY_ERROR, true,
+                               path, std::strerror(EISDIR));
     return zorGlobalDSPool::getSingleton()->stageOutputFile(path);
 }
 
