@@ -22,6 +22,8 @@ PACKAGES=(
   wkhtmltopdf qpdf poppler-utils libtiff-tools fop
   # makers of the PDF input tests' files: groff's PostScript through Ghostscript, ReportLab, cairo
   groff-base ghostscript python3-reportlab python3-cairo
+  # the optimisers that rewrite those files (mutool clean, beside qpdf, pdftocairo and Ghostscript)
+  mupdf-tools
   # the AFP writer's tests walk their output with FOP's MO:DCA parser, run from source (java Walk.java)
   openjdk-17-jdk-headless libcommons-logging-java libcommons-io-java
   # PDFBox Preflight checks PDF/A output; on Java 17 it needs javax.activation and javax.xml.bind

@@ -208,6 +208,10 @@ int zorPDFVisitor::zorPDFVisitorGlobalWarnHandler(int level, const char* module,
     std::snprintf(message + used, sizeof message - used, ".\n");
     if (!zorGlobalDSPool::isQuietMode())
         std::fprintf(console(), "Warning! %s", message);
+    // The library's warnings are of the fonts it shows text in (a code a
+    // font has no character for) or of the data it packs.
+    if (zorLogStream* out = zorGlobalDSPool::logWith(ZOR_LOG_FONT | ZOR_LOG_WARNINGS))
+        out->log("Warning! %s", message);
     static_cast<void>(module);
     return level;
 }

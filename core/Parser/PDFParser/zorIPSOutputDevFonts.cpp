@@ -111,6 +111,30 @@ std::string zorPDFFontKey(const GfxFont* font)
     return key;
 }
 
+std::string zorPDFType3NameId(int objectNumber)
+{
+    // Five characters between the AFP names' two-letter prefix and their
+    // closing letter. Object numbers of five digits stand as they are
+    // (blank-padded, the names files already hold); a larger one, which cut
+    // to five digits would name another font's glyphs, is a letter and four
+    // base-36 digits, which no number of five digits spells.
+    char id[8];
+    if (objectNumber >= 0 && objectNumber < 100000) {
+        std::snprintf(id, sizeof id, "%5d", objectNumber);
+        return id;
+    }
+    static const char digits[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+    // 26 x 36^4 numbers above 99,999; beyond them (no real file) the
+    // letters repeat.
+    int64_t n = objectNumber < 0 ? 0 : static_cast<int64_t>(objectNumber) - 100000;
+    n %= 26LL * 36 * 36 * 36 * 36;
+    for (int i = 4; i >= 1; --i, n /= 36)
+        id[i] = digits[n % 36];
+    id[0] = static_cast<char>('A' + n);
+    id[5] = '\0';
+    return id;
+}
+
 zorAFPFont* zorIPSOutputDev::pdfFontResource(GfxFont* font, float height)
 {
     const zorPDFTextFont& info = textFont(font);
@@ -647,7 +671,8 @@ void zorIPSOutputDev::setupType3Font(Page* pdfPage, Dict* resources, GfxFont* fo
     }
 
     char cpName[16];
-    std::snprintf(cpName, sizeof cpName, "T1%5.5sA", id.c_str());
+    const std::string nameId = zorPDFType3NameId(font->getID()->num);
+    std::snprintf(cpName, sizeof cpName, "T1%5.5sA", nameId.c_str());
     auto* codePage = dynamic_cast<zorCodePage*>(globalRes()->createResource(cpName, zorRes::RES_CODEPAGE, "", true));
     if (codePage != nullptr) {
         codePage->setFound(true);
@@ -681,7 +706,7 @@ void zorIPSOutputDev::setupType3Font(Page* pdfPage, Dict* resources, GfxFont* fo
     afpFont->setAfpFontName(faceName.c_str());
     afpFont->setFontTypeFaceName(faceName.c_str());
     char uniqueId[16];
-    std::snprintf(uniqueId, sizeof uniqueId, "C0%5.5sA", id.c_str());
+    std::snprintf(uniqueId, sizeof uniqueId, "C0%5.5sA", nameId.c_str());
     if (zorFontRepresentation* representation = afpFont->getIPFontRepresentation())
         representation->setUniqueId(uniqueId);
     afpFont->setPhysicalFileName(static_cast<float>(afpFont->getHeight()), afpFont->getCodedFontName(),

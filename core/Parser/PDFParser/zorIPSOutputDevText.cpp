@@ -420,6 +420,26 @@ void ansiOfUnicode(const char* codePage, const std::vector<int>& unicode, std::s
         }
 }
 
+// The text of a string as the reader maps its codes (its ToUnicode map,
+// else its heuristics over the glyph names); false, and nothing changed,
+// when a code has no value.
+bool unicodeOfReader(const zorShownChars& chars, std::vector<int>& unicode, std::string& ansi)
+{
+    if (chars.unicodes.empty())
+        return false;
+    for (unsigned int u : chars.unicodes)
+        if (u == 0)
+            return false;
+    std::vector<int> values(chars.unicodes.begin(), chars.unicodes.end());
+    std::string bytes;
+    ansiOfUnicode("WinAnsi", values, bytes);
+    if (bytes.size() != values.size())
+        return false;
+    unicode.swap(values);
+    ansi.swap(bytes);
+    return true;
+}
+
 // White space other than the blank itself: the C0 tab and line ends, the
 // next-line control, and the typographic spaces of General Punctuation and
 // CJK. The no-break space stays itself (Windows ANSI has it).
@@ -544,6 +564,16 @@ bool zorIPSOutputDev::unicodeANSIText(GfxFont* font, zorAFPFont* afpFont, zorPDF
             }
         }
     };
+    // Bitmap fonts name their glyphs by code (pdfTeX's /a97 and /a115, and
+    // the copies Ghostscript and the optimisers make of them): no code page
+    // holds such names, and the reader's map of the codes gives their text.
+    auto bitmapFontText = [&]() {
+        if (font->getType() != fontType3 || !unicodeOfReader(chars, unicode, ansi))
+            return false;
+        if (all)
+            logStream->log("Glyph names of Type 3 font without a character: its text is read by their codes\n");
+        return true;
+    };
     // The font's own encoding names.
     auto encodingNames = [&]() {
         namesOfBytes([&](unsigned char code) -> const char* {
@@ -554,11 +584,13 @@ bool zorIPSOutputDev::unicodeANSIText(GfxFont* font, zorAFPFont* afpFont, zorPDF
         if (!encodingFileExists(namesPage)) {
             if (all)
                 logStream->log("Mapping file for \"%s\" does not exist, rasterizing the text\n", namesPage);
-            return false;
+            return bitmapFontText();
         }
         encodingNames();
         const int mapped = unicodeANSIOfNames(namesPage, names, unicode, ansi);
         if (mapped < s->getLength()) {
+            if (bitmapFontText())
+                return true;
             if (all)
                 logStream->log("\nUnicode table not present. Non standard glyphnames used in text are not found in "
                                "mapping file for encoding(%s), rasterizing the text >%s<\n",
@@ -629,7 +661,7 @@ bool zorIPSOutputDev::unicodeANSIText(GfxFont* font, zorAFPFont* afpFont, zorPDF
         encodingNames();
     }
     const int mapped = unicodeANSIOfNames(namesPage, names, unicode, ansi);
-    return mapped >= static_cast<int>(names.size());
+    return mapped >= static_cast<int>(names.size()) || bitmapFontText();
 }
 
 // ================================================================ word gaps

@@ -20,6 +20,9 @@ class PDFDoc;
 
 // A PDF font's key among the output fonts: its object number, "%d".
 std::string zorPDFFontKey(const GfxFont* font);
+// The five characters of the AFP character set and code page names of the
+// Type 3 font of that object ("C0" and "T1", the five, "A"): one a number.
+std::string zorPDFType3NameId(int objectNumber);
 
 // Texts equal but for case; false when either is missing.
 inline bool zorSameText(const char* a, const char* b)

@@ -23,6 +23,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "vmrAfpWalk.h"
 #include "vmrApiTest.h"
 #include "vmrConsoleCapture.h"
 #include "vmrPdfFixture.h"
@@ -246,6 +247,93 @@ TEST_F(PdfMakersTest, PdfAOfEveryMakerIsValid)
         const std::string verdict = zpdfPreflightA1b(out + "/" + m + ".pdf", &status);
         EXPECT_EQ(0, status) << verdict;
     }
+}
+
+// A book whose fonts are bitmap Type 3 fonts with glyphs named by code, as
+// pdfTeX writes METAFONT fonts (/a97, /a115; fonts from object 218 on, their
+// encodings indirect, some shown at size 1), as made and as each optimiser
+// rewrites it: every output exits 0 and the text outputs hold the words
+// pdftotext reads from that file; PDF/A passes Preflight, PNG draws each
+// page. cairo's copy maps every glyph to U+FFFD, so it carries no words to
+// keep: only its text output is held against its own reading.
+TEST_F(PdfMakersTest, BitmapFontBookOfEveryOptimiserKeepsItsWordsInEveryOutput)
+{
+    const std::string book = path("book.pdf");
+    int status = 0;
+    const std::string made = zpdfRun("/usr/bin/python3 '" + kSupport + "make-type3-book.py' '" + book + "'", &status);
+    ASSERT_EQ(0, exitOf(status)) << made;
+    const struct {
+        const char* name;
+        const char* command; // %s the book, then the copy
+        bool words;          // the copy carries the book's words
+    } variants[] = {
+        {"made", "cp '%s' '%s'", true},
+        {"objstm", "qpdf --object-streams=generate '%s' '%s'", true},
+        {"linear", "qpdf --linearize '%s' '%s'", true},
+        {"gs", "gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=pdfwrite -sOutputFile='%2$s' '%1$s'", true},
+        {"mutool", "mutool clean -gggz '%s' '%s'", true},
+        {"cairo", "pdftocairo -pdf '%s' '%s'", false},
+    };
+    for (const auto& v : variants) {
+        SCOPED_TRACE(v.name);
+        const std::string pdf = path(std::string(v.name) + ".pdf");
+        char command[1024];
+        std::snprintf(command, sizeof command, v.command, book.c_str(), pdf.c_str());
+        zpdfRun(command, &status);
+        ASSERT_EQ(0, exitOf(status)) << command;
+        const std::string expected = pdftotext(pdf, std::string(v.name) + ".expected");
+        const struct {
+            const char* type;
+            const char* folder;
+        } outputs[] = {{"-PDFA:B", "pdfa"}, {"-PDF", "pdf"}, {"-ASCII", "text"}, {"-PNG", "png"}, {"-AFP", "afp"}};
+        for (const auto& o : outputs) {
+            SCOPED_TRACE(o.type);
+            const std::string out = path(std::string(v.name) + "-" + o.folder);
+            ASSERT_EQ(0, mkdir(out.c_str(), 0755));
+            std::string console;
+            ASSERT_EQ(0, run({"-pdfin", o.type, "-op:" + out, pdf}, &console)) << console;
+            EXPECT_THAT(console, ::testing::Not(::testing::ContainsRegex("E[0-9]+:"))) << console;
+            const std::string base = out + "/" + v.name;
+            if (std::string(o.folder) == "pdfa") {
+                const std::string verdict = zpdfPreflightA1b(base + ".pdf", &status);
+                EXPECT_EQ(0, status) << verdict;
+            }
+            if ((std::string(o.folder) == "pdfa" || std::string(o.folder) == "pdf") && v.words)
+                expectSameWords(expected, pdftotext(base + ".pdf", std::string(v.name) + o.folder + ".actual"));
+            else if (std::string(o.folder) == "text")
+                expectSameWords(expected, base + ".txt");
+            else if (std::string(o.folder) == "png")
+                for (int page = 1; page <= 3; ++page)
+                    EXPECT_FALSE(vmrReadFile(base + ".1." + std::to_string(page) + ".png").empty()) << page;
+        }
+    }
+}
+
+// The Type 3 fonts of a long book are objects of six digits that share
+// their first five (102180, 102185, 102188): AFP output carries a
+// character set and a code page of its own for each, as FOP's reader
+// of the resource group counts them, not one under the names of all three.
+TEST_F(PdfMakersTest, BitmapFontsOfSixDigitObjectsKeepTheirOwnAfpResources)
+{
+    const std::string book = path("long.pdf");
+    int status = 0;
+    const std::string made =
+        zpdfRun("/usr/bin/python3 '" + kSupport + "make-type3-book.py' --high '" + book + "'", &status);
+    ASSERT_EQ(0, exitOf(status)) << made;
+    std::string console;
+    ASSERT_EQ(0, run({"-pdfin", "-AFP", book}, &console)) << console;
+    const std::string group = vmrReadFile(path("long.rgp"));
+    ASSERT_FALSE(group.empty());
+    const std::vector<vmrWalk> walks = vmrWalkWithFop({vmrBytes(group.begin(), group.end())}, folder());
+    ASSERT_EQ(1u, walks.size());
+    EXPECT_EQ("", walks[0].error);
+    size_t characterSets = 0, codePages = 0;
+    for (const vmrWalkedField& f : walks[0].fields) {
+        characterSets += f.id == 0xD3A889; // Begin Font
+        codePages += f.id == 0xD3A887;     // Begin Code Page
+    }
+    EXPECT_EQ(3u, characterSets);
+    EXPECT_EQ(3u, codePages);
 }
 
 // Ghostscript names its URW fonts (NimbusRoman, NimbusSans, NimbusMonoPS):

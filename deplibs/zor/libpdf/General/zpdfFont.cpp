@@ -382,6 +382,54 @@ bool zpdfWinAnsiUnassigned(unsigned char code)
     return code < 32 || code == 127 || code == 129 || code == 141 || code == 143 || code == 144 || code == 157;
 }
 
+namespace {
+
+// Whether a font of its own widths has one for the code.
+bool hasWidth(const _zpdf_font* font, int code)
+{
+    return font->widths != nullptr && code >= font->firstChar && code <= font->lastChar;
+}
+
+// Fonts whose width rows are their own, measured code by code.
+bool ownWidthsFont(const _zpdf_font* font)
+{
+    return font != nullptr && font->kind != 0 && font->kind != 1 && font->kind != 3 && font->kind != 6;
+}
+
+void warnWidthless(_zpdf_font* font, int code)
+{
+    const int bit = code & 0xFF;
+    if (font->widthlessWarned[bit / 8] & (1 << (bit % 8)))
+        return;
+    font->widthlessWarned[bit / 8] = static_cast<unsigned char>(font->widthlessWarned[bit / 8] | (1 << (bit % 8)));
+    const int shown = zpdfShownCode(font, code);
+    zpdf_GlobalWarning(2, ZPDF_MODULE,
+                       "Font %s has no character %d (0x%02X) (its characters are %d to %d): %s",
+                       font->baseFontName != nullptr ? font->baseFontName : "(unnamed)", code, code,
+                       font->firstChar, font->lastChar,
+                       shown != code ? "its blank is shown in its place" : "nothing is shown in its place");
+}
+
+} // namespace
+
+int zpdfShownCode(const _zpdf_font* font, int code)
+{
+    if (!ownWidthsFont(font) || font->widths == nullptr || hasWidth(font, code))
+        return code;
+    return hasWidth(font, ' ') ? ' ' : code;
+}
+
+bool zpdfShowsStandIns(const _zpdf_font* font, const char* text, int64_t length)
+{
+    if (!ownWidthsFont(font) || font->widths == nullptr || text == nullptr)
+        return false;
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
+    for (int64_t i = 0; i < length; ++i)
+        if (zpdfShownCode(font, p[i]) != p[i])
+            return true;
+    return false;
+}
+
 bool zpdfShowsBlankForUnassigned(const _zpdf_font* font)
 {
     // Plain WinAnsiEncoding only: differences may give any code a glyph,
@@ -1055,11 +1103,17 @@ float zpdf_stringWidth(_zpdf_doc* doc, const char* text, int64_t length)
             int code = p[i];
             if (blanks && zpdfWinAnsiUnassigned(static_cast<unsigned char>(code)))
                 code = ' ';
-            if (code < font->firstChar || code > font->lastChar || font->widths == nullptr) {
-                zpdf_Error(doc, 1, ZPDF_MODULE,
-                           "Missing width information for character %d (0x%02X), where width is available in between %d (0x%02X) and %d (0x%02X)",
-                           code, code, font->firstChar, font->firstChar, font->lastChar, font->lastChar);
-                continue;
+            if (!hasWidth(font, code)) {
+                // The text is shown with the font's stand-in for the code
+                // (zpdfShownCode), so it is measured by it: a warning, once
+                // a code and font, and the page goes on.
+                warnWidthless(font, code);
+                code = zpdfShownCode(font, code);
+                if (!hasWidth(font, code)) {
+                    const int missing = font->descriptor != nullptr ? font->descriptor->missingWidth : 0;
+                    sum += static_cast<float>(missing) * s + cs;
+                    continue;
+                }
             }
             sum += font->widths[code - font->firstChar] * s + cs + (code == 32 ? ws : 0.0f);
         }

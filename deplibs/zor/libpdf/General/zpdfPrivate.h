@@ -124,6 +124,13 @@ bool zpdfWinAnsiUnassigned(unsigned char code);
 // Whether the font shows such a code as its blank: plain WinAnsiEncoding
 // with a blank of its own.
 bool zpdfShowsBlankForUnassigned(const _zpdf_font* font);
+// The code a font of its own widths (embedded, Type 3, metrics only) shows
+// for one outside them: its blank where it has one, else the code itself
+// (drawn as nothing, of the descriptor's missing width). A code it has is
+// itself.
+int zpdfShownCode(const _zpdf_font* font, int code);
+// Whether the font shows some code of text in another's place.
+bool zpdfShowsStandIns(const _zpdf_font* font, const char* text, int64_t length);
 // PDF/A asks of a symbolic TrueType program that its cmap table hold one
 // encoding: the program with the others left out ((3,0) kept, else (1,0),
 // else the first). Empty when it has one already or is no TrueType program

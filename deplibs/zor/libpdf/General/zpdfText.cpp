@@ -78,6 +78,13 @@ void show(_zpdf_doc* doc, const char* text, int64_t length, const char* op, bool
             if (zpdfWinAnsiUnassigned(static_cast<unsigned char>(c)))
                 c = ' ';
         showInPieces(doc, shown.data(), length, 32000, op);
+    } else if (font != nullptr && zpdfShowsStandIns(font, text, length)) {
+        // A code the font has no character for shows the font's blank, of
+        // the width it was measured by.
+        std::string shown(text, static_cast<size_t>(length));
+        for (char& c : shown)
+            c = static_cast<char>(zpdfShownCode(font, static_cast<unsigned char>(c)));
+        showInPieces(doc, shown.data(), length, doc->hexStringMode ? 16000 : 32000, op);
     } else {
         showInPieces(doc, text, length, doc->hexStringMode ? 16000 : 32000, op);
     }

@@ -355,6 +355,7 @@ typedef struct _zpdf_font {
     int32_t* unicodes;    /* first..last, -1 none; gives a ToUnicode map */
     int charEntryCount;
     _zpdf_glyph_list* glyphList; /* kind 6 */
+    unsigned char widthlessWarned[32]; /* codes without a width already reported, a bit each */
 } _zpdf_font;
 
 /* Flags of a page slot. */

@@ -528,6 +528,7 @@ TEST(zpdfFont, TypeOneNoticeInPDFA)
 
 TEST(zpdfFont, NamedEncodingDictionariesAreSharedObjects)
 {
+    zpdfReportCatcher catcher;
     _zpdf_doc* doc = openWithPage();
     const uint16_t widths[2] = {250, 600};
     for (const char* name : {"One", "Two"})
@@ -536,15 +537,70 @@ TEST(zpdfFont, NamedEncodingDictionariesAreSharedObjects)
     EXPECT_EQ(5, doc->fonts[0].kind); // a predefined base name with its own widths
     EXPECT_EQ(doc->fonts[0].encodingDict, doc->fonts[1].encodingDict);
     EXPECT_NEAR(8.5, zpdf_stringWidth(doc, " !", 2), 1e-4);
-    EXPECT_NEAR(2.5, zpdf_stringWidth(doc, " A", 2), 1e-4); // A has no width: reported, not counted
-    EXPECT_EQ("1 zorPDFLib: Missing width information for character 65 (0x41), where width is available in between 32 (0x20) and 33 (0x21)",
+    // A has no width: measured as the blank shown in its place, a warning.
+    EXPECT_NEAR(5.0, zpdf_stringWidth(doc, " A", 2), 1e-4);
+    EXPECT_EQ("2 zorPDFLib: Font Helvetica has no character 65 (0x41) (its characters are 32 to 33): its blank is "
+              "shown in its place",
               zpdfCaught().back());
+    EXPECT_EQ(1u, zpdfCaught().size()); // no error beside it
     EXPECT_EQ(0, zpdf_finalizeAll(doc));
     const std::string pdf = zpdfMemoryPDF(doc);
     EXPECT_EQ(2u, count(pdf, "/Encoding 8 0 R\n"));
     EXPECT_NE(std::string::npos,
               pdf.find("8 0 obj\n<<\n/Type /Encoding\n/BaseEncoding /WinAnsiEncoding\n/Differences [ 32 /space ]\n>>\n"));
     zpdf_close(doc);
+}
+
+// Codes outside a font's own widths (a Type 3 font of letters, an embedded
+// font of a few) end nothing: each is measured and shown as the font's
+// blank where it has one, else as nothing of the descriptor's missing
+// width, with one warning a code, and never an error.
+TEST(zpdfFont, CodesWithoutWidthShowTheBlankOrNothing)
+{
+    _zpdf_font_desc desc = {};
+    desc.bbox[2] = desc.bbox[3] = 1000;
+    desc.missingWidth = 100;
+    _zpdf_char_entry procs[2] = {
+        {const_cast<char*>("a32"), reinterpret_cast<unsigned char*>(const_cast<char*>("250 0 0 0 0 0 d1")), 16},
+        {const_cast<char*>("a97"), reinterpret_cast<unsigned char*>(const_cast<char*>("500 0 0 0 500 500 d1 0 0 500 500 re f")), 37},
+    };
+    const struct {
+        const char* what;
+        int first, last;
+        const char* differences;
+        const char* text;
+        double width;      // at 10 points
+        const char* shown; // the string in the content
+        int warnings;
+    } cases[] = {
+        {"blank in the font", 32, 97, "32 /a32 97 /a97", "as", 5.0 + 2.5, "<6120> Tj", 1},
+        {"no blank: nothing of the missing width", 97, 97, "97 /a97", "asz", 5.0 + 1.0 + 1.0, "<61737A> Tj", 2},
+        {"below the first code", 97, 97, "97 /a97", "\x01" "a", 1.0 + 5.0, "<0161> Tj", 1},
+        {"every code known", 32, 97, "32 /a32 97 /a97", "a a", 12.5, "<612061> Tj", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        zpdfReportCatcher catcher;
+        _zpdf_doc* doc = openWithPage();
+        std::vector<uint16_t> widths(static_cast<size_t>(c.last - c.first + 1), 0);
+        widths.front() = c.first == 32 ? 250 : 500;
+        widths.back() = 500;
+        const int count = c.first == 32 ? 2 : 1;
+        ASSERT_EQ(0, zpdf_setFontUsingType3Stream(doc, 3, "Bits", "bits", nullptr, c.first, 10, c.last, widths.data(),
+                                                  &desc, c.first == 32 ? procs : procs + 1, c.differences,
+                                                  static_cast<int64_t>(std::strlen(c.differences)), nullptr, count));
+        const int64_t length = static_cast<int64_t>(std::strlen(c.text));
+        EXPECT_NEAR(c.width, zpdf_stringWidth(doc, c.text, length), 1e-4);
+        zpdf_beginText(doc, 0);
+        zpdf_rawTextAligned(doc, 2, c.text, length, 300, 700, 0); // measured and shown
+        zpdf_endText(doc);
+        EXPECT_NE(std::string::npos, contentOf(doc).find(c.shown)) << contentOf(doc);
+        EXPECT_EQ(static_cast<size_t>(c.warnings), zpdfCaught().size());
+        for (const std::string& r : zpdfCaught())
+            EXPECT_EQ(0u, r.find("2 zorPDFLib: Font ")) << r;
+        EXPECT_EQ(0, zpdf_finalizeAll(doc));
+        zpdf_close(doc);
+    }
 }
 
 } // namespace
