@@ -264,7 +264,9 @@ void zorAFPVisitor::openSpool(zorDocument* document)
     } else if (memoryOutput || inlineResources) {
         outputStream = new zorBufferStream(MEMORY_STREAM_SIZE);
     } else {
-        std::string name = console ? "stdout" : getOutputFileName() != nullptr ? getOutputFileName() : "";
+        std::string name = console                        ? "stdout"
+                           : getOutputFileName() != nullptr ? stageOutputFile(getOutputFileName())
+                                                            : "";
         // Write mode: the stream creates the file (and its folder) when the
         // spool opens it.
         zorFileStream* file = new zorFileStream();
@@ -281,8 +283,6 @@ void zorAFPVisitor::openSpool(zorDocument* document)
         releaseSpool();
         throw;
     }
-    if (!memoryOutput && !inlineResources && !console)
-        noteOutputFile(getOutputFileName());
 
     afpDocument = new zor::afp::Document(document->getDocName());
     if (settings != nullptr && !settings->isAFPOutputWriteBDTEDT()) {
@@ -528,12 +528,13 @@ void zorAFPVisitor::cleanup()
         }
         releaseSpool();
         if (dropFiles) {
+            // Both are still under their hidden names.
             if (getOutputFileName() != nullptr && *getOutputFileName() != '\0')
-                zorUtils::deleteFile(getOutputFileName());
+                dropOutputFile(getOutputFileName());
             const bool ownGroup = resourceGroupMode != nullptr && std::strcmp(resourceGroupMode, "1") != 0 &&
                                   (simpleResourceGroupName == nullptr || *simpleResourceGroupName == '\0');
             if (ownGroup && !groupFile.empty())
-                zorUtils::deleteFile(groupFile.c_str());
+                dropOutputFile(groupFile.c_str());
         }
         return;
     }
@@ -592,4 +593,13 @@ void zorAFPVisitor::cleanup()
     if (failed)
         throw new zorException(__FILE__, __LINE__, zorException::AFP_LIBRARY_ERROR, zorException::SEVERITY_ERROR,
                                true, failure.c_str());
+    // The print file and its own resource file are whole: they take their
+    // names (a run's shared resource file takes its name when the run ends).
+    if (!memoryOutput && !inlineResources && getOutputFileName() != nullptr) {
+        commitOutputFile(getOutputFileName());
+        std::string groupName;
+        const std::string groupFile = resourceGroupFileName(&groupName);
+        if (!groupFile.empty() && (resourceGroupMode == nullptr || std::strcmp(resourceGroupMode, "1") != 0))
+            commitOutputFile(groupFile.c_str());
+    }
 }

@@ -145,12 +145,11 @@ void zorAFPVisitor::chkAndCreateResourceGroup()
             if (base == nullptr)
                 base = documentName != nullptr ? documentName : DEFAULT_RESOURCE_FILE_BASE;
             const char* folder = settings != nullptr ? settings->getOutputFilePath() : nullptr;
-            const std::string runGroup = inFolder(folder, base);
+            const std::string runGroup = stageOutputFile(inFolder(folder, base).c_str());
             zor::afp::ResourceGroup* group = new zor::afp::ResourceGroup(fileDataStream(runGroup));
             group->setName(afpDocument != nullptr ? afpDocument->getName() : nullptr);
             run->setResourceGroup(group);
             group->open();
-            noteOutputFile(runGroup.c_str());
         }
         resourceGroup = run->getResourceGroup();
         if (resourceGroup != nullptr)
@@ -164,7 +163,7 @@ void zorAFPVisitor::chkAndCreateResourceGroup()
         inlineGroupStream = new zorBufferStream(4096L);
         stream = new zor::DataStream(inlineGroupStream);
     } else if (!path.empty()) {
-        stream = fileDataStream(path);
+        stream = fileDataStream(stageOutputFile(path.c_str()));
     }
     zor::afp::ResourceGroup* group = new zor::afp::ResourceGroup(stream);
     group->setName(name.empty() ? nullptr : name.c_str());
@@ -173,8 +172,6 @@ void zorAFPVisitor::chkAndCreateResourceGroup()
     resourceGroup = group;
     // Creates the file beside the output.
     group->open();
-    if (!inlineResources && !path.empty())
-        noteOutputFile(path.c_str());
     if (spool == nullptr) {
         // No output to hold it: nothing would ever write or free it.
         delete group;

@@ -127,6 +127,8 @@ void zorASCIIVisitor::finishStream()
     stream = nullptr;
     if (std::fclose(file) != 0)
         failOutput(errno);
+    if (!standardOutput && getOutputFileName() != nullptr)
+        commitOutputFile(getOutputFileName());
 }
 
 void zorASCIIVisitor::failOutput(int err)
@@ -137,7 +139,7 @@ void zorASCIIVisitor::failOutput(int err)
     const char* name = memory ? "memory output" : console ? "standard output" : getOutputFileName();
     std::string shown = name != nullptr ? name : "null";
     if (!console && !memory && name != nullptr)
-        zorUtils::deleteFile(name);
+        dropOutputFile(name);
     initialised = false;
     hasGrid = false;
     memoryText.reset();
@@ -165,14 +167,13 @@ int zorASCIIVisitor::initializeDoc(zorDocument* doc)
             stream = stdout;
         } else {
             const char* name = getOutputFileName();
-            stream = name != nullptr ? zorUtils::openASCII(name, "w") : nullptr;
+            stream = name != nullptr ? zorUtils::openASCII(stageOutputFile(name).c_str(), "w") : nullptr;
             // Without a file there is nowhere to write: a run that ended
             // well with no output would hide the fault.
             if (stream == nullptr)
                 throw new zorException(__FILE__, __LINE__, zorException::FILE_OPEN_FAILED,
                                        zorException::SEVERITY_ERROR, true, name != nullptr ? name : "null",
                                        name != nullptr ? std::strerror(errno) : "no output file name");
-            noteOutputFile(name);
         }
     }
     if (asciiInfo) {
@@ -1084,7 +1085,7 @@ void zorASCIIVisitor::cleanup()
         finishStream();
     if (isExceptionProcess()) {
         if (!console && getOutputFileName() != nullptr)
-            zorUtils::deleteFile(getOutputFileName());
+            dropOutputFile(getOutputFileName());
     } else if (hasMemoryText && memoryText != nullptr) {
         long length = 0;
         unsigned char* text = nullptr;

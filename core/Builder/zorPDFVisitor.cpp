@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <sys/stat.h>
 #include <string>
 #include <strings.h>
 
@@ -70,6 +71,15 @@ void reportLibraryError(int level, const char* module, const char* format, va_li
     zorVisitor* active = zorPDFVisitor::pmvParentVisitor;
     char composed[1024];
     composeReport(composed, level, module, format, args, active != nullptr ? active->getOutputFileName() : nullptr);
+    // The library writes the file under its hidden name; the message names
+    // the file the user asked for.
+    if (active != nullptr && active->getOutputFileName() != nullptr && zorGlobalDSPool::hasSingleton()) {
+        const std::string staged = zorGlobalDSPool::getSingleton()->stagedName(active->getOutputFileName());
+        std::string text = composed;
+        for (size_t at; !staged.empty() && (at = text.find(staged)) != std::string::npos;)
+            text.replace(at, staged.size(), active->getOutputFileName());
+        std::snprintf(composed, sizeof composed, "%s", text.c_str());
+    }
     if (level == LEVEL_NO_MEMORY) {
         zorVisitor::setMemAllocExcpMsg(composed);
         return;
@@ -314,7 +324,14 @@ int zorPDFVisitor::initPDFDoc()
             zpdf_setOutputFilename(pdfDoc, "-");
             zpdf_useStdout(pdfDoc, 1);
         } else if (getOutputFileName() != nullptr) {
-            zpdf_setOutputFilename(pdfDoc, getOutputFileName());
+            // A folder under the output's name is the library's to refuse
+            // (it cannot open it); any other output is written under its
+            // hidden name.
+            struct stat st;
+            if (stat(getOutputFileName(), &st) == 0 && S_ISDIR(st.st_mode))
+                zpdf_setOutputFilename(pdfDoc, getOutputFileName());
+            else
+                zpdf_setOutputFilename(pdfDoc, stageOutputFile(getOutputFileName()).c_str());
         }
     }
     // The spools of finished pages' contents and images go to the temporary
@@ -327,8 +344,6 @@ int zorPDFVisitor::initPDFDoc()
     checkLibraryCall("InitPDFDoc()->zpdf_init()");
     // The file is this engine's from the moment the library created it.
     ownsOutputFile = rc == 0 && !ini->isMemoryOutputStream() && !ini->isStdout() && getOutputFileName() != nullptr;
-    if (ownsOutputFile)
-        noteOutputFile(getOutputFileName());
 
     zpdf_setAuthor(pdfDoc, ini->getCreator());
     zpdf_setCreator(pdfDoc, ini->getVelmoraVersion());
@@ -497,8 +512,11 @@ void zorPDFVisitor::cleanup()
             setMallocOutput(buffer, length);
         }
         closeLibraryDocument();
+        const bool written = ownsOutputFile;
         ownsOutputFile = false;
         checkLibraryCall("cleanup()->zpdf_close()");
+        if (written && getOutputFileName() != nullptr)
+            commitOutputFile(getOutputFileName());
     } catch (...) {
         cleanupOnError();
         throw;
@@ -518,8 +536,10 @@ void zorPDFVisitor::cleanupOnError()
         // Closed before the file goes, so nothing writes to it any more.
         closeLibraryDocument();
     }
+    // The file is still under its hidden name: a whole file of that name,
+    // another run's or an earlier one's, stays.
     if (ownsOutputFile && getOutputFileName() != nullptr)
-        zorUtils::deleteFile(getOutputFileName());
+        dropOutputFile(getOutputFileName());
     ownsOutputFile = false;
 }
 

@@ -199,16 +199,20 @@ void zorRasterVisitor::openImageOutput(zorIni* settings, const char* documentNam
         } else {
             // The output is created here, so that one that cannot be
             // written is reported as such before any page is drawn.
+            // Written under its hidden name, which becomes its name when the
+            // run has ended well.
             const char* file = name != nullptr ? name : "";
-            if (FILE* probe = std::fopen(file, "wb")) {
+            const std::string staged = *file != '\0' ? stageOutputFile(file) : std::string();
+            if (FILE* probe = std::fopen(staged.c_str(), "wb")) {
                 std::fclose(probe);
             } else {
                 const int err = errno;
                 throw new zorException(__FILE__, __LINE__, zorException::FILE_OPEN_FAILED,
                                        zorException::SEVERITY_ERROR, true, file, std::strerror(err));
             }
-            noteOutputFile(file);
-            *stream = new zorImgFileIOStream(file, ZORIMG_SRM_OPRN_WRITE);
+            auto* output = new zorImgFileIOStream(file, ZORIMG_SRM_OPRN_WRITE);
+            output->setPath(staged.c_str());
+            *stream = output;
         }
         *processor = new zorImgProcessor(*stream, static_cast<ZORIMG_ENCODETYPE>(settings->getFormatType()));
         (*processor)->setParameter(ZORIMG_PARAM_X_RESOLUTION, settings->getPageResolution());
@@ -275,6 +279,8 @@ void zorRasterVisitor::closeImageOutput(zorVisitor* owner, zorImgIOStream** stre
                                        zorException::SEVERITY_ERROR, true,
                                        file->getName() != nullptr ? file->getName() : "",
                                        std::strerror(file->getWriteError()));
+            // Whole: the file takes its name.
+            commitOutputFile(file->getName());
         }
     });
 }
@@ -310,7 +316,7 @@ void zorRasterVisitor::dropImageOutput(zorVisitor* owner, zorImgIOStream** strea
     // is not this run's.
     if (owner->getOutputFileName() != nullptr &&
         (settings == nullptr || (!settings->isMemoryOutputStream() && !settings->isStdout())))
-        zorUtils::deleteFile(owner->getOutputFileName());
+        dropOutputFile(owner->getOutputFileName());
 }
 
 void zorRasterVisitor::dropPageOutput(zorIni* settings, const std::string& file, zorImgIOStream** stream,
@@ -322,7 +328,7 @@ void zorRasterVisitor::dropPageOutput(zorIni* settings, const std::string& file,
     delete *stream;
     *stream = nullptr;
     if (open && !file.empty() && (settings == nullptr || !settings->isMemoryOutputStream()))
-        zorUtils::deleteFile(file.c_str());
+        dropOutputFile(file.c_str());
 }
 
 void zorRasterVisitor::finalizeDoc()

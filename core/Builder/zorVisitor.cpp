@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <cerrno>
 #include <cstring>
 #include <string>
 
@@ -244,13 +245,27 @@ int zorVisitor::initializeDoc(zorDocument* document)
     int mode = settings->getOPFileCreationMode();
     std::string ext = outputExtension(settings);
     std::string base;
+    // Unique file names the user asked for move on to a number no other run
+    // holds; the numbers of index and COLD runs are the documents' own, and
+    // a merged run's one file is named once. (The file creation modes that
+    // only imply unique names keep their names run after run.)
+    const bool unique = settings->isUniqueFileName() && settings->isUniqueFileNameAsked() &&
+                        mode != MODE_DOC_INDEX && mode != MODE_DOC_COLD && mode != MODE_DOC_MERGE;
     if (settings->isSinglePageOutput()) {
         if (mode == MODE_ALL || mode == MODE_DOC_MERGE)
             documentFileNumber = 1;
         else if (mode == MODE_DOC || mode == MODE_PAGE || settings->isUniqueFileName())
             documentFileNumber = static_cast<long>(++zorUtils::uiUniqueFileCount);
         if (buildBaseName(settings, 1, documentFileNumber, documentName, base)) {
-            setOutputFileName((base + "." + ext).c_str());
+            // The first page's name holds the document's number for all its
+            // pages.
+            std::string name = base + "." + ext;
+            if (unique) {
+                int64_t number = documentFileNumber;
+                claimUniqueName(1, number, documentName, ext, mode != MODE_ALL, base, name);
+                documentFileNumber = static_cast<long>(number);
+            }
+            setOutputFileName(name.c_str());
             document->setSimpleFilename(base.c_str());
         }
     } else {
@@ -286,6 +301,8 @@ int zorVisitor::initializeDoc(zorDocument* document)
             }
             if (buildBaseName(settings, pageId, docId, spool, base)) {
                 std::string name = base + "." + ext;
+                if (unique)
+                    claimUniqueName(pageId, docId, spool, ext, mode != MODE_ALL, base, name);
                 document->setSimpleFilename(base.c_str());
                 setOutputFileName(name.c_str());
                 document->setOutputFilename(name.c_str());
@@ -296,6 +313,34 @@ int zorVisitor::initializeDoc(zorDocument* document)
     resetFontState();
     trace(settings, "[zorVisitor]: End: initializeDoc\n");
     return 1;
+}
+
+void zorVisitor::claimUniqueName(int64_t pageId, int64_t& docId, const char* spool, const std::string& ext,
+                                 bool counted, std::string& base, std::string& name)
+{
+    // Unique file names: the next number whose name no file has and no
+    // other run holds, taken at once (runs side by side never pick the
+    // same). A pattern without the number gives one name: it is replaced
+    // whole, as without unique names.
+    if (writesStandardOutput() || settings->isStdout() || settings->isMemoryOutputStream())
+        return;
+    zorGlobalDSPool* pool = zorGlobalDSPool::getSingleton();
+    auto inFolder = [&](const std::string& n) {
+        const char* folder = n[0] != '/' && settings->getOutputFilePath() ? settings->getOutputFilePath() : "";
+        return std::string(folder) + n;
+    };
+    for (int tries = 0; tries < 100000 && !pool->claimOutputFile(inFolder(name).c_str()); ++tries) {
+        const int64_t next = docId + 1;
+        std::string nextBase;
+        if (!buildBaseName(settings, pageId, next, spool, nextBase) || nextBase + "." + ext == name)
+            return;
+        // The run's later documents count on from here.
+        if (counted && static_cast<int64_t>(zorUtils::uiUniqueFileCount) < next)
+            zorUtils::uiUniqueFileCount = static_cast<unsigned int>(next);
+        docId = next;
+        base = nextBase;
+        name = nextBase + "." + ext;
+    }
 }
 
 void zorVisitor::refuseInputAsOutput() const
@@ -321,6 +366,31 @@ void zorVisitor::refuseInputAsOutput() const
 void zorVisitor::noteOutputFile(const char* path)
 {
     zorGlobalDSPool::getSingleton()->addOutputFile(path);
+}
+
+std::string zorVisitor::stageOutputFile(const char* path)
+{
+    // A folder under the output's name would refuse the rename at the end:
+    // refused here, before anything is written.
+    struct stat st;
+    if (path != nullptr && stat(path, &st) == 0 && S_ISDIR(st.st_mode))
+        throw new zorException(__FILE__, __LINE__, zorException::FILE_OPEN_FAILED, zorException::SEVERITY_ERROR, true,
+                               path, std::strerror(EISDIR));
+    return zorGlobalDSPool::getSingleton()->stageOutputFile(path);
+}
+
+void zorVisitor::commitOutputFile(const char* path)
+{
+    if (path == nullptr || !zorGlobalDSPool::getSingleton()->commitOutputFile(path))
+        throw new zorException(__FILE__, __LINE__, zorException::STREAM_WRITE_ERROR, zorException::SEVERITY_ERROR,
+                               true, path != nullptr ? path : "(null)", std::strerror(errno));
+}
+
+void zorVisitor::dropOutputFile(const char* path)
+{
+    const std::string staged = zorGlobalDSPool::getSingleton()->stagedName(path);
+    if (!staged.empty())
+        zorUtils::deleteFile(staged.c_str());
 }
 
 void zorVisitor::initializePage(zorPage* page)

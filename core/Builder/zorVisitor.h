@@ -234,9 +234,24 @@ public:
     static char* getMemAllocExcpMsg();
     // Throws E098 when the document's output file is an input file of the run.
     void refuseInputAsOutput() const;
+    // Moves a unique file name on to the next number until the run holds
+    // it (base and name are the pattern's result and the file name).
+    void claimUniqueName(int64_t pageId, int64_t& docId, const char* spool, const std::string& ext, bool counted,
+                         std::string& base, std::string& name);
     // Notes a file the engine has just created (or emptied) as an output of
     // the run: a run that fails removes it with the run's other outputs.
     static void noteOutputFile(const char* path);
+    // The hidden name in the output's folder under which an engine writes
+    // the output file of this name; the run gives the file its name when it
+    // has ended well, and removes the hidden file when it fails.
+    static std::string stageOutputFile(const char* path);
+    // Removes what an engine has written so far of the output file of this
+    // name (its hidden file); a file under the name itself is never this
+    // run's to remove here.
+    static void dropOutputFile(const char* path);
+    // Gives the output file of this name, which its engine has finished
+    // and closed, its name; E075 when it cannot take it.
+    static void commitOutputFile(const char* path);
     // True when this engine sends its output to standard output: the output
     // file name it is given is then never opened.
     virtual bool writesStandardOutput() const { return false; }

@@ -239,8 +239,13 @@ void zorFileStream::needFile() const
 
 void zorFileStream::throwStreamError(int code, int err) const
 {
-    const char* shown = fileHandle == stdout ? "standard output" : nameOrNull("(null)");
-    throw new zorException(__FILE__, __LINE__, code, zorException::SEVERITY_ERROR, true, shown, strerror(err));
+    // An output written under its hidden name is named as the user knows it.
+    const std::string shown = fileHandle == stdout                 ? std::string("standard output")
+                              : zorGlobalDSPool::hasSingleton() ? zorGlobalDSPool::getSingleton()->shownName(
+                                                                       nameOrNull("(null)"))
+                                                                 : std::string(nameOrNull("(null)"));
+    throw new zorException(__FILE__, __LINE__, code, zorException::SEVERITY_ERROR, true, shown.c_str(),
+                           strerror(err));
 }
 
 void zorFileStream::throwEndOfSpool() const

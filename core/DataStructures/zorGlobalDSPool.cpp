@@ -1,7 +1,10 @@
 #include "zorGlobalDSPool.h"
 
+#include <atomic>
 #include <cstdarg>
 #include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <new>
@@ -941,22 +944,212 @@ void zorGlobalDSPool::addFontRep(zorFontRepresentation* rep)
     pmFontRepList->add(rep);
 }
 
+namespace
+{
+// The identity of the file under a name, 0 and 0 when there is none.
+void identify(const std::string& path, uint64_t* device, uint64_t* inode)
+{
+    struct stat st;
+    if (::lstat(path.c_str(), &st) == 0) {
+        *device = static_cast<uint64_t>(st.st_dev);
+        *inode = static_cast<uint64_t>(st.st_ino);
+    } else {
+        *device = 0;
+        *inode = 0;
+    }
+}
+
+// Hidden names of one process are told apart by this count, across runs
+// and conversions side by side.
+std::atomic<unsigned> stagedCount{0};
+} // namespace
+
+void zorGlobalDSPool::dropClaim(OutputFile& file)
+{
+    if (!file.claim.empty())
+        ::unlink(file.claim.c_str());
+    file.claim.clear();
+}
+
+std::string zorGlobalDSPool::stageOutputFile(const char* path)
+{
+    if (path == nullptr || *path == '\0')
+        return std::string();
+    OutputFile* file = nullptr;
+    for (OutputFile& known : outputFiles)
+        if (known.path == path) {
+            // A file written under its own name stays so; one already given
+            // its name and begun again is written under a new hidden name.
+            if (!known.staged.empty() || known.direct)
+                return known.staged.empty() ? known.path : known.staged;
+            file = &known;
+        }
+    const std::string name(path);
+    const size_t slash = name.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string() : name.substr(0, slash + 1);
+    // A file name has at most 255 bytes: a long name is shortened in its
+    // hidden form, which the process and the count make unique.
+    std::string base = slash == std::string::npos ? name : name.substr(slash + 1);
+    if (base.size() > 200)
+        base.resize(200);
+    // The process and a count of its own: runs at once, and conversions
+    // side by side in one service process, never share a hidden name.
+    char tail[48];
+    std::snprintf(tail, sizeof tail, ".%ld-%u.tmp", static_cast<long>(::getpid()), ++stagedCount);
+    if (file == nullptr) {
+        outputFiles.push_back(OutputFile{name, std::string(), std::string(), 0, 0, false});
+        file = &outputFiles.back();
+    }
+    file->staged = folder + "." + base + tail;
+    return file->staged;
+}
+
+bool zorGlobalDSPool::commitOutputFile(const char* path)
+{
+    if (path == nullptr)
+        return true;
+    for (OutputFile& known : outputFiles)
+        if (known.path == path && !known.staged.empty())
+            return commit(known);
+    return true;
+}
+
+bool zorGlobalDSPool::commit(OutputFile& known)
+{
+    // A writer that never created its file (an output that stayed empty of
+    // pages) leaves nothing to rename.
+    if (::access(known.staged.c_str(), F_OK) != 0) {
+        known.staged.clear();
+        dropClaim(known);
+        return true;
+    }
+    // rename(2) replaces a file of that name at once: a reader sees the old
+    // whole file or the new one, never a part.
+    if (::rename(known.staged.c_str(), known.path.c_str()) != 0) {
+        // The hidden file is kept: what was made is not lost.
+        const int error = errno;
+        known.staged.clear();
+        dropClaim(known);
+        errno = error;
+        return false;
+    }
+    known.staged.clear();
+    identify(known.path, &known.device, &known.inode);
+    dropClaim(known);
+    return true;
+}
+
+bool zorGlobalDSPool::claimOutputFile(const char* path)
+{
+    if (path == nullptr || *path == '\0')
+        return false;
+    for (const OutputFile& known : outputFiles)
+        if (known.path == path)
+            return true;
+    struct stat st;
+    if (::lstat(path, &st) == 0)
+        return false;
+    const std::string name(path);
+    const size_t slash = name.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string() : name.substr(0, slash + 1);
+    std::string base = slash == std::string::npos ? name : name.substr(slash + 1);
+    if (base.size() > 240)
+        return false;
+    const std::string claim = folder + "." + base + ".claim";
+    const int fd = ::open(claim.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    ::close(fd);
+    // A run that held the claim gives its file its name before it lets the
+    // claim go: a claim made afresh sees that file here.
+    if (::lstat(path, &st) == 0) {
+        ::unlink(claim.c_str());
+        return false;
+    }
+    stageOutputFile(path);
+    outputFiles.back().claim = claim;
+    return true;
+}
+
+std::string zorGlobalDSPool::stagedName(const char* path) const
+{
+    if (path == nullptr)
+        return std::string();
+    for (const OutputFile& known : outputFiles)
+        if (known.path == path)
+            return known.staged;
+    return std::string();
+}
+
+std::string zorGlobalDSPool::shownName(const char* name) const
+{
+    if (name == nullptr)
+        return std::string();
+    for (const OutputFile& known : outputFiles)
+        if (!known.staged.empty() && known.staged == name)
+            return known.path;
+    return name;
+}
+
 void zorGlobalDSPool::addOutputFile(const char* path)
 {
     if (path == nullptr || *path == '\0')
         return;
-    for (const std::string& known : outputFiles)
-        if (known == path)
+    for (OutputFile& known : outputFiles)
+        if (known.path == path) {
+            if (known.staged.empty())
+                identify(known.path, &known.device, &known.inode);
             return;
-    outputFiles.emplace_back(path);
+        }
+    OutputFile file{path, std::string(), std::string(), 0, 0, true};
+    identify(file.path, &file.device, &file.inode);
+    outputFiles.push_back(file);
+}
+
+std::vector<std::string> zorGlobalDSPool::getOutputFiles() const
+{
+    std::vector<std::string> names;
+    for (const OutputFile& known : outputFiles)
+        names.push_back(known.path);
+    return names;
+}
+
+bool zorGlobalDSPool::commitOutputFiles(std::string* failed)
+{
+    bool ok = true;
+    int error = 0;
+    for (OutputFile& known : outputFiles) {
+        if (known.staged.empty() || commit(known))
+            continue;
+        if (ok) {
+            error = errno;
+            if (failed != nullptr)
+                *failed = known.path;
+        }
+        ok = false;
+    }
+    if (!ok)
+        errno = error;
+    return ok;
 }
 
 void zorGlobalDSPool::removeOutputFiles()
 {
     // A file already gone (an engine removes what it was writing) is no
-    // failure.
-    for (const std::string& path : outputFiles)
-        ::unlink(path.c_str());
+    // failure. A file under an output's name goes only while it is the one
+    // this run wrote there: another run's whole file stays.
+    for (OutputFile& known : outputFiles) {
+        if (!known.staged.empty()) {
+            ::unlink(known.staged.c_str());
+            dropClaim(known);
+            continue;
+        }
+        uint64_t device = 0;
+        uint64_t inode = 0;
+        identify(known.path, &device, &inode);
+        if (inode != 0 && device == known.device && inode == known.inode)
+            ::unlink(known.path.c_str());
+    }
     outputFiles.clear();
 }
 

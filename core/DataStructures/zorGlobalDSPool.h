@@ -258,13 +258,39 @@ public:
     int64_t getStartTime() { return startTime; }
     int64_t getEndTime() { return endTime; }
 
-    // The output files the run has created (or emptied and begun again), in
-    // the order their writers opened them. A run that fails removes them
-    // all: its pages, resource, index and merged files are no output of a
-    // finished run, however whole one of them may look.
+    // The output files of the run, in the order their writers opened them.
+    // A writer writes each under a hidden name of its own in the output's
+    // folder (".<name>.<process>-<n>.tmp") and the run renames it to its
+    // name when the run has ended well: a reader never sees a file under an
+    // output's name that is not whole, a second run on one name replaces a
+    // whole file with a whole one, and a run killed outright leaves only
+    // hidden files. Staging a name twice gives the same hidden name.
+    std::string stageOutputFile(const char* path);
+    // Unique file names: takes this name for the run when no file has it
+    // and no other run holds it, through a hidden claim (".<name>.claim")
+    // that is created exclusively and goes when the file has its name or
+    // the run has failed. True also for a name the run holds already.
+    bool claimOutputFile(const char* path);
+    // The hidden name a staged output is still written under, empty when
+    // the name is not staged (or its file has its name already).
+    std::string stagedName(const char* path) const;
+    // The output's name for a hidden name (messages name the file the user
+    // asked for); any other name as it is.
+    std::string shownName(const char* name) const;
+    // Notes a file a writer wrote under its own name (a script's file): a
+    // failed run removes it while it is still the one the run wrote.
     void addOutputFile(const char* path);
-    const std::vector<std::string>& getOutputFiles() const { return outputFiles; }
-    // Removes every noted file that is still there, and forgets them.
+    std::vector<std::string> getOutputFiles() const;
+    // Gives the file of this name its name as soon as its writer has
+    // finished it; false with errno when it could not be renamed.
+    bool commitOutputFile(const char* path);
+    // Renames every staged file to its name. False, with errno and *failed
+    // naming the first output that could not take its name, when one could
+    // not; the other files are renamed all the same.
+    bool commitOutputFiles(std::string* failed);
+    // Removes the hidden files, and the files the run wrote under their
+    // names while they are still the run's own (another run may have put
+    // its file there since), and forgets them.
     void removeOutputFiles();
 
 private:
@@ -279,7 +305,17 @@ private:
 
     int64_t startTime;
     int64_t endTime;
-    std::vector<std::string> outputFiles;
+    struct OutputFile {
+        std::string path;   // the name the caller is given
+        std::string staged; // written under this name; empty: under its own
+        std::string claim;  // the unique name's claim, while it is held
+        uint64_t device;    // the file the run wrote, once under its name
+        uint64_t inode;
+        bool direct; // written under its own name by its writer
+    };
+    std::vector<OutputFile> outputFiles;
+    static void dropClaim(OutputFile& file);
+    static bool commit(OutputFile& file);
     zorLinkedList<zorIOStream>* pmIOStreamList;
     zorLinkedList<zorFontRepresentation>* pmFontRepList;
     zorIni* pmIni;

@@ -452,6 +452,11 @@ void finalise()
     }
 }
 
+// An output that could not take its name when the run ended (its hidden
+// file is kept): the run fails with it once its objects are gone.
+static std::string uncommittedOutput;
+static int uncommittedError = 0;
+
 void deleteAllObjects()
 {
     delete pmsInputFileName;
@@ -465,6 +470,13 @@ void deleteAllObjects()
              {zorGlobalDSPool::DS_LOGSTREAM, zorGlobalDSPool::DS_INDEXFILE, zorGlobalDSPool::DS_INI})
             if (pool->isInstanceCreated(kind))
                 pool->deleteInstance(kind);
+        // Every writer has closed its file: each output takes its name now.
+        // A failed run has removed its files before it comes here.
+        std::string failed;
+        if (!pool->commitOutputFiles(&failed) && uncommittedOutput.empty()) {
+            uncommittedError = errno;
+            uncommittedOutput = failed;
+        }
         delete pool;
     }
     pmIni = nullptr;
@@ -725,6 +737,12 @@ int endKernelRun(int unsupported, bool finalizeKernel, const vmrRunClock& clock,
     deleteAllObjects();
     done.reset();
     tEnd = time(nullptr);
+    if (!uncommittedOutput.empty()) {
+        const std::string name = uncommittedOutput;
+        uncommittedOutput.clear();
+        throw new zorException(__FILE__, __LINE__, zorException::STREAM_WRITE_ERROR, zorException::SEVERITY_ERROR,
+                               true, name.c_str(), std::strerror(uncommittedError));
+    }
     char endText[16];
     formatClock(tEnd, endText, sizeof endText);
     if (clock.quiet)

@@ -468,8 +468,10 @@ void zorIni::setProtocol(const char* t) { protocol = isOn(t) || equalsNoCase(t, 
 
 void zorIni::setUniqueFileName(const char* t)
 {
-    if (t != nullptr)
+    if (t != nullptr) {
         uniqueFileName = isOn(t) || equalsNoCase(t, "-u");
+        uniqueFileNameAsked = uniqueFileName;
+    }
 }
 
 // "off" gives false, other text true; null changes nothing.

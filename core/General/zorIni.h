@@ -418,6 +418,10 @@ public:
     void setStdout(bool b) { stdoutMode = b; }
     void setIOMode(const char* t);
     bool isUniqueFileName() const { return uniqueFileName; }
+    // True when the user asked for unique names (-u, GenerateUniqueFile),
+    // not only a file creation mode: each name is then claimed so that no
+    // other run takes it.
+    bool isUniqueFileNameAsked() const { return uniqueFileNameAsked; }
     void setUniqueFileName(bool b) { uniqueFileName = b; }
     void setUniqueFileName(const char* t);
     bool isQuiet() const { return quiet; }
@@ -778,6 +782,7 @@ private:
     bool stdinMode;
     bool stdoutMode;
     bool uniqueFileName;
+    bool uniqueFileNameAsked = false;
     bool quiet;
     bool quiet2;
     bool preview;

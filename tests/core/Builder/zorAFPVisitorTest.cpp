@@ -299,10 +299,12 @@ TEST_F(AFPVisitorTest, AbortedRunStillWritesWhatWasBuiltAndDropsTheSpool)
         zorAFPVisitor visitor;
         zorDocument doc("DOC1", 1);
         ASSERT_EQ(0, visitor.initializeDoc(&doc));
-        name = visitor.getOutputFileName();
         std::unique_ptr<zorPtocaPage> page(makePage("P1", "G1", 2040, 2640, 240));
         visitor.initializePage(page.get());
         visitor.finalizePage();
+        // Still under its hidden name: the failed run removes it.
+        name = zorGlobalDSPool::getSingleton()->stagedName(visitor.getOutputFileName());
+        ASSERT_FALSE(name.empty());
         visitor.setExceptionProcess(true);
         visitor.cleanup();
         EXPECT_EQ(nullptr, visitor.getSpool());

@@ -321,7 +321,9 @@ TEST_F(ASCIIVisitorTest, FileOutputNamesPagesAndAnAbortDeletesTheFile)
 {
     settings()->setOutputFilePath((std::string(dir) + "/").c_str());
     settings()->setOutputFormat(2);
-    for (bool abort : {false, true}) {
+    // An aborted file is dropped before it has its name; a whole one takes
+    // it when it is finished.
+    for (bool abort : {true, false}) {
         zorASCIIVisitor visitor;
         zorDocument doc("report", zorDocument::DOC_AFP);
         ASSERT_EQ(1, visitor.initializeDoc(&doc));

@@ -282,3 +282,192 @@ TEST_F(FailedRunTest, EndingSignalsLeaveNoFileAndANumberedMessage)
         EXPECT_TRUE(left.empty()) << left.front();
     }
 }
+
+namespace
+{
+
+// Starts velmora in the test's folder with these arguments; its standard
+// error goes to the file.
+pid_t startVelmora(const char* folder, const std::vector<std::string>& args, const std::string& errFile)
+{
+    const pid_t child = fork();
+    if (child != 0)
+        return child;
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>("velmora"));
+    for (const std::string& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    if (chdir(folder) != 0 || freopen(errFile.c_str(), "w", stderr) == nullptr ||
+        freopen("/dev/null", "w", stdout) == nullptr)
+        _exit(127);
+    execv(VMR_VELMORA_PROGRAM, argv.data());
+    _exit(127);
+}
+
+int exitOf(pid_t child)
+{
+    int status = 0;
+    if (waitpid(child, &status, 0) != child)
+        return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+std::vector<std::string> visible(const std::vector<std::string>& names)
+{
+    std::vector<std::string> shown;
+    for (const std::string& n : names)
+        if (n[0] != '.')
+            shown.push_back(n);
+    return shown;
+}
+
+// The pages an outside reader finds in a whole output file (qpdf for PDF
+// after its check, tiffinfo for TIFF, pngcheck for PNG), 0 for an AFP print
+// file that velmora's own reader turns into text, -1 when the reader
+// refuses it.
+int pagesRead(const std::string& file)
+{
+    const std::string ext = file.substr(file.rfind('.') + 1);
+    std::string command;
+    if (ext == "pdf")
+        command = "qpdf --check '" + file + "' >/dev/null 2>&1 && qpdf --show-npages '" + file + "'";
+    else if (ext == "tif")
+        command = "tiffinfo '" + file + "' 2>/dev/null | grep -c 'Image Width'";
+    else if (ext == "afp")
+        command = std::string(VMR_VELMORA_PROGRAM) + " -q -ASCII -so '" + file + "' >/dev/null 2>&1 && echo 0";
+    else if (ext == "png")
+        command = "pngcheck -q '" + file + "' >/dev/null 2>&1 && echo 1";
+    else
+        return 0;
+    FILE* p = popen(command.c_str(), "r");
+    if (p == nullptr)
+        return -1;
+    int pages = -1;
+    if (std::fscanf(p, "%d", &pages) != 1)
+        pages = -1;
+    pclose(p);
+    return pages;
+}
+
+} // namespace
+
+// While a run writes and after SIGKILL ends it, no file under an output's
+// own name is part-written: every output, resource file and page file is
+// written under a hidden name and takes its name when it is whole (a file
+// per page as each page is finished, one file for the run at its end).
+TEST_F(FailedRunTest, KilledRunsLeaveNoFileUnderAnOutputsName)
+{
+    std::string big;
+    const std::string one = sample("fop-statement40.afp");
+    for (int i = 0; i < 100; ++i)
+        big += one;
+    write("big.afp", big);
+    ASSERT_EQ(0, mkdir(path("out").c_str(), 0755));
+    for (const char* format : {"-PDF", "-AFP", "-TIFF", "-PNG", "-ASCII", "-PDF -PAGE", "-AFP -PAGE", "-TIFF -u"}) {
+        SCOPED_TRACE(format);
+        vmrRemoveTree(path("out"));
+        ASSERT_EQ(0, mkdir(path("out").c_str(), 0755));
+        std::vector<std::string> args{"-q", "-op:out"};
+        std::string options = format;
+        for (size_t at = 0; at != std::string::npos;) {
+            const size_t blank = options.find(' ', at);
+            args.push_back(options.substr(at, blank == std::string::npos ? blank : blank - at));
+            at = blank == std::string::npos ? blank : blank + 1;
+        }
+        args.push_back("big.afp");
+        const pid_t child = startVelmora(dir, args, path("run.err"));
+        ASSERT_GT(child, 0);
+        // Caught writing: its first file is in the folder, and a little
+        // more has been written since.
+        bool writing = false;
+        for (int wait = 0; wait < 6000 && !writing; ++wait) {
+            int status = 0;
+            ASSERT_EQ(0, waitpid(child, &status, WNOHANG)) << "the run ended before it was killed";
+            writing = !namesIn(path("out")).empty();
+            usleep(writing ? 50000 : 10000);
+        }
+        ASSERT_TRUE(writing);
+        const bool pageFiles = std::string(format).find("-PAGE") != std::string::npos ||
+                               std::string(format) == "-PNG";
+        if (!pageFiles)
+            EXPECT_THAT(visible(namesIn(path("out"))), ::testing::IsEmpty());
+        ASSERT_EQ(0, kill(child, SIGKILL));
+        EXPECT_EQ(128 + SIGKILL, exitOf(child));
+        const std::vector<std::string> left = namesIn(path("out"));
+        EXPECT_FALSE(left.empty());
+        for (const std::string& name : left) {
+            if (name[0] == '.')
+                EXPECT_TRUE(std::regex_match(name, std::regex("\\..*(\\.[0-9]+-[0-9]+\\.tmp|\\.claim)"))) << name;
+            else if (pageFiles)
+                EXPECT_GE(pagesRead(path("out/" + name)), 0) << name;
+            else
+                ADD_FAILURE() << name << " is there before the run ended well";
+        }
+    }
+}
+
+// Two runs writing one output name: a failing run leaves the other's whole
+// file alone; two runs at once leave one whole file; with unique names
+// (-u) each takes a number of its own, also side by side.
+TEST_F(FailedRunTest, TwoRunsOnOneNameLeaveWholeFiles)
+{
+    const std::string whole = sample("fop-statement5.afp");
+    write("medium.afp", whole);
+    ASSERT_EQ(0, mkdir(path("out").c_str(), 0755));
+    ASSERT_EQ(0, mkdir(path("in").c_str(), 0755));
+    for (const char* format : {"-PDF", "-AFP", "-TIFF", "-ASCII"}) {
+        SCOPED_TRACE(format);
+        vmrRemoveTree(path("out"));
+        ASSERT_EQ(0, mkdir(path("out").c_str(), 0755));
+        std::string err;
+        // A whole file, then a run of the same name whose input is cut.
+        write("in/statement.afp", whole);
+        ASSERT_EQ(0, run(std::string("velmora -q -op:out ") + format + " in/statement.afp", &err)) << err;
+        const std::vector<std::string> first = namesIn(path("out"));
+        ASSERT_FALSE(first.empty());
+        std::vector<std::string> bytes;
+        for (const std::string& name : first)
+            bytes.push_back(vmrReadFile(path("out/" + name)));
+        write("in/statement.afp", whole.substr(0, 1900));
+        EXPECT_NE(0, run(std::string("velmora -q -op:out ") + format + " in/statement.afp", &err));
+        EXPECT_EQ(first, namesIn(path("out")));
+        for (size_t i = 0; i < first.size(); ++i)
+            EXPECT_TRUE(vmrReadFile(path("out/" + first[i])) == bytes[i]) << first[i];
+
+        // Two runs at once on one name, without and with unique names.
+        for (bool unique : {false, true}) {
+            SCOPED_TRACE(unique ? "-u" : "one name");
+            vmrRemoveTree(path("out"));
+            ASSERT_EQ(0, mkdir(path("out").c_str(), 0755));
+            std::vector<std::string> args{"-q", "-op:out", format};
+            if (unique)
+                args.push_back("-u");
+            args.push_back("medium.afp");
+            const pid_t a = startVelmora(dir, args, path("a.err"));
+            const pid_t b = startVelmora(dir, args, path("b.err"));
+            ASSERT_GT(a, 0);
+            ASSERT_GT(b, 0);
+            EXPECT_EQ(0, exitOf(a)) << vmrReadFile(path("a.err"));
+            EXPECT_EQ(0, exitOf(b)) << vmrReadFile(path("b.err"));
+            const std::vector<std::string> names = namesIn(path("out"));
+            EXPECT_EQ(names, visible(names)) << "hidden files left";
+            std::vector<std::string> outputs;
+            for (const std::string& name : names)
+                if (name.size() < 4 || name.substr(name.size() - 4) != ".rgp")
+                    outputs.push_back(name);
+            const std::string ext = outputs.empty() ? "" : outputs[0].substr(outputs[0].rfind('.'));
+            if (unique)
+                EXPECT_EQ((std::vector<std::string>{"medium.1" + ext, "medium.2" + ext}), outputs);
+            else
+                EXPECT_EQ(std::vector<std::string>{"medium" + ext}, outputs);
+            for (const std::string& name : outputs) {
+                const int pages = pagesRead(path("out/" + name));
+                EXPECT_TRUE(pages == 5 || (pages == 0 && ext != ".pdf" && ext != ".tif")) << name << " " << pages;
+            }
+            if (std::string(format) == "-ASCII")
+                for (const std::string& name : outputs)
+                    EXPECT_EQ(vmrReadFile(path("out/" + outputs[0])), vmrReadFile(path("out/" + name)));
+        }
+    }
+}

@@ -1091,14 +1091,19 @@ TEST(velmoraProgramTest, OutputCutShortEndsTheRunWithItsReason)
                                    "ErrorMsg: No space left on device"));
     }
     {
-        // The output file's name leads to a device that is always full.
+        // A file-size limit of 512 bytes, which the messages fit in and
+        // the text of 40 pages does not (the file is written under a
+        // hidden name and renamed when whole, so a name that leads to a
+        // full device is replaced, not written through).
         ScratchFolder scratch;
-        std::string output = scratch.file("fop-twopages.txt");
-        ASSERT_EQ(0, symlink("/dev/full", output.c_str()));
-        EXPECT_EQ(75, runIn(scratch.path, program + " -ASCII -q " + sample, &out, &err));
+        std::string output = scratch.file("fop-statement40.txt");
+        EXPECT_EQ(75, runIn(scratch.path,
+                            "ulimit -f 1; " + program + " -ASCII -q " + vmrApiTest::sample("fop-statement40.afp"),
+                            &out, &err));
         EXPECT_THAT(err, HasSubstr("E075: Unable to write data into the stream: File " + output +
-                                   ", ErrorMsg: No space left on device"));
+                                   ", ErrorMsg: File too large"));
         EXPECT_FALSE(exists(output));
+        EXPECT_EQ("", zpdfRun("ls -A " + scratch.path + " | grep '^\\.' || true"));
     }
 }
 

@@ -150,7 +150,7 @@ int zorImgFileIOStream::open()
 {
     if (File != nullptr)
         return 1;
-    const char* path = getName();
+    const char* path = FilePath.empty() ? getName() : FilePath.c_str();
     if (path == nullptr || path[0] == '\0')
         throw new zorImgException(__FILE__, __LINE__, MSG_NO_FILE_NAME, zorImgException::ZORIMG_SEVERITY_ERROR, true);
     // An input stream never empties the file it reads.

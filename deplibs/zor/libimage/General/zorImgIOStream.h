@@ -6,6 +6,7 @@
 #define ZORIMGIOSTREAM_H
 
 #include <cstdio>
+#include <string>
 
 class zorString;
 
@@ -106,6 +107,10 @@ public:
     long writeBytes(const unsigned char* src, unsigned long count) override;
     int writeByte(unsigned char b) override;
     int getType() override { return 2; }
+    // The file open reads or writes, where it is not the stream's name (an
+    // output written under a hidden name until it is whole: messages name
+    // the file the user asked for).
+    void setPath(const char* path) { FilePath = path != nullptr ? path : ""; }
     // Does nothing: the bytes are in the file.
     void getData(unsigned char** data, unsigned long* length, bool useMalloc) override;
     // True once open created or opened the file.
@@ -123,6 +128,7 @@ private:
     FILE* File;
     bool Opened = false;
     int WriteError = 0;
+    std::string FilePath;
 };
 
 #endif
