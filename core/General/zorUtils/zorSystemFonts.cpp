@@ -140,6 +140,45 @@ bool zorSystemFonts::find(const char* name, bool bold, bool italic, char* file, 
     return findForCharacter(name, bold, italic, 0, file, size);
 }
 
+namespace {
+
+// The file of the first TrueType font, in the order of fontconfig's match for
+// the pattern, that the caller accepts: one font a file (collections hold
+// several under one path), with a name that says TrueType.
+template <typename Accept>
+bool firstTrueTypeFile(FcConfig* config, FcPattern* pattern, char* file, size_t size, Accept accept)
+{
+    FcPatternAddString(pattern, FC_FONTFORMAT, reinterpret_cast<const FcChar8*>("TrueType"));
+    FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
+    FcConfigSubstitute(config, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    FcResult result = FcResultNoMatch;
+    FcFontSet* fonts = FcFontSort(config, pattern, FcFalse, nullptr, &result);
+    bool found = false;
+    for (int i = 0; fonts != nullptr && i < fonts->nfont && !found; ++i) {
+        FcChar8* path = nullptr;
+        FcChar8* format = nullptr;
+        int index = 0;
+        FcPattern* font = fonts->fonts[i];
+        if (FcPatternGetString(font, FC_FILE, 0, &path) != FcResultMatch ||
+            FcPatternGetString(font, FC_FONTFORMAT, 0, &format) != FcResultMatch)
+            continue;
+        if (FcPatternGetInteger(font, FC_INDEX, 0, &index) != FcResultMatch)
+            index = 0;
+        const char* p = reinterpret_cast<const char*>(path);
+        if (index != 0 || std::strcmp(reinterpret_cast<const char*>(format), "TrueType") != 0 ||
+            !hasTrueTypeName(p) || std::strlen(p) >= size || !accept(font))
+            continue;
+        std::snprintf(file, size, "%s", p);
+        found = true;
+    }
+    if (fonts != nullptr)
+        FcFontSetDestroy(fonts);
+    return found;
+}
+
+} // namespace
+
 bool zorSystemFonts::findForCharacter(const char* name, bool bold, bool italic, unsigned int character, char* file,
                                       size_t size)
 {
@@ -164,39 +203,13 @@ bool zorSystemFonts::findForCharacter(const char* name, bool bold, bool italic, 
     FcPatternAddInteger(pattern, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
     // The format weighs more than the family in the match: the closest
     // TrueType font, which for a standard name is its metric-compatible one.
-    FcPatternAddString(pattern, FC_FONTFORMAT, reinterpret_cast<const FcChar8*>("TrueType"));
-    FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
-    FcConfigSubstitute(config, pattern, FcMatchPattern);
-    FcDefaultSubstitute(pattern);
-    FcResult result = FcResultNoMatch;
-    FcFontSet* fonts = FcFontSort(config, pattern, FcFalse, nullptr, &result);
-    bool found = false;
-    for (int i = 0; fonts != nullptr && i < fonts->nfont && !found; ++i) {
-        FcChar8* path = nullptr;
-        FcChar8* format = nullptr;
-        int index = 0;
-        FcPattern* font = fonts->fonts[i];
-        if (FcPatternGetString(font, FC_FILE, 0, &path) != FcResultMatch ||
-            FcPatternGetString(font, FC_FONTFORMAT, 0, &format) != FcResultMatch)
-            continue;
-        if (FcPatternGetInteger(font, FC_INDEX, 0, &index) != FcResultMatch)
-            index = 0;
-        // The closest face that has the character, in the order of the
-        // match.
+    // Of those, the closest face that has the character, in the order of the
+    // match.
+    const bool found = firstTrueTypeFile(config, pattern, file, size, [character](FcPattern* font) {
         FcCharSet* characters = nullptr;
-        if (character != 0 && (FcPatternGetCharSet(font, FC_CHARSET, 0, &characters) != FcResultMatch ||
-                               !FcCharSetHasChar(characters, character)))
-            continue;
-        const char* p = reinterpret_cast<const char*>(path);
-        // One font a file: collections hold several under one path.
-        if (index != 0 || std::strcmp(reinterpret_cast<const char*>(format), "TrueType") != 0 ||
-            !hasTrueTypeName(p) || std::strlen(p) >= size)
-            continue;
-        std::snprintf(file, size, "%s", p);
-        found = true;
-    }
-    if (fonts != nullptr)
-        FcFontSetDestroy(fonts);
+        return character == 0 || (FcPatternGetCharSet(font, FC_CHARSET, 0, &characters) == FcResultMatch &&
+                                  FcCharSetHasChar(characters, character));
+    });
     FcPatternDestroy(pattern);
     FcConfigDestroy(config);
     return found;
@@ -263,34 +276,10 @@ bool zorSystemFonts::findCovering(const std::vector<uint32_t>& characters, const
             FcCharSetAddChar(wanted, c);
     if (family != nullptr && *family != '\0')
         FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family));
-    FcPatternAddString(pattern, FC_FONTFORMAT, reinterpret_cast<const FcChar8*>("TrueType"));
-    FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
-    FcConfigSubstitute(config, pattern, FcMatchPattern);
-    FcDefaultSubstitute(pattern);
-    FcResult result = FcResultNoMatch;
-    FcFontSet* fonts = FcFontSort(config, pattern, FcFalse, nullptr, &result);
-    bool found = false;
-    for (int i = 0; fonts != nullptr && i < fonts->nfont && !found; ++i) {
-        FcChar8* path = nullptr;
-        FcChar8* format = nullptr;
+    const bool found = firstTrueTypeFile(config, pattern, file, size, [wanted](FcPattern* font) {
         FcCharSet* held = nullptr;
-        int index = 0;
-        FcPattern* font = fonts->fonts[i];
-        if (FcPatternGetString(font, FC_FILE, 0, &path) != FcResultMatch ||
-            FcPatternGetString(font, FC_FONTFORMAT, 0, &format) != FcResultMatch ||
-            FcPatternGetCharSet(font, FC_CHARSET, 0, &held) != FcResultMatch)
-            continue;
-        if (FcPatternGetInteger(font, FC_INDEX, 0, &index) != FcResultMatch)
-            index = 0;
-        const char* p = reinterpret_cast<const char*>(path);
-        if (index != 0 || std::strcmp(reinterpret_cast<const char*>(format), "TrueType") != 0 ||
-            !FcCharSetIsSubset(wanted, held) || !hasTrueTypeName(p) || std::strlen(p) >= size)
-            continue;
-        std::snprintf(file, size, "%s", p);
-        found = true;
-    }
-    if (fonts != nullptr)
-        FcFontSetDestroy(fonts);
+        return FcPatternGetCharSet(font, FC_CHARSET, 0, &held) == FcResultMatch && FcCharSetIsSubset(wanted, held);
+    });
     FcCharSetDestroy(wanted);
     FcPatternDestroy(pattern);
     FcConfigDestroy(config);

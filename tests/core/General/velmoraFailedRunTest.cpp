@@ -55,6 +55,16 @@ protected:
     {
         ASSERT_TRUE(vmrWriteFile(path(name), std::vector<unsigned char>(bytes.begin(), bytes.end())));
     }
+    // "big.afp": a 4,000-page statement, long enough for a run to be caught
+    // writing.
+    void writeBigStatement()
+    {
+        std::string big;
+        const std::string one = sample("fop-statement40.afp");
+        for (int i = 0; i < 100; ++i)
+            big += one;
+        write("big.afp", big);
+    }
     // The command in bash in the test's folder ("velmora" is the program);
     // its exit status, standard error in *err.
     int run(const std::string& command, std::string* err)
@@ -237,12 +247,7 @@ TEST_F(FailedRunTest, StandardOutputThatCannotTakeTheOutputIsANumberedFailure)
 // format (each signal meets several of them).
 TEST_F(FailedRunTest, EndingSignalsLeaveNoFileAndANumberedMessage)
 {
-    // Long enough to be caught writing.
-    std::string big;
-    const std::string one = sample("fop-statement40.afp");
-    for (int i = 0; i < 100; ++i)
-        big += one;
-    write("big.afp", big);
+    writeBigStatement();
     ASSERT_EQ(0, mkdir(path("out").c_str(), 0755));
     struct Case {
         int signal;
@@ -358,11 +363,7 @@ int pagesRead(const std::string& file)
 // per page as each page is finished, one file for the run at its end).
 TEST_F(FailedRunTest, KilledRunsLeaveNoFileUnderAnOutputsName)
 {
-    std::string big;
-    const std::string one = sample("fop-statement40.afp");
-    for (int i = 0; i < 100; ++i)
-        big += one;
-    write("big.afp", big);
+    writeBigStatement();
     ASSERT_EQ(0, mkdir(path("out").c_str(), 0755));
     for (const char* format : {"-PDF", "-AFP", "-TIFF", "-PNG", "-ASCII", "-PDF -PAGE", "-AFP -PAGE", "-TIFF -u"}) {
         SCOPED_TRACE(format);
