@@ -1,12 +1,15 @@
 #include "zorIndexFile.h"
 
+#include <cerrno>
 #include <cstring>
 #include <strings.h>
+#include <unistd.h>
 
 #include "velmora.h"
 #include "zorException.h"
 #include "zorGlobalDSPool.h"
 #include "zorIni.h"
+#include "zorLogStream.h"
 #include "zorUtils.h"
 
 zorIndexFile::zorIndexFile()
@@ -17,7 +20,11 @@ zorIndexFile::zorIndexFile()
 
 zorIndexFile::~zorIndexFile()
 {
-    closeIndexFiles();
+    // Nothing is thrown from here: the files stay under their hidden names
+    // for the run to name or remove.
+    for (FILEHANDLE& h : handles)
+        if (h.file != nullptr)
+            std::fclose(h.file);
 }
 
 void zorIndexFile::setPDFFileName(const char* name)
@@ -81,13 +88,35 @@ void zorIndexFile::resetIndexRecordList()
 
 void zorIndexFile::closeIndexFiles()
 {
-    for (FILEHANDLE& h : handles)
-        if (h.file != nullptr) {
-            zorUtils::closeFile(h.file);
-            h.file = nullptr;
+    zorGlobalDSPool* pool = zorGlobalDSPool::getSingleton();
+    std::string failed;
+    int failure = 0;
+    for (FILEHANDLE& h : handles) {
+        if (h.file == nullptr)
+            continue;
+        errno = 0;
+        int error = std::fflush(h.file) != 0 || std::ferror(h.file) != 0 ? (errno != 0 ? errno : EIO) : 0;
+        if (std::fclose(h.file) != 0 && error == 0)
+            error = errno != 0 ? errno : EIO;
+        h.file = nullptr;
+        if (error == 0 && !pool->commitOutputFile(h.path.c_str()))
+            error = errno != 0 ? errno : EIO;
+        if (error == 0)
+            continue;
+        // A file cut short never takes its name.
+        const std::string staged = pool->stagedName(h.path.c_str());
+        if (!staged.empty())
+            ::unlink(staged.c_str());
+        if (failed.empty()) {
+            failed = h.path;
+            failure = error;
         }
+    }
     handles.clear();
     currentFile = nullptr;
+    if (!failed.empty())
+        throw new zorException(__FILE__, __LINE__, zorException::STREAM_WRITE_ERROR, zorException::SEVERITY_ERROR,
+                               true, failed.c_str(), std::strerror(failure));
 }
 
 void zorIndexFile::findFileHandle()
@@ -98,11 +127,19 @@ void zorIndexFile::findFileHandle()
             return;
         }
     std::string path = indexFilePath + documentIndexFile;
-    FILE* file = zorUtils::openFile(path.c_str(), 'w');
-    if (file == nullptr)
+    // Written under a hidden name in its folder; messages name the file.
+    const std::string staged = zorGlobalDSPool::getSingleton()->stageOutputFile(path.c_str());
+    FILE* file = std::fopen(staged.c_str(), "wb");
+    if (file == nullptr) {
+        const int e = errno;
+        if (!zorGlobalDSPool::isQuietMode())
+            std::fprintf(pSTDERR, "Warning! Unable to open file %s : %s (rc=%d)\n", path.c_str(), std::strerror(e), e);
+        if (zorLogStream* log = zorGlobalDSPool::logWith(0x10F))
+            log->logInfo("Warning! Unable to open file %s : %s (rc=%d)", path.c_str(), std::strerror(e), e);
         throw new zorException(__FILE__, __LINE__, zorException::INDEX_FILE_OPEN_FAILED,
                                zorException::SEVERITY_ERROR, true, path.c_str());
-    handles.push_back(FILEHANDLE{documentType, file, documentIndexFile});
+    }
+    handles.push_back(FILEHANDLE{documentType, file, documentIndexFile, path});
     currentFile = file;
 }
 

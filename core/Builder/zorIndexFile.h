@@ -3,7 +3,9 @@
 // index file of the document's type: the fields of the record template
 // (DOC_COUNTER, PAGE_COUNT, PAGE_NR, PDFFILE, INDEX or a quoted literal)
 // each followed by the delimiter, and CR LF. An index file stays open from
-// its first use to the end of the writer.
+// its first use to the end of the writer, written under a hidden name in
+// its folder until it is closed whole (or, at the writer's end, until the
+// run has ended well).
 //
 // The writer starts disabled; a caller that enables it supplies the index
 // file name, the record template, the delimiter and the records.
@@ -22,6 +24,7 @@ public:
         std::string documentType;
         FILE* file;
         std::string indexFileName;
+        std::string path; // the file's name in its folder, as the user knows it
     };
     // One index value; a duplicate record is always written on its own line.
     struct INDEXRECORD {
@@ -30,7 +33,8 @@ public:
     };
 
     zorIndexFile();
-    // Closes every open index file.
+    // Closes every open index file; the run gives them their names when it
+    // ends well, and removes them when it fails.
     ~zorIndexFile();
     zorIndexFile(const zorIndexFile&) = delete;
     zorIndexFile& operator=(const zorIndexFile&) = delete;
@@ -81,6 +85,9 @@ public:
     void writeIndexRecord(FILE* file, const char* value, int pageNr);
     // Makes the document's index file current, opening it on first use.
     void findFileHandle();
+    // Closes every open index file and gives it its name; E075 naming the
+    // first that could not be written whole (it is removed, the others take
+    // their names).
     void closeIndexFiles();
 
 private:

@@ -3,12 +3,15 @@
 #include <cerrno>
 #include <cinttypes>
 #include <cstring>
+#include <unistd.h>
 
+#include "velmora.h"
 #include "zorDocument.h"
 #include "zorException.h"
 #include "zorGlobalAFPIndex.h"
 #include "zorGlobalDSPool.h"
 #include "zorIni.h"
+#include "zorLogStream.h"
 #include "zorPage.h"
 #include "zorUtils.h"
 
@@ -146,11 +149,21 @@ void zorIndexImplementor::openIndexFile(const char* outputFileName)
     indexFileName = std::string(orEmpty(ini->getIndexFilePath())) + base + "." + orEmpty(ini->getIndexFormat());
     if (indexFile != nullptr)
         zorUtils::closeFile(indexFile);
-    indexFile = zorUtils::openFile(indexFileName.c_str(), 'w');
+    // Written under a hidden name in its folder and given its name when it
+    // is whole; the index goes with the outputs it indexes when the run
+    // fails, and a run killed outright leaves no index under its name.
+    const std::string staged = zorGlobalDSPool::getSingleton()->stageOutputFile(indexFileName.c_str());
+    indexFile = std::fopen(staged.c_str(), "wb");
     writeError = 0;
-    // The index goes with the outputs it indexes when the run fails.
-    if (indexFile != nullptr)
-        zorGlobalDSPool::getSingleton()->addOutputFile(indexFileName.c_str());
+    if (indexFile == nullptr) {
+        // The warning names the file the user knows.
+        const int e = errno;
+        if (!zorGlobalDSPool::isQuietMode())
+            std::fprintf(pSTDERR, "Warning! Unable to open file %s : %s (rc=%d)\n", indexFileName.c_str(),
+                         std::strerror(e), e);
+        if (zorLogStream* log = zorGlobalDSPool::logWith(0x10F))
+            log->logInfo("Warning! Unable to open file %s : %s (rc=%d)", indexFileName.c_str(), std::strerror(e), e);
+    }
 }
 
 void zorIndexImplementor::closeIndexFile()
@@ -167,9 +180,17 @@ void zorIndexImplementor::closeIndexFile()
         writeError = errno != 0 ? errno : EIO;
     if (std::fclose(file) != 0 && writeError == 0)
         writeError = errno != 0 ? errno : EIO;
-    if (writeError != 0)
+    zorGlobalDSPool* pool = zorGlobalDSPool::getSingleton();
+    if (writeError == 0 && !pool->commitOutputFile(indexFileName.c_str()))
+        writeError = errno != 0 ? errno : EIO;
+    if (writeError != 0) {
+        // An index cut short never takes its name.
+        const std::string staged = pool->stagedName(indexFileName.c_str());
+        if (!staged.empty())
+            ::unlink(staged.c_str());
         throw new zorException(__FILE__, __LINE__, zorException::STREAM_WRITE_ERROR, zorException::SEVERITY_ERROR,
                                true, indexFileName.c_str(), std::strerror(writeError));
+    }
 }
 
 void zorIndexImplementor::writeLine(const std::string& line)

@@ -54,11 +54,14 @@ public:
     // writer when it has attributes.
     void addIndexToList(long offset, const char* name, ObjectType type);
     // IndexPath + output name without folder and last extension + "." +
-    // IndexFormat, opened for writing. A file that cannot be opened leaves
-    // the writer without one (with the usual warning): nothing is written.
+    // IndexFormat, opened for writing under a hidden name in its folder
+    // (closeIndexFile gives it its name). A file that cannot be opened
+    // leaves the writer without one (with the usual warning naming it):
+    // nothing is written.
     void openIndexFile(const char* outputFileName);
-    // Writes the tail and closes an open file; E075 with the file's name when
-    // a line or the close could not be written whole.
+    // Writes the tail, closes an open file and gives it its name; E075 with
+    // the file's name (and no file) when a line or the close could not be
+    // written whole.
     void closeIndexFile();
     void setIndexFileName(const char* name);
     const char* getIndexFileName() const { return indexFileName.empty() ? nullptr : indexFileName.c_str(); }

@@ -4,6 +4,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <dirent.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <csignal>
 #include <string>
 #include <vector>
 
@@ -90,6 +95,8 @@ TEST_F(zorIndexFileTest, RunsOfEqualValuesMergeAndFilesStayOpen)
     document("b.pdf", {"A", "B"});
     document("c.pdf", {"X", "!X", "X", "Y"});
     ASSERT_EQ(1u, writer.getIndexFileHdlList().size());
+    // Under a hidden name until it is closed whole.
+    EXPECT_EQ(-1, access(path("index.txt").c_str(), F_OK));
     EXPECT_EQ("1;2;A;\r\n1;3;B;\r\n"
               "2;1;A;\r\n2;2;B;\r\n"
               "3;1;X;\r\n3;1;X;\r\n3;2;X;\r\n3;3;Y;\r\n",
@@ -122,6 +129,28 @@ TEST_F(zorIndexFileTest, FailuresAreReportedNotCrashed)
     EXPECT_EQ(155, e->getErrorCode());
     EXPECT_THAT(vmrMessageOf(e), HasSubstr("E155: Error while opening the Index File (" + path("missing/index.txt")));
     EXPECT_THAT(capture.text(), HasSubstr("Warning! Unable to open file " + path("missing/index.txt")));
+
+    // A file the disk cannot take whole (a file-size limit): E075 naming
+    // it, and nothing left in the folder.
+    writer.setDocumentIndexFile("index.txt");
+    vmrRemoveTree(path("index.txt"));
+    document("a.pdf", std::vector<std::string>(100, "!ABCDEFGH"));
+    struct rlimit old;
+    ASSERT_EQ(0, getrlimit(RLIMIT_FSIZE, &old));
+    struct rlimit small = old;
+    small.rlim_cur = 64;
+    void (*oldHandler)(int) = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(0, setrlimit(RLIMIT_FSIZE, &small));
+    zorException* cut = vmrThrown([&] { writer.closeIndexFiles(); });
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldHandler);
+    EXPECT_EQ("E075: Unable to write data into the stream: File " + path("index.txt") + ", ErrorMsg: File too large",
+              vmrMessageOf(cut));
+    if (DIR* d = opendir(dir)) {
+        while (struct dirent* entry = readdir(d))
+            EXPECT_THAT(entry->d_name, ::testing::Not(HasSubstr("index.txt")));
+        closedir(d);
+    }
 
     // Null texts never crash.
     writer.setIndex(nullptr);

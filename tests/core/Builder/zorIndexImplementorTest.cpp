@@ -5,9 +5,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <memory>
 #include <string>
 #include <vector>
@@ -291,18 +293,44 @@ TEST_F(zorIndexImplementorTest, UnopenableIndexFileLeavesTheRunGoing)
     EXPECT_EQ(-1, access("missing", F_OK));
 }
 
-// An index the disk cannot take whole fails with E075 naming it, and is
-// among the run's outputs that a failed run removes.
+// An index the disk cannot take whole (here a file-size limit) fails with
+// E075 naming it, leaves nothing in its folder, and is among the run's
+// outputs that a failed run removes.
 TEST_F(zorIndexImplementorTest, IndexCutByAFullDiskIsAnError)
 {
     ini->setIndexFormat("xml");
-    ASSERT_EQ(0, symlink("/dev/full", "idx/doc1.xml"));
     zorDocument* doc = document("doc1", 1, {{{"K", "V"}}});
     zorXMLIndexImplementor writer;
+    struct rlimit old;
+    ASSERT_EQ(0, getrlimit(RLIMIT_FSIZE, &old));
+    struct rlimit small = old;
+    small.rlim_cur = 64;
+    void (*oldHandler)(int) = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(0, setrlimit(RLIMIT_FSIZE, &small));
     zorException* e = vmrThrown([&] { write(writer, "out/doc1.pdf", {doc}); });
-    EXPECT_EQ("E075: Unable to write data into the stream: File idx/doc1.xml, ErrorMsg: No space left on device",
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldHandler);
+    EXPECT_EQ("E075: Unable to write data into the stream: File idx/doc1.xml, ErrorMsg: File too large",
               vmrMessageOf(e));
+    EXPECT_EQ("", zpdfRun("ls -A idx"));
     EXPECT_EQ(std::vector<std::string>{"idx/doc1.xml"}, zorGlobalDSPool::getSingleton()->getOutputFiles());
+}
+
+// While it is written the index is under a hidden name in its folder (a
+// reader, or a run killed outright, never leaves a part of it under its
+// name); closed whole, it has its name and the hidden file is gone.
+TEST_F(zorIndexImplementorTest, IndexTakesItsNameWhenWhole)
+{
+    ini->setIndexFormat("xml");
+    zorXMLIndexImplementor writer;
+    writer.openIndexFile("out/doc1.pdf");
+    EXPECT_EQ(-1, access("idx/doc1.xml", F_OK));
+    const std::string staged = zorGlobalDSPool::getSingleton()->stagedName("idx/doc1.xml");
+    EXPECT_THAT(staged, ::testing::MatchesRegex("idx/\\.doc1\\.xml\\.[0-9]+-[0-9]+\\.tmp"));
+    EXPECT_EQ(0, access(staged.c_str(), F_OK));
+    writer.closeIndexFile();
+    EXPECT_EQ(0, access("idx/doc1.xml", F_OK));
+    EXPECT_EQ("doc1.xml\n", zpdfRun("ls -A idx"));
 }
 
 TEST_F(zorIndexImplementorTest, KernelChoosesTheWriterBySettings)

@@ -343,6 +343,8 @@ int pagesRead(const std::string& file)
         command = std::string(VMR_VELMORA_PROGRAM) + " -q -ASCII -so '" + file + "' >/dev/null 2>&1 && echo 0";
     else if (ext == "png")
         command = "pngcheck -q '" + file + "' >/dev/null 2>&1 && echo 1";
+    else if (ext == "xml")
+        command = "xmllint --noout '" + file + "' >/dev/null 2>&1 && echo 0";
     else
         return 0;
     FILE* p = popen(command.c_str(), "r");
@@ -358,14 +360,23 @@ int pagesRead(const std::string& file)
 } // namespace
 
 // While a run writes and after SIGKILL ends it, no file under an output's
-// own name is part-written: every output, resource file and page file is
+// own name is part-written: every output, resource, page and index file is
 // written under a hidden name and takes its name when it is whole (a file
-// per page as each page is finished, one file for the run at its end).
+// per page or document as each is finished, one file for the run at its
+// end).
 TEST_F(FailedRunTest, KilledRunsLeaveNoFileUnderAnOutputsName)
 {
     writeBigStatement();
+    // Statements whose page groups carry index values: an index file
+    // beside each document.
+    std::string indexed;
+    const std::string statement = sample("fop-statement.afp");
+    for (int i = 0; i < 200; ++i)
+        indexed += statement;
+    write("indexed.afp", indexed);
     ASSERT_EQ(0, mkdir(path("out").c_str(), 0755));
-    for (const char* format : {"-PDF", "-AFP", "-TIFF", "-PNG", "-ASCII", "-PDF -PAGE", "-AFP -PAGE", "-TIFF -u"}) {
+    for (const char* format : {"-PDF", "-AFP", "-TIFF", "-PNG", "-ASCII", "-PDF -PAGE", "-AFP -PAGE", "-TIFF -u",
+                               "-PDF -DOC_INDEX:xml -xp:out/"}) {
         SCOPED_TRACE(format);
         vmrRemoveTree(path("out"));
         ASSERT_EQ(0, mkdir(path("out").c_str(), 0755));
@@ -376,7 +387,8 @@ TEST_F(FailedRunTest, KilledRunsLeaveNoFileUnderAnOutputsName)
             args.push_back(options.substr(at, blank == std::string::npos ? blank : blank - at));
             at = blank == std::string::npos ? blank : blank + 1;
         }
-        args.push_back("big.afp");
+        const bool index = std::string(format).find("-DOC_INDEX") != std::string::npos;
+        args.push_back(index ? "indexed.afp" : "big.afp");
         const pid_t child = startVelmora(dir, args, path("run.err"));
         ASSERT_GT(child, 0);
         // Caught writing: its first file is in the folder, and a little
@@ -385,12 +397,16 @@ TEST_F(FailedRunTest, KilledRunsLeaveNoFileUnderAnOutputsName)
         for (int wait = 0; wait < 6000 && !writing; ++wait) {
             int status = 0;
             ASSERT_EQ(0, waitpid(child, &status, WNOHANG)) << "the run ended before it was killed";
-            writing = !namesIn(path("out")).empty();
+            // (With index files: once the first of them is in the folder.)
+            for (const std::string& name : namesIn(path("out")))
+                writing = writing || !index || std::regex_match(name, std::regex("[^.].*\\.xml"));
             usleep(writing ? 50000 : 10000);
         }
         ASSERT_TRUE(writing);
-        const bool pageFiles = std::string(format).find("-PAGE") != std::string::npos ||
-                               std::string(format) == "-PNG";
+        // Files per page or document (with their index files) take their
+        // names one by one as they are finished.
+        const bool pageFiles =
+            std::string(format).find("-PAGE") != std::string::npos || index || std::string(format) == "-PNG";
         if (!pageFiles)
             EXPECT_THAT(visible(namesIn(path("out"))), ::testing::IsEmpty());
         ASSERT_EQ(0, kill(child, SIGKILL));

@@ -848,11 +848,12 @@ TEST_F(CommandLineTest, IndexFileBesideEveryOutputFile)
         std::vector<std::string> found;
         if (DIR* d = opendir(idx.c_str())) {
             while (struct dirent* entry = readdir(d))
-                if (entry->d_name[0] != '.')
+                if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
                     found.push_back(entry->d_name);
             closedir(d);
         }
-        ASSERT_EQ(1u, found.size());
+        // The index has its name: no hidden file is left beside it.
+        ASSERT_EQ(1u, found.size()) << ::testing::PrintToString(found);
         const std::string& name = found[0];
         ASSERT_GT(name.size(), 4u);
         EXPECT_EQ(c.extension, name.substr(name.size() - 4));
