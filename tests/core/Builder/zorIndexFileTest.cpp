@@ -5,14 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
-#include <csignal>
 #include <string>
 #include <vector>
 
 #include "vmrConsoleCapture.h"
+#include "vmrFileSizeLimit.h"
 #include "vmrTestSupport.h"
 #include "zorException.h"
 #include "zorGlobalDSPool.h"
@@ -135,15 +134,8 @@ TEST_F(zorIndexFileTest, FailuresAreReportedNotCrashed)
     writer.setDocumentIndexFile("index.txt");
     vmrRemoveTree(path("index.txt"));
     document("a.pdf", std::vector<std::string>(100, "!ABCDEFGH"));
-    struct rlimit old;
-    ASSERT_EQ(0, getrlimit(RLIMIT_FSIZE, &old));
-    struct rlimit small = old;
-    small.rlim_cur = 64;
-    void (*oldHandler)(int) = std::signal(SIGXFSZ, SIG_IGN);
-    ASSERT_EQ(0, setrlimit(RLIMIT_FSIZE, &small));
-    zorException* cut = vmrThrown([&] { writer.closeIndexFiles(); });
-    setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, oldHandler);
+    zorException* cut = nullptr;
+    ASSERT_TRUE(vmrUnderFileSizeLimit(64, [&] { cut = vmrThrown([&] { writer.closeIndexFiles(); }); }));
     EXPECT_EQ("E075: Unable to write data into the stream: File " + path("index.txt") + ", ErrorMsg: File too large",
               vmrMessageOf(cut));
     if (DIR* d = opendir(dir)) {

@@ -5,17 +5,16 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <csignal>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "vmrApiTest.h"
 #include "vmrConsoleCapture.h"
+#include "vmrFileSizeLimit.h"
 #include "vmrTestSupport.h"
 #include "zorDocument.h"
 #include "zorGlobalAFPIndex.h"
@@ -301,15 +300,8 @@ TEST_F(zorIndexImplementorTest, IndexCutByAFullDiskIsAnError)
     ini->setIndexFormat("xml");
     zorDocument* doc = document("doc1", 1, {{{"K", "V"}}});
     zorXMLIndexImplementor writer;
-    struct rlimit old;
-    ASSERT_EQ(0, getrlimit(RLIMIT_FSIZE, &old));
-    struct rlimit small = old;
-    small.rlim_cur = 64;
-    void (*oldHandler)(int) = std::signal(SIGXFSZ, SIG_IGN);
-    ASSERT_EQ(0, setrlimit(RLIMIT_FSIZE, &small));
-    zorException* e = vmrThrown([&] { write(writer, "out/doc1.pdf", {doc}); });
-    setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, oldHandler);
+    zorException* e = nullptr;
+    ASSERT_TRUE(vmrUnderFileSizeLimit(64, [&] { e = vmrThrown([&] { write(writer, "out/doc1.pdf", {doc}); }); }));
     EXPECT_EQ("E075: Unable to write data into the stream: File idx/doc1.xml, ErrorMsg: File too large",
               vmrMessageOf(e));
     EXPECT_EQ("", zpdfRun("ls -A idx"));
