@@ -346,10 +346,15 @@ bool zorPDFVisitor::writeTextUsingUnicodeFont(zorTextObject* text, zorAFPFont* f
     zorCodePage* page = text->getTextCodePage();
     if (page != nullptr && page->isDifferencesExist() && !zorUtils::isEmpty(page->getDifferences()))
         return false;
+    // The Symbol and Dingbats faces show their own codes alone: a text in
+    // Windows ANSI set in one of them (PDF input's text of such a font, as
+    // the reader maps it) is shown by Unicode, whatever its characters.
+    const char* face = font != nullptr ? font->getAfpFontName() : nullptr;
+    const bool ownCodes = face != nullptr && (strcasecmp(face, "Symbol") == 0 || strcasecmp(face, "ZapfDingbats") == 0);
     // Most texts show Windows ANSI alone: without a reading text those
     // need no list of shown characters to know it.
     const std::vector<int> own = text->getCodePoints();
-    if (text->getReadingText() == nullptr && std::none_of(own.begin(), own.end(), outsideWinAnsi))
+    if (!ownCodes && text->getReadingText() == nullptr && std::none_of(own.begin(), own.end(), outsideWinAnsi))
         return false;
     // PDF input places its words: each is shown where the input has it.
     const std::vector<std::vector<int>> words = placedWordCharacters(text, own, true);
@@ -358,7 +363,7 @@ bool zorPDFVisitor::writeTextUsingUnicodeFont(zorTextObject* text, zorAFPFont* f
         characters.insert(characters.end(), word.begin(), word.end());
     if (words.empty())
         characters = shownCharacters(text, own);
-    if (std::none_of(characters.begin(), characters.end(), outsideWinAnsi))
+    if (!ownCodes && std::none_of(characters.begin(), characters.end(), outsideWinAnsi))
         return false;
     const std::string file = trueTypeProgramOf(text, font);
     if (file.empty())

@@ -288,8 +288,12 @@ private:
     zorPDFTextFont& textFont(GfxFont* font, Dict* fontDict = nullptr);
     // Unicode and ANSI text of a shown string; false when glyph names of
     // the text are not known (the text is then drawn from the page).
+    // Text the glyph names do not give is the reader's, when it maps every
+    // code; it is still drawn from the page where glyphs are drawn.
     bool unicodeANSIText(GfxFont* font, zorAFPFont* afpFont, zorPDFTextFont& info, const GooString* s,
                          const zorShownChars& chars, std::vector<int>& unicode, std::string& ansi);
+    bool unicodeANSIOfGlyphNames(GfxFont* font, zorAFPFont* afpFont, zorPDFTextFont& info, const GooString* s,
+                                 const zorShownChars& chars, std::vector<int>& unicode, std::string& ansi);
     void logFont(GfxFont* font, const zorPDFTextFont& info, float size, bool handled);
     void logText(GfxFont* font, const std::string& bytes, const std::string& ansi, const zorShownChars& chars,
                  double x, double y, float rotation);

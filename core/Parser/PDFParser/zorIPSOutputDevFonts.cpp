@@ -625,7 +625,12 @@ void zorIPSOutputDev::readAndStoreGlyphWidths(GfxFont* font, zorAFPFont* afpFont
     for (size_t i = 0; i < records.size(); ++i)
         array[i] = records[i];
     header->setWidthExcept(array, static_cast<int>(records.size()));
-    header->setWidthArrayExists(info.flags.widthArrayExists);
+    // The Symbol and Dingbats sets have their widths by their name where
+    // the font has no Widths array: no substitute font shares them, so the
+    // text is placed by them.
+    Ref program;
+    const bool ownSet = zorSameText(info.encoding.c_str(), "Symbol") || zorSameText(info.encoding.c_str(), "zapfDingbats");
+    header->setWidthArrayExists(info.flags.widthArrayExists || (ownSet && !font->getEmbeddedFontID(&program)));
 }
 
 // ================================================================ Type 3 fonts

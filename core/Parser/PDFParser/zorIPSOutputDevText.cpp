@@ -146,9 +146,9 @@ double spaceAdvance(const GfxFont* font, bool identity)
 // text at its own advances. Other output keeps the text as text, and so does
 // a font without a program of its own (its substitute is what every output
 // draws). The page rendered whole (non-coded output) needs no mark.
-bool drawnFromOwnProgram(zorIni* ini, GfxFont* font)
+bool rasterOutput(zorIni* ini)
 {
-    if (ini == nullptr || font == nullptr || !ini->isCodedOutput())
+    if (ini == nullptr)
         return false;
     switch (ini->getOutputFormat()) {
     case zorIni::OUT_GIF:
@@ -156,10 +156,16 @@ bool drawnFromOwnProgram(zorIni* ini, GfxFont* font)
     case zorIni::OUT_PNG:
     case zorIni::OUT_TIFF:
     case zorIni::OUT_PCX:
-        break;
+        return true;
     default:
         return false;
     }
+}
+
+bool drawnFromOwnProgram(zorIni* ini, GfxFont* font)
+{
+    if (ini == nullptr || font == nullptr || !ini->isCodedOutput() || !rasterOutput(ini))
+        return false;
     switch (font->getType()) {
     case fontType1:
     case fontType1C:
@@ -579,6 +585,36 @@ bool encodingFileExists(const char* codePage)
 
 bool zorIPSOutputDev::unicodeANSIText(GfxFont* font, zorAFPFont* afpFont, zorPDFTextFont& info, const GooString* s,
                                       const zorShownChars& chars, std::vector<int>& unicode, std::string& ansi)
+{
+    const bool named = unicodeANSIOfGlyphNames(font, afpFont, info, s, chars, unicode, ansi);
+    if (named && (!ansi.empty() || chars.size() == 0))
+        return true;
+    // Names no code page here holds (Symbol and Dingbats glyphs, a font's
+    // own names), a CID font without a map or an encoding of no known kind:
+    // the text is what the reader makes of the codes (the font's ToUnicode
+    // map, else its table of glyph names), as a PDF reader gives it. The
+    // outputs that draw glyphs still draw this text from the page.
+    std::vector<int> values;
+    std::string bytes;
+    if (!unicodeOfReader(chars, values, bytes))
+        return named;
+    unicode.swap(values);
+    ansi.swap(bytes);
+    info.readersText = true;
+    if (logStream != nullptr && logMask == LOG_ALL)
+        logStream->log("Glyph names of the text not known here: its text is the reader's map of its codes\n");
+    // Raster output draws such text from the page, as the rasteriser
+    // draws it: the Symbol and Dingbats sets have substitutes of their own
+    // there, and an embedded program its own glyphs. Elsewhere a font that
+    // embeds no program is set in a substitute: its text stays text (AFP
+    // output writes it as text, in a font that holds its letters).
+    Ref program;
+    return named || (!rasterOutput(settings()) && !font->getEmbeddedFontID(&program));
+}
+
+bool zorIPSOutputDev::unicodeANSIOfGlyphNames(GfxFont* font, zorAFPFont* afpFont, zorPDFTextFont& info,
+                                              const GooString* s, const zorShownChars& chars,
+                                              std::vector<int>& unicode, std::string& ansi)
 {
     const char* encoding = info.encoding.c_str();
     const bool custom = info.flags.customEncoding;
@@ -1064,6 +1100,10 @@ void zorIPSOutputDev::drawString(GfxState* state, const GooString* s)
     std::vector<int> unicode;
     std::string ansi;
     const bool glyphNamesExist = unicodeANSIText(font, afpFont, info, &shown, chars, unicode, ansi);
+    // A font whose text the reader gave is written as any text is, not in
+    // the encoding of its own bytes (the Symbol or Dingbats set).
+    if (afpFont != nullptr && info.readersText && isStandardEncoding(encoding) && !zorSameText(encoding, "WinAnsi"))
+        afpFont->setEncoding("WinAnsi");
 
     // Spacing, in device units.
     const double* tm = state->getTextMat();
@@ -1147,7 +1187,8 @@ void zorIPSOutputDev::drawString(GfxState* state, const GooString* s)
     text->setPlacedWords(std::move(words.places));
     text->setOrgText(bytes.data());
     text->setSuppress(render == 3);
-    text->setUsesCustomEnc(customText);
+    // The widths of a text the reader gave stay those of its own codes.
+    text->setUsesCustomEnc(customText || info.readersText);
     if (state->getHorizScaling() != 0)
         text->setHScaleFactor(static_cast<float>(state->getHorizScaling()));
     text->setGlyphNamesExist(glyphNamesExist);

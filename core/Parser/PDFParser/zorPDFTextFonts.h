@@ -46,6 +46,9 @@ struct zorPDFTextFont {
     double spaceWidth = 0;     // advance of the space character, text space
     bool identity = false;     // CID font with an Identity-H/V CMap
     bool widthsRead = false;   // the widths went to the output font once
+    // Its text has come from the reader's map of its codes, in Windows
+    // ANSI and Unicode: no longer the bytes of its own encoding.
+    bool readersText = false;
     // A TrueType font on its built-in encoding: the glyph names of its 256
     // codes from its font file, read once (none when the file gives none).
     bool builtInNamesRead = false;

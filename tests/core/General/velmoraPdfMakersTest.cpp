@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -1013,4 +1014,105 @@ TEST_F(PdfMakersTest, IndexColumnsThatRunIntoEachOtherKeepTheirWords)
     vmrWriteFile(path("index.pdf"), std::vector<unsigned char>(bytes.begin(), bytes.end()));
     ASSERT_EQ(0, run({"-pdfin", "-ASCII", path("index.pdf")}));
     expectSameWords(pdftotext(path("index.pdf"), "index.expected"), path("index.txt"));
+}
+
+// Text in a font whose glyph names no code page here holds (the Symbol and
+// Dingbats sets FOP, groff and ReportLab leave unembedded) is the text a
+// reader gets from the codes: PDF and PDF/A output keep the words pdftotext
+// reads from the input, text output writes them as far as Windows-1252 has
+// them, and AFP output writes them as text. With and without a ToUnicode
+// map, and in a TrueType font of the name.
+TEST_F(PdfMakersTest, TextOfSymbolAndDingbatsFontsIsKeptInEveryOutput)
+{
+    const int first = vmrPdfFirstExtra(1);
+    const std::string helvetica = "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>";
+    const std::string dingbats = "<< /Type /Font /Subtype /Type1 /BaseFont /ZapfDingbats >>";
+    const std::string cmap =
+        "/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CMapName /Adobe-Identity-UCS def "
+        "/CMapType 2 def 1 begincodespacerange <00> <FF> endcodespacerange 7 beginbfchar <20> <0020> "
+        "<61> <03B1> <A3> <2264> <62> <03B2> <E5> <2211> <57> <03A9> <B7> <2022> endbfchar endcmap "
+        "CMapName currentdict /CMap defineresource pop end end";
+    std::string widths;
+    for (int code = 32; code <= 255; ++code)
+        widths += code == 32 ? "600" : " 600";
+    struct Case {
+        const char* name;
+        std::string symbol;
+        std::vector<std::string> more;
+    };
+    const Case cases[] = {
+        {"own codes", "<< /Type /Font /Subtype /Type1 /BaseFont /Symbol >>", {}},
+        {"ToUnicode", "<< /Type /Font /Subtype /Type1 /BaseFont /Symbol /ToUnicode " + std::to_string(first + 3) +
+                          " 0 R >>",
+         {vmrPdfStream(cmap)}},
+        {"TrueType", "<< /Type /Font /Subtype /TrueType /BaseFont /Symbol /FirstChar 32 /LastChar 255 /Widths [" +
+                         widths + "] /FontDescriptor << /Type /FontDescriptor /FontName /Symbol /Flags 4 "
+                                  "/FontBBox [0 -200 1000 900] /ItalicAngle 0 /Ascent 900 /Descent -200 "
+                                  "/CapHeight 700 /StemV 80 >> >>",
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        vmrPdfSpec spec;
+        spec.pages = {"BT /F1 14 Tf 72 700 Td (Greek) Tj /F2 14 Tf (  a  \\243  b  \\345  W  \\267) Tj "
+                      "/F1 14 Tf (  end) Tj ET\n"
+                      "BT /F1 14 Tf 72 670 Td (Marks) Tj /F3 14 Tf (  4  8  \\336) Tj /F1 14 Tf (  done) Tj ET\n"
+                      "BT /F1 14 Tf 72 640 Td (List) Tj /F2 14 Tf (  \\267) Tj /F1 14 Tf (  item) Tj ET"};
+        spec.page = "/Resources << /Font << /F1 " + std::to_string(first) + " 0 R /F2 " + std::to_string(first + 1) +
+                    " 0 R /F3 " + std::to_string(first + 2) + " 0 R >> >>";
+        spec.extra = {helvetica, c.symbol, dingbats};
+        spec.extra.insert(spec.extra.end(), c.more.begin(), c.more.end());
+        const std::string bytes = vmrPdf(spec);
+        vmrWriteFile(path("sym.pdf"), std::vector<unsigned char>(bytes.begin(), bytes.end()));
+        const std::string expected = pdftotext(path("sym.pdf"), "sym.expected");
+        ASSERT_THAT(vmrReadFile(expected), HasSubstr("α")) << "the peer reads the Greek letters";
+
+        // The words compare folded to Windows-1252: PDF output's letters
+        // are compared whole too.
+        const auto letters = [](const std::string& file) {
+            std::istringstream in(vmrReadFile(file));
+            std::string all, word;
+            while (in >> word)
+                all += (all.empty() ? "" : " ") + word;
+            return all;
+        };
+        mkdir(path("out").c_str(), 0755);
+        for (const char* type : {"-PDF", "-PDFA:B"}) {
+            SCOPED_TRACE(type);
+            std::remove(path("out/sym.pdf").c_str());
+            ASSERT_EQ(0, run({"-pdfin", type, "-op:" + path("out"), path("sym.pdf")}));
+            EXPECT_EQ(letters(expected), letters(pdftotext(path("out/sym.pdf"), "sym.pdf.txt")));
+        }
+
+        std::remove(path("sym.txt").c_str());
+        ASSERT_EQ(0, run({"-pdfin", "-ASCII", path("sym.pdf")}));
+        expectSameWords(expected, path("sym.txt"));
+
+        // AFP output read back through PDF output.
+        std::remove(path("sym.afp").c_str());
+        ASSERT_EQ(0, run({"-pdfin", "-AFP", path("sym.pdf")}));
+        std::remove(path("out/sym.pdf").c_str());
+        ASSERT_EQ(0, run({"-PDF", "-op:" + path("out"), path("sym.afp")}));
+        expectSameWords(expected, pdftotext(path("out/sym.pdf"), "sym.afp.txt"));
+        // Each of its words where the input has it: the Symbol and Dingbats
+        // glyphs go by the sets' own widths, not by the substitute's.
+        const auto placedWords = [](const std::string& pdf) {
+            const std::string html = zpdfRun("pdftotext -bbox '" + pdf + "' -");
+            const std::regex word("<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\"[^>]*>([^<]*)</word>");
+            std::multimap<std::string, std::pair<double, double>> words;
+            for (std::sregex_iterator m(html.begin(), html.end(), word), end; m != end; ++m)
+                words.emplace((*m)[3].str(), std::make_pair(std::stod((*m)[1].str()), std::stod((*m)[2].str())));
+            return words;
+        };
+        const auto theirs = placedWords(path("sym.pdf"));
+        const auto ours = placedWords(path("out/sym.pdf"));
+        for (const auto& w : theirs) {
+            const auto range = ours.equal_range(w.first);
+            bool near = false;
+            for (auto o = range.first; o != range.second; ++o)
+                near = near || (std::fabs(o->second.first - w.second.first) < 1.5 &&
+                                std::fabs(o->second.second - w.second.second) < 4);
+            EXPECT_TRUE(near) << w.first << " at " << w.second.first << " " << w.second.second;
+        }
+    }
 }
