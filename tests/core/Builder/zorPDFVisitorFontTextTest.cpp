@@ -402,10 +402,15 @@ std::string placedWordsPdf(const std::vector<std::pair<int, std::string>>& lines
         spec.extra.push_back(std::string("<< /Type /Font /Subtype /Type0 /BaseFont /") + name +
                              " /Encoding /Identity-H /DescendantFonts [" + ref(spec.extra.size() + 2) +
                              "] /ToUnicode " + ref(6) + " >>");
+    // Arial's widths of the Latin letters used, the others 556.
+    const std::string widths[] = {"/W [65 [667] 84 [611] 86 [667] 97 [556] 101 [556] 103 [556] 104 [556] 105 [222] "
+                                  "109 [833] 110 [556] 114 [333] 116 [278]]",
+                                  "/W [65 [722] 84 [611] 86 [667] 97 [556] 101 [556] 103 [611] 104 [611] 105 [278] "
+                                  "109 [889] 110 [611] 114 [389] 116 [333]]"};
     for (const char* name : {"Arial", "Arial,Bold"})
         spec.extra.push_back(std::string("<< /Type /Font /Subtype /CIDFontType2 /BaseFont /") + name +
-                             " /CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> /DW 556"
-                             " /FontDescriptor " + ref(spec.extra.size() + 2) + " >>");
+                             " /CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> /DW 556 " +
+                             widths[spec.extra.size() - 2] + " /FontDescriptor " + ref(spec.extra.size() + 2) + " >>");
     for (const char* name : {"Arial", "Arial,Bold"})
         spec.extra.push_back(std::string("<< /Type /FontDescriptor /FontName /") + name +
                              " /Flags 32 /FontBBox [-665 -325 2000 1040] /ItalicAngle 0 /Ascent 905 /Descent -212"
@@ -503,35 +508,41 @@ TEST_F(LackingLetterTest, PlacedWordsKeepTheirPlaces)
 
 // PNG draws the fallback's letters too: each line inks as pdftoppm inks the
 // same line of our PDF, whose letters pdftotext reads, to a tenth (the
-// font's empty boxes ink otherwise). FOP's own PDF is no peer here: it
+// font's empty boxes ink otherwise, and a named composite font's codes
+// read as glyph ids other letters). FOP's own PDF is no peer here: it
 // draws a whole word in the font that has its letters.
 TEST_F(LackingLetterTest, PngDrawsTheFallbacksLetters)
 {
-    run("lacking.afp", {{"OutputFormat", "PDF"}});
-    ASSERT_THAT(zpdfRun("pdftotext '" + path("lacking.pdf") + "' -"), HasSubstr("Tiếng Việt"));
-    zpdfRun("pdftoppm -r 240 -gray -singlefile '" + path("lacking.pdf") + "' '" + path("peer") + "'");
-    const vmrPicture peer = vmrReadNetpbm(vmrReadFile(path("peer.pgm")));
-    run("lacking.afp", {{"OutputFormat", "PNG"}});
-    const vmrPicture page = vmrReadNetpbm(zpdfRun("pngtopnm '" + path("lacking.1.1.png") + "' | ppmtopgm"));
-    ASSERT_GT(page.height, 2000u);
-    const std::vector<long> theirs = inkRows(peer), ours = inkRows(page);
-    int lines = 0;
-    for (size_t y = 0; y < theirs.size(); ++y) {
-        if (theirs[y] == 0)
-            continue;
-        size_t end = y;
-        while (end < theirs.size() && theirs[end] > 0)
-            ++end;
-        long a = 0, b = 0;
-        for (size_t r = y >= 8 ? y - 8 : 0; r < end + 8 && r < theirs.size() && r < ours.size(); ++r) {
-            a += theirs[r];
-            b += ours[r];
+    for (const Input& input : LACKING) {
+        SCOPED_TRACE(input.file);
+        const std::string pdf = path(std::string(input.output) + ".pdf");
+        run(input.file, {{"InputFormat", input.kind}, {"OutputFormat", "PDF"}});
+        ASSERT_THAT(zpdfRun("pdftotext '" + pdf + "' -"), HasSubstr("Tiếng Việt"));
+        zpdfRun("pdftoppm -r 240 -gray -singlefile '" + pdf + "' '" + path("peer") + "'");
+        const vmrPicture peer = vmrReadNetpbm(vmrReadFile(path("peer.pgm")));
+        run(input.file, {{"InputFormat", input.kind}, {"OutputFormat", "PNG"}});
+        const vmrPicture page =
+            vmrReadNetpbm(zpdfRun("pngtopnm '" + path(std::string(input.output) + ".1.1.png") + "' | ppmtopgm"));
+        ASSERT_GT(page.height, 2000u);
+        const std::vector<long> theirs = inkRows(peer), ours = inkRows(page);
+        int lines = 0;
+        for (size_t y = 0; y < theirs.size(); ++y) {
+            if (theirs[y] == 0)
+                continue;
+            size_t end = y;
+            while (end < theirs.size() && theirs[end] > 0)
+                ++end;
+            long a = 0, b = 0;
+            for (size_t r = y >= 8 ? y - 8 : 0; r < end + 8 && r < theirs.size() && r < ours.size(); ++r) {
+                a += theirs[r];
+                b += ours[r];
+            }
+            EXPECT_NEAR(1.0, static_cast<double>(b) / static_cast<double>(a), 0.1) << "rows " << y << "-" << end;
+            ++lines;
+            y = end;
         }
-        EXPECT_NEAR(1.0, static_cast<double>(b) / static_cast<double>(a), 0.1) << "rows " << y << "-" << end;
-        ++lines;
-        y = end;
+        EXPECT_EQ(3, lines);
     }
-    EXPECT_EQ(3, lines);
 }
 
 // A letter no font of the system has: PDF shows the font's empty box, read
