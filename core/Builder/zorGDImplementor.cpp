@@ -135,6 +135,27 @@ gdImagePtr zorGDImplementor::imageFromRows(int width, int height, int bitsPerPix
         // Rows the buffer does not hold in full are left at colour 0.
         if (at + stride > size)
             break;
+        if (bitsPerPixel == 1 && !trueColour) {
+            // Eight pels a byte; a block's mask is mostly one tone.
+            unsigned char* to = image->pixels[y];
+            for (int x = 0; x < width; x += 8) {
+                const unsigned char bits = row[x >> 3];
+                const int n = std::min(8, width - x);
+                if (bits == 0 || bits == 0xFF) {
+                    std::memset(to + x, table[bits & 1], static_cast<size_t>(n));
+                    continue;
+                }
+                for (int k = 0; k < n; ++k)
+                    to[x + k] = static_cast<unsigned char>(table[(bits >> (7 - k)) & 1]);
+            }
+            continue;
+        }
+        if (bitsPerPixel == 8 && !trueColour) {
+            unsigned char* to = image->pixels[y];
+            for (int x = 0; x < width; ++x)
+                to[x] = static_cast<unsigned char>(table[row[x]]);
+            continue;
+        }
         for (int x = 0; x < width; ++x) {
             int colour;
             if (indexed) {
