@@ -86,6 +86,10 @@ private:
     // Whether the font last drawn with has its own Differences.
     const GfxFont* customFont = nullptr;
     bool customEncoding = false;
+    // The same for every font the page has drawn with, by its object (or
+    // the number the engine made up for an inline one): a page's text
+    // goes from font to font, and each font's dictionary is read once.
+    std::map<std::pair<int, int>, bool> customEncodings;
 };
 
 #endif

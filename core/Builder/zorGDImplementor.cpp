@@ -754,6 +754,8 @@ bool drawMaskAtOwnSize(gdImagePtr page, const zorGDPageBitmap::Picture& p, int x
     const uint64_t stride = (static_cast<uint64_t>(p.width) + 7) / 8;
     const int x0 = std::max(0, x), y0 = std::max(0, y);
     const int x1 = std::min(gdImageSX(page), x + width), y1 = std::min(gdImageSY(page), y + height);
+    if (x1 <= x0)
+        return true;
     for (int row = y0; row < y1; ++row) {
         const uint64_t at = stride * static_cast<uint64_t>(row - y);
         // Rows the buffer does not hold in full are left see-through.
@@ -761,16 +763,26 @@ bool drawMaskAtOwnSize(gdImagePtr page, const zorGDPageBitmap::Picture& p, int x
             break;
         const unsigned char* from = p.rows + at;
         unsigned char* to = page->pixels[row];
-        for (int column = x0; column < x1; ++column) {
-            const int bit = column - x;
-            const unsigned char bits = from[bit >> 3];
-            // A clear byte: on to the first pel of the next.
-            if (bits == 0) {
-                column += 7 - (bit & 7);
-                continue;
+        // The bytes that hold the pels inside the page; a mask is mostly
+        // clear, eight bytes at a time.
+        const uint64_t first = static_cast<uint64_t>(x0 - x) / 8, last = static_cast<uint64_t>(x1 - 1 - x) / 8;
+        for (uint64_t k = first; k <= last; ++k) {
+            if (k % 8 == 0 && k + 8 <= last + 1) {
+                uint64_t eight;
+                std::memcpy(&eight, from + k, sizeof eight);
+                if (eight == 0) {
+                    k += 7;
+                    continue;
+                }
             }
-            if ((bits & (0x80 >> (bit & 7))) != 0)
-                to[column] = ink;
+            const unsigned char bits = from[k];
+            if (bits == 0)
+                continue;
+            for (int b = 0; b < 8; ++b) {
+                const int64_t column = x + static_cast<int64_t>(k * 8) + b;
+                if ((bits & (0x80 >> b)) != 0 && column >= x0 && column < x1)
+                    to[column] = ink;
+            }
         }
     }
     return true;
