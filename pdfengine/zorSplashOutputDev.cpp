@@ -104,6 +104,7 @@ void zorSplashOutputDev::startDoc(PDFDoc* document)
     documentXRef = document != nullptr ? document->getXRef() : nullptr;
     pdfDocument = document;
     customFont = nullptr;
+    customEncodings.clear();
     inlineFontDicts.clear();
     SplashOutputDev::startDoc(document);
 }
@@ -117,6 +118,7 @@ void zorSplashOutputDev::startPage(int pageNum, GfxState* state, XRef* xref)
     shownStrings = 0;
     glyphDepth = 0;
     leavingOut = false;
+    customEncodings.clear();
     const bool known = pdfDocument != nullptr && documentXRef != nullptr && pageNum >= 1 &&
                        pageNum <= pdfDocument->getNumPages();
     Page* page = known ? pdfDocument->getPage(pageNum) : nullptr;
@@ -307,16 +309,25 @@ void zorSplashOutputDev::drawChar(GfxState* state, double x, double y, double dx
     const char* encoding = getFontEncodingName(font);
     // A Differences array makes the codes the PDF's own.
     if (font != customFont) {
-        zorPDFFontFlags flags;
         customFont = font;
-        Dict* inlineDict = nullptr;
-        if (const Ref* id = font->getID()) {
-            const auto found = inlineFontDicts.find(std::make_pair(id->num, id->gen));
-            if (found != inlineFontDicts.end())
-                inlineDict = found->second.getDict();
+        const Ref* id = font->getID();
+        const auto known = id != nullptr ? customEncodings.find(std::make_pair(id->num, id->gen))
+                                         : customEncodings.end();
+        if (known != customEncodings.end()) {
+            customEncoding = known->second;
+        } else {
+            zorPDFFontFlags flags;
+            Dict* inlineDict = nullptr;
+            if (id != nullptr) {
+                const auto found = inlineFontDicts.find(std::make_pair(id->num, id->gen));
+                if (found != inlineFontDicts.end())
+                    inlineDict = found->second.getDict();
+            }
+            customEncoding = documentXRef != nullptr &&
+                             xpdf_readFontFlags(documentXRef, font, flags, inlineDict) && flags.customEncoding;
+            if (id != nullptr)
+                customEncodings[std::make_pair(id->num, id->gen)] = customEncoding;
         }
-        customEncoding = documentXRef != nullptr && xpdf_readFontFlags(documentXRef, font, flags, inlineDict) &&
-                         flags.customEncoding;
     }
     const bool custom = customEncoding;
     if (!custom && encoding != nullptr &&

@@ -100,6 +100,10 @@ private:
     int shownStrings = 0;  // strings of the page begun so far
     int glyphDepth = 0;    // inside the drawing of a Type 3 glyph
     bool leavingOut = false;
+    // The same for every font the page has drawn with, by its object (or
+    // the number the engine made up for an inline one): a page's text
+    // goes from font to font, and each font's dictionary is read once.
+    std::map<std::pair<int, int>, bool> customEncodings;
 };
 
 #endif

@@ -135,6 +135,27 @@ gdImagePtr zorGDImplementor::imageFromRows(int width, int height, int bitsPerPix
         // Rows the buffer does not hold in full are left at colour 0.
         if (at + stride > size)
             break;
+        if (bitsPerPixel == 1 && !trueColour) {
+            // Eight pels a byte; a block's mask is mostly one tone.
+            unsigned char* to = image->pixels[y];
+            for (int x = 0; x < width; x += 8) {
+                const unsigned char bits = row[x >> 3];
+                const int n = std::min(8, width - x);
+                if (bits == 0 || bits == 0xFF) {
+                    std::memset(to + x, table[bits & 1], static_cast<size_t>(n));
+                    continue;
+                }
+                for (int k = 0; k < n; ++k)
+                    to[x + k] = static_cast<unsigned char>(table[(bits >> (7 - k)) & 1]);
+            }
+            continue;
+        }
+        if (bitsPerPixel == 8 && !trueColour) {
+            unsigned char* to = image->pixels[y];
+            for (int x = 0; x < width; ++x)
+                to[x] = static_cast<unsigned char>(table[row[x]]);
+            continue;
+        }
         for (int x = 0; x < width; ++x) {
             int colour;
             if (indexed) {
@@ -706,6 +727,67 @@ zorImageHandle* handleOfPicture(const zorGDPageBitmap::Picture& p, int transpare
 
 bool turned(int rotation) { return rotation != 0 && rotation != 360; }
 
+// A one-bit picture whose clear pels are see-through (a raster block's
+// mask), at its own size onto a grey page: its set pels are painted in the
+// grey of its colour straight from its rows. The same pels as a copy
+// through an image of the drawing library, without a byte a pel to hold it.
+bool drawMaskAtOwnSize(gdImagePtr page, const zorGDPageBitmap::Picture& p, int x, int y, int width, int height)
+{
+    if (page == nullptr || gdImageTrueColor(page) || p.bits != 1 || p.width != width || p.height != height ||
+        p.rows == nullptr)
+        return false;
+    // Entries 0 and 1 as the drawing library's copy would take them onto
+    // the page: the table's colours as their grey, else black and white.
+    int colours[2];
+    const auto* table = reinterpret_cast<const _zorRGBQuad*>(p.table);
+    for (int i = 0; i < 2; ++i) {
+        int r = 255 * i, g = 255 * i, b = 255 * i;
+        if (table != nullptr && i < p.colours) {
+            r = table[i].Red;
+            g = table[i].Green;
+            b = table[i].Blue;
+        }
+        const int grey = luminance(r, g, b);
+        colours[i] = gdImageColorResolve(page, grey, grey, grey);
+    }
+    const auto ink = static_cast<unsigned char>(colours[1]);
+    const uint64_t stride = (static_cast<uint64_t>(p.width) + 7) / 8;
+    const int x0 = std::max(0, x), y0 = std::max(0, y);
+    const int x1 = std::min(gdImageSX(page), x + width), y1 = std::min(gdImageSY(page), y + height);
+    if (x1 <= x0)
+        return true;
+    for (int row = y0; row < y1; ++row) {
+        const uint64_t at = stride * static_cast<uint64_t>(row - y);
+        // Rows the buffer does not hold in full are left see-through.
+        if (at + stride > p.length)
+            break;
+        const unsigned char* from = p.rows + at;
+        unsigned char* to = page->pixels[row];
+        // The bytes that hold the pels inside the page; a mask is mostly
+        // clear, eight bytes at a time.
+        const uint64_t first = static_cast<uint64_t>(x0 - x) / 8, last = static_cast<uint64_t>(x1 - 1 - x) / 8;
+        for (uint64_t k = first; k <= last; ++k) {
+            if (k % 8 == 0 && k + 8 <= last + 1) {
+                uint64_t eight;
+                std::memcpy(&eight, from + k, sizeof eight);
+                if (eight == 0) {
+                    k += 7;
+                    continue;
+                }
+            }
+            const unsigned char bits = from[k];
+            if (bits == 0)
+                continue;
+            for (int b = 0; b < 8; ++b) {
+                const int64_t column = x + static_cast<int64_t>(k * 8) + b;
+                if ((bits & (0x80 >> b)) != 0 && column >= x0 && column < x1)
+                    to[column] = ink;
+            }
+        }
+    }
+    return true;
+}
+
 // A turned picture is copied through a true-colour image; so is a picture of
 // more than 8 bits a pel, which a palette of 256 would show in the nearest of
 // the first colours met.
@@ -724,6 +806,13 @@ void zorGDImplementor::writeImage(zorGraphicObject::zorColorSpace, unsigned long
         zorGDPageBitmap::Picture picture;
         if (!zorGDPageBitmap::pictureOf(image, &picture))
             return;
+        if (transparentIndex == 0 && mapping != 0x50 && !turned(rotation)) {
+            const _zorFloatPoint at = mapPoint({x, y}), size = mapPoint({width, height});
+            if (drawMaskAtOwnSize(pageImage, picture, static_cast<int>(zorUtils::round(at.x)),
+                                  static_cast<int>(zorUtils::round(at.y)), static_cast<int>(zorUtils::round(size.x)),
+                                  static_cast<int>(zorUtils::round(size.y))))
+                return;
+        }
         handle = keepHandle(image, handleOfPicture(picture, transparentIndex, trueColourOf(picture, rotation),
                                                    !gdImageTrueColor(pageImage)));
         zorGDPageBitmap::setHandleOf(image, handle);

@@ -209,6 +209,45 @@ void Rendering::dropDevice()
     device = nullptr;
 }
 
+// Fax output (G3 or G4 TIFF in black and white) holds one bit a pel.
+bool faxOutput(zorIni* ini)
+{
+    if (ini == nullptr || ini->isColor() || ini->getOutputFormat() != OUT_TIFF)
+        return false;
+    const int ft = ini->getFormatType();
+    return ft == ZORIMG_ENCODETYPE_TIFF_G3_1D || ft == ZORIMG_ENCODETYPE_TIFF_G3_2D || ft == ZORIMG_ENCODETYPE_TIFF_G4;
+}
+
+// A block drawn in black alone: its picture is the mask of its black pels.
+bool blackBlock(const _RBBox* block)
+{
+    if (block == nullptr || !block->singleColor || !block->socaColor)
+        return false;
+    unsigned long rgb = static_cast<unsigned long>(block->color);
+    if (block->colorSpace == zorGraphicObject::COLOR_SPACE_CMYK)
+        rgb = static_cast<unsigned long>(zorColor::CMYK2RGB(static_cast<long>(rgb)));
+    else if (block->colorSpace != zorGraphicObject::COLOR_SPACE_RGB)
+        return false;
+    return (rgb & 0xFFFFFF) == 0;
+}
+
+// The kind a page's raster blocks are rendered in. A fax page whose every
+// block is black alone is rendered in one bit, as a fax renderer draws a
+// page (pdftoppm -mono): the blocks' masks are its black pels as they
+// stand, where a grey rendering (with a level of coverage for every pel
+// and a see-through level beside it) would be cut to the same two tones,
+// at many times the time and memory of the page.
+int blocksMode(zorIni* ini, zorLinkedList<_RBBox>* blocks)
+{
+    const int grey = ini->isColor() ? zorXPDFSplashVisitor::PAGEBMP_COLOR : zorXPDFSplashVisitor::PAGEBMP_GREY;
+    if (!faxOutput(ini))
+        return grey;
+    for (zorNode<_RBBox>* node = blocks->getFirst(); node != nullptr; node = node->getNextNodePtr())
+        if (node->getInfo() != nullptr && !blackBlock(node->getInfo()))
+            return grey;
+    return zorXPDFSplashVisitor::PAGEBMP_MONO;
+}
+
 // A list that owns its images, made at the first one.
 void addImage(std::unique_ptr<zorLinkedList<zorGraphicObject>>& list, zorImageObject* image)
 {
@@ -242,6 +281,23 @@ std::unique_ptr<unsigned char[]> newPackedDIB(int width, int height, int bits, s
     header.biYPelsPerMeter = perMetre;
     std::memcpy(buffer.get(), &header, DIB_HEADER);
     return buffer;
+}
+
+// rowBytes bytes of a one-bit row from pel srcX on, shifted to the bit: the
+// region may start inside a byte. Bytes past the source row are never read.
+void copyBits(const unsigned char* src, int srcRowSize, int srcX, unsigned char* out, size_t rowBytes)
+{
+    const unsigned char* from = src + srcX / 8;
+    const int shift = srcX % 8;
+    const size_t available = static_cast<size_t>(srcRowSize) - static_cast<size_t>(srcX / 8);
+    if (shift == 0) {
+        std::memcpy(out, from, rowBytes);
+        return;
+    }
+    for (size_t k = 0; k < rowBytes; ++k) {
+        const unsigned char next = k + 1 < available ? from[k + 1] : 0;
+        out[k] = static_cast<unsigned char>((from[k] << shift) | (next >> (8 - shift)));
+    }
 }
 
 } // namespace
@@ -631,19 +687,7 @@ void zorXPDFSplashVisitor::getDIBFromPageBMP(zorPage* page, int srcWidth, int sr
         unsigned char* out = rows + static_cast<size_t>(i) * rowBytes;
         if (!extractColor) {
             if (srcBits == 1) {
-                // Shifted to the bit: the region may start inside a byte.
-                // Bytes past the source row are never read.
-                const unsigned char* from = src + srcX / 8;
-                const int shift = srcX % 8;
-                const size_t available = static_cast<size_t>(srcRowSize) - static_cast<size_t>(srcX / 8);
-                if (shift == 0) {
-                    std::memcpy(out, from, rowBytes);
-                } else {
-                    for (size_t k = 0; k < rowBytes; ++k) {
-                        const unsigned char next = k + 1 < available ? from[k + 1] : 0;
-                        out[k] = static_cast<unsigned char>((from[k] << shift) | (next >> (8 - shift)));
-                    }
-                }
+                copyBits(src, srcRowSize, srcX, out, rowBytes);
                 // Pels past the region's width stay clear.
                 if (width % 8 != 0)
                     out[rowBytes - 1] &= static_cast<unsigned char>(0xFF << (8 - width % 8));
@@ -652,9 +696,17 @@ void zorXPDFSplashVisitor::getDIBFromPageBMP(zorPage* page, int srcWidth, int sr
             }
             continue;
         }
-        std::memset(out, 0, rowBytes);
-        if (srcBits == 1)
+        if (srcBits == 1) {
+            // A one-bit rendering holds black and white only: the mask of
+            // black is its clear bits.
+            copyBits(src, srcRowSize, srcX, out, rowBytes);
+            for (size_t k = 0; k < rowBytes; ++k)
+                out[k] = static_cast<unsigned char>(~out[k]);
+            if (width % 8 != 0)
+                out[rowBytes - 1] &= static_cast<unsigned char>(0xFF << (8 - width % 8));
             continue;
+        }
+        std::memset(out, 0, rowBytes);
         const int step = srcBits / 8;
         const unsigned char* pel = src + static_cast<size_t>(srcX) * step;
         for (int j = 0; j < width; ++j, pel += step) {
@@ -875,7 +927,7 @@ zorLinkedList<zorGraphicObject>* zorXPDFSplashVisitor::processRasterBlocks(zorPa
     bErrorTriggered = false;
     std::unique_ptr<zorLinkedList<zorGraphicObject>> list;
     try {
-        rendering.use(page, ini->isColor() ? PAGEBMP_COLOR : PAGEBMP_GREY);
+        rendering.use(page, blocksMode(ini, blocks));
         if (rendering.device == nullptr)
             return nullptr;
         SplashBitmap* bitmap = ini->getScaleToSize() != nullptr ? renderPage(page, rendering.device, 1)

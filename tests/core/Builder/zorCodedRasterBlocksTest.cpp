@@ -380,3 +380,44 @@ TEST_F(RasterBlockPageTest, MarkedObjectsGiveWayToTheirBlocks)
     EXPECT_EQ("0000FF", pixel(305, 25)) << "a set pel of the one-bit block";
     EXPECT_EQ("808080", pixel(335, 25)) << "a clear one leaves the page";
 }
+
+// On a grey page (a palette of greys, as fax and grey output draw it) a
+// one-bit block paints its set pels in its colour's grey straight from its
+// rows; its clear pels leave the page, and a block across an edge of the
+// page paints only what lies on it.
+TEST_F(RasterBlockPageTest, OneBitBlocksOnAGreyPageAtAndAcrossItsEdges)
+{
+    ini()->setColor(false);
+    begin();
+    const unsigned char black[3] = {0, 0, 0};
+    const struct {
+        float x, y;
+        int w;
+    } blocks[] = {{100, 100, 41}, {-20, -10, 40}, {380, 280, 45}, {-30, 150, 33}};
+    for (const auto& b : blocks)
+        visitor->writeImageObject(blockImage(b.x, b.y, b.w, 31, 1, black).get());
+    visitor->finalizePage();
+    const _zorImgDIB* dib = visitor->getKeptPageDIB();
+    ASSERT_NE(nullptr, dib);
+    ASSERT_EQ(8, dib->Header->biBitCount);
+    ASSERT_EQ(400, dib->Header->biWidth);
+    const size_t stride = (static_cast<size_t>(dib->Header->biWidth) + 3) / 4 * 4;
+    auto grey = [&](int x, int y) {
+        const _zorRGBQuad& c = dib->ColorTable[dib->Bits[static_cast<size_t>(y) * stride + x]];
+        char text[8];
+        std::snprintf(text, sizeof text, "%02X%02X%02X", c.Red, c.Green, c.Blue);
+        return std::string(text);
+    };
+    for (const auto& b : blocks) {
+        SCOPED_TRACE(std::to_string(b.x) + "," + std::to_string(b.y));
+        // The left half of each block's pels is set.
+        for (int y = 0; y < 31; ++y)
+            for (int x = -1; x <= b.w; ++x) {
+                const int px = static_cast<int>(b.x) + x, py = static_cast<int>(b.y) + y;
+                if (px < 0 || py < 0 || px >= 400 || py >= 300)
+                    continue;
+                const bool set = x >= 0 && x < b.w / 2;
+                ASSERT_EQ(set ? "000000" : "808080", grey(px, py)) << x << "," << y;
+            }
+    }
+}
