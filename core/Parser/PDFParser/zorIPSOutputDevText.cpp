@@ -55,6 +55,20 @@ int pageResolution()
 
 zorGlobalRes* globalRes() { return zorGlobalDSPool::getSingleton()->getGlobalRes(); }
 
+// The glyph space box of a Type 3 font's glyphs, its FontBBox; false for
+// other fonts and for an empty box (made fonts write zeros), which leaves
+// the font's ascent and descent.
+bool type3GlyphBox(GfxFont* font, double box[4])
+{
+    if (font == nullptr || font->getType() != fontType3)
+        return false;
+    const double* b = font->getFontBBox();
+    if (!(b[3] > b[1]) || !(b[2] >= b[0]))
+        return false;
+    std::memcpy(box, b, 4 * sizeof(double));
+    return true;
+}
+
 // The device box a shown string covers: its advance along the baseline (the
 // engine's own spacing rules) and the font's descent to ascent across it,
 // through the text and current matrices. The page's raster blocks are cut
@@ -83,6 +97,23 @@ _BBox shownStringBox(GfxState* state, GfxFont* font, const GooString* s)
     double ascent = font->getAscent(), descent = font->getDescent();
     if (ascent <= descent)
         ascent = 1, descent = 0;
+    double glyphBox[4];
+    if (type3GlyphBox(font, glyphBox)) {
+        // A Type 3 glyph is as tall as its font matrix makes it, however
+        // small its size (bitmap fonts shown at size 1 with the size in the
+        // matrix): the font's box through the matrix. The box keeps the
+        // advance across, which the text output measures runs by.
+        const double* m = font->getFontMatrix();
+        double low = 0, high = 0;
+        for (int i = 0; i < 4; ++i) {
+            const double x = glyphBox[(i & 1) != 0 ? 2 : 0], y = glyphBox[(i & 2) != 0 ? 3 : 1];
+            const double ty = x * m[1] + y * m[3] + m[5];
+            low = i == 0 ? ty : std::min(low, ty);
+            high = i == 0 ? ty : std::max(high, ty);
+        }
+        if (std::isfinite(low) && std::isfinite(high) && high > low && high - low < 1e4)
+            ascent = high, descent = low;
+    }
     const double rise = state->getRise();
     double corners[4][2];
     if (vertical) {

@@ -785,3 +785,112 @@ TEST_F(RasterOutputTest, Type3TextOfPdfInputLandsWherePdftoppmDrawsIt)
         EXPECT_EQ(0u, strays(theirs, ours));
     }
 }
+
+namespace {
+
+// A page of one line of six image glyphs in a Type 3 font whose glyph
+// procedures paint a 60 x 60 mask over units x units of glyph space with
+// the font matrix fm, shown by the content; the glyphs leave their cm
+// behind (no q and Q), as some makers write them.
+std::string type3SizePdf(double fm, int units, const std::string& content)
+{
+    std::string procs = "<<";
+    std::vector<std::string> glyphs;
+    for (int code = 65; code <= 70; ++code) {
+        std::string rows;
+        for (int y = 0; y < 60; ++y)
+            for (int byte = 0; byte < 8; ++byte) {
+                unsigned char bits = 0xFF;
+                for (int b = 0; b < 8; ++b) {
+                    const int x = byte * 8 + b;
+                    const bool ink = x < 60 && (x < 8 || y > 51 || (((code >> (y / 10)) & 1) && std::abs(x - y) < 5));
+                    if (ink)
+                        bits = static_cast<unsigned char>(bits & ~(0x80 >> b)); // 0 paints
+                }
+                rows += static_cast<char>(bits);
+            }
+        const std::string u = std::to_string(units), w = std::to_string(units * 4 / 3);
+        glyphs.push_back(vmrPdfStream(w + " 0 0 0 " + u + " " + u + " d1 " + u + " 0 0 " + u +
+                                      " 0 0 cm BI /IM true /W 60 /H 60 /BPC 1 ID " + rows + " EI"));
+        procs += " /g" + std::to_string(code) + " " + std::to_string(7 + code - 65) + " 0 R";
+    }
+    char matrix[64];
+    std::snprintf(matrix, sizeof matrix, "%.6f 0 0 %.6f 0 0", fm, fm);
+    const std::string u = std::to_string(units), w = std::to_string(units * 4 / 3);
+    std::vector<std::string> objects = {
+        "<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 5 0 R >> >> "
+        "/Contents 4 0 R >>",
+        vmrPdfStream(content),
+        "<< /Type /Font /Subtype /Type3 /FontBBox [0 0 " + u + " " + u + "] /FontMatrix [" + matrix +
+            "] /CharProcs 6 0 R /Encoding << /Type /Encoding /Differences [65 /g65 /g66 /g67 /g68 /g69 /g70] >> "
+            "/FirstChar 65 /LastChar 70 /Widths [" + w + " " + w + " " + w + " " + w + " " + w + " " + w + "] >>",
+        procs + " >>"};
+    objects.insert(objects.end(), glyphs.begin(), glyphs.end());
+    return vmrPdfFile(objects);
+}
+
+} // namespace
+
+// A bitmap Type 3 font is drawn at the size the page shows it (font size
+// through the text matrix, the CTM and the font matrix), however the size
+// is split between them: pdfTeX's fonts shown at size 1 with their size in
+// the font matrix, Ghostscript's rewrites with it in the text matrix, and
+// glyph units that are the bitmap's pels. Each page inks as pdftoppm's
+// does at the same resolution, in PNG and in TIFF.
+TEST_F(RasterOutputTest, Type3GlyphsAreDrawnAtTheirSizeHoweverItIsSplit)
+{
+    const std::string line = "(ABCDEF) Tj";
+    const struct {
+        const char* name;
+        double fontMatrix;
+        int units; // glyph space units the 60-pel glyph covers
+        std::string content;
+    } splits[] = {
+        {"tf12", 0.001, 750, "BT /F1 12 Tf 72 700 Td " + line + " ET BT /F1 24 Tf 72 600 Td " + line + " ET"},
+        {"tm12", 0.001, 750,
+         "BT /F1 1 Tf 12 0 0 12 72 700 Tm " + line + " ET BT /F1 1 Tf 24 0 0 24 72 600 Tm " + line + " ET"},
+        {"fm012", 0.012, 750, "BT /F1 1 Tf 72 700 Td " + line + " ET BT /F1 2 Tf 72 600 Td " + line + " ET"},
+        {"pels", 0.3, 60, "BT /F1 1 Tf 72 700 Td " + line + " ET BT /F1 2 Tf 72 600 Td " + line + " ET"},
+        {"pelstm", 0.025, 60,
+         "BT /F1 1 Tf 12 0 0 12 72 700 Tm " + line + " ET BT /F1 1 Tf 24 0 0 24 72 600 Tm " + line + " ET"},
+        {"cm", 0.001, 750, "2 0 0 2 0 0 cm BT /F1 6 Tf 36 350 Td " + line + " ET BT /F1 12 Tf 36 300 Td " + line + " ET"},
+    };
+    for (const auto& s : splits) {
+        SCOPED_TRACE(s.name);
+        const std::string input = path(std::string(s.name) + ".pdf");
+        {
+            std::ofstream pdf(input, std::ios::binary);
+            pdf << type3SizePdf(s.fontMatrix, s.units, s.content);
+        }
+        int rw = 0, rh = 0;
+        const auto theirs = inkOf(outputOf("pdftoppm -mono -r 240 " + input + " 2>/dev/null"), &rw, &rh);
+        ASSERT_GT(theirs.size(), 5000u);
+        const struct {
+            const char* ini;
+            const char* file;
+            const char* decoder;
+        } outputs[] = {{"OutputFormat=TIFF\nFormatType=G4\n", ".tif", "tifftopnm"},
+                       {"OutputFormat=PNG\n", ".1.1.png", "pngtopnm"}};
+        for (const auto& o : outputs) {
+            SCOPED_TRACE(o.decoder);
+            writeIni(std::string("InputFormat=PDF\n") + o.ini + "Resolution=240\n");
+            std::string in = input;
+            vmrFilenameList files = {&in[0], nullptr};
+            ASSERT_EQ(0, velmora_File(attributes(), &files));
+            const std::string out = path(std::string(s.name) + o.file);
+            int ow = 0, oh = 0;
+            const auto ours = inkOf(outputOf(std::string(o.decoder) + " " + out + " 2>/dev/null | ppmtopgm 2>/dev/null"
+                                             " | pamthreshold -simple 2>/dev/null | pamtopnm 2>/dev/null"),
+                                    &ow, &oh);
+            unlink(out.c_str());
+            EXPECT_EQ(rw, ow);
+            EXPECT_EQ(rh, oh);
+            const double ratio = static_cast<double>(ours.size()) / static_cast<double>(theirs.size());
+            EXPECT_GT(ratio, 0.85);
+            EXPECT_LT(ratio, 1.15);
+            EXPECT_LT(strays(ours, theirs), theirs.size() / 200);
+            EXPECT_LT(strays(theirs, ours), theirs.size() / 200);
+        }
+    }
+}

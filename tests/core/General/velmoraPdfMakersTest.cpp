@@ -308,8 +308,10 @@ TEST_F(PdfMakersTest, PdfAOfEveryMakerIsValid)
 // encodings indirect, some shown at size 1), as made and as each optimiser
 // rewrites it: every output exits 0 and the text outputs hold the words
 // pdftotext reads from that file; PDF/A passes Preflight, PNG draws each
-// page. cairo's copy maps every glyph to U+FFFD, so it carries no words to
-// keep: only its text output is held against its own reading.
+// page, the first with the ink pdftoppm gives it (the fonts shown at size 1
+// with their size in the font matrix too). cairo's copy maps every glyph to
+// U+FFFD, so it carries no words to keep: only its text output is held
+// against its own reading.
 TEST_F(PdfMakersTest, BitmapFontBookOfEveryOptimiserKeepsItsWordsInEveryOutput)
 {
     const std::string book = path("book.pdf");
@@ -357,8 +359,28 @@ TEST_F(PdfMakersTest, BitmapFontBookOfEveryOptimiserKeepsItsWordsInEveryOutput)
             else if (std::string(o.folder) == "text")
                 expectSameWords(expected, base + ".txt");
             else if (std::string(o.folder) == "png")
-                for (int page = 1; page <= 3; ++page)
-                    EXPECT_FALSE(vmrReadFile(base + ".1." + std::to_string(page) + ".png").empty()) << page;
+                for (int page = 1; page <= 3; ++page) {
+                    SCOPED_TRACE(page);
+                    const std::string png = base + ".1." + std::to_string(page) + ".png";
+                    ASSERT_FALSE(vmrReadFile(png).empty());
+                    // The glyphs at the size the page shows them, as
+                    // pdftoppm draws them at the same resolution.
+                    if (page != 1)
+                        continue;
+                    const std::string theirs = out + "/theirs";
+                    zpdfRun("pdftoppm -r 240 -gray -f 1 -l 1 -singlefile '" + pdf + "' '" + theirs + "'", &status);
+                    ASSERT_EQ(0, exitOf(status));
+                    zpdfRun("pngtopnm '" + png + "' | ppmtopgm > '" + out + "/ours.pgm'", &status);
+                    ASSERT_EQ(0, exitOf(status));
+                    const std::string verdict = zpdfRun("/usr/bin/python3 '" + kSupport + "ink-match.py' '" + out +
+                                                        "/ours.pgm' '" + theirs + ".pgm'");
+                    double ratio = 0, unmatched = 1;
+                    ASSERT_EQ(2, std::sscanf(verdict.c_str(), "ink %lf unmatched %lf", &ratio, &unmatched))
+                        << verdict;
+                    EXPECT_GT(ratio, 0.85) << verdict;
+                    EXPECT_LT(ratio, 1.15) << verdict;
+                    EXPECT_LT(unmatched, 0.003) << verdict;
+                }
         }
     }
 }
