@@ -55,6 +55,16 @@ int pageResolution()
 
 zorGlobalRes* globalRes() { return zorGlobalDSPool::getSingleton()->getGlobalRes(); }
 
+// The device point where a shown string's glyphs start: the current text
+// point moved by the text rise, as the engine draws them (a superscript set
+// with Ts stands above its line, a subscript below).
+void shownPoint(GfxState* state, double* x, double* y)
+{
+    double riseX = 0, riseY = 0;
+    state->textTransformDelta(0, state->getRise(), &riseX, &riseY);
+    state->transform(state->getCurX() + riseX, state->getCurY() + riseY, x, y);
+}
+
 // The device box a shown string covers: its advance along the baseline (the
 // engine's own spacing rules) and the font's descent to ascent across it,
 // through the text and current matrices. The page's raster blocks are cut
@@ -797,7 +807,7 @@ zorTextObject::Seam zorIPSOutputDev::judgeWordGaps(GfxState* state, GfxFont* fon
         return isReadersBlank(u);
     };
     double x, y;
-    state->transform(state->getCurX(), state->getCurY(), &x, &y);
+    shownPoint(state, &x, &y);
     const double dirX = dx / unit, dirY = dy / unit;
     // Where each glyph starts and where its own width ends, along the
     // baseline in text space.
@@ -1076,7 +1086,7 @@ void zorIPSOutputDev::drawString(GfxState* state, const GooString* s)
     }
     lastFont = font;
     double x = 0, y = 0;
-    state->transform(state->getCurX(), state->getCurY(), &x, &y);
+    shownPoint(state, &x, &y);
 
     // The string as shown; control blanks of a standard encoding print as
     // blanks.
