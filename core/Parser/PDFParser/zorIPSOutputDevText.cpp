@@ -895,7 +895,11 @@ zorTextObject::Seam zorIPSOutputDev::seamTo(double x, double y, double dirX, dou
     *alongOut = along;
     const double across = std::fabs((x - lastShown.x) * -dirY + (y - lastShown.y) * dirX);
     const double before = lastShown.size;
-    if (across >= SAME_BASELINE * before || along <= -FAR_BACK * before || along >= FAR_ALONG * before)
+    // A glyph set lower or higher in a larger size (groff's caret, a
+    // 12-point sign lowered among 10-point words) is on the line as much
+    // as the line's next word is on its own: the larger size measures.
+    if (across >= SAME_BASELINE * std::max(before, fontSize) || along <= -FAR_BACK * before ||
+        along >= FAR_ALONG * before)
         return zorTextObject::SEAM_UNJUDGED;
     const bool sameSize = std::fabs(before - fontSize) < 0.01 * fontSize;
     const bool parted = !sameSize || blanksBefore || lastShown.blanksAfter || along > WORD_GAP * before;

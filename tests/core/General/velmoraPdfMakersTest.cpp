@@ -1119,8 +1119,8 @@ TEST_F(PdfMakersTest, TextOfSymbolAndDingbatsFontsIsKeptInEveryOutput)
 
 // Letters set above or below their line inside a word (pdfTeX's raised
 // asterisk, the LaTeX logo's lowered E and raised small A, superscripts and
-// subscripts set with a Td move or a Ts rise) stay in their word on their
-// line, as pdftotext reads them; lines of their own (a smaller line set
+// subscripts set with a Td move or a Ts rise, a larger sign lowered among
+// smaller words) stay in their word on their line, as pdftotext reads them; lines of their own (a smaller line set
 // close below, tight line spacing, a subscript inside a formula's line)
 // stay lines of their own. PDF output draws each word where the input does,
 // the rise included.
@@ -1138,6 +1138,9 @@ TEST_F(PdfMakersTest, LettersRaisedOrLoweredInsideAWordStayInIt)
         "BT /F1 10 Tf 72 700 Td (water H) Tj -2.5 Ts /F1 7 Tf (2) Tj 0 Ts /F1 10 Tf (O here) Tj ET",
         // A superscript with blanks in a run of word spacing.
         "BT /F1 10 Tf 72 700 Td 1 Tw (see note) Tj 3.5 Ts /F1 7 Tf (a b) Tj 0 Ts /F1 10 Tf ( then more) Tj ET",
+        // groff's caret: a 12-point sign lowered among 10-point words.
+        ("BT /F2 10 Tf 72 700 Td (Equivalent to !!:s) Tj /F2 12 Tf 69.44 -5 Td (^) Tj /F2 10 Tf 5.63 5 Td (string1) Tj "
+         "/F2 12 Tf 27.78 -5 Td (^) Tj /F2 10 Tf 5.63 5 Td (and so on) Tj ET"),
         // A subscript inside a formula's line.
         "BT /F1 10 Tf 72 700 Td (sum x) Tj 26.67 -3 Td /F1 7 Tf (i) Tj 1.6 3 Td /F1 10 Tf ( over all) Tj ET",
         // Lines of their own: a small line close below, tight spacing.
