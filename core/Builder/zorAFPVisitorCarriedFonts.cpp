@@ -13,6 +13,7 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <strings.h>
 #include <vector>
 
 #include <ft2build.h>
@@ -263,6 +264,15 @@ zor::ResFont* zorAFPVisitor::getCarriedResFont(zorTextObject* text, zorAFPFont* 
 {
     const std::vector<uint32_t> characters = codePointsOf(text);
     const CarriedFontFile* file = carriedFontFileOf(font);
+    // PostScript's Symbol set is drawn to Times' measure: Liberation Serif
+    // has its Greek letters and signs at the set's widths, so its text keeps
+    // the room the page gives each sign (DejaVu Sans's are wider).
+    const char* face = font->getAfpFontName();
+    if (face != nullptr && strcasecmp(face, "Symbol") == 0) {
+        const CarriedFontFile* serif = carriedFontFileOf("Liberation Serif", font->isBold(), font->isItalic(), nullptr);
+        if (serif != nullptr && lettersWithoutGlyph(serif->data, characters) == 0)
+            file = serif;
+    }
     // A font whose file cannot travel or lacks a letter (PostScript's Symbol,
     // which the system has as a CFF program only) gives way to DejaVu Sans,
     // whose repertoire holds the signs and scripts such fonts are used for.

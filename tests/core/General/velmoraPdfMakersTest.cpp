@@ -1054,7 +1054,7 @@ TEST_F(PdfMakersTest, TextOfSymbolAndDingbatsFontsIsKeptInEveryOutput)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         vmrPdfSpec spec;
-        spec.pages = {"BT /F1 14 Tf 72 700 Td (Greek) Tj /F2 14 Tf (  a  \\243  b  \\345  W  \\267) Tj "
+        spec.pages = {"BT /F1 14 Tf 72 700 Td (Greek) Tj /F2 14 Tf ( a \\243 b \\345 W \\267) Tj "
                       "/F1 14 Tf (  end) Tj ET\n"
                       "BT /F1 14 Tf 72 670 Td (Marks) Tj /F3 14 Tf (  4  8  \\336) Tj /F1 14 Tf (  done) Tj ET\n"
                       "BT /F1 14 Tf 72 640 Td (List) Tj /F2 14 Tf (  \\267) Tj /F1 14 Tf (  item) Tj ET"};
@@ -1088,7 +1088,8 @@ TEST_F(PdfMakersTest, TextOfSymbolAndDingbatsFontsIsKeptInEveryOutput)
         ASSERT_EQ(0, run({"-pdfin", "-ASCII", path("sym.pdf")}));
         expectSameWords(expected, path("sym.txt"));
 
-        // AFP output read back through PDF output.
+        // AFP output read back through PDF output: the signs in a face of
+        // the Symbol set's widths, so that none runs into the next.
         std::remove(path("sym.afp").c_str());
         ASSERT_EQ(0, run({"-pdfin", "-AFP", path("sym.pdf")}));
         std::remove(path("out/sym.pdf").c_str());
