@@ -1142,6 +1142,10 @@ TEST_F(PdfMakersTest, LettersRaisedOrLoweredInsideAWordStayInIt)
         // groff's caret: a 12-point sign lowered among 10-point words.
         ("BT /F2 10 Tf 72 700 Td (Equivalent to !!:s) Tj /F2 12 Tf 69.44 -5 Td (^) Tj /F2 10 Tf 5.63 5 Td (string1) Tj "
          "/F2 12 Tf 27.78 -5 Td (^) Tj /F2 10 Tf 5.63 5 Td (and so on) Tj ET"),
+        // A raised letter in a line turned against the page's own text.
+        ("BT /F1 10 Tf 72 700 Td (an upright line of many words to read here first) Tj 0 -14 Td (and a second "
+         "upright line of words below it) Tj ET BT /F1 10 Tf 0 1 -1 0 500 200 Tm (the size 8) Tj 40.02 3 Td (*) Tj "
+         "3.89 -3 Td (N_ALIASES bytes) Tj ET"),
         // A subscript inside a formula's line.
         "BT /F1 10 Tf 72 700 Td (sum x) Tj 26.67 -3 Td /F1 7 Tf (i) Tj 1.6 3 Td /F1 10 Tf ( over all) Tj ET",
         // Lines of their own: a small line close below, tight spacing.
