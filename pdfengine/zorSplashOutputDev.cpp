@@ -114,6 +114,9 @@ void zorSplashOutputDev::startPage(int pageNum, GfxState* state, XRef* xref)
     // number: the same fonts made again from the same resources carry it.
     inlineFontDicts.clear();
     customFont = nullptr;
+    shownStrings = 0;
+    glyphDepth = 0;
+    leavingOut = false;
     const bool known = pdfDocument != nullptr && documentXRef != nullptr && pageNum >= 1 &&
                        pageNum <= pdfDocument->getNumPages();
     Page* page = known ? pdfDocument->getPage(pageNum) : nullptr;
@@ -253,9 +256,51 @@ void zorSplashOutputDev::updateFont(GfxState* state)
     SplashOutputDev::updateFont(state);
 }
 
+void zorSplashOutputDev::beginString(GfxState* state, const GooString* s)
+{
+    SplashOutputDev::beginString(state, s);
+    // Strings a Type 3 glyph shows are not the page's own.
+    if (glyphDepth > 0)
+        return;
+    const int ordinal = shownStrings++;
+    leavingOut = false;
+    if (leftOut == nullptr || s == nullptr)
+        return;
+    const auto found = leftOut->find(ordinal);
+    leavingOut = found != leftOut->end() && found->second == s->toStr();
+}
+
+void zorSplashOutputDev::endString(GfxState* state)
+{
+    SplashOutputDev::endString(state);
+    if (glyphDepth == 0)
+        leavingOut = false;
+}
+
+bool zorSplashOutputDev::beginType3Char(GfxState* state, double x, double y, double dx, double dy, CharCode code,
+                                        const Unicode* u, int uLen)
+{
+    // True tells the engine the glyph is done: nothing to draw.
+    if (leavingOut && glyphDepth == 0)
+        return true;
+    const bool done = SplashOutputDev::beginType3Char(state, x, y, dx, dy, code, u, uLen);
+    if (!done)
+        ++glyphDepth;
+    return done;
+}
+
+void zorSplashOutputDev::endType3Char(GfxState* state)
+{
+    if (glyphDepth > 0)
+        --glyphDepth;
+    SplashOutputDev::endType3Char(state);
+}
+
 void zorSplashOutputDev::drawChar(GfxState* state, double x, double y, double dx, double dy, double originX,
                                   double originY, CharCode code, int nBytes, const Unicode* u, int uLen)
 {
+    if (leavingOut && glyphDepth == 0)
+        return;
     GfxFont* font = state != nullptr ? state->getFont().get() : nullptr;
     if (font == nullptr)
         return;

@@ -56,6 +56,16 @@ public:
     bool tilingPatternFill(GfxState* state, Gfx* gfx, Catalog* catalog, GfxTilingPattern* pattern,
                            const double* mat, int x0, int y0, int x1, int y1, double xStep, double yStep) override;
     enum { MAX_PATTERN_CELLS = 256 };
+    // Strings the next renderings leave out, by their place among the
+    // strings a page shows (counted from 0 in drawing order) with their
+    // bytes: text written over the rendering instead. A string whose bytes
+    // differ is drawn. Not owned; null leaves nothing out.
+    void leaveOutStrings(const std::map<int, std::string>* strings) { leftOut = strings; }
+    void beginString(GfxState* state, const GooString* s) override;
+    void endString(GfxState* state) override;
+    bool beginType3Char(GfxState* state, double x, double y, double dx, double dy, CharCode code, const Unicode* u,
+                        int uLen) override;
+    void endType3Char(GfxState* state) override;
     // Control codes of text in the standard Latin encodings are drawn as
     // spaces.
     void drawChar(GfxState* state, double x, double y, double dx, double dy, double originX, double originY,
@@ -86,6 +96,10 @@ private:
     // Whether the font last drawn with has its own Differences.
     const GfxFont* customFont = nullptr;
     bool customEncoding = false;
+    const std::map<int, std::string>* leftOut = nullptr;
+    int shownStrings = 0;  // strings of the page begun so far
+    int glyphDepth = 0;    // inside the drawing of a Type 3 glyph
+    bool leavingOut = false;
 };
 
 #endif

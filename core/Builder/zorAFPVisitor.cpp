@@ -360,6 +360,7 @@ void zorAFPVisitor::initializePage(zorPage* page)
     pageType = page->getType();
     inRasterizedArea = false;
     inRasterizedClip = false;
+    textsOverRaster.clear();
     inGOCAArea = false;
     currentGOCA = nullptr;
     currentArea = nullptr;
@@ -386,6 +387,13 @@ void zorAFPVisitor::initializePage(zorPage* page)
 
 void zorAFPVisitor::finalizePage()
 {
+    // The raster blocks are on the page: the texts above them follow.
+    std::vector<zorTextObject*> over;
+    over.swap(textsOverRaster);
+    writingOverRaster = true;
+    for (zorTextObject* text : over)
+        writeTextObject(text);
+    writingOverRaster = false;
     // A page with letters no font can carry is never written without them,
     // and the document it belongs to is not left behind in part.
     try {

@@ -477,6 +477,10 @@ private:
     int pageType;
     bool inRasterizedArea;
     bool inRasterizedClip;
+    // Texts written over the page's raster blocks, once the blocks are on
+    // the page (see zorPDFPage::getStringsOverRaster).
+    std::vector<zorTextObject*> textsOverRaster;
+    bool writingOverRaster = false;
     bool inGOCAArea;
     zor::afp::GOCA* currentGOCA;
     zorAreaObject* currentArea;

@@ -614,7 +614,11 @@ void zorAFPVisitor::writeTextObject(zorTextObject* text)
 {
     if (text == nullptr)
         return;
-    if (inRasterizedArea || inRasterizedClip || text->hasTobeRasterized()) {
+    if (text->isOverRaster() && !writingOverRaster) {
+        textsOverRaster.push_back(text);
+        return;
+    }
+    if ((!writingOverRaster && (inRasterizedArea || inRasterizedClip)) || text->hasTobeRasterized()) {
         if (log != nullptr && (log->logLevel & ZOR_LOG_FONT) != 0)
             logTextObject(text);
         return;

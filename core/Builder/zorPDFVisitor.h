@@ -28,9 +28,11 @@
 #define ZORPDFVISITOR_H
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "zorGraphicObject.h"
@@ -274,6 +276,15 @@ public:
     // for the library-call check.
     void writePlacedWords(zorTextObject* text, const std::vector<std::string>& shown, const std::string& blank,
                           const char* label);
+    // The same for words whose letters come from several fonts: shown[k]
+    // holds word k's runs, each a font's number and the bytes it shows in
+    // that font; setFont(n) makes font n the current one (0 the text's own
+    // font, which shows the blanks). A word is scaled as a whole to the
+    // input's width, each run measured in the font that shows it and placed
+    // where the runs before it end.
+    using PlacedRuns = std::vector<std::vector<std::pair<int, std::string>>>;
+    void writePlacedWords(zorTextObject* text, const PlacedRuns& shown, const std::string& blank, const char* label,
+                          const std::function<void(int)>& setFont);
     void writeRotatedText(zorTextObject* text, zorAFPFont* font, const char* bytes, int length);
     void handleUnderScore(zorTextObject* text, zorAFPFont* font, _zorFloatPoint start, _zorFloatPoint end);
     void checkAndWriteScore(_zorFloatPoint start, _zorFloatPoint end, zorAFPFont* font, int orientation,

@@ -419,8 +419,7 @@ bool zorPDFVisitor::writeTextUsingUnicodeFont(zorTextObject* text, zorAFPFont* f
     for (int u : characters) {
         UnicodeFont* shownIn = held;
         uint16_t g = held->program.glyphOf(static_cast<uint32_t>(u));
-        // Placed words of PDF input are shown in one font each.
-        if (g == 0 && u > 0x20 && words.empty()) {
+        if (g == 0 && u > 0x20) {
             std::string& fallback = glyphPrograms->fallbackFiles[{file, u}];
             if (fallback.empty()) {
                 char found[FONT_FILE_NAME_SIZE] = {};
@@ -497,7 +496,7 @@ bool zorPDFVisitor::writeTextUsingUnicodeFont(zorTextObject* text, zorAFPFont* f
                                             widths.data(), unicodes.data());
         checkLibraryCall("writeTextUsingUnicodeFont()->zpdf_setGlyphFontUsingFile()", rc);
     };
-    // Placed words are all in the font's own program; other texts set the
+    // Placed words start in the font's own program; other texts set the
     // program of each run.
     if (!words.empty())
         setProgram(held);
@@ -508,16 +507,26 @@ bool zorPDFVisitor::writeTextUsingUnicodeFont(zorTextObject* text, zorAFPFont* f
     const float scaling = pdfDoc->horizontalScaling / 100.0f;
     const float blank = (text->getVariableSpaceIncrement() * 72 / upi + pdfDoc->characterSpacing) * scaling;
     const bool shown = isPresentable(text) > 0;
-    std::vector<std::string> placed;
+    // Each placed word in runs of one program: the font's own (0) and the
+    // fallbacks that show the letters it lacks, numbered as first met.
+    std::vector<UnicodeFont*> shownIn{held};
+    PlacedRuns placed;
     for (size_t k = 0, at = 0; k < words.size(); at += words[k].size(), ++k) {
         placed.emplace_back();
         for (size_t i = at; i < at + words[k].size(); ++i) {
-            placed.back().push_back(static_cast<char>(glyphs[i] >> 8));
-            placed.back().push_back(static_cast<char>(glyphs[i] & 0xFF));
+            const int number =
+                static_cast<int>(std::find(shownIn.begin(), shownIn.end(), programs[i]) - shownIn.begin());
+            if (number == static_cast<int>(shownIn.size()))
+                shownIn.push_back(programs[i]);
+            if (placed.back().empty() || placed.back().back().first != number)
+                placed.back().emplace_back(number, std::string());
+            placed.back().back().second.push_back(static_cast<char>(glyphs[i] >> 8));
+            placed.back().back().second.push_back(static_cast<char>(glyphs[i] & 0xFF));
         }
     }
     if (!placed.empty())
-        writePlacedWords(text, placed, parting, "writeTextUsingUnicodeFont()->zpdf_textAligned()");
+        writePlacedWords(text, placed, parting, "writeTextUsingUnicodeFont()->zpdf_textAligned()",
+                         [&](int number) { setProgram(shownIn[static_cast<size_t>(number)]); });
     for (size_t from = placed.empty() ? 0 : glyphs.size(); from < glyphs.size();) {
         if (spaced && characters[from] == ' ') {
             coordinateSystem->incrementIValue(blank / 72 * resolution);

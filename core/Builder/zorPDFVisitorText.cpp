@@ -723,6 +723,19 @@ std::vector<std::vector<int>> zorPDFVisitor::placedWordCharacters(zorTextObject*
 void zorPDFVisitor::writePlacedWords(zorTextObject* text, const std::vector<std::string>& shown,
                                      const std::string& blank, const char* label)
 {
+    PlacedRuns runs;
+    runs.reserve(shown.size());
+    for (const std::string& bytes : shown) {
+        runs.emplace_back();
+        if (!bytes.empty())
+            runs.back().emplace_back(0, bytes);
+    }
+    writePlacedWords(text, runs, blank, label, [](int) {});
+}
+
+void zorPDFVisitor::writePlacedWords(zorTextObject* text, const PlacedRuns& shown, const std::string& blank,
+                                     const char* label, const std::function<void(int)>& setFont)
+{
     const std::vector<zorTextObject::PlacedWord>& places = text->getPlacedWords();
     const float resolution = resolutionOf(coordinateSystem);
     const float upi = text->getUnitsPerInch() != 0 ? text->getUnitsPerInch() : 1440.0f;
@@ -734,16 +747,32 @@ void zorPDFVisitor::writePlacedWords(zorTextObject* text, const std::vector<std:
         const float measured = zpdf_stringWidth(pdfDoc, bytes.data(), static_cast<int64_t>(bytes.size()));
         return current != 0 ? measured * 100 / current : measured;
     };
+    // Shows bytes in the current font at a distance (points) along the
+    // baseline from where the word is placed.
+    auto showAt = [&](const zorTextObject::PlacedWord& place, float along, const std::string& bytes) {
+        coordinateSystem->setNativePos(start);
+        coordinateSystem->incrementIValue(place.from / upi * resolution + along / 72 * resolution);
+        zpdf_textAligned(pdfDoc, 0, bytes.data(), static_cast<int64_t>(bytes.size()), coordinateSystem->getNativeXPos(),
+                         coordinateSystem->getNativeYPos(), text->getRotation());
+        checkLibraryCall(label);
+    };
+    std::vector<float> widths;
     for (size_t k = 0; k < places.size() && k < shown.size(); ++k) {
-        const std::string& bytes = shown[k];
-        if (bytes.empty())
+        const std::vector<std::pair<int, std::string>>& runs = shown[k];
+        if (runs.empty())
             continue;
         // The glyphs take the input's width: a substitute's wider letters
         // would run into the next word, narrower ones open a gap in a word
         // that goes on in the next run.
         // The library measures at the scaling in force (the word before's):
-        // the word's own width is taken at 100.
-        const float width = unscaledWidth(bytes);
+        // the word's own width is taken at 100, each run in its own font.
+        widths.clear();
+        float width = 0;
+        for (const auto& run : runs) {
+            setFont(run.first);
+            widths.push_back(unscaledWidth(run.second));
+            width += widths.back();
+        }
         const float wanted = (places[k].to - places[k].from) / upi * 72;
         float percent = 100;
         if (width > 0 && wanted > 0)
@@ -752,22 +781,35 @@ void zorPDFVisitor::writePlacedWords(zorTextObject* text, const std::vector<std:
             zpdf_setHorizontalScaling(pdfDoc, percent);
             current = percent;
         }
-        coordinateSystem->setNativePos(start);
-        coordinateSystem->incrementIValue(places[k].from / upi * resolution);
-        if (presentable) {
-            // A blank after the word tells a reader where it ends, however
-            // narrow the input's gap.
-            std::string written = k + 1 < places.size() && k + 1 < shown.size() ? bytes + blank : bytes;
-            // So does one before the first word where the input parts it
-            // from the run before: it ends where the word starts.
-            if (k == 0 && text->getSeamBefore() == zorTextObject::SEAM_BLANK && !blank.empty()) {
-                written = blank + written;
-                const float before = unscaledWidth(blank) * current / 100;
-                coordinateSystem->incrementIValue(-before * resolution / 72);
+        if (!presentable)
+            continue;
+        // A blank after the word tells a reader where it ends, however
+        // narrow the input's gap; so does one before the first word where
+        // the input parts it from the run before: it ends where the word
+        // starts. The text's own font shows them.
+        const bool after = k + 1 < places.size() && k + 1 < shown.size() && !blank.empty();
+        const bool before = k == 0 && text->getSeamBefore() == zorTextObject::SEAM_BLANK && !blank.empty();
+        float along = 0;
+        for (size_t j = 0; j < runs.size(); ++j) {
+            std::string written = runs[j].second;
+            float lead = 0;
+            if (j == 0 && before) {
+                setFont(0);
+                lead = unscaledWidth(blank) * current / 100;
+                if (runs[j].first == 0)
+                    written = blank + written;
+                else
+                    showAt(places[k], -lead, blank);
             }
-            zpdf_textAligned(pdfDoc, 0, written.data(), static_cast<int64_t>(written.size()),
-                             coordinateSystem->getNativeXPos(), coordinateSystem->getNativeYPos(), text->getRotation());
-            checkLibraryCall(label);
+            if (j + 1 == runs.size() && after && runs[j].first == 0)
+                written += blank;
+            setFont(runs[j].first);
+            showAt(places[k], runs[j].first == 0 ? along - lead : along, written);
+            along += widths[j] * current / 100;
+        }
+        if (after && runs.back().first != 0) {
+            setFont(0);
+            showAt(places[k], along, blank);
         }
     }
     if (current != scaling)

@@ -614,7 +614,13 @@ int zorRasterVisitor::setType1TTFont(zorTextObject* text, zorAFPFont* font, tagC
                       ? dynamic_cast<de::tovi::ips::FileGlyphCollection*>(resource->getGlyphCollection())
                       : nullptr;
     const char* file = files != nullptr ? files->getFilename() : nullptr;
-    if (file == nullptr || *file == '\0') {
+    // A composite font of PDF input the file names without carrying it:
+    // its CIDs are no glyph ids of the system's font that stands in, so
+    // it is drawn by characters too.
+    const int type = font->getFontType();
+    const bool namedComposite = font->isPDFFont() && !font->isFontEmbeded() &&
+                                type >= de::tovi::ips::FONT_TYPE_CID && type <= de::tovi::ips::FONT_TYPE_CID_OT_TYPE0C;
+    if (file == nullptr || *file == '\0' || namedComposite) {
         // Not embedded: the font is drawn in its substitute, as in every
         // other output, rather than left out.
         auto known = substituteFiles.find(font);

@@ -416,6 +416,13 @@ SplashBitmap* zorXPDFSplashVisitor::createSplashBMP(zorPage* page, zorSplashOutp
             xpdf_raiseEngineError(-1, text, "zorXPDFSplashVisitor::createSplashBMP()");
         }
         zorPageBudget budget(0, ini->getPDFInputPageSeconds(), zorPDFDocumentParser::checkAndAbortProcessingPage);
+        // Text written over the blocks is not drawn into them.
+        auto* pdfPage = dynamic_cast<zorPDFPage*>(page);
+        device->leaveOutStrings(pdfPage != nullptr ? &pdfPage->getStringsOverRaster() : nullptr);
+        struct Forget {
+            zorSplashOutputDev* device;
+            ~Forget() { device->leaveOutStrings(nullptr); }
+        } forget{device};
         document->displayPageSlice(device, pageId, iPageResolution, iPageResolution, 0, false, true, false, x, y,
                                    width, height, zorPageBudget::abortCheck, &budget, xpdf_decideAnnot, nullptr);
         if (budget.isExceeded())

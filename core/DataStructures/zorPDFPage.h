@@ -8,7 +8,9 @@
 #include "zorLinkedList.h"
 #include "zorPDFFont.h"
 
+#include <map>
 #include <memory>
+#include <string>
 
 class PDFDoc;
 class zorAFPFont;
@@ -115,8 +117,15 @@ public:
     // blocks (the page's raster-block list; none when nothing needs
     // rendering) and marks what they take in for rasterisation. Once a page.
     void bindObjects();
+    // Strings put in raster blocks only by what lies around them, by their
+    // place among the strings the page shows, with their bytes: AFP output
+    // renders its blocks without them and writes them as text over the
+    // blocks.
+    const std::map<int, std::string>& getStringsOverRaster() const { return stringsOverRaster; }
 
 private:
+    // Picks the strings above, for AFP output only.
+    void keepTextOverRasterBlocks();
     struct _BBoxNode;
     struct RasterAnalysis;
     // Whether the object is rendered from the PDF: its own mark, else the
@@ -141,6 +150,7 @@ private:
     // The last object the latest clip area walk decided.
     zorNode<zorGraphicObject>* clipWalkEnd = nullptr;
     double defaultCTM[6] = {0, 0, 0, 0, 0, 0};
+    std::map<int, std::string> stringsOverRaster;
 };
 
 #endif

@@ -184,6 +184,7 @@ void zorPDFPage::bindObjects()
         for (_BBoxNode* node : order)
             node->brNode = analysis.brSortedBBoxList.insert(analysis.brSortedBBoxList.end(), node);
         findNonOverlappingRasterBlocks(&analysis);
+        keepTextOverRasterBlocks();
     }
     setBind(BIND_RASTER_BLOCKS);
 }
@@ -582,4 +583,78 @@ bool zorPDFPage::hasClipAreaTobeRasterized(const _BBox* content, zorBeginControl
     if (!devTest && logAll(&log))
         logClipBoxes(log, p, c, " RF=Y");
     return say(true, "\n\tClip Path is Rasterized");
+}
+
+// ---- Text over raster blocks
+
+// A text taken into a raster block only because it lies in the block's
+// room (or in a clip area rendered whole whose rectangle does not cut it)
+// is written as text over the block, and the block is rendered without
+// its glyphs, when nothing the page draws after it reaches into its box:
+// the text is then the top of what the page shows there. Text drawn from
+// the page for its own sake (its font, colour, turn or rendering mode)
+// stays in the block.
+void zorPDFPage::keepTextOverRasterBlocks()
+{
+    stringsOverRaster.clear();
+    zorIni* ini = rasterSettings();
+    zorLinkedList<zorGraphicObject>* objects = getObjectList();
+    if (ini == nullptr || objects == nullptr || ini->getOutputFormat() != zorIni::OUT_AFP)
+        return;
+    struct Drawn {
+        zorGraphicObject* object;
+        zorBeginControlObject* clip; // the rendered clip area it lies in
+    };
+    std::vector<Drawn> drawn;
+    zorBeginControlObject* clip = nullptr;
+    bool candidates = false;
+    for (zorNode<zorGraphicObject>* n = objects->getFirst(); n != nullptr; n = n->getNextNodePtr()) {
+        zorGraphicObject* object = n->getInfo();
+        if (object == nullptr || object->isSuppressed())
+            continue;
+        if (object->getType() == GOT_ENDCONTROL) {
+            if ((static_cast<zorEndControlObject*>(object)->getFlags() & CTRL_CLIP_END) != 0)
+                clip = nullptr;
+            continue;
+        }
+        if (object->getType() == GOT_BEGINCONTROL) {
+            if (isClipArea(object) && object->hasTobeRasterized())
+                clip = static_cast<zorBeginControlObject*>(object);
+            continue;
+        }
+        if (object->getBBox() == nullptr)
+            continue;
+        drawn.push_back({object, clip});
+        candidates = candidates || (object->getType() == GOT_TEXT && (object->hasTobeRasterized() || clip != nullptr));
+    }
+    if (!candidates)
+        return;
+    // From the last drawn object back: each box not kept above the blocks
+    // stands in the way of any text drawn before it.
+    std::vector<_BBox> above;
+    for (auto it = drawn.rbegin(); it != drawn.rend(); ++it) {
+        zorGraphicObject* object = it->object;
+        const _BBox& box = *object->getBBox();
+        bool keep = false;
+        if (object->getType() == GOT_TEXT && (object->hasTobeRasterized() || it->clip != nullptr)) {
+            auto* text = static_cast<zorTextObject*>(object);
+            keep = text->getShowOrdinal() >= 0 && !text->isRasterizedItself() && text->getTextLen() > 0 &&
+                   !text->isBlank() && text->getAfpFont() != nullptr && !hasTextTobeRasterized(text);
+            if (keep && it->clip != nullptr) {
+                _BBox path;
+                zorAreaObject* area = it->clip->getClipObject();
+                keep = area != nullptr && area->isPathRectangle() && area->getSubPathCount() <= 1 &&
+                       clipPathBox(it->clip, &path) && isWithinOnWholeUnits(box, path);
+            }
+            for (size_t k = 0; keep && k < above.size(); ++k)
+                keep = !overlapStrictly(box, above[k]);
+            if (keep) {
+                text->setRasterize(false);
+                text->setOverRaster(true);
+                stringsOverRaster[text->getShowOrdinal()] = text->getShownBytes();
+                continue;
+            }
+        }
+        above.push_back(box);
+    }
 }

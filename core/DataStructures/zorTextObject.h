@@ -75,6 +75,24 @@ public:
     // position alone places it), as part of the same word, or a word apart
     // though no blank stands between the two.
     enum Seam : unsigned char { SEAM_UNJUDGED = 0, SEAM_JOINED = 1, SEAM_BLANK = 2 };
+    // Where its string stands among the strings its page shows, counted
+    // from 0 in drawing order (-1: not shown from a page's content).
+    void setShowOrdinal(int n, std::string bytes)
+    {
+        showOrdinal = n;
+        shownBytes = std::move(bytes);
+    }
+    int getShowOrdinal() const { return showOrdinal; }
+    // The string's bytes as the page shows them.
+    const std::string& getShownBytes() const { return shownBytes; }
+    // Put in a raster block only by what lies around it: the block leaves
+    // its glyphs out and the text is written over the block.
+    void setOverRaster(bool b) { overRaster = b; }
+    bool isOverRaster() const { return overRaster; }
+    // Drawn from the page for what it is itself (its font, colour or
+    // turn), not only for a raster block around it.
+    void setRasterizedItself(bool b) { rasterizedItself = b; }
+    bool isRasterizedItself() const { return rasterizedItself; }
     void setSeamBefore(Seam s) { seamBefore = s; }
     Seam getSeamBefore() const { return seamBefore; }
     // Where the input placed the words a reader sees in the run: each
@@ -238,6 +256,10 @@ private:
     std::vector<unsigned short> wordBreaks;
     std::vector<std::pair<unsigned short, std::string>> spelledChars;
     Seam seamBefore = SEAM_UNJUDGED;
+    int showOrdinal = -1;
+    std::string shownBytes;
+    bool overRaster = false;
+    bool rasterizedItself = false;
     std::vector<PlacedWord> placedWords;
     float room = 0;
     int* unicodeText;

@@ -110,6 +110,7 @@ void zorIPSOutputDev::freeDash()
 void zorIPSOutputDev::startPage(int pageNum, GfxState* state, XRef*)
 {
     releaseUnheldImages();
+    shownStrings = 0;
     if (pdfInfo())
         logStream->log("Begin page (%d): ", pageNum);
     if (pageNum < 1 || state == nullptr || page == nullptr) {

@@ -376,6 +376,8 @@ private:
     int inputSerial = nextInputSerial();
 
     bool clipActive = false;
+    // Strings the page has shown so far, in drawing order.
+    int shownStrings = 0;
     PDFDoc* pdfDocument = nullptr;
     zorPDFPage* page = nullptr;
     zorPageBudget* budget = nullptr;

@@ -985,6 +985,9 @@ void zorIPSOutputDev::endLetterSpacedLine(bool forget)
 
 void zorIPSOutputDev::drawString(GfxState* state, const GooString* s)
 {
+    // Each string counts, shown or not: the renderer of raster blocks
+    // counts the same strings to find those it leaves out.
+    const int ordinal = shownStrings++;
     if (state == nullptr || s == nullptr || page == nullptr || !spend())
         return;
     zorIni* ini = settings();
@@ -1210,16 +1213,22 @@ void zorIPSOutputDev::drawString(GfxState* state, const GooString* s)
         text->setCIDs(chars.charIDs.data(), static_cast<int>(chars.size()));
     text->setFontBBox(font->getFontBBox());
     text->setBBox(shownStringBox(state, font, s));
+    text->setShowOrdinal(ordinal, s->toStr());
     page->addObject(text);
     // Text in a font that cannot stay text (other font types, other CMaps)
     // is drawn from the page.
     if (!handled || page->hasTextTobeRasterized(text)) {
         text->setRasterize(true);
+        text->setRasterizedItself(true);
         if (afpFont != nullptr && type != fontType3)
             chkAndProcessFontForRasterization(font, afpFont);
     } else if (render != 3 && drawnFromOwnProgram(ini, font)) {
         text->setRasterize(true);
+        text->setRasterizedItself(true);
     }
+    // Outlined or clipping glyphs are never taken out of a rendering.
+    if (render != 0)
+        text->setRasterizedItself(true);
     if (clipBegin != nullptr)
         clipBegin->removeFlags(0x800);
     if (pdfInfo())

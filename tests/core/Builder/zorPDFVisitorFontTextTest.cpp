@@ -25,6 +25,7 @@
 #include "vmrAfpFixture.h"
 #include "vmrApiTest.h"
 #include "vmrConsoleCapture.h"
+#include "vmrPdfFixture.h"
 #include "vmrPicture.h"
 #include "vmrType3Pdf.h"
 #include "zpdfTestSupport.h"
@@ -350,6 +351,74 @@ const char* const NOWHERE_DOCUMENT = R"(<?xml version="1.0" encoding="UTF-8"?>
 </fo:root>
 )";
 
+// The code points of UTF-8 text.
+std::vector<unsigned> codePointsOf(const std::string& utf8)
+{
+    std::vector<unsigned> points;
+    for (size_t i = 0; i < utf8.size();) {
+        const auto b = static_cast<unsigned char>(utf8[i]);
+        const int n = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
+        unsigned u = n == 1 ? b : b & (0x3Fu >> (n - 1));
+        for (int k = 1; k < n && i + static_cast<size_t>(k) < utf8.size(); ++k)
+            u = (u << 6) | (static_cast<unsigned char>(utf8[i + static_cast<size_t>(k)]) & 0x3Fu);
+        points.push_back(u);
+        i += static_cast<size_t>(n);
+    }
+    return points;
+}
+
+// A PDF that names Arial and Arial Bold without carrying them (the system's
+// Liberation Sans stands in), as composite fonts whose codes are the
+// letters' Unicode values, and places each word of a line on its own: one
+// string a word in a TJ array, a 250-unit move between them and no blank
+// (cairo's and ReportLab's way). Each line is a font (1 regular, 2 bold)
+// and its text.
+std::string placedWordsPdf(const std::vector<std::pair<int, std::string>>& lines)
+{
+    std::string content = "BT\n";
+    int y = 700;
+    for (const auto& line : lines) {
+        content += "/F" + std::to_string(line.first) + " 14 Tf 1 0 0 1 72 " + std::to_string(y) + " Tm [<";
+        for (unsigned u : codePointsOf(line.second)) {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "%04X", u);
+            content += u == ' ' ? std::string("> -250 <") : std::string(hex);
+        }
+        content += ">] TJ\n";
+        y -= 24;
+    }
+    content += "ET";
+    const int first = vmrPdfFirstExtra(1);
+    auto ref = [&](int k) { return std::to_string(first + k) + " 0 R"; };
+    const std::string cmap = "/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CIDSystemInfo << "
+                             "/Registry (Adobe) /Ordering (UCS) /Supplement 0 >> def /CMapName /Adobe-Identity-UCS "
+                             "def /CMapType 2 def 1 begincodespacerange <0000> <FFFF> endcodespacerange 1 "
+                             "beginbfrange <0000> <FFFF> <0000> endbfrange endcmap CMapName currentdict /CMap "
+                             "defineresource pop end end";
+    vmrPdfSpec spec;
+    spec.pages = {content};
+    spec.page = "/Resources << /Font << /F1 " + ref(0) + " /F2 " + ref(1) + " >> >>";
+    for (const char* name : {"Arial", "Arial,Bold"})
+        spec.extra.push_back(std::string("<< /Type /Font /Subtype /Type0 /BaseFont /") + name +
+                             " /Encoding /Identity-H /DescendantFonts [" + ref(spec.extra.size() + 2) +
+                             "] /ToUnicode " + ref(6) + " >>");
+    // Arial's widths of the Latin letters used, the others 556.
+    const std::string widths[] = {"/W [65 [667] 84 [611] 86 [667] 97 [556] 101 [556] 103 [556] 104 [556] 105 [222] "
+                                  "109 [833] 110 [556] 114 [333] 116 [278]]",
+                                  "/W [65 [722] 84 [611] 86 [667] 97 [556] 101 [556] 103 [611] 104 [611] 105 [278] "
+                                  "109 [889] 110 [611] 114 [389] 116 [333]]"};
+    for (const char* name : {"Arial", "Arial,Bold"})
+        spec.extra.push_back(std::string("<< /Type /Font /Subtype /CIDFontType2 /BaseFont /") + name +
+                             " /CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> /DW 556 " +
+                             widths[spec.extra.size() - 2] + " /FontDescriptor " + ref(spec.extra.size() + 2) + " >>");
+    for (const char* name : {"Arial", "Arial,Bold"})
+        spec.extra.push_back(std::string("<< /Type /FontDescriptor /FontName /") + name +
+                             " /Flags 32 /FontBBox [-665 -325 2000 1040] /ItalicAngle 0 /Ascent 905 /Descent -212"
+                             " /CapHeight 716 /StemV 80 >>");
+    spec.extra.push_back(vmrPdfStream(cmap));
+    return vmrPdf(spec);
+}
+
 class LackingLetterTest : public FontTextTest
 {
 public:
@@ -367,7 +436,23 @@ public:
                                       ".afp' >/dev/null 2>&1")
                                          .c_str()));
         }
+        const std::string lacking = placedWordsPdf({{1, "Tiếng Việt"}, {1, "Բարեւ Armenian"}, {2, "Tiếng Việt"}});
+        const std::string nowhere = placedWordsPdf({{1, "Thai ก here"}});
+        ASSERT_TRUE(vmrWriteFile(shared() + "/placed-lacking.pdf", vmrBytes(lacking.begin(), lacking.end())));
+        ASSERT_TRUE(vmrWriteFile(shared() + "/placed-nowhere.pdf", vmrBytes(nowhere.begin(), nowhere.end())));
     }
+
+protected:
+    // The inputs of each kind: FOP's print file, whose font is carried and
+    // whose text is written a character at a time, and a PDF that names
+    // its font and places its words one by one.
+    struct Input {
+        const char* file;
+        const char* output;
+        const char* kind;
+    };
+    static constexpr Input LACKING[] = {{"lacking.afp", "lacking", "AFP"}, {"placed-lacking.pdf", "placed-lacking", "PDF"}};
+    static constexpr Input NOWHERE[] = {{"nowhere.afp", "nowhere", "AFP"}, {"placed-nowhere.pdf", "placed-nowhere", "PDF"}};
 };
 
 } // namespace
@@ -377,63 +462,87 @@ public:
 // words whole, and PDF/A-1b is valid (no glyph 0 shown, none unmapped).
 TEST_F(LackingLetterTest, PdfAndPdfAShowTheFallbacksLetters)
 {
-    for (const char* format : {"PDF", "PDFA"}) {
-        SCOPED_TRACE(format);
-        std::string console;
-        {
-            vmrConsoleCapture capture;
-            run("lacking.afp", {{"OutputFormat", format}, {"PDFALevel", "B"}});
-            console = capture.text();
+    for (const Input& input : LACKING) {
+        for (const char* format : {"PDF", "PDFA"}) {
+            SCOPED_TRACE(std::string(input.file) + " " + format);
+            std::string console;
+            {
+                vmrConsoleCapture capture;
+                run(input.file, {{"InputFormat", input.kind}, {"OutputFormat", format}, {"PDFALevel", "B"}});
+                console = capture.text();
+            }
+            EXPECT_THAT(console, ::testing::Not(HasSubstr("W036"))) << console;
+            const std::string pdf = path(std::string(input.output) + ".pdf");
+            const std::string text = zpdfRun("pdftotext '" + pdf + "' - 2>/dev/null");
+            EXPECT_THAT(text, HasSubstr("Tiếng Việt\n")) << text;
+            EXPECT_THAT(text, HasSubstr("Բարեւ Armenian")) << text;
+            const std::string fonts = zpdfRun("pdffonts '" + pdf + "'");
+            EXPECT_THAT(fonts, ::testing::ContainsRegex("DejaVuSans +CID TrueType +Identity-H +yes")) << fonts;
+            EXPECT_THAT(fonts, ::testing::ContainsRegex("DejaVuSans-Bold +CID TrueType +Identity-H +yes")) << fonts;
+            if (std::string(format) == "PDFA") {
+                int status = -1;
+                const std::string verdict = zpdfPreflightA1b(pdf, &status);
+                EXPECT_THAT(verdict, HasSubstr("is a valid PDF/A-1b file")) << verdict;
+            }
+            EXPECT_TRUE(vmrQpdfCheck(pdf));
+            std::remove(pdf.c_str());
         }
-        EXPECT_THAT(console, ::testing::Not(HasSubstr("W036"))) << console;
-        const std::string pdf = path("lacking.pdf");
-        const std::string text = zpdfRun("pdftotext '" + pdf + "' - 2>/dev/null");
-        EXPECT_THAT(text, HasSubstr("Tiếng Việt\n")) << text;
-        EXPECT_THAT(text, HasSubstr("Բարեւ Armenian")) << text;
-        const std::string fonts = zpdfRun("pdffonts '" + pdf + "'");
-        EXPECT_THAT(fonts, ::testing::ContainsRegex("DejaVuSans +CID TrueType +Identity-H +yes")) << fonts;
-        EXPECT_THAT(fonts, ::testing::ContainsRegex("DejaVuSans-Bold +CID TrueType +Identity-H +yes")) << fonts;
-        if (std::string(format) == "PDFA") {
-            int status = -1;
-            const std::string verdict = zpdfPreflightA1b(pdf, &status);
-            EXPECT_THAT(verdict, HasSubstr("is a valid PDF/A-1b file")) << verdict;
-        }
-        EXPECT_TRUE(vmrQpdfCheck(pdf));
-        std::remove(pdf.c_str());
+    }
+}
+
+// The fallback's letters of placed words stand where the word's letters
+// stand: each word of our PDF spans the input's word to a point.
+TEST_F(LackingLetterTest, PlacedWordsKeepTheirPlaces)
+{
+    run("placed-lacking.pdf", {{"InputFormat", "PDF"}, {"OutputFormat", "PDF"}});
+    const std::vector<Word> theirs = wordsOf(shared() + "/placed-lacking.pdf");
+    const std::vector<Word> ours = wordsOf(path("placed-lacking.pdf"));
+    ASSERT_EQ(6u, theirs.size());
+    ASSERT_EQ(theirs.size(), ours.size());
+    for (size_t i = 0; i < theirs.size(); ++i) {
+        EXPECT_EQ(theirs[i].text, ours[i].text);
+        EXPECT_NEAR(theirs[i].xMin, ours[i].xMin, 1.0) << theirs[i].text;
+        EXPECT_NEAR(theirs[i].xMax, ours[i].xMax, 1.0) << theirs[i].text;
     }
 }
 
 // PNG draws the fallback's letters too: each line inks as pdftoppm inks the
 // same line of our PDF, whose letters pdftotext reads, to a tenth (the
-// font's empty boxes ink otherwise). FOP's own PDF is no peer here: it
+// font's empty boxes ink otherwise, and a named composite font's codes
+// read as glyph ids other letters). FOP's own PDF is no peer here: it
 // draws a whole word in the font that has its letters.
 TEST_F(LackingLetterTest, PngDrawsTheFallbacksLetters)
 {
-    run("lacking.afp", {{"OutputFormat", "PDF"}});
-    ASSERT_THAT(zpdfRun("pdftotext '" + path("lacking.pdf") + "' -"), HasSubstr("Tiếng Việt"));
-    zpdfRun("pdftoppm -r 240 -gray -singlefile '" + path("lacking.pdf") + "' '" + path("peer") + "'");
-    const vmrPicture peer = vmrReadNetpbm(vmrReadFile(path("peer.pgm")));
-    run("lacking.afp", {{"OutputFormat", "PNG"}});
-    const vmrPicture page = vmrReadNetpbm(zpdfRun("pngtopnm '" + path("lacking.1.1.png") + "' | ppmtopgm"));
-    ASSERT_GT(page.height, 2000u);
-    const std::vector<long> theirs = inkRows(peer), ours = inkRows(page);
-    int lines = 0;
-    for (size_t y = 0; y < theirs.size(); ++y) {
-        if (theirs[y] == 0)
-            continue;
-        size_t end = y;
-        while (end < theirs.size() && theirs[end] > 0)
-            ++end;
-        long a = 0, b = 0;
-        for (size_t r = y >= 8 ? y - 8 : 0; r < end + 8 && r < theirs.size() && r < ours.size(); ++r) {
-            a += theirs[r];
-            b += ours[r];
+    for (const Input& input : LACKING) {
+        SCOPED_TRACE(input.file);
+        const std::string pdf = path(std::string(input.output) + ".pdf");
+        run(input.file, {{"InputFormat", input.kind}, {"OutputFormat", "PDF"}});
+        ASSERT_THAT(zpdfRun("pdftotext '" + pdf + "' -"), HasSubstr("Tiếng Việt"));
+        zpdfRun("pdftoppm -r 240 -gray -singlefile '" + pdf + "' '" + path("peer") + "'");
+        const vmrPicture peer = vmrReadNetpbm(vmrReadFile(path("peer.pgm")));
+        run(input.file, {{"InputFormat", input.kind}, {"OutputFormat", "PNG"}});
+        const vmrPicture page =
+            vmrReadNetpbm(zpdfRun("pngtopnm '" + path(std::string(input.output) + ".1.1.png") + "' | ppmtopgm"));
+        ASSERT_GT(page.height, 2000u);
+        const std::vector<long> theirs = inkRows(peer), ours = inkRows(page);
+        int lines = 0;
+        for (size_t y = 0; y < theirs.size(); ++y) {
+            if (theirs[y] == 0)
+                continue;
+            size_t end = y;
+            while (end < theirs.size() && theirs[end] > 0)
+                ++end;
+            long a = 0, b = 0;
+            for (size_t r = y >= 8 ? y - 8 : 0; r < end + 8 && r < theirs.size() && r < ours.size(); ++r) {
+                a += theirs[r];
+                b += ours[r];
+            }
+            EXPECT_NEAR(1.0, static_cast<double>(b) / static_cast<double>(a), 0.1) << "rows " << y << "-" << end;
+            ++lines;
+            y = end;
         }
-        EXPECT_NEAR(1.0, static_cast<double>(b) / static_cast<double>(a), 0.1) << "rows " << y << "-" << end;
-        ++lines;
-        y = end;
+        EXPECT_EQ(3, lines);
     }
-    EXPECT_EQ(3, lines);
 }
 
 // A letter no font of the system has: PDF shows the font's empty box, read
@@ -441,27 +550,32 @@ TEST_F(LackingLetterTest, PngDrawsTheFallbacksLetters)
 // the page with E020 naming the letter and leaves no file.
 TEST_F(LackingLetterTest, LetterInNoFontWarnsInPdfAndFailsPdfA)
 {
-    std::string console;
-    {
-        vmrConsoleCapture capture;
-        run("nowhere.afp", {{"OutputFormat", "PDF"}});
-        console = capture.text();
-    }
-    EXPECT_THAT(console, HasSubstr("W036: Character U+0E01 is in neither font LiberationSans")) << console;
-    const std::string text = zpdfRun("pdftotext '" + path("nowhere.pdf") + "' - 2>/dev/null");
-    EXPECT_THAT(text, HasSubstr("Thai \xEF\xBF\xBD here")) << text;
+    for (const Input& input : NOWHERE) {
+        SCOPED_TRACE(input.file);
+        std::string console;
+        {
+            vmrConsoleCapture capture;
+            run(input.file, {{"InputFormat", input.kind}, {"OutputFormat", "PDF"}});
+            console = capture.text();
+        }
+        EXPECT_THAT(console, HasSubstr("W036: Character U+0E01 is in neither font LiberationSans")) << console;
+        const std::string pdf = path(std::string(input.output) + ".pdf");
+        const std::string text = zpdfRun("pdftotext '" + pdf + "' - 2>/dev/null");
+        EXPECT_THAT(text, HasSubstr("Thai \xEF\xBF\xBD here")) << text;
 
-    calls().clear();
-    velmora_setErrorHandler(recordError);
-    std::string name = shared() + "/nowhere.afp";
-    vmrFilenameList files = {&name[0], nullptr};
-    std::remove(path("nowhere.pdf").c_str());
-    EXPECT_NE(0, velmora_File(attributes({{"OutputFormat", "PDFA"}, {"PDFALevel", "B"}}), &files));
-    std::string messages;
-    for (const vmrErrorCall& c : calls())
-        messages += c.message + "\n";
-    EXPECT_THAT(messages, HasSubstr("letter U+0E01 of LiberationSans")) << messages;
-    EXPECT_TRUE(filesStartingWith("nowhere").empty());
+        calls().clear();
+        velmora_setErrorHandler(recordError);
+        std::string name = shared() + "/" + input.file;
+        vmrFilenameList files = {&name[0], nullptr};
+        std::remove(pdf.c_str());
+        EXPECT_NE(0, velmora_File(attributes({{"InputFormat", input.kind}, {"OutputFormat", "PDFA"}, {"PDFALevel", "B"}}),
+                                  &files));
+        std::string messages;
+        for (const vmrErrorCall& c : calls())
+            messages += c.message + "\n";
+        EXPECT_THAT(messages, HasSubstr("letter U+0E01 of LiberationSans")) << messages;
+        EXPECT_TRUE(filesStartingWith(input.output).empty());
+    }
 }
 
 namespace {

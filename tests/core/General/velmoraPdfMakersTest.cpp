@@ -154,11 +154,13 @@ TEST_F(PdfMakersTest, TextOutputHasEachPagesWordsAsPdftotextReadsThem)
 // PDF input written as AFP and read back as text gives the input's words:
 // a blank stands where a reader of the page parts words (blank characters
 // or a gap that spacing sets) and ligatures are written as their letters;
-// the resident fonts the AFP names need no library to read it.
+// the resident fonts the AFP names need no library to read it. The cells
+// of wkhtmltopdf's table lie in the raster block of their grey borders:
+// their words are written as text over the block.
 TEST_F(PdfMakersTest, AfpOutputReadBackHasTheInputsWords)
 {
     writeIni("Strict=on\n");
-    for (const char* m : {"reportlab", "cairo", "fop", "pdftex"}) {
+    for (const char* m : {"reportlab", "cairo", "fop", "pdftex", "wkhtmltopdf"}) {
         SCOPED_TRACE(m);
         const std::string pdf = input(std::string(m) == "pdftex" ? texPage() : maker(m), m);
         std::string console;
@@ -537,6 +539,17 @@ TEST_F(PdfMakersTest, FormFieldValuesAreRead)
     EXPECT_THAT(text, HasSubstr("Bob"));
     expectSameWords(pdftotext(path("form.pdf"), "form.expected"), path("form.txt"));
 
+    // Written as AFP, the values are text a reader of the AFP finds.
+    ASSERT_EQ(0, mkdir(path("afp").c_str(), 0755));
+    ASSERT_EQ(0, run({"-pdfin", "-AFP", "-op:" + path("afp"), path("form.pdf")}));
+    std::vector<std::string> back = {"-ASCII", "-op:" + path("afp"), path("afp/form.afp")};
+    if (!vmrReadFile(path("afp/form.rgp")).empty())
+        back.insert(back.begin(), "-rf:" + path("afp/form.rgp"));
+    ASSERT_EQ(0, run(back));
+    const std::string read = vmrReadFile(path("afp/form.txt"));
+    EXPECT_THAT(read, HasSubstr("Alice"));
+    EXPECT_THAT(read, HasSubstr("Bob"));
+
     // The fields drawn: the rows of ink right of the labels are those
     // pdftoppm draws at the same resolution, give or take two rows.
     ASSERT_EQ(0, run({"-pdfin", "-PNG", path("form.pdf")}));
@@ -566,6 +579,84 @@ TEST_F(PdfMakersTest, FormFieldValuesAreRead)
     }
     EXPECT_GT(wanted, 20);
     EXPECT_GE(found * 10, wanted * 9) << found << " of " << wanted;
+}
+
+// Text in a clip area that the clip path cuts elsewhere (a cell's clip
+// over a wider background, as HTML and report makers draw table cells):
+// through AFP, a string the rectangle holds whole is text a reader of the
+// AFP finds, drawn over the cell's raster block where the input draws it;
+// a string the clip cuts stays part of the picture, cut as the input shows it.
+TEST_F(PdfMakersTest, ClippedTextTheClipDoesNotCutIsWrittenAsAfpText)
+{
+    const std::string script = "from reportlab.pdfgen import canvas\n"
+                               "c = canvas.Canvas('clip.pdf')\n"
+                               "def cell(x, y, w, h, text, grey):\n"
+                               "    c.saveState()\n"
+                               "    p = c.beginPath()\n"
+                               "    p.rect(x, y, w, h)\n"
+                               "    c.clipPath(p, stroke=0, fill=0)\n"
+                               "    c.setFillColorRGB(0.8, 0.9, 0.8 if grey else 0.5)\n"
+                               "    c.rect(x - 10, y - 10, w + 20, h + 20, fill=1, stroke=0)\n"
+                               "    c.setFillColorRGB(0, 0, 0)\n"
+                               "    c.drawString(x + 6, y + 10, text)\n"
+                               "    c.restoreState()\n"
+                               "cell(100, 700, 200, 30, 'Kept whole', True)\n"
+                               "cell(100, 640, 240, 30, 'Second cell here', False)\n"
+                               "cell(100, 580, 60, 30, 'Cutoffwordhere', True)\n"
+                               "c.drawString(72, 500, 'Plain line')\n"
+                               "c.showPage()\nc.save()\n";
+    vmrWriteFile(path("clip.py"), std::vector<unsigned char>(script.begin(), script.end()));
+    int status = 0;
+    const std::string made = zpdfRun("cd '" + std::string(folder()) + "' && /usr/bin/python3 clip.py", &status);
+    ASSERT_EQ(0, exitOf(status)) << made;
+    ASSERT_EQ(0, mkdir(path("afp").c_str(), 0755));
+    ASSERT_EQ(0, run({"-pdfin", "-AFP", "-op:" + path("afp"), path("clip.pdf")}));
+    std::vector<std::string> back = {"-ASCII", "-op:" + path("afp"), path("afp/clip.afp")};
+    if (!vmrReadFile(path("afp/clip.rgp")).empty())
+        back.insert(back.begin(), "-rf:" + path("afp/clip.rgp"));
+    ASSERT_EQ(0, run(back));
+    const std::string read = vmrReadFile(path("afp/clip.txt"));
+    EXPECT_THAT(read, HasSubstr("Kept whole"));
+    EXPECT_THAT(read, HasSubstr("Second cell here"));
+    EXPECT_THAT(read, HasSubstr("Plain line"));
+    EXPECT_THAT(read, ::testing::Not(HasSubstr("Cutoff")));
+
+    // The look: drawn once, where the input draws it. The dark pels of each
+    // cell's rows, as pdftoppm draws the AFP written as PDF and the input.
+    ASSERT_EQ(0, mkdir(path("pdf").c_str(), 0755));
+    ASSERT_EQ(0, run({"-PDF", "-op:" + path("pdf"), path("afp/clip.afp")}));
+    zpdfRun("pdftoppm -r 100 '" + path("pdf/clip.pdf") + "' > '" + path("ours.ppm") + "'");
+    zpdfRun("pdftoppm -r 100 '" + path("clip.pdf") + "' > '" + path("theirs.ppm") + "'");
+    const vmrPicture ours = vmrReadNetpbm(vmrReadFile(path("ours.ppm")));
+    const vmrPicture theirs = vmrReadNetpbm(vmrReadFile(path("theirs.ppm")));
+    ASSERT_EQ(theirs.width, ours.width);
+    ASSERT_EQ(theirs.height, ours.height);
+    // Rows of the cells at 100 pels an inch: 842 - y - h points down.
+    for (int top : {112, 172, 232}) {
+        SCOPED_TRACE(top);
+        auto ink = [&](const vmrPicture& p, long* columns) {
+            long dark = 0;
+            *columns = 0;
+            for (uint32_t x = 0; x < p.width; ++x) {
+                bool any = false;
+                for (uint32_t y = static_cast<uint32_t>(top * 100 / 72); y < static_cast<uint32_t>((top + 30) * 100 / 72);
+                     ++y) {
+                    const size_t at = (static_cast<size_t>(y) * p.width + x) * 3;
+                    const bool d = p.rgb[at] < 100 && p.rgb[at + 1] < 100 && p.rgb[at + 2] < 100;
+                    dark += d;
+                    any = any || d;
+                }
+                *columns += any;
+            }
+            return dark;
+        };
+        long ourColumns = 0, theirColumns = 0;
+        const long a = ink(ours, &ourColumns), b = ink(theirs, &theirColumns);
+        ASSERT_GT(b, 50);
+        EXPECT_GE(a * 100, b * 80) << a << " of " << b;
+        EXPECT_LE(a * 100, b * 120) << a << " of " << b;
+        EXPECT_NEAR(static_cast<double>(theirColumns), static_cast<double>(ourColumns), theirColumns * 0.15);
+    }
 }
 
 // Where the gap that spacing sets between two glyphs parts words: more
