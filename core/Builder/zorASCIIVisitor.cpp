@@ -337,6 +337,7 @@ void zorASCIIVisitor::writeTextObject(zorTextObject* text)
         return;
     }
     flow.sameRun = false;
+    runRow = -1;
     seam = text->getSeamBefore();
     if (o != 0 && !inAsciiInfo) {
         keepTurnedRun(text, chars, o);
@@ -381,6 +382,11 @@ void zorASCIIVisitor::keepTurnedRun(zorTextObject* text, const unsigned char* ch
     const bool vertical = direction == 90 || direction == 270;
     run.across = vertical ? x : y;
     run.along = vertical ? y : x;
+    // A run judged to go on the line of the run before (a raised or
+    // lowered letter of a word) shares that line.
+    if (run.seam != zorTextObject::SEAM_UNJUDGED && !turnedRuns.empty() &&
+        turnedRuns.back().orientation == orientation)
+        run.across = turnedRuns.back().across;
     double spaceWidth = 0;
     const double width = measureShownRun(text, chars, static_cast<int>(run.text.size()), &spaceWidth);
     if (width >= 0) {
@@ -460,9 +466,23 @@ void zorASCIIVisitor::placeSegment(zorTextObject* text, const unsigned char* cha
         const double limit = 1e15;
         return std::isnan(v) ? int64_t{0} : static_cast<int64_t>(std::fmax(-limit, std::fmin(limit, v)));
     };
+    const int64_t baselineBefore = lastBaseline;
     calculateXYLoc(units(x), units(coordinateSystem->getNativeYPos()));
     // Only text along the grid's rows follows the segment before it.
     bool alongRow = orientation == 0 && pageRotation == 0 && !inAsciiInfo;
+    if (alongRow && flow.valid) {
+        // A run the input judged to go on the line of the run before (a
+        // letter raised or lowered inside a word: a superscript, the E of
+        // the LaTeX logo, an asterisk set above its line) stays on that
+        // line's row, and the line keeps its own baseline for the runs
+        // that follow. The rest of such a run follows it there.
+        if (!flow.sameRun && seam != zorTextObject::SEAM_UNJUDGED)
+            runRow = currentRow != flow.row ? flow.row : -1;
+        if (runRow >= 0) {
+            currentRow = runRow;
+            lastBaseline = baselineBefore;
+        }
+    }
     if (alongRow)
         followFlow(x, chars);
     writeTextToBuffer(chars, n, orientation);

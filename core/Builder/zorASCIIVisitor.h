@@ -153,6 +153,10 @@ private:
     // How the run being placed meets the run before it, where its input
     // judged that (PDF input does, by the gap the page sets).
     zorTextObject::Seam seam = zorTextObject::SEAM_UNJUDGED;
+    // The row of the line that the run being placed goes on, where that is
+    // not the row its own position gives (a raised or lowered letter of a
+    // word); -1 otherwise.
+    int64_t runRow = -1;
 
     // A run turned against the page's reading direction. The grid cannot
     // show it along its own direction in place, so it is kept and written
@@ -164,6 +168,10 @@ private:
         double end = -1;     // where it ends along its direction; -1 when unknown
         double blank = 0;    // the gap that makes a blank, when end is known
         zorTextObject::Seam seam = zorTextObject::SEAM_UNJUDGED;
+    // The row of the line that the run being placed goes on, where that is
+    // not the row its own position gives (a raised or lowered letter of a
+    // word); -1 otherwise.
+    int64_t runRow = -1;
         std::string text;
     };
     void keepTurnedRun(zorTextObject* text, const unsigned char* chars, int orientation);

@@ -69,6 +69,16 @@ bool type3GlyphBox(GfxFont* font, double box[4])
     return true;
 }
 
+// The device point where a shown string's glyphs start: the current text
+// point moved by the text rise, as the engine draws them (a superscript set
+// with Ts stands above its line, a subscript below).
+void shownPoint(GfxState* state, double* x, double* y)
+{
+    double riseX = 0, riseY = 0;
+    state->textTransformDelta(0, state->getRise(), &riseX, &riseY);
+    state->transform(state->getCurX() + riseX, state->getCurY() + riseY, x, y);
+}
+
 // The device box a shown string covers: its advance along the baseline (the
 // engine's own spacing rules) and the font's descent to ascent across it,
 // through the text and current matrices. The page's raster blocks are cut
@@ -828,7 +838,7 @@ zorTextObject::Seam zorIPSOutputDev::judgeWordGaps(GfxState* state, GfxFont* fon
         return isReadersBlank(u);
     };
     double x, y;
-    state->transform(state->getCurX(), state->getCurY(), &x, &y);
+    shownPoint(state, &x, &y);
     const double dirX = dx / unit, dirY = dy / unit;
     // Where each glyph starts and where its own width ends, along the
     // baseline in text space.
@@ -916,7 +926,11 @@ zorTextObject::Seam zorIPSOutputDev::seamTo(double x, double y, double dirX, dou
     *alongOut = along;
     const double across = std::fabs((x - lastShown.x) * -dirY + (y - lastShown.y) * dirX);
     const double before = lastShown.size;
-    if (across >= SAME_BASELINE * before || along <= -FAR_BACK * before || along >= FAR_ALONG * before)
+    // A glyph set lower or higher in a larger size (groff's caret, a
+    // 12-point sign lowered among 10-point words) is on the line as much
+    // as the line's next word is on its own: the larger size measures.
+    if (across >= SAME_BASELINE * std::max(before, fontSize) || along <= -FAR_BACK * before ||
+        along >= FAR_ALONG * before)
         return zorTextObject::SEAM_UNJUDGED;
     const bool sameSize = std::fabs(before - fontSize) < 0.01 * fontSize;
     const bool parted = !sameSize || blanksBefore || lastShown.blanksAfter || along > WORD_GAP * before;
@@ -1110,7 +1124,7 @@ void zorIPSOutputDev::drawString(GfxState* state, const GooString* s)
     }
     lastFont = font;
     double x = 0, y = 0;
-    state->transform(state->getCurX(), state->getCurY(), &x, &y);
+    shownPoint(state, &x, &y);
 
     // The string as shown; control blanks of a standard encoding print as
     // blanks.

@@ -1230,3 +1230,66 @@ TEST_F(PdfMakersTest, TextOfSymbolAndDingbatsFontsIsKeptInEveryOutput)
         }
     }
 }
+
+// Letters set above or below their line inside a word (pdfTeX's raised
+// asterisk, the LaTeX logo's lowered E and raised small A, superscripts and
+// subscripts set with a Td move or a Ts rise, a larger sign lowered among
+// smaller words) stay in their word on their line, as pdftotext reads them; lines of their own (a smaller line set
+// close below, tight line spacing, a subscript inside a formula's line)
+// stay lines of their own. PDF output draws each word where the input does,
+// the rise included.
+TEST_F(PdfMakersTest, LettersRaisedOrLoweredInsideAWordStayInIt)
+{
+    const char* const cases[] = {
+        // A Td move up and back down, as pdfTeX sets "8*N_ALIASES".
+        "BT /F1 10 Tf 72 700 Td (the size 8) Tj 40.02 3 Td (*) Tj 3.89 -3 Td (N_ALIASES bytes) Tj ET",
+        // The LaTeX logo: a small A raised and kerned back, a lowered E,
+        // each in a text object of its own.
+        ("BT /F2 10 Tf 72 700 Td (with L) Tj ET BT /F2 7 Tf 98.5 702.2 Td (A) Tj ET BT /F2 10 Tf 102.2 700 Td (T) Tj "
+         "ET BT /F2 10 Tf 107.9 697.85 Td (E) Tj ET BT /F2 10 Tf 113.5 700 Td (X and more) Tj ET"),
+        // A Ts rise up, and down in a smaller size.
+        "BT /F1 10 Tf 72 700 Td (area x) Tj 3 Ts (2) Tj 0 Ts (y of it) Tj ET",
+        "BT /F1 10 Tf 72 700 Td (water H) Tj -2.5 Ts /F1 7 Tf (2) Tj 0 Ts /F1 10 Tf (O here) Tj ET",
+        // A superscript with blanks in a run of word spacing.
+        "BT /F1 10 Tf 72 700 Td 1 Tw (see note) Tj 3.5 Ts /F1 7 Tf (a b) Tj 0 Ts /F1 10 Tf ( then more) Tj ET",
+        // groff's caret: a 12-point sign lowered among 10-point words.
+        ("BT /F2 10 Tf 72 700 Td (Equivalent to !!:s) Tj /F2 12 Tf 69.44 -5 Td (^) Tj /F2 10 Tf 5.63 5 Td (string1) Tj "
+         "/F2 12 Tf 27.78 -5 Td (^) Tj /F2 10 Tf 5.63 5 Td (and so on) Tj ET"),
+        // A raised letter in a line turned against the page's own text.
+        ("BT /F1 10 Tf 72 700 Td (an upright line of many words to read here first) Tj 0 -14 Td (and a second "
+         "upright line of words below it) Tj ET BT /F1 10 Tf 0 1 -1 0 500 200 Tm (the size 8) Tj 40.02 3 Td (*) Tj "
+         "3.89 -3 Td (N_ALIASES bytes) Tj ET"),
+        // A subscript inside a formula's line.
+        "BT /F1 10 Tf 72 700 Td (sum x) Tj 26.67 -3 Td /F1 7 Tf (i) Tj 1.6 3 Td /F1 10 Tf ( over all) Tj ET",
+        // Lines of their own: a small line close below, tight spacing.
+        "BT /F1 10 Tf 72 700 Td (first line of words) Tj ET BT /F1 7 Tf 72 694 Td (a note line below) Tj ET",
+        "BT /F1 10 Tf 72 700 Td (upper line here) Tj 0 -8 Td (lower line there) Tj ET",
+    };
+    for (const char* content : cases) {
+        SCOPED_TRACE(content);
+        vmrPdfSpec spec;
+        spec.pages = {content};
+        spec.page = "/Resources << /Font << /F1 " + std::to_string(vmrPdfFirstExtra(1)) + " 0 R /F2 " +
+                    std::to_string(vmrPdfFirstExtra(1) + 1) + " 0 R >> >>";
+        spec.extra = {"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
+                      "<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman /Encoding /WinAnsiEncoding >>"};
+        const std::string bytes = vmrPdf(spec);
+        vmrWriteFile(path("rise.pdf"), std::vector<unsigned char>(bytes.begin(), bytes.end()));
+        std::remove(path("rise.txt").c_str());
+        ASSERT_EQ(0, run({"-pdfin", "-ASCII", path("rise.pdf")}));
+        expectSameWords(pdftotext(path("rise.pdf"), "rise.expected"), path("rise.txt"));
+        // Each word's box as pdftotext finds it, in the input and in ours.
+        const auto boxes = [&](const std::string& pdf) {
+            std::istringstream lines(zpdfRun("pdftotext -bbox '" + pdf + "' -"));
+            std::string line, all;
+            while (std::getline(lines, line))
+                if (line.find("<word") != std::string::npos)
+                    all += line.substr(line.find("<word")) + "\n";
+            return all;
+        };
+        std::remove(path("out/rise.pdf").c_str());
+        mkdir(path("out").c_str(), 0755);
+        ASSERT_EQ(0, run({"-pdfin", "-PDF", "-op:" + path("out"), path("rise.pdf")}));
+        EXPECT_EQ(boxes(path("rise.pdf")), boxes(path("out/rise.pdf")));
+    }
+}
