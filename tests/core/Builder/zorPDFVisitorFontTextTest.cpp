@@ -127,6 +127,30 @@ std::vector<long> inkRows(const vmrPicture& p)
     return rows;
 }
 
+// Each line of the peer's page (a run of rows with ink) against the same
+// rows of ours, eight rows of room above and below: the ink within a tenth.
+// The number of lines.
+int expectLinesInkAsThePeers(const std::vector<long>& theirs, const std::vector<long>& ours)
+{
+    int lines = 0;
+    for (size_t y = 0; y < theirs.size(); ++y) {
+        if (theirs[y] == 0)
+            continue;
+        size_t end = y;
+        while (end < theirs.size() && theirs[end] > 0)
+            ++end;
+        long a = 0, b = 0;
+        for (size_t r = y >= 8 ? y - 8 : 0; r < end + 8 && r < theirs.size() && r < ours.size(); ++r) {
+            a += theirs[r];
+            b += ours[r];
+        }
+        EXPECT_NEAR(1.0, static_cast<double>(b) / static_cast<double>(a), 0.1) << "rows " << y << "-" << end;
+        ++lines;
+        y = end;
+    }
+    return lines;
+}
+
 class FontTextTest : public vmrApiTest
 {
 public:
@@ -241,22 +265,7 @@ TEST_F(FontTextTest, PngLinesInkAsThePeers)
             vmrReadNetpbm(zpdfRun("pngtopnm '" + path(std::string(input) + ".1.1.png") + "' | ppmtopgm"));
         ASSERT_GT(page.height, 2000u);
         const std::vector<long> ours = inkRows(page);
-        int lines = 0;
-        for (size_t y = 0; y < theirs.size(); ++y) {
-            if (theirs[y] == 0)
-                continue;
-            size_t end = y;
-            while (end < theirs.size() && theirs[end] > 0)
-                ++end;
-            long a = 0, b = 0;
-            for (size_t r = y >= 8 ? y - 8 : 0; r < end + 8 && r < theirs.size() && r < ours.size(); ++r) {
-                a += theirs[r];
-                b += ours[r];
-            }
-            EXPECT_NEAR(1.0, static_cast<double>(b) / static_cast<double>(a), 0.1) << "rows " << y << "-" << end;
-            ++lines;
-            y = end;
-        }
+        const int lines = expectLinesInkAsThePeers(theirs, ours);
         EXPECT_GE(lines, 7);
     }
 }
@@ -525,22 +534,7 @@ TEST_F(LackingLetterTest, PngDrawsTheFallbacksLetters)
             vmrReadNetpbm(zpdfRun("pngtopnm '" + path(std::string(input.output) + ".1.1.png") + "' | ppmtopgm"));
         ASSERT_GT(page.height, 2000u);
         const std::vector<long> theirs = inkRows(peer), ours = inkRows(page);
-        int lines = 0;
-        for (size_t y = 0; y < theirs.size(); ++y) {
-            if (theirs[y] == 0)
-                continue;
-            size_t end = y;
-            while (end < theirs.size() && theirs[end] > 0)
-                ++end;
-            long a = 0, b = 0;
-            for (size_t r = y >= 8 ? y - 8 : 0; r < end + 8 && r < theirs.size() && r < ours.size(); ++r) {
-                a += theirs[r];
-                b += ours[r];
-            }
-            EXPECT_NEAR(1.0, static_cast<double>(b) / static_cast<double>(a), 0.1) << "rows " << y << "-" << end;
-            ++lines;
-            y = end;
-        }
+        const int lines = expectLinesInkAsThePeers(theirs, ours);
         EXPECT_EQ(3, lines);
     }
 }

@@ -124,6 +124,18 @@ protected:
         zpdfRun("pdftotext -enc UTF-8 '" + pdf + "' '" + text + "'");
         return text;
     }
+    // The text velmora reads back from the AFP output of a PDF (written into
+    // the test's folder "afp", with its resource file when there is one).
+    std::string afpReadBack(const std::string& pdf, const std::string& name)
+    {
+        mkdir(path("afp").c_str(), 0755);
+        EXPECT_EQ(0, run({"-pdfin", "-AFP", "-op:" + path("afp"), pdf}));
+        std::vector<std::string> back = {"-ASCII", "-op:" + path("afp"), path("afp/" + name + ".afp")};
+        if (!vmrReadFile(path("afp/" + name + ".rgp")).empty())
+            back.insert(back.begin(), "-rf:" + path("afp/" + name + ".rgp"));
+        EXPECT_EQ(0, run(back));
+        return vmrReadFile(path("afp/" + name + ".txt"));
+    }
     static std::string maker(const char* name) { return makersFolder() + "/" + name + ".pdf"; }
     static std::string texPage() { return std::string(VMR_TEST_DATA_DIR) + "/pdf/tex-report.pdf"; }
 };
@@ -562,13 +574,7 @@ TEST_F(PdfMakersTest, FormFieldValuesAreRead)
     expectSameWords(pdftotext(path("form.pdf"), "form.expected"), path("form.txt"));
 
     // Written as AFP, the values are text a reader of the AFP finds.
-    ASSERT_EQ(0, mkdir(path("afp").c_str(), 0755));
-    ASSERT_EQ(0, run({"-pdfin", "-AFP", "-op:" + path("afp"), path("form.pdf")}));
-    std::vector<std::string> back = {"-ASCII", "-op:" + path("afp"), path("afp/form.afp")};
-    if (!vmrReadFile(path("afp/form.rgp")).empty())
-        back.insert(back.begin(), "-rf:" + path("afp/form.rgp"));
-    ASSERT_EQ(0, run(back));
-    const std::string read = vmrReadFile(path("afp/form.txt"));
+    const std::string read = afpReadBack(path("form.pdf"), "form");
     EXPECT_THAT(read, HasSubstr("Alice"));
     EXPECT_THAT(read, HasSubstr("Bob"));
 
@@ -631,13 +637,7 @@ TEST_F(PdfMakersTest, ClippedTextTheClipDoesNotCutIsWrittenAsAfpText)
     int status = 0;
     const std::string made = zpdfRun("cd '" + std::string(folder()) + "' && /usr/bin/python3 clip.py", &status);
     ASSERT_EQ(0, exitOf(status)) << made;
-    ASSERT_EQ(0, mkdir(path("afp").c_str(), 0755));
-    ASSERT_EQ(0, run({"-pdfin", "-AFP", "-op:" + path("afp"), path("clip.pdf")}));
-    std::vector<std::string> back = {"-ASCII", "-op:" + path("afp"), path("afp/clip.afp")};
-    if (!vmrReadFile(path("afp/clip.rgp")).empty())
-        back.insert(back.begin(), "-rf:" + path("afp/clip.rgp"));
-    ASSERT_EQ(0, run(back));
-    const std::string read = vmrReadFile(path("afp/clip.txt"));
+    const std::string read = afpReadBack(path("clip.pdf"), "clip");
     EXPECT_THAT(read, HasSubstr("Kept whole"));
     EXPECT_THAT(read, HasSubstr("Second cell here"));
     EXPECT_THAT(read, HasSubstr("Plain line"));
