@@ -181,12 +181,7 @@ double spaceAdvance(const GfxFont* font, bool identity)
     return dx;
 }
 
-// Raster output draws a text whose font embeds a Type 1 or CFF program from
-// the page, where the renderer draws it with that program: its glyphs, their
-// advances, its ligatures and its weight. A substitute font would set the
-// text at its own advances. Other output keeps the text as text, and so does
-// a font without a program of its own (its substitute is what every output
-// draws). The page rendered whole (non-coded output) needs no mark.
+// Output drawn as pictures of the page: GIF, JPEG, PNG, TIFF and PCX.
 bool rasterOutput(zorIni* ini)
 {
     if (ini == nullptr)
@@ -203,6 +198,12 @@ bool rasterOutput(zorIni* ini)
     }
 }
 
+// Raster output draws a text whose font embeds a Type 1 or CFF program from
+// the page, where the renderer draws it with that program: its glyphs, their
+// advances, its ligatures and its weight. A substitute font would set the
+// text at its own advances. Other output keeps the text as text, and so does
+// a font without a program of its own (its substitute is what every output
+// draws). The page rendered whole (non-coded output) needs no mark.
 bool drawnFromOwnProgram(zorIni* ini, GfxFont* font)
 {
     if (ini == nullptr || font == nullptr || !ini->isCodedOutput() || !rasterOutput(ini))
