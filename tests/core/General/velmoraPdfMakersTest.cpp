@@ -1045,11 +1045,13 @@ TEST_F(PdfMakersTest, PagesOfADamagedPageTreeAreConverted)
         const char* what;
         std::string bytes;
         int pages; // pages pdftotext gives; 0: the run fails
+        std::string range = "";
     } cases[] = {
         {"a missing kid between two pages", file("3 0 R 99 0 R 6 0 R", 3), 2},
         {"the tree its own kid", file("3 0 R 2 0 R 6 0 R", 3), 2},
         {"a missing first kid", file("99 0 R 3 0 R", 2), 1},
         {"no readable kid", file("99 0 R 2 0 R", 2), 0},
+        {"no readable kid, two of three pages asked for", file("99 0 R 98 0 R 2 0 R", 3), 0, "-pp:1-2"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -1057,7 +1059,10 @@ TEST_F(PdfMakersTest, PagesOfADamagedPageTreeAreConverted)
         vmrWriteFile(pdf, std::vector<unsigned char>(c.bytes.begin(), c.bytes.end()));
         std::remove(path("tree.txt").c_str());
         std::string console;
-        const int rc = run({"-pdfin", "-ASCII", pdf}, &console);
+        std::vector<std::string> args = {"-pdfin", "-ASCII", pdf};
+        if (!c.range.empty())
+            args.insert(args.begin() + 2, c.range);
+        const int rc = run(args, &console);
         const std::string expected = pdftotext(pdf, "tree.expected");
         if (c.pages == 0) {
             EXPECT_NE(0, rc);
