@@ -1298,3 +1298,85 @@ TEST_F(PdfMakersTest, LettersRaisedOrLoweredInsideAWordStayInIt)
         EXPECT_EQ(boxes(path("rise.pdf")), boxes(path("out/rise.pdf")));
     }
 }
+
+// What a run goes past is never an error with exit 0: a picture declared
+// far larger than its data (100000 x 100000 pels in 23 bytes) is left out
+// with a numbered warning, and a Type 3 font drawn in colour (an emoji
+// font: its glyph a picture, no mask to measure) keeps its text and its
+// drawing without a message. Every output keeps the page's text.
+TEST_F(PdfMakersTest, WhatARunGoesPastIsNeverAnErrorMessage)
+{
+    writeIni("Resolution=100\n");
+    const int first = vmrPdfFirstExtra(1);
+    const std::string font = "/F1 " + std::to_string(first) + " 0 R";
+    const std::string helvetica = "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>";
+    // 2000 zero bytes, deflated.
+    const std::string bomb("\x78\x9c\x63\x60\x18\x05\xa3\x60\x14\x8c\x82\x51\x30\x0a\x46\xc1\x50\x07\x00\x07\xd0\x00\x01",
+                           23);
+    const std::string glyph = "1000 0 d0 q 800 0 0 800 100 0 cm BI /W 2 /H 2 /BPC 8 /CS /RGB ID \xff\x01\x01\x01\xff"
+                              "\x01\x01\x01\xff\x20\x20\x20 EI Q";
+    const std::string smile = "/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CMapName /E def 1 "
+                              "begincodespacerange <00> <FF> endcodespacerange 1 beginbfchar <41> <D83DDE00> "
+                              "endbfchar endcmap CMapName currentdict /CMap defineresource pop end end";
+    const struct {
+        const char* what;
+        std::string content, resources;
+        std::vector<std::string> extra;
+        const char* warning; // the console's warning, or none
+    } cases[] = {
+        {"a picture bomb",
+         "BT /F1 12 Tf 72 700 Td (Text beside a picture) Tj ET q 200 0 0 200 72 400 cm /Im1 Do Q",
+         "/Font << " + font + " >> /XObject << /Im1 " + std::to_string(first + 1) + " 0 R >>",
+         {helvetica,
+          "<< /Type /XObject /Subtype /Image /Width 100000 /Height 100000 /BitsPerComponent 8 /ColorSpace /DeviceRGB "
+          "/Filter /FlateDecode /Length 23 >>\nstream\n" +
+              bomb + "\nendstream"},
+         "W029"},
+        {"an emoji font",
+         "BT /F1 12 Tf 72 700 Td (Smile ) Tj /F2 24 Tf (A) Tj /F1 12 Tf ( after the smile) Tj ET",
+         "/Font << " + font + " /F2 " + std::to_string(first + 1) + " 0 R >>",
+         {helvetica,
+          "<< /Type /Font /Subtype /Type3 /FontBBox [0 0 1000 1000] /FontMatrix [0.001 0 0 0.001 0 0] /CharProcs << "
+          "/smile " + std::to_string(first + 2) + " 0 R >> /Encoding << /Type /Encoding /Differences [65 /smile] >> "
+          "/FirstChar 65 /LastChar 65 /Widths [1000] /ToUnicode " + std::to_string(first + 3) + " 0 R "
+          "/Resources << >> >>",
+          vmrPdfStream(glyph), vmrPdfStream(smile)},
+         nullptr},
+    };
+    const std::regex errorMessage("(^|\n)E[0-9]{3}:");
+    for (const auto& c : cases) {
+        vmrPdfSpec spec;
+        spec.pages = {c.content};
+        spec.page = "/Resources << " + c.resources + " >>";
+        spec.extra = c.extra;
+        const std::string bytes = vmrPdf(spec);
+        const std::string pdf = path("past.pdf");
+        vmrWriteFile(pdf, std::vector<unsigned char>(bytes.begin(), bytes.end()));
+        const std::string expected = pdftotext(pdf, "past.expected");
+        for (const char* type : {"-ASCII", "-PDF", "-PNG", "-AFP"}) {
+            SCOPED_TRACE(std::string(c.what) + " " + type);
+            const std::string out = path("out");
+            zpdfRun("rm -rf '" + out + "'; mkdir '" + out + "'");
+            std::string console;
+            ASSERT_EQ(0, run({"-pdfin", type, "-op:" + out, pdf}, &console)) << console;
+            EXPECT_FALSE(std::regex_search(console, errorMessage)) << console;
+            if (c.warning != nullptr)
+                EXPECT_THAT(console, HasSubstr(c.warning));
+            if (std::string(type) == "-ASCII")
+                expectSameWords(expected, out + "/past.txt");
+            if (std::string(type) == "-PDF")
+                expectSameWords(expected, pdftotext(out + "/past.pdf", "past.actual"));
+            if (std::string(type) == "-PNG" && c.warning == nullptr) {
+                // The colour glyph is drawn as pdftoppm draws it (in grey,
+                // as the PNG is).
+                zpdfRun("pdftoppm -r 100 -gray '" + pdf + "' > '" + path("theirs.ppm") + "'; pngtopnm '" + out +
+                        "/past.1.1.png' > '" + path("ours.ppm") + "'");
+                const InkVerdict v = inkMatch(vmrReadNetpbm(vmrReadFile(path("ours.ppm"))),
+                                              vmrReadNetpbm(vmrReadFile(path("theirs.ppm"))), 2);
+                EXPECT_GE(v.ratio, 0.9);
+                EXPECT_LE(v.ratio, 1.1);
+                EXPECT_LE(v.unmatched, 0.01);
+            }
+        }
+    }
+}
