@@ -1235,7 +1235,9 @@ void zorIPSOutputDev::drawString(GfxState* state, const GooString* s)
     text->setWordBreaks(std::move(words.wordStarts));
     text->setPlacedWords(std::move(words.places));
     text->setOrgText(bytes.data());
-    text->setSuppress(render == 3);
+    // Render mode 3 shows nothing: the text layer of a scanned page, which
+    // readers search and copy from.
+    text->setInvisible(render == 3);
     // The widths of a text the reader gave stay those of its own codes.
     text->setUsesCustomEnc(customText || info.readersText);
     if (state->getHorizScaling() != 0)
@@ -1249,7 +1251,9 @@ void zorIPSOutputDev::drawString(GfxState* state, const GooString* s)
     page->addObject(text);
     // Text in a font that cannot stay text (other font types, other CMaps)
     // is drawn from the page.
-    if (!handled || page->hasTextTobeRasterized(text)) {
+    if (render == 3) {
+        // Nothing of it is drawn, so nothing of it goes into a raster block.
+    } else if (!handled || page->hasTextTobeRasterized(text)) {
         text->setRasterize(true);
         text->setRasterizedItself(true);
         if (afpFont != nullptr && type != fontType3)

@@ -1299,6 +1299,62 @@ TEST_F(PdfMakersTest, LettersRaisedOrLoweredInsideAWordStayInIt)
     }
 }
 
+// The text layer of a scanned page (render mode 3 over the page's picture,
+// as OCR programs write it) stays text that shows nothing: text and PDF
+// output read it as pdftotext reads the input, PDF and PDF/A draw only what
+// the input draws, PNG draws no letter of it. AFP has no unseen text: its
+// output leaves the layer out and draws the page as it looks.
+TEST_F(PdfMakersTest, TheTextLayerOfAScanStaysTextThatShowsNothing)
+{
+    writeIni("Resolution=100\n");
+    vmrPdfSpec spec;
+    spec.pages = {"q 400 0 0 120 72 560 cm /Im1 Do Q BT 3 Tr /F1 24 Tf 80 600 Td (Scanned words stay searchable) Tj "
+                  "0 -40 Td (second line of the scan) Tj ET BT /F1 12 Tf 72 400 Td (A visible line below) Tj ET"};
+    const int first = vmrPdfFirstExtra(1);
+    spec.page = "/Resources << /Font << /F1 " + std::to_string(first) + " 0 R >> /XObject << /Im1 " +
+                std::to_string(first + 1) + " 0 R >> >>";
+    const std::string pixels = "\x30\xd0\x60\xf0\x50\xe0\x20\xc0";
+    spec.extra = {"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
+                  "<< /Type /XObject /Subtype /Image /Width 4 /Height 2 /BitsPerComponent 8 /ColorSpace /DeviceGray "
+                  "/Length 8 >>\nstream\n" +
+                      pixels + "\nendstream"};
+    const std::string bytes = vmrPdf(spec);
+    const std::string pdf = path("scan.pdf");
+    vmrWriteFile(pdf, std::vector<unsigned char>(bytes.begin(), bytes.end()));
+    const std::string expected = pdftotext(pdf, "scan.expected");
+    ASSERT_THAT(vmrReadFile(expected), HasSubstr("Scanned words stay searchable"));
+    const auto drawn = [&](const std::string& file) {
+        zpdfRun("pdftoppm -r 100 -f 1 -l 1 '" + file + "' > '" + path("drawn.ppm") + "'");
+        return vmrReadNetpbm(vmrReadFile(path("drawn.ppm")));
+    };
+    const vmrPicture theirs = drawn(pdf);
+    const auto expectDrawnAsTheInput = [&](const vmrPicture& ours) {
+        const InkVerdict v = inkMatch(ours, theirs, 2);
+        EXPECT_GE(v.ratio, 0.95);
+        EXPECT_LE(v.ratio, 1.05);
+        EXPECT_LE(v.unmatched, 0.003);
+    };
+    std::string console;
+    ASSERT_EQ(0, run({"-pdfin", "-ASCII", pdf}, &console)) << console;
+    expectSameWords(expected, path("scan.txt"));
+    for (const char* type : {"-PDF", "-PDFA:B"}) {
+        SCOPED_TRACE(type);
+        const std::string out = path(std::string("out") + (type[4] == 'A' ? "a" : ""));
+        ASSERT_EQ(0, mkdir(out.c_str(), 0755));
+        ASSERT_EQ(0, run({"-pdfin", type, "-op:" + out, pdf}, &console)) << console;
+        expectSameWords(expected, pdftotext(out + "/scan.pdf", std::string("scan") + type + ".actual"));
+        expectDrawnAsTheInput(drawn(out + "/scan.pdf"));
+        if (type[4] == 'A') {
+            int status = -1;
+            const std::string verdict = zpdfPreflightA1b(out + "/scan.pdf", &status);
+            EXPECT_EQ(0, status) << verdict;
+        }
+    }
+    ASSERT_EQ(0, run({"-pdfin", "-PNG", pdf}, &console)) << console;
+    zpdfRun("pngtopnm '" + path("scan.1.1.png") + "' > '" + path("ours.ppm") + "'");
+    expectDrawnAsTheInput(vmrReadNetpbm(vmrReadFile(path("ours.ppm"))));
+}
+
 // What a run goes past is never an error with exit 0: a picture declared
 // far larger than its data (100000 x 100000 pels in 23 bytes) is left out
 // with a numbered warning, and a Type 3 font drawn in colour (an emoji
