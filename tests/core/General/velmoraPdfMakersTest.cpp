@@ -1355,6 +1355,68 @@ TEST_F(PdfMakersTest, TheTextLayerOfAScanStaysTextThatShowsNothing)
     expectDrawnAsTheInput(vmrReadNetpbm(vmrReadFile(path("ours.ppm"))));
 }
 
+// An outline whose entries point to pages a page range leaves out: the
+// file has the pages asked for, each entry that points to one of them on
+// its page as the file numbers it, and the children of an entry whose page
+// is not written in its place. PDF/A the same.
+TEST_F(PdfMakersTest, AnOutlineKeepsTheEntriesOfThePagesWritten)
+{
+    vmrPdfSpec spec;
+    spec.pages = {"", "", "", ""};
+    for (size_t i = 0; i < spec.pages.size(); ++i)
+        spec.pages[i] = "BT /F1 12 Tf 72 700 Td (Page " + std::to_string(i + 1) + ") Tj ET";
+    const int o = vmrPdfFirstExtra(4); // the outline root; the font after the entries
+    auto ref = [&](int i) { return std::to_string(o + i) + " 0 R"; };
+    auto page = [](int n) { return std::to_string(1 + 2 * n) + " 0 R"; };
+    spec.page = "/Resources << /Font << /F1 " + ref(6) + " >> >>";
+    spec.catalog = "/Outlines " + ref(0);
+    spec.extra = {
+        "<< /Type /Outlines /First " + ref(1) + " /Last " + ref(3) + " /Count 5 >>",
+        "<< /Title (One) /Parent " + ref(0) + " /Next " + ref(3) + " /First " + ref(2) + " /Last " + ref(2) +
+            " /Count 1 /Dest [" + page(1) + " /Fit] >>",
+        "<< /Title (One.Two) /Parent " + ref(1) + " /Dest [" + page(2) + " /Fit] >>",
+        "<< /Title (Four) /Parent " + ref(0) + " /Prev " + ref(1) + " /First " + ref(4) + " /Last " + ref(5) +
+            " /Count 2 /Dest [" + page(4) + " /Fit] >>",
+        "<< /Title (Four.Three) /Parent " + ref(3) + " /Next " + ref(5) + " /Dest [" + page(3) + " /Fit] >>",
+        "<< /Title (Four.One) /Parent " + ref(3) + " /Prev " + ref(4) + " /Dest [" + page(1) + " /Fit] >>",
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
+    };
+    const std::string bytes = vmrPdf(spec);
+    const std::string pdf = path("marks.pdf");
+    vmrWriteFile(pdf, std::vector<unsigned char>(bytes.begin(), bytes.end()));
+    // "title>page" of each entry, children in brackets, as qpdf reads them.
+    const auto outline = [&](const std::string& file) {
+        zpdfRun("qpdf --json --json-key=outlines '" + file + "' > '" + path("outline.json") + "'");
+        return zpdfRun("/usr/bin/python3 -c 'import json, sys\n"
+                       "def walk(es): return \" \".join(e[\"title\"] + \">\" + str(e[\"destpageposfrom1\"]) + "
+                       "(\" [\" + walk(e[\"kids\"]) + \"]\" if e[\"kids\"] else \"\") for e in es)\n"
+                       "print(walk(json.load(open(sys.argv[1]))[\"outlines\"]), end=\"\")' '" +
+                       path("outline.json") + "'");
+    };
+    ASSERT_EQ("One>1 [One.Two>2] Four>4 [Four.Three>3 Four.One>1]", outline(pdf)) << "the fixture";
+    const struct {
+        const char* range;
+        int pages;
+        const char* entries;
+    } cases[] = {
+        {"-pp:1-4", 4, "One>1 [One.Two>2] Four>4 [Four.Three>3 Four.One>1]"},
+        {"-pp:2-4", 3, "One.Two>1 Four>3 [Four.Three>2]"},
+        {"-pp:1-2", 2, "One>1 [One.Two>2] Four.One>1"},
+        {"-pp:3-3", 1, "Four.Three>1"},
+    };
+    for (const char* type : {"-PDF", "-PDFA:B"})
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(type) + " " + c.range);
+            const std::string out = path("out");
+            zpdfRun("rm -rf '" + out + "'; mkdir '" + out + "'");
+            std::string console;
+            ASSERT_EQ(0, run({"-pdfin", type, c.range, "-op:" + out, pdf}, &console)) << console;
+            EXPECT_THAT(zpdfRun("pdfinfo '" + out + "/marks.pdf'"),
+                        ::testing::ContainsRegex("Pages: +" + std::to_string(c.pages) + "\n"));
+            EXPECT_EQ(c.entries, outline(out + "/marks.pdf"));
+        }
+}
+
 // What a run goes past is never an error with exit 0: a picture declared
 // far larger than its data (100000 x 100000 pels in 23 bytes) is left out
 // with a numbered warning, and a Type 3 font drawn in colour (an emoji
