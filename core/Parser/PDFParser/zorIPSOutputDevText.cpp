@@ -800,7 +800,9 @@ const double LETTER_SPACED_MOST = 0.4;
 // over text.
 const double FAR_ALONG = 4.0;
 const double FAR_BACK = 0.5;
-// Baselines closer than this share of the font size are one line.
+// Baselines no further apart than this share of the font size are one
+// line, as pdftotext reads them: a footnote number raised half the size of
+// its word stays with it.
 const double SAME_BASELINE = 0.5;
 
 bool isReadersBlank(unsigned int u) { return u == ' ' || u == 0xA0 || isBlankCodePoint(static_cast<int>(u)); }
@@ -930,7 +932,7 @@ zorTextObject::Seam zorIPSOutputDev::seamTo(double x, double y, double dirX, dou
     // A glyph set lower or higher in a larger size (groff's caret, a
     // 12-point sign lowered among 10-point words) is on the line as much
     // as the line's next word is on its own: the larger size measures.
-    if (across >= SAME_BASELINE * std::max(before, fontSize) || along <= -FAR_BACK * before ||
+    if (across > SAME_BASELINE * std::max(before, fontSize) * (1 + 1e-9) || along <= -FAR_BACK * before ||
         along >= FAR_ALONG * before)
         return zorTextObject::SEAM_UNJUDGED;
     const bool sameSize = std::fabs(before - fontSize) < 0.01 * fontSize;

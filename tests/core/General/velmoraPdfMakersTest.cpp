@@ -1266,6 +1266,14 @@ TEST_F(PdfMakersTest, LettersRaisedOrLoweredInsideAWordStayInIt)
          "3.89 -3 Td (N_ALIASES bytes) Tj ET"),
         // A subscript inside a formula's line.
         "BT /F1 10 Tf 72 700 Td (sum x) Tj 26.67 -3 Td /F1 7 Tf (i) Tj 1.6 3 Td /F1 10 Tf ( over all) Tj ET",
+        // A footnote number raised half its word's size (ReportLab's
+        // <super>), and a 7-point 2 raised 5 points in a 10-point line.
+        ("BT /F1 10 Tf 72 700 Td (see the footnote) Tj 5 Ts /F1 8 Tf (5) Tj 0 Ts /F1 10 Tf ( for more) Tj ET BT /F1 10 "
+         "Tf 72 688 Td (next line of text here) Tj ET"),
+        "BT /F1 10 Tf 72 700 Td (area x) Tj 5 Ts /F1 7 Tf (2) Tj 0 Ts /F1 10 Tf (y of it) Tj ET",
+        // Raised further than half the line's size: a line of its own,
+        // by its rise alone.
+        "BT /F1 10 Tf 72 700 Td (base line words) Tj 6 Ts /F1 7 Tf (high) Tj 0 Ts /F1 10 Tf ( more words) Tj ET",
         // Lines of their own: a small line close below, tight spacing.
         "BT /F1 10 Tf 72 700 Td (first line of words) Tj ET BT /F1 7 Tf 72 694 Td (a note line below) Tj ET",
         "BT /F1 10 Tf 72 700 Td (upper line here) Tj 0 -8 Td (lower line there) Tj ET",
@@ -1496,5 +1504,41 @@ TEST_F(PdfMakersTest, WhatARunGoesPastIsNeverAnErrorMessage)
                 EXPECT_LE(v.unmatched, 0.01);
             }
         }
+    }
+}
+
+// A run that begins with its own blank right where the run before ends
+// reads with that one blank, as pdftotext reads the line, however much
+// wider the font's letters are than the text's cells; so do runs raised
+// into their line.
+TEST_F(PdfMakersTest, RunsSetOneAfterAnotherKeepTheBlanksOfTheirLine)
+{
+    const char* const cases[] = {
+        "BT /F1 12 Tf 72 700 Td (Hello) Tj (2) Tj ( world) Tj ET",
+        "BT /F1 12 Tf 72 700 Td (word x ) Tj 5 Ts /F1 7 Tf (2) Tj 0 Ts /F1 12 Tf ( y word) Tj ET",
+        "BT /F1 12 Tf 72 700 Td (A footnote) Tj 5 Ts /F1 8 Tf (1) Tj 0 Ts /F1 12 Tf ( follows here) Tj ET",
+    };
+    for (const char* content : cases) {
+        SCOPED_TRACE(content);
+        vmrPdfSpec spec;
+        spec.pages = {content};
+        spec.page = "/Resources << /Font << /F1 " + std::to_string(vmrPdfFirstExtra(1)) + " 0 R >> >>";
+        spec.extra = {"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>"};
+        const std::string bytes = vmrPdf(spec);
+        vmrWriteFile(path("runs.pdf"), std::vector<unsigned char>(bytes.begin(), bytes.end()));
+        std::remove(path("runs.txt").c_str());
+        ASSERT_EQ(0, run({"-pdfin", "-ASCII", path("runs.pdf")}));
+        const auto firstLine = [](const std::string& text) {
+            std::istringstream lines(text);
+            std::string line;
+            while (std::getline(lines, line)) {
+                const size_t from = line.find_first_not_of(' ');
+                if (from != std::string::npos)
+                    return line.substr(from, line.find_last_not_of(' ') + 1 - from);
+            }
+            return std::string();
+        };
+        EXPECT_EQ(firstLine(vmrReadFile(pdftotext(path("runs.pdf"), "runs.expected"))),
+                  firstLine(vmrReadFile(path("runs.txt"))));
     }
 }
