@@ -428,6 +428,20 @@ void zorPDFVisitor::writeTextObject(zorTextObject* text)
     moveAbsolutePosition(text);
     text->setRotation(text->getIAxisRot(), 0);
     setZPDFColor(text);
+    // Invisible text stays searchable text that shows nothing (rendering
+    // mode 3); the mode is a text state that outlives the text object, so
+    // it is set back for the next text.
+    struct Unseen {
+        _zpdf_doc* doc;
+        bool on;
+        ~Unseen()
+        {
+            if (on)
+                zpdf_setTextRenderingMode(doc, 0);
+        }
+    } unseen{pdfDoc, text->isInvisible()};
+    if (unseen.on)
+        zpdf_setTextRenderingMode(pdfDoc, 3);
     if (text->isRecordText() && text->getAfpFont() == nullptr) {
         writeRecordText(text);
         return;
