@@ -941,8 +941,20 @@ void zorAFPVisitor::writeRecordText(zorTextObject* text)
             bytes.push_back(code);
         }
     } else {
-        resource = carriedResFont(carriedFontFileOf("Courier", false, false, nullptr), "Courier", characters,
-                                  lettersOutsideResidentCodePage(characters, true), text->getRecordPointSize(), 0);
+        // A letter the system's Courier lacks (Armenian, a mathematical
+        // letter beyond the 16-bit range) comes with a monospaced font that
+        // has it, else with any TrueType font of the system that holds
+        // every letter of the record.
+        const CarriedFontFile* file = carriedFontFileOf("Courier", false, false, nullptr);
+        if (file == nullptr || lettersWithoutGlyph(file->data, characters) > 0) {
+            const CarriedFontFile* fallback = carriedFontFileOf("DejaVu Sans Mono", false, false, nullptr);
+            if (fallback == nullptr || lettersWithoutGlyph(fallback->data, characters) > 0)
+                fallback = carriedFontFileCovering(characters);
+            if (fallback != nullptr && lettersWithoutGlyph(fallback->data, characters) == 0)
+                file = fallback;
+        }
+        resource = carriedResFont(file, "Courier", characters, lettersOutsideResidentCodePage(characters, true),
+                                  text->getRecordPointSize(), 0);
         if (resource == nullptr)
             return;
         auto put = [&](uint32_t unit) {

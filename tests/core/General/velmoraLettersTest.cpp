@@ -15,6 +15,7 @@
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <future>
 #include <set>
 #include <sstream>
 #include <string>
@@ -57,29 +58,36 @@ const Source SOURCES[] = {
     {"fop-letters-named.afp", nullptr, nullptr, false, "",
      "Polski Łódź zażółć gęślą jaźń Greek Ωμέγα Λόγος αβγ Russian Съешь же ещё Signs € “quoted” ≤ ∑ → café Größe "
      "Serif Łódź Ωμέγα Съешь Mono Łódź Ωμέγα Съешь",
-     true},
-    {"omega-named.afp", nullptr, nullptr, false, "", "Ωμέγα Łódź Съешь € Größe", false},
+     true, nullptr},
+    {"omega-named.afp", nullptr, nullptr, false, "", "Ωμέγα Łódź Съешь € Größe", false, nullptr},
     {"text-named-real.afp", nullptr, nullptr, false, "",
      "Français: élève, où, garçon, cœur, Noël, à bientôt, Œuvre Deutsch: Müller, Größe, Äpfel, Öl, Übung, Straße "
      "Čeština: příliš žluťoučký kůň úpěl ďábelské ódy Polski: Łódź, zażółć gęślą jaźń, ŚĆŹŻŃ "
      "Türkçe: İstanbul, Iğdır, şeker, çiçek, ŞĞÇÖÜ Ελληνικά: Ωμέγα, αλφάβητο, Σωκράτης, ΑΒΓΔ "
      "Русский: Съешь же ещё этих мягких булок, ЖЩЮЯ Symbols: € ™ → ≤ ∑ √ ½ “q” ‘q’ … © "
      "Serif bold: Größe Łódź Ωμέγα Съешь",
-     false},
+     false, nullptr},
     // Line data.
-    {"e037.dat", "T037", "IBM037", true, "", "Latin: café Müller ñ [x] | ^", false},
-    {"e1140.dat", "T1140", "IBM1140", true, "", "Euro: € Größe", false},
-    {"e870.dat", "T870", "IBM870", true, "", "Polski: Łódź zażółć gęślą jaźń", true},
-    {"e875.dat", "T875", "IBM875", true, "", "Greek: Ωμέγα Λόγος αβγ", false},
-    {"e1025.dat", "T1025", "IBM1025", true, "", "Russian: Съешь же ещё", false},
-    {"a1252.txt", "T1252", "CP1252", false, "", "Windows: € “quoted” café Žal", false},
-    {"a850.txt", "T850", "CP850", false, "", "DOS: café Müller ½ ±", false},
-    {"a437.txt", "T437", "CP437", false, "", "PC: café ÄÖÜ ½ ±", false},
-    {"a819.txt", "T819", "ISO-8859-1", false, "", "Latin1: café Größe ±", false},
-    {"ascii.txt", "ASA_ASCII", "CP1252", false, "", "Plain: € “quoted” café", false},
-    {"utf8.txt", "ASA_ASCII", "UTF-8", false, "", "UTF: äöü Łódź Ωμέγα Съешь €", false},
-    {"bom.txt", "ASA_ASCII", "UTF-8", false, "\xEF\xBB\xBF", "BOM: äöü Łódź Ωμέγα Съешь", true},
-    {"u1208.txt", "T1208", "UTF-8", false, "", "Declared: Łódź Ωμέγα Съешь", false},
+    {"e037.dat", "T037", "IBM037", true, "", "Latin: café Müller ñ [x] | ^", false, nullptr},
+    {"e1140.dat", "T1140", "IBM1140", true, "", "Euro: € Größe", false, nullptr},
+    {"e870.dat", "T870", "IBM870", true, "", "Polski: Łódź zażółć gęślą jaźń", true, nullptr},
+    {"e875.dat", "T875", "IBM875", true, "", "Greek: Ωμέγα Λόγος αβγ", false, nullptr},
+    {"e1025.dat", "T1025", "IBM1025", true, "", "Russian: Съешь же ещё", false, nullptr},
+    {"a1252.txt", "T1252", "CP1252", false, "", "Windows: € “quoted” café Žal", false, nullptr},
+    {"a850.txt", "T850", "CP850", false, "", "DOS: café Müller ½ ±", false, nullptr},
+    {"a437.txt", "T437", "CP437", false, "", "PC: café ÄÖÜ ½ ±", false, nullptr},
+    {"a819.txt", "T819", "ISO-8859-1", false, "", "Latin1: café Größe ±", false, nullptr},
+    {"ascii.txt", "ASA_ASCII", "CP1252", false, "", "Plain: € “quoted” café", false, nullptr},
+    {"utf8.txt", "ASA_ASCII", "UTF-8", false, "", "UTF: äöü Łódź Ωμέγα Съешь €", false, nullptr},
+    {"bom.txt", "ASA_ASCII", "UTF-8", false, "\xEF\xBB\xBF", "BOM: äöü Łódź Ωμέγα Съешь", true, nullptr},
+    {"u1208.txt", "T1208", "UTF-8", false, "", "Declared: Łódź Ωμέγα Съешь", false, nullptr},
+    // A record longer than one transparent data sequence of AFP output
+    // holds in UTF-16 (126 characters), a letter of two UTF-16 units (U+1D400)
+    // where the first sequence would end.
+    {"long.txt", "ASA_ASCII", "UTF-8", false, "",
+     "Long: Łódź abcdefghi abcdefghi abcdefghi abcdefghi abcdefghi abcdefghi abcdefghi abcdefghi abcdefghi "
+     "abcdefghi abcdefghi wxy \U0001D400 end of the long record Ωμέγα",
+     false, nullptr},
     // Windows-1252's bytes without a character print as blanks.
     {"gaps.txt", "ASA_ASCII", nullptr, false, "", "Gaps: A\x81" "B\x8D" "C\x8F" "D\x90" "E\x9D" "F", false,
      "Gaps: A B C D E F"},
@@ -172,68 +180,99 @@ protected:
         }
         write(s.name, input);
     }
+
+    // What a source gives in PDF, PDF/A, AFP read back (and text output
+    // where its text is Windows-1252's): a line for each fault, none when
+    // every word of the source is in each.
+    std::string check(const Source& s, const std::string& ini)
+    {
+        std::ostringstream faults;
+        const std::string first = s.reads != nullptr ? s.reads : s.firstLine;
+        const std::string want = s.type == nullptr ? first : first + " " + PRICE_LINE + " Page two";
+        std::string options = "-if:" + ini + " ";
+        if (s.type != nullptr)
+            options += std::string("-sft:") + s.type + " -lpdin ";
+        const std::string base = std::string(s.name).substr(0, std::string(s.name).rfind('.'));
+        std::string console;
+        auto fault = [&](const char* format, const std::string& what) {
+            faults << s.name << " " << format << ": " << what << "\n";
+        };
+        for (const char* format : {"PDF", "PDFA:B", "AFP"}) {
+            const std::string folder = base + "-" + std::string(format).substr(0, 4);
+            mkdir(path(folder).c_str(), 0700);
+            if (velmora(options + "-" + format + " -op:" + folder + " " + s.name, &console) != 0 ||
+                console.find("W027") != std::string::npos) {
+                fault(format, console);
+                continue;
+            }
+            std::vector<std::string> pdfs = filesOf(folder, ".pdf");
+            if (format[0] == 'A') {
+                const std::vector<std::string> afp = filesOf(folder, ".afp");
+                if (afp.size() != 1) {
+                    fault(format, "no print file");
+                    continue;
+                }
+                // A resource file only where there are resources; read back
+                // with it, as the README says.
+                std::string back = "-q -PDF -op:" + folder + " ";
+                for (const std::string& group : filesOf(folder, ".rgp")) {
+                    struct stat st {};
+                    if (stat(path(group).c_str(), &st) != 0 || st.st_size == 0)
+                        fault(format, "empty resource file " + group);
+                    back += "-rf:" + group + " ";
+                }
+                if (velmora(back + afp[0], &console) != 0) {
+                    fault(format, "read back: " + console);
+                    continue;
+                }
+                pdfs = filesOf(folder, ".pdf");
+            }
+            if (pdfs.size() != 1) {
+                fault(format, "no PDF");
+                continue;
+            }
+            const std::string text = zpdfRun("pdftotext '" + path(pdfs[0]) + "' -");
+            for (const std::string& w : missingWords(want, text))
+                fault(format, "lacks \"" + w + "\" in:\n" + text);
+            if (s.type != nullptr &&
+                zpdfRun("pdfinfo '" + path(pdfs[0]) + "'").find("Pages:           2\n") == std::string::npos)
+                fault(format, "not two pages");
+            if (s.preflight && format[1] == 'D' && format[3] == 'A') {
+                int status = -1;
+                const std::string verdict = zpdfPreflightA1b(path(pdfs[0]), &status);
+                if (status != 0)
+                    fault(format, verdict);
+            }
+        }
+        if (s.reads != nullptr) {
+            // Text output, which writes each record's carriage control first.
+            if (velmora(options + "-q -ASCII -so " + s.name, &console) != 0)
+                fault("ASCII", console);
+            for (const std::string& w : missingWords("1" + first + " " + PRICE_LINE + " 1Page two", console))
+                fault("ASCII", "lacks \"" + w + "\" in:\n" + console);
+        }
+        return faults.str();
+    }
 };
 
 } // namespace
 
 // Each source to PDF, PDF/A and AFP; the AFP output read back (with its
-// resource file, as the README says) to PDF. Every word of the source is in
-// pdftotext's text of each; line data keeps its two pages.
+// resource file) to PDF. Every word of the source is in pdftotext's text of
+// each; line data keeps its two pages. The sources run side by side.
 TEST_F(velmoraLettersTest, EveryLetterReachesPdfPdfaAndAfpFromEverySource)
 {
     const std::string program = VMR_VELMORA_PROGRAM;
     write("letters.ini", vmrReadFile(program.substr(0, program.rfind('/')) + "/velmora.ini") + TYPES);
-    for (const Source& s : SOURCES) {
-        SCOPED_TRACE(s.name);
+    for (const Source& s : SOURCES)
         writeInput(s);
-        const std::string first = s.reads != nullptr ? s.reads : s.firstLine;
-        const std::string want = s.type == nullptr ? first : first + " " + PRICE_LINE + " Page two";
-        std::string options = "-if:letters.ini ";
-        if (s.type != nullptr)
-            options += std::string("-sft:") + s.type + " -lpdin ";
-        const std::string base = std::string(s.name).substr(0, std::string(s.name).rfind('.'));
-        std::string console;
-        for (const char* format : {"PDF", "PDFA:B", "AFP"}) {
-            SCOPED_TRACE(format);
-            const std::string folder = base + "-" + std::string(format).substr(0, 4);
-            ASSERT_EQ(0, mkdir(path(folder).c_str(), 0700));
-            ASSERT_EQ(0, velmora(options + "-" + format + " -op:" + folder + " " + s.name, &console)) << console;
-            EXPECT_THAT(console, ::testing::Not(HasSubstr("W027"))) << console;
-            std::string pdf;
-            if (format[0] == 'A') {
-                const std::vector<std::string> afp = filesOf(folder, ".afp");
-                ASSERT_EQ(1u, afp.size());
-                // A resource file only where there are resources.
-                const std::vector<std::string> groups = filesOf(folder, ".rgp");
-                std::string back = "-q -PDF -op:" + folder + " ";
-                for (const std::string& group : groups) {
-                    struct stat st {};
-                    ASSERT_EQ(0, stat(path(group).c_str(), &st));
-                    EXPECT_GT(st.st_size, 0) << group;
-                    back += "-rf:" + group + " ";
-                }
-                ASSERT_EQ(0, velmora(back + afp[0], &console)) << console;
-                pdf = afp[0].substr(0, afp[0].size() - 3) + "pdf";
-            } else {
-                const std::vector<std::string> pdfs = filesOf(folder, ".pdf");
-                ASSERT_EQ(1u, pdfs.size());
-                pdf = pdfs[0];
-            }
-            const std::string text = zpdfRun("pdftotext '" + path(pdf) + "' -");
-            EXPECT_THAT(missingWords(want, text), ::testing::IsEmpty()) << text;
-            if (s.type != nullptr)
-                EXPECT_THAT(zpdfRun("pdfinfo '" + path(pdf) + "'"), ::testing::ContainsRegex("Pages: +2\n"));
-            if (s.preflight && format[1] == 'D' && format[3] == 'A') {
-                int status = -1;
-                const std::string verdict = zpdfPreflightA1b(path(pdf), &status);
-                EXPECT_EQ(0, status) << verdict;
-            }
-        }
-        if (s.reads != nullptr) {
-            // Text output, which writes the page's text as it is, too.
-            ASSERT_EQ(0, velmora(options + "-q -ASCII -so " + s.name, &console)) << console;
-            EXPECT_THAT(missingWords(want, console), ::testing::IsEmpty()) << console;
-        }
+    const size_t n = sizeof SOURCES / sizeof SOURCES[0];
+    for (size_t from = 0; from < n; from += 4) {
+        std::vector<std::future<std::string>> running;
+        for (size_t i = from; i < n && i < from + 4; ++i)
+            running.push_back(std::async(std::launch::async, [this, i] { return check(SOURCES[i], "letters.ini"); }));
+        for (auto& r : running)
+            EXPECT_EQ("", r.get());
     }
 }
 
