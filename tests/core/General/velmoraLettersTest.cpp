@@ -298,3 +298,33 @@ TEST_F(velmoraLettersTest, AfpOutputWithoutResourcesWritesNoResourceFile)
                 ::testing::IsEmpty())
         << console;
 }
+
+// A letter no installed font has (CJK here, with no such font on the
+// system) is never dropped quietly: PDF shows the font's empty box with
+// W036 and keeps the letter for extraction, PDF/A and AFP output end with
+// E020 and leave no file.
+TEST_F(velmoraLettersTest, ALetterNoFontHasEndsWithANumberedMessage)
+{
+    if (!zpdfRun("fc-list ':charset=6f22' family").empty())
+        GTEST_SKIP() << "the system has a font with U+6F22";
+    write("cjk.txt", "1A \xE6\xBC\xA2 B\n");
+    struct Case {
+        const char* format;
+        int status;
+        const char* message;
+        const char* extension; // of the file the run leaves
+    } cases[] = {{"PDF", 0, "W036", ".pdf"}, {"PDFA:B", 20, "E020", nullptr}, {"AFP", 20, "E020", nullptr}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.format);
+        const std::string folder = std::string("out-") + std::string(c.format).substr(0, 4);
+        ASSERT_EQ(0, mkdir(path(folder).c_str(), 0700));
+        std::string console;
+        EXPECT_EQ(c.status, velmora("-lpdin -" + std::string(c.format) + " -op:" + folder + " cjk.txt", &console))
+            << console;
+        EXPECT_THAT(console, HasSubstr(c.message)) << console;
+        for (const char* extension : {".pdf", ".afp", ".rgp"})
+            EXPECT_EQ(c.extension != nullptr && std::string(extension) == c.extension ? 1u : 0u,
+                      filesOf(folder, extension).size())
+                << extension;
+    }
+}
