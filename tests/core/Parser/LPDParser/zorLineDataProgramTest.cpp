@@ -612,8 +612,8 @@ void transferredReports(std::vector<ShopReport>& all)
         all.push_back(r);
     }
     for (const char* type : {" -sft:ASA_UTF8", ""})
-        all.push_back({"UTF-8 beyond Windows-1252", std::string("-lpdin") + type, "1A B \xC5\x81\xC3\xB3d\xC5\xBA\n",
-                       {{"A B \xC5\x81\xC3\xB3d\xC5\xBA", 1, 1}}, 1, kPortrait});
+        all.push_back({"UTF-8 beyond Windows-1252", std::string("-lpdin") + type, "1A B \xC5\x81\xC3\xB3" "d\xC5\xBA\n",
+                       {{"A B \xC5\x81\xC3\xB3" "d\xC5\xBA", 1, 1}}, 1, kPortrait});
 }
 
 // Text output writes Windows-1252: the record's UTF-8 letters of Latin-1
