@@ -840,6 +840,11 @@ void zorPDFVisitor::writeRecordText(zorTextObject* text)
     const int skip = text->getRecordControlBytes();
     if (length <= skip || isPresentable(text) <= 0)
         return;
+    // Letters beyond Windows ANSI (a record of an EBCDIC or ASCII code page
+    // by number, or of UTF-8) go by glyph ids in the system's TrueType
+    // Courier.
+    if (writeTextUsingUnicodeFont(text, nullptr, 1, "Courier", text->getRecordPointSize(), skip))
+        return;
     beginText(0);
     setRecordFont(text->getRecordPointSize());
     zpdf_textAligned(pdfDoc, 0, converted + skip, length - skip, coordinateSystem->getNativeXPos(),
