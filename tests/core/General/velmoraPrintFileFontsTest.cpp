@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cctype>
 #include <iterator>
+#include <regex>
 #include <set>
 #include <cstdio>
 #include <cstdlib>
@@ -1189,6 +1190,74 @@ TEST_F(velmoraPrintFileFontsTest, CodePageLettersAreTheOnesItsGcgidsName)
         write("back.afp", vmrJoin({bytesOf(out + "/gcgid.rgp"), bytesOf(out + "/gcgid.afp")}));
         ASSERT_EQ(0, velmora("-PDF back.afp", &console)) << console;
         EXPECT_EQ(want, words(zpdfRun("pdftotext '" + path("back.pdf") + "' -"))) << "AFP read back";
+    }
+}
+
+// Fonts the print file only names (FOP's referenced fonts, laid out with
+// narrower metrics than the system's stand-ins have) keep what the page set
+// with them: the blanks between signs that are their own runs, the weight
+// of "SegoeUIBold", letters beyond Windows ANSI and those the stand-in takes
+// from another font in their places, and lines within the page (a line set
+// at the right margin, as wide as the left one, within it). pdftotext of
+// every output judges the words against the document's text, its boxes the
+// places.
+TEST_F(velmoraPrintFileFontsTest, StandInFontKeepsTheWordsWeightAndMarginsOfTheNamedFont)
+{
+    const std::string input = std::string(VMR_TEST_DATA_DIR) + "/afp/fop-substitutes.afp";
+    const std::vector<std::string> lines = {
+        "a \u2022 b \u2264 c \u2211 d \u2192", "Bold words stay bold",
+        "\u0532\u0561\u0580\u0565\u0582 \u0561\u0577\u056D\u0561\u0580\u0570 "
+        "\u0548\u0572\u057B\u0578\u0582\u0575\u0576 \u0393\u03B5\u03B9\u03AC \u03C3\u03BF\u03C5 "
+        "\u03BA\u03CC\u03C3\u03BC\u03B5",
+        "Lorem ipsum dolor sit amet, consectetur adipiscing elit, sed do eiusmod tempor incididunt ut labore et "
+        "dolore magna aliqua. Ut enim ad minim veniam, quis nostrud exercitation ullamco laboris nisi ut aliquip ex "
+        "ea commodo consequat. Duis aute irure dolor in reprehenderit in voluptate velit esse cillum dolore.",
+        "Right aligned words at the margin"};
+    std::vector<std::string> want;
+    for (const std::string& l : lines) {
+        std::istringstream in(l);
+        for (std::string w; in >> w;)
+            want.push_back(w);
+    }
+    const double pageWidth = 595.2, rightMargin = pageWidth - 20 / 25.4 * 72;
+    for (const char* format : {"-PDF", "-PDFA:B"}) {
+        SCOPED_TRACE(format);
+        std::string console;
+        ASSERT_EQ(0, velmora(std::string(format) + " " + input + " -op:" + path(""), &console)) << console;
+        const std::string pdf = path("fop-substitutes.pdf");
+        EXPECT_THAT(zpdfRun("pdffonts '" + pdf + "'"), HasSubstr("Bold"));
+        // Each line's words in order, none over the next, the last within
+        // the margin (a hundredth of a point for rounding). The words are
+        // pdftotext's boxes: its reading of FOP's own PDF joins signs set
+        // between blanks ("a\u2022b") as it joins ours.
+        std::vector<std::string> got;
+        const std::string boxes = zpdfRun("pdftotext -bbox-layout '" + pdf + "' -");
+        const std::regex lineTag("<line[^>]*>([\\s\\S]*?)</line>");
+        const std::regex wordTag("<word xMin=\"([0-9.]+)\" yMin=\"[0-9.]+\" xMax=\"([0-9.]+)\"[^>]*>([^<]*)</word>");
+        int seen = 0;
+        for (auto l = std::sregex_iterator(boxes.begin(), boxes.end(), lineTag); l != std::sregex_iterator(); ++l) {
+            const std::string words = (*l)[1].str();
+            double end = 0;
+            std::string before;
+            for (auto w = std::sregex_iterator(words.begin(), words.end(), wordTag); w != std::sregex_iterator();
+                 ++w) {
+                const double from = std::stod((*w)[1].str()), to = std::stod((*w)[2].str());
+                EXPECT_GE(from, end - 0.01) << (*w)[3].str() << " overlaps " << before;
+                end = to;
+                before = (*w)[3].str();
+                got.push_back(before);
+            }
+            // FOP's own places of a justified line can end past the
+            // margin; the line it sets at the margin (the last) keeps it.
+            EXPECT_LE(end, ++seen == 8 ? rightMargin + 0.01 : pageWidth) << "a line ending in " << before;
+        }
+        EXPECT_EQ(8, seen) << boxes;
+        EXPECT_EQ(want, got);
+        if (std::string(format) == "-PDFA:B") {
+            int status = 0;
+            const std::string verdict = zpdfPreflightA1b(pdf, &status);
+            EXPECT_EQ(0, status) << verdict;
+        }
     }
 }
 
