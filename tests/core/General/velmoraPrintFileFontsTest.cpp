@@ -1203,7 +1203,7 @@ TEST_F(velmoraPrintFileFontsTest, CodePageLettersAreTheOnesItsGcgidsName)
 // places.
 TEST_F(velmoraPrintFileFontsTest, StandInFontKeepsTheWordsWeightAndMarginsOfTheNamedFont)
 {
-    const std::string input = std::string(VMR_TEST_DATA_DIR) + "/afp/fop-substitutes.afp";
+    const std::string input = std::string(VMR_TEST_DATA_DIR) + "/afp/stand-in/fop-substitutes.afp";
     const std::vector<std::string> lines = {
         "a \u2022 b \u2264 c \u2211 d \u2192", "Bold words stay bold",
         "\u0532\u0561\u0580\u0565\u0582 \u0561\u0577\u056D\u0561\u0580\u0570 "
