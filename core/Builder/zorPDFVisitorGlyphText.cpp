@@ -540,6 +540,39 @@ bool zorPDFVisitor::writeTextUsingUnicodeFont(zorTextObject* text, zorAFPFont* f
     if (!placed.empty())
         writePlacedWords(text, placed, parting, "writeTextUsingUnicodeFont()->zpdf_textAligned()",
                          [&](int number) { setProgram(shownIn[static_cast<size_t>(number)]); });
+    // A stand-in font's wider letters, and those of the fonts that show the
+    // letters it lacks, are squeezed into the room the page gives the run,
+    // as a text of Windows ANSI alone is: they would run over the blank or
+    // the word that follows.
+    const float unfitted = pdfDoc->horizontalScaling;
+    if (placed.empty() && !glyphs.empty() && text->getRoom() > 0) {
+        float total = 0;
+        for (size_t from = 0; from < glyphs.size();) {
+            if (spaced && characters[from] == ' ') {
+                total += blank;
+                ++from;
+                continue;
+            }
+            size_t to = from;
+            std::string bytes;
+            for (; to < glyphs.size() && !(spaced && characters[to] == ' ') && programs[to] == programs[from]; ++to) {
+                bytes.push_back(static_cast<char>(glyphs[to] >> 8));
+                bytes.push_back(static_cast<char>(glyphs[to] & 0xFF));
+            }
+            setProgram(programs[from]);
+            total += zpdf_stringWidth(pdfDoc, bytes.data(), static_cast<int64_t>(bytes.size()));
+            from = to;
+        }
+        setProgram(held);
+        // Only the run's length and whether it ends in a blank count.
+        std::string shape(characters.size(), 'x');
+        if (characters.back() == ' ')
+            shape.back() = ' ';
+        const float fitted =
+            fittedScaling(text, font, shape.data(), static_cast<int>(shape.size()), total / 72 * resolution);
+        if (fitted < 100)
+            zpdf_setHorizontalScaling(pdfDoc, unfitted * fitted / 100);
+    }
     for (size_t from = placed.empty() ? 0 : glyphs.size(); from < glyphs.size();) {
         if (spaced && characters[from] == ' ') {
             coordinateSystem->incrementIValue(blank / 72 * resolution);
@@ -565,6 +598,8 @@ bool zorPDFVisitor::writeTextUsingUnicodeFont(zorTextObject* text, zorAFPFont* f
         coordinateSystem->incrementIValue(width / 72 * resolution);
         from = to;
     }
+    if (pdfDoc->horizontalScaling != unfitted)
+        zpdf_setHorizontalScaling(pdfDoc, unfitted);
     endText(flags);
     forgetCurrentFont();
     _zorFloatPoint end = {coordinateSystem->getNativeXPos(), coordinateSystem->getNativeYPos()};
