@@ -7,7 +7,6 @@
 
 #include "vmrFuzzKernel.h"
 #include "vmrFuzzLineData.h"
-#include "zorVelmora.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -18,12 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         zorSpoolFileType::CC_ASA, zorSpoolFileType::CC_MACHINECODE, zorSpoolFileType::CC_ASCII,
         zorSpoolFileType::CC_ASA};
     std::vector<unsigned char> spool(data + 2, data + size);
-    vmrFuzz::run(size, [&] {
-        zorIni* ini = zorGlobalDSPool::getSingleton()->getIni();
-        ini->setQuiet(true);
-        ini->setOutputFilePath((vmrFuzz::scratch() + "/").c_str());
-        ini->setOutputFormat(outputs[data[0] >> 6]);
-        ini->setMemoryOutputStream(true);
+    vmrFuzzConvertInMemory(spool, size, outputs[data[0] >> 6], [&](zorIni* ini) {
         vmrFuzz::setSpoolFileType("LD", data);
         zorSpoolFileType* sft = ini->getSpoolFileType();
         const int kind = (data[0] >> 3) & 3;
@@ -35,18 +29,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         ini->setSFTSectionName("LD");
         ini->addSectionLoaded(zorVelmora::SECTION_SPOOL_FILE_TYPE);
         ini->setInputFormat(static_cast<uint64_t>(zorIni::IN_LPD));
-        zorVelmora kernel;
-        struct End {
-            zorVelmora& k;
-            ~End()
-            {
-                vmrFuzz::step([&] { k.finalizeBufferProcess(); });
-                vmrFuzz::step([&] { k.finalize(); });
-            }
-        } end{kernel};
-        kernel.initialize();
-        if (kernel.initializeBufferProcess(spool.empty() ? nullptr : spool.data(), spool.size(), "BufferInput") == 0)
-            kernel.process();
     });
     return 0;
 }
