@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <mutex>
 #include <new>
 
 #include "zorIni.h"
@@ -962,7 +963,18 @@ void identify(const std::string& path, uint64_t* device, uint64_t* inode)
 // Hidden names of one process are told apart by this count, across runs
 // and conversions side by side.
 std::atomic<unsigned> stagedCount{0};
+
+// The list of output files is also read by the watchdog's thread, which
+// removes them when the work it ends does not come back.
+std::recursive_mutex outputFilesLock;
 } // namespace
+
+void zorGlobalDSPool::removeOutputFilesAnyThread()
+{
+    std::lock_guard<std::recursive_mutex> hold(outputFilesLock);
+    if (pmGlobalDSPool != nullptr && !pmGlobalDSPool->destroying)
+        pmGlobalDSPool->removeOutputFiles();
+}
 
 void zorGlobalDSPool::dropClaim(OutputFile& file)
 {
@@ -973,6 +985,7 @@ void zorGlobalDSPool::dropClaim(OutputFile& file)
 
 std::string zorGlobalDSPool::stageOutputFile(const char* path)
 {
+    std::lock_guard<std::recursive_mutex> hold(outputFilesLock);
     if (path == nullptr || *path == '\0')
         return std::string();
     OutputFile* file = nullptr;
@@ -1006,6 +1019,7 @@ std::string zorGlobalDSPool::stageOutputFile(const char* path)
 
 bool zorGlobalDSPool::commitOutputFile(const char* path)
 {
+    std::lock_guard<std::recursive_mutex> hold(outputFilesLock);
     if (path == nullptr)
         return true;
     for (OutputFile& known : outputFiles)
@@ -1041,6 +1055,7 @@ bool zorGlobalDSPool::commit(OutputFile& known)
 
 bool zorGlobalDSPool::claimOutputFile(const char* path)
 {
+    std::lock_guard<std::recursive_mutex> hold(outputFilesLock);
     if (path == nullptr || *path == '\0')
         return false;
     for (const OutputFile& known : outputFiles)
@@ -1073,6 +1088,7 @@ bool zorGlobalDSPool::claimOutputFile(const char* path)
 
 std::string zorGlobalDSPool::stagedName(const char* path) const
 {
+    std::lock_guard<std::recursive_mutex> hold(outputFilesLock);
     if (path == nullptr)
         return std::string();
     for (const OutputFile& known : outputFiles)
@@ -1083,6 +1099,7 @@ std::string zorGlobalDSPool::stagedName(const char* path) const
 
 std::string zorGlobalDSPool::shownName(const char* name) const
 {
+    std::lock_guard<std::recursive_mutex> hold(outputFilesLock);
     if (name == nullptr)
         return std::string();
     for (const OutputFile& known : outputFiles)
@@ -1093,6 +1110,7 @@ std::string zorGlobalDSPool::shownName(const char* name) const
 
 void zorGlobalDSPool::addOutputFile(const char* path)
 {
+    std::lock_guard<std::recursive_mutex> hold(outputFilesLock);
     if (path == nullptr || *path == '\0')
         return;
     for (OutputFile& known : outputFiles)
@@ -1108,6 +1126,7 @@ void zorGlobalDSPool::addOutputFile(const char* path)
 
 std::vector<std::string> zorGlobalDSPool::getOutputFiles() const
 {
+    std::lock_guard<std::recursive_mutex> hold(outputFilesLock);
     std::vector<std::string> names;
     for (const OutputFile& known : outputFiles)
         names.push_back(known.path);
@@ -1116,6 +1135,7 @@ std::vector<std::string> zorGlobalDSPool::getOutputFiles() const
 
 bool zorGlobalDSPool::commitOutputFiles(std::string* failed)
 {
+    std::lock_guard<std::recursive_mutex> hold(outputFilesLock);
     bool ok = true;
     int error = 0;
     for (OutputFile& known : outputFiles) {
@@ -1135,6 +1155,7 @@ bool zorGlobalDSPool::commitOutputFiles(std::string* failed)
 
 void zorGlobalDSPool::removeOutputFiles()
 {
+    std::lock_guard<std::recursive_mutex> hold(outputFilesLock);
     // A file already gone (an engine removes what it was writing) is no
     // failure. A file under an output's name goes only while it is the one
     // this run wrote there: another run's whole file stays.
@@ -1157,7 +1178,10 @@ zorGlobalDSPool::~zorGlobalDSPool()
 {
     // Nothing is built any more from here on: a held object's destructor that
     // asks for an object already deleted must not bring it back to life.
-    destroying = true;
+    {
+        std::lock_guard<std::recursive_mutex> hold(outputFilesLock);
+        destroying = true;
+    }
 
     // The two collections first. Each list is taken out of the registry
     // before it is deleted, so a call-back from an element's destructor finds
@@ -1219,5 +1243,6 @@ zorGlobalDSPool::~zorGlobalDSPool()
     dropSlot(pmAFPLibConsoleLogger, 0);
     dropSlot(pmOpensslHandler, DS_OPENSSLHANDLER);
 
+    std::lock_guard<std::recursive_mutex> hold(outputFilesLock);
     pmGlobalDSPool = nullptr;
 }

@@ -292,6 +292,9 @@ public:
     // names while they are still the run's own (another run may have put
     // its file there since), and forgets them.
     void removeOutputFiles();
+    // The same from another thread (the watchdog's), while the pool exists
+    // and is not being deleted; nothing otherwise.
+    static void removeOutputFilesAnyThread();
 
 private:
     zorGlobalDSPool();
