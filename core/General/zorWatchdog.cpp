@@ -47,6 +47,16 @@ std::atomic<bool> boundedOut{false};
 std::atomic<long> trippedPage{0};
 std::atomic<long> trippedLimit{0};
 
+std::atomic<void (*)()> limitMetHook{nullptr};
+
+void limitMet()
+{
+    if (boundedOut.exchange(true))
+        return;
+    if (void (*hook)() = limitMetHook.load())
+        hook();
+}
+
 std::atomic<int> runDepth{0};
 std::atomic<long> memoryLimitMB{0};
 
@@ -89,7 +99,7 @@ void trip(zorWatchdog::Reason why, long page, long limit)
     trippedLimit = limit;
     trippedAt = now();
     if (why != zorWatchdog::SIGNAL)
-        boundedOut = true;
+        limitMet();
 }
 
 int rowOf(int why)
@@ -372,7 +382,12 @@ bool zorWatchdog::wasBoundedOut()
 
 void zorWatchdog::noteLimitMet()
 {
-    boundedOut = true;
+    limitMet();
+}
+
+void zorWatchdog::setLimitMetHook(void (*hook)())
+{
+    limitMetHook = hook;
 }
 
 void zorWatchdog::clearLimitMet()

@@ -67,6 +67,10 @@ public:
     static void noteLimitMet();
     // Forgets a limit met (not a signal) for the next conversion.
     static void clearLimitMet();
+    // Called once, from whichever thread meets it, when a conversion first
+    // meets a limit: the service stops taking requests then, before it
+    // answers, so that none is sent to a process that is about to end.
+    static void setLimitMetHook(void (*hook)());
 
     // The exit status of a run a signal ended.
     static int signalExitStatus();

@@ -632,6 +632,11 @@ TEST_F(StoppedRunTest, EndWithinSecondsOrWhole)
         {"trap \"\" TERM and a TERM", "(trap '' TERM; exec velmora -q -op:out -PDF mid.afp 2>run.err)" +
                                           whileWriting + "kill -TERM $pid || exit 98; wait $pid",
          0, "", 120, "mid.pdf"},
+        // A run waiting for its input does not come back to look: it is
+        // given a second, then the process ends.
+        {"a TERM while waiting for input",
+         "velmora -q -std -op:out -PDF < <(sleep 8) & pid=$!; sleep 1; kill -TERM $pid; wait $pid", 236,
+         "E236: The run was ended by SIGTERM; the files it was writing are removed.", 4.5, nullptr},
         // A run waiting for its input is given a second after the first
         // signal; a second signal ends it at once (the script writes the
         // milliseconds from the first signal to the end).
