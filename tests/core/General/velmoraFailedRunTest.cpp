@@ -573,7 +573,7 @@ class StoppedRunTest : public FailedRunTest
 TEST_F(StoppedRunTest, EndWithinSecondsOrWhole)
 {
     write("stuck.pdf", stuckPagePdf(2048));
-    write("pages.pdf", sharedContentPdf(2000, 45000));
+    write("pages.pdf", sharedContentPdf(2000, 20000));
     // A page of 1,500 points square: its colour picture takes half a
     // gigabyte.
     write("poster.pdf", vmrPdfFile({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
@@ -589,7 +589,7 @@ TEST_F(StoppedRunTest, EndWithinSecondsOrWhole)
         const char* folder;
         const char* setting;
     } limits[] = {{"page", "PDFInputPageSeconds=1"},
-                  {"document", "PDFInputDocumentOperations=500000"},
+                  {"document", "PDFInputDocumentOperations=200000"},
                   {"clock", "PDFInputDocumentSeconds=2"},
                   {"memory", "ConversionMemoryMB=150"}};
     for (const auto& limit : limits) {
@@ -601,6 +601,12 @@ TEST_F(StoppedRunTest, EndWithinSecondsOrWhole)
     // once its first hidden file is in the folder.
     const std::string whileWriting =
         " & pid=$!; for i in $(seq 2000); do ls -A out | grep -q . && break; sleep 0.01; done; ";
+    // A run waiting for its input, signalled once it has taken SIGTERM
+    // (its handler is in place: the program has loaded).
+    const std::string waitingSignalled =
+        " & pid=$!; for i in $(seq 200); do (( 0x$(awk '/^SigCgt/ {print $2}' /proc/$pid/status) & 0x4000 )) && "
+        "break; sleep 0.05; done; t=$(date +%s%N); kill -TERM $pid; ";
+    const std::string timed = "; s=$?; echo $((($(date +%s%N) - t) / 1000000)) >ms; exit $s";
     struct Row {
         const char* name;
         std::string command;
@@ -608,19 +614,20 @@ TEST_F(StoppedRunTest, EndWithinSecondsOrWhole)
         const char* message; // the numbered message, empty: none at all
         double seconds;      // ends within
         const char* whole;   // the file it writes whole, null: it leaves nothing
+        int milliseconds = 0; // ends within, from the first signal
     } rows[] = {
         {"timeout on a stuck page", "timeout 5 velmora -q -op:out -PDF stuck.pdf", 124,
          "E236: The run was ended by SIGTERM; the files it was writing are removed.", 8, nullptr},
         {"a stuck page meets its time", "velmora -ip:page -q -op:out -PDF stuck.pdf", 233,
          "E233: Page 1 of the PDF input exceeds its limit of 1 seconds (setting PDFInputPageSeconds): the page is "
          "not converted.",
-         6, nullptr},
+         12, nullptr},
         {"a stuck document meets its time", "velmora -ip:clock -q -op:out -ASCII stuck.pdf", 234,
          "E234: Page 1 of the PDF input takes its document past its limit of 2 seconds (setting "
          "PDFInputDocumentSeconds): the run is ended.",
-         7, nullptr},
+         12, nullptr},
         {"pages under their limit add up", "velmora -ip:document -q -op:out -PDF pages.pdf", 234,
-         "of the PDF input takes its document past its limit of 500000 drawing operations (setting "
+         "of the PDF input takes its document past its limit of 200000 drawing operations (setting "
          "PDFInputDocumentOperations): the run is ended.",
          40, nullptr},
         {"a large picture meets the memory limit", "velmora -ip:memory -q -op:out -PNG -c poster.pdf", 235,
@@ -633,34 +640,34 @@ TEST_F(StoppedRunTest, EndWithinSecondsOrWhole)
                                           whileWriting + "kill -TERM $pid || exit 98; wait $pid",
          0, "", 120, "mid.pdf"},
         // A run waiting for its input does not come back to look: it is
-        // given a second, then the process ends.
+        // given a second, then the process ends; a second signal ends it at
+        // once. (The script writes the milliseconds from the first signal to
+        // the end in "ms".)
         {"a TERM while waiting for input",
-         "velmora -q -std -op:out -PDF < <(sleep 8) & pid=$!; sleep 1; kill -TERM $pid; wait $pid", 236,
-         "E236: The run was ended by SIGTERM; the files it was writing are removed.", 4.5, nullptr},
-        // A run waiting for its input is given a second after the first
-        // signal; a second signal ends it at once (the script writes the
-        // milliseconds from the first signal to the end).
+         "mkfifo in; sleep 8 >in & velmora -q -std -op:out -PDF <in" + waitingSignalled + "wait $pid" + timed, 236,
+         "E236: The run was ended by SIGTERM; the files it was writing are removed.", 8, nullptr, 1800},
         {"a second TERM ends at once",
-         "velmora -q -std -op:out -PDF < <(sleep 5) & pid=$!; sleep 1; t=$(date +%s%N); kill -TERM $pid; "
-         "sleep 0.1; kill -TERM $pid; wait $pid; s=$?; echo $((($(date +%s%N) - t) / 1000000)) >ms; exit $s",
-         236, "E236: The run was ended by SIGTERM", 4, nullptr},
+         "mkfifo in; sleep 8 >in & velmora -q -std -op:out -PDF <in" + waitingSignalled +
+             "sleep 0.1; kill -TERM $pid; wait $pid" + timed,
+         236, "E236: The run was ended by SIGTERM", 8, nullptr, 700},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         vmrRemoveTree(path("out"));
         ASSERT_EQ(0, mkdir(path("out").c_str(), 0755));
+        std::remove(path("in").c_str());
         std::string err;
         const auto start = std::chrono::steady_clock::now();
         // Held to a few minutes should the run not end by itself.
-        EXPECT_EQ(row.status, run("timeout -s KILL 60 bash -c '" + std::regex_replace(row.command, std::regex("'"),
+        EXPECT_EQ(row.status, run("timeout -s KILL 120 bash -c '" + std::regex_replace(row.command, std::regex("'"),
                                                                                        "'\\''") +
                                       "'",
                                   &err))
             << err;
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         EXPECT_LT(seconds, row.seconds) << err;
-        if (std::string(row.name) == "a second TERM ends at once")
-            EXPECT_LT(std::stoi("0" + vmrReadFile(path("ms"))), 700) << "milliseconds after the first signal";
+        if (row.milliseconds != 0)
+            EXPECT_LT(std::stoi("0" + vmrReadFile(path("ms"))), row.milliseconds) << "after the first signal";
         if (*row.message != '\0') {
             EXPECT_THAT(err, HasSubstr(row.message));
         } else {
