@@ -614,7 +614,7 @@ TEST_F(StoppedRunTest, EndWithinSecondsOrWhole)
         const char* message; // the numbered message, empty: none at all
         double seconds;      // ends within
         const char* whole;   // the file it writes whole, null: it leaves nothing
-        int milliseconds = 0; // ends within, from the first signal
+        int milliseconds = 0; // ends within, from the last signal
     } rows[] = {
         {"timeout on a stuck page", "timeout 5 velmora -q -op:out -PDF stuck.pdf", 124,
          "E236: The run was ended by SIGTERM; the files it was writing are removed.", 8, nullptr},
@@ -641,15 +641,15 @@ TEST_F(StoppedRunTest, EndWithinSecondsOrWhole)
          0, "", 120, "mid.pdf"},
         // A run waiting for its input does not come back to look: it is
         // given a second, then the process ends; a second signal ends it at
-        // once. (The script writes the milliseconds from the first signal to
+        // once. (The script writes the milliseconds from the last signal to
         // the end in "ms".)
         {"a TERM while waiting for input",
          "mkfifo in; sleep 8 >in & velmora -q -std -op:out -PDF <in" + waitingSignalled + "wait $pid" + timed, 236,
          "E236: The run was ended by SIGTERM; the files it was writing are removed.", 8, nullptr, 1800},
         {"a second TERM ends at once",
          "mkfifo in; sleep 8 >in & velmora -q -std -op:out -PDF <in" + waitingSignalled +
-             "sleep 0.1; kill -TERM $pid; wait $pid" + timed,
-         236, "E236: The run was ended by SIGTERM", 8, nullptr, 700},
+             "sleep 0.1; t=$(date +%s%N); kill -TERM $pid; wait $pid" + timed,
+         236, "E236: The run was ended by SIGTERM", 8, nullptr, 500},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -667,7 +667,7 @@ TEST_F(StoppedRunTest, EndWithinSecondsOrWhole)
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         EXPECT_LT(seconds, row.seconds) << err;
         if (row.milliseconds != 0)
-            EXPECT_LT(std::stoi("0" + vmrReadFile(path("ms"))), row.milliseconds) << "after the first signal";
+            EXPECT_LT(std::stoi("0" + vmrReadFile(path("ms"))), row.milliseconds) << "after the last signal";
         if (*row.message != '\0') {
             EXPECT_THAT(err, HasSubstr(row.message));
         } else {
