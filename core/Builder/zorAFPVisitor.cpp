@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 #include <strings.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -607,7 +608,15 @@ void zorAFPVisitor::cleanup()
         commitOutputFile(getOutputFileName());
         std::string groupName;
         const std::string groupFile = resourceGroupFileName(&groupName);
-        if (!groupFile.empty() && (resourceGroupMode == nullptr || std::strcmp(resourceGroupMode, "1") != 0))
+        if (!groupFile.empty() && (resourceGroupMode == nullptr || std::strcmp(resourceGroupMode, "1") != 0)) {
+            // A group that received no resource was never written: no empty
+            // resource file is left beside the print file, which a reader
+            // would refuse.
+            const std::string staged = zorGlobalDSPool::getSingleton()->stagedName(groupFile.c_str());
+            struct stat st;
+            if (!staged.empty() && ::stat(staged.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size == 0)
+                dropOutputFile(groupFile.c_str());
             commitOutputFile(groupFile.c_str());
+        }
     }
 }
