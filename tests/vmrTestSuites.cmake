@@ -21,7 +21,7 @@ string(REGEX MATCHALL "(^|\n)[A-Za-z_][A-Za-z0-9_/]*\\.( [^\n]*)?(\n|$)" lines "
 # Seconds each took in a parallel run of the suite.
 set(long_suites FailedRunTest=220 PictureTest=80 PictureRoundTripTest=50 velmoraPrintFileFontsTest=100 velmoraLettersTest=90 PdfOutputRunTest=95
     LineDataProgramTest=55 SimpleRasterTest=50 PooledOutputTest=50 BehindApache=45
-    velmoraProgramTest=45 HtmlFlowTest=40 CommandLineTest=40 RasterOutputTest=25)
+    velmoraProgramTest=45 StoppedRunTest=40 HtmlFlowTest=40 CommandLineTest=40 RasterOutputTest=25)
 foreach(line IN LISTS lines)
   string(STRIP "${line}" line)
   string(REGEX REPLACE "\\..*$" "" suite "${line}")

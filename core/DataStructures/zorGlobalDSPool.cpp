@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <mutex>
 #include <new>
 
 #include "zorIni.h"
@@ -1040,6 +1041,10 @@ long hiddenProcess(const char* name)
         return 0;
     return std::strtol(std::string(name + i, end - i).c_str(), nullptr, 10);
 }
+
+// The list of output files is also read by the watchdog's thread, which
+// removes them when the work it ends does not come back.
+std::recursive_mutex outputFilesLock;
 } // namespace
 
 void zorGlobalDSPool::sweepLeftovers(const std::string& folder)
@@ -1088,6 +1093,13 @@ void zorGlobalDSPool::sweepLeftovers(const std::string& folder)
     ::closedir(dir);
 }
 
+void zorGlobalDSPool::removeOutputFilesAnyThread()
+{
+    std::lock_guard<std::recursive_mutex> hold(outputFilesLock);
+    if (pmGlobalDSPool != nullptr && !pmGlobalDSPool->destroying)
+        pmGlobalDSPool->removeOutputFiles();
+}
+
 void zorGlobalDSPool::dropClaim(OutputFile& file)
 {
     if (!file.claim.empty())
@@ -1097,6 +1109,7 @@ void zorGlobalDSPool::dropClaim(OutputFile& file)
 
 std::string zorGlobalDSPool::stageOutputFile(const char* path)
 {
+    std::lock_guard<std::recursive_mutex> hold(outputFilesLock);
     if (path == nullptr || *path == '\0')
         return std::string();
     OutputFile* file = nullptr;
@@ -1131,6 +1144,7 @@ std::string zorGlobalDSPool::stageOutputFile(const char* path)
 
 bool zorGlobalDSPool::commitOutputFile(const char* path)
 {
+    std::lock_guard<std::recursive_mutex> hold(outputFilesLock);
     if (path == nullptr)
         return true;
     for (OutputFile& known : outputFiles)
@@ -1166,6 +1180,7 @@ bool zorGlobalDSPool::commit(OutputFile& known)
 
 bool zorGlobalDSPool::claimOutputFile(const char* path)
 {
+    std::lock_guard<std::recursive_mutex> hold(outputFilesLock);
     if (path == nullptr || *path == '\0')
         return false;
     // A name the run holds while its file is written is the run's (the
@@ -1211,6 +1226,7 @@ bool zorGlobalDSPool::claimOutputFile(const char* path)
 
 std::string zorGlobalDSPool::stagedName(const char* path) const
 {
+    std::lock_guard<std::recursive_mutex> hold(outputFilesLock);
     if (path == nullptr)
         return std::string();
     for (const OutputFile& known : outputFiles)
@@ -1221,6 +1237,7 @@ std::string zorGlobalDSPool::stagedName(const char* path) const
 
 std::string zorGlobalDSPool::shownName(const char* name) const
 {
+    std::lock_guard<std::recursive_mutex> hold(outputFilesLock);
     if (name == nullptr)
         return std::string();
     for (const OutputFile& known : outputFiles)
@@ -1231,6 +1248,7 @@ std::string zorGlobalDSPool::shownName(const char* name) const
 
 void zorGlobalDSPool::addOutputFile(const char* path)
 {
+    std::lock_guard<std::recursive_mutex> hold(outputFilesLock);
     if (path == nullptr || *path == '\0')
         return;
     for (OutputFile& known : outputFiles)
@@ -1246,6 +1264,7 @@ void zorGlobalDSPool::addOutputFile(const char* path)
 
 std::vector<std::string> zorGlobalDSPool::getOutputFiles() const
 {
+    std::lock_guard<std::recursive_mutex> hold(outputFilesLock);
     std::vector<std::string> names;
     for (const OutputFile& known : outputFiles)
         names.push_back(known.path);
@@ -1254,6 +1273,7 @@ std::vector<std::string> zorGlobalDSPool::getOutputFiles() const
 
 void zorGlobalDSPool::commitFirst(const char* path)
 {
+    std::lock_guard<std::recursive_mutex> hold(outputFilesLock);
     if (path == nullptr)
         return;
     for (OutputFile& known : outputFiles)
@@ -1263,6 +1283,7 @@ void zorGlobalDSPool::commitFirst(const char* path)
 
 bool zorGlobalDSPool::commitOutputFiles(std::string* failed)
 {
+    std::lock_guard<std::recursive_mutex> hold(outputFilesLock);
     bool ok = true;
     int error = 0;
     for (const bool first : {true, false})
@@ -1283,6 +1304,7 @@ bool zorGlobalDSPool::commitOutputFiles(std::string* failed)
 
 void zorGlobalDSPool::removeOutputFiles()
 {
+    std::lock_guard<std::recursive_mutex> hold(outputFilesLock);
     // A file already gone (an engine removes what it was writing) is no
     // failure. A file under an output's name goes only while it is the one
     // this run wrote there: another run's whole file stays.
@@ -1305,7 +1327,10 @@ zorGlobalDSPool::~zorGlobalDSPool()
 {
     // Nothing is built any more from here on: a held object's destructor that
     // asks for an object already deleted must not bring it back to life.
-    destroying = true;
+    {
+        std::lock_guard<std::recursive_mutex> hold(outputFilesLock);
+        destroying = true;
+    }
 
     // The two collections first. Each list is taken out of the registry
     // before it is deleted, so a call-back from an element's destructor finds
@@ -1367,5 +1392,6 @@ zorGlobalDSPool::~zorGlobalDSPool()
     dropSlot(pmAFPLibConsoleLogger, 0);
     dropSlot(pmOpensslHandler, DS_OPENSSLHANDLER);
 
+    std::lock_guard<std::recursive_mutex> hold(outputFilesLock);
     pmGlobalDSPool = nullptr;
 }

@@ -300,6 +300,9 @@ public:
     // one) that a run killed outright left: those whose process no longer
     // runs. Each folder is looked at once a run.
     void sweepLeftovers(const std::string& folder);
+    // The same from another thread (the watchdog's), while the pool exists
+    // and is not being deleted; nothing otherwise.
+    static void removeOutputFilesAnyThread();
 
 private:
     zorGlobalDSPool();

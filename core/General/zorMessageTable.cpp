@@ -243,9 +243,9 @@ const char* const achErrorMsg[ZOR_ERROR_MSG_COUNT] = {
     "E231: libXPDF Error (rc=%d): %s at %s",
     "E232: Error while finding text width for Font:%s Text:%s Reason:%s",
     "E233: Page %ld of the PDF input exceeds its limit of %ld %s (setting %s): the page is not converted.",
-    "E234: NOT_USED.",
-    "E235: NOT_USED.",
-    "E236: NOT_USED",
+    "E234: Page %ld of the PDF input takes its document past its limit of %ld %s (setting %s): the run is ended.",
+    "E235: The conversion exceeds its memory limit of %ld MB (setting %s): the run is ended.",
+    "E236: The run was ended by %s; the files it was writing are removed.",
     "E237: NOT USED.",
 };
 

@@ -28,6 +28,7 @@
 #include "zorIni.h"
 #include "zorLogStream.h"
 #include "zorPDFDoc.h"
+#include "zorWatchdog.h"
 #include "zorPDFInputStream.h"
 #include "zorPDFPage.h"
 #include "zorPDFPageParser.h"
@@ -299,6 +300,9 @@ void zorPDFDocumentParser::initialize()
     xpdf_setErrorHandler(relayError, nullptr);
 
     zorIni* ini = settings();
+    // The document's clock and operation count start with the document.
+    zorWatchdog::beginDocument(ini != nullptr ? ini->getPDFInputDocumentSeconds() : 0,
+                               ini != nullptr ? ini->getPDFInputDocumentOperations() : 0);
     {
         auto params = std::make_unique<zorGlobalParams>(ini != nullptr ? ini->getPDFParseConfFile() : nullptr,
                                                         ini != nullptr ? ini->getINIFilePath() : nullptr);
@@ -373,6 +377,7 @@ void zorPDFDocumentParser::initialize()
 
 void zorPDFDocumentParser::finalize()
 {
+    zorWatchdog::endDocument();
     xpdf_finalizeLibrary();
     clearErrorState();
     delete pendingPage;
