@@ -116,6 +116,8 @@ struct CarriedFont {
     // The ligature each code's glyph is by its name (0 for none): the
     // input's reading of it gives only its first letter.
     int32_t ligatures[256] = {};
+    // A Type 1 program's glyph names as its descriptor lists them.
+    std::string charSet;
     // A CID-keyed program: the CIDs shown, with their widths and Unicode
     // values, sorted.
     std::map<uint16_t, std::pair<uint16_t, int32_t>> cids;
@@ -551,6 +553,20 @@ bool zorPDFVisitor::writeTextUsingCarriedProgram(zorTextObject* text, zorAFPFont
             // Symbolic: the glyphs are named by the font's own encoding.
             c.descriptor.flags = 4 + ((c.face->style_flags & FT_STYLE_FLAG_ITALIC) != 0 ? 64 : 0) +
                                  (FT_IS_FIXED_WIDTH(c.face) ? 1 : 0);
+            if (c.kind == CarriedFont::TYPE1 && FT_HAS_GLYPH_NAMES(c.face)) {
+                char glyph[128];
+                for (FT_Long g = 1; g < c.face->num_glyphs; ++g) {
+                    if (FT_Get_Glyph_Name(c.face, static_cast<FT_UInt>(g), glyph, sizeof glyph) != 0 ||
+                        std::strcmp(glyph, ".notdef") == 0)
+                        continue;
+                    c.charSet += '/';
+                    for (const char* p = glyph; *p != '\0'; ++p) {
+                        if (*p == '(' || *p == ')' || *p == '\\')
+                            c.charSet += '\\';
+                        c.charSet += *p;
+                    }
+                }
+            }
         }
     }
     CarriedFont& c = *slot;
@@ -621,10 +637,22 @@ bool zorPDFVisitor::writeTextUsingCarriedProgram(zorTextObject* text, zorAFPFont
             ++c.knownUnicodes;
         }
     }
-    const float size = fontSizeOf(font->getHeight());
+    const float upi = text->getUnitsPerInch() != 0 ? text->getUnitsPerInch() : 1440.0f;
+    // The font's height is kept in whole points; the input's own program
+    // is drawn at the input's own size (a 14.35 point heading drawn at 14
+    // points parts its kerned words), from the size and matrices the text
+    // keeps, where they agree with the height.
+    float size = fontSizeOf(font->getHeight());
+    const double* tm = text->getTextMatrix();
+    const double* ctm = text->getCTM();
+    if (tm != nullptr && ctm != nullptr && text->getFontSize() > 0) {
+        const double x1 = tm[2] * text->getFontSize(), y1 = tm[3] * text->getFontSize();
+        const double exact = std::hypot(ctm[0] * x1 + ctm[2] * y1, ctm[1] * x1 + ctm[3] * y1) * 72 / upi;
+        if (std::isfinite(exact) && exact > 0 && std::fabs(exact - size) <= 0.5 + 1e-6)
+            size = static_cast<float>(exact);
+    }
     const float resolution =
         coordinateSystem->getResolution() != 0 ? static_cast<float>(coordinateSystem->getResolution()) : 240.0f;
-    const float upi = text->getUnitsPerInch() != 0 ? text->getUnitsPerInch() : 1440.0f;
     _zorFloatPoint start = {coordinateSystem->getNativeXPos(), coordinateSystem->getNativeYPos()};
     if (horizontalScaling != 100) {
         zpdf_setHorizontalScaling(pdfDoc, 100);
@@ -660,11 +688,22 @@ bool zorPDFVisitor::writeTextUsingCarriedProgram(zorTextObject* text, zorAFPFont
                                      c.knownUnicodes + 1);
         for (unsigned int code : codes)
             bytes.push_back(static_cast<char>(code));
+        if (rc == 0 && !c.charSet.empty())
+            zpdf_setFontCharSet(pdfDoc, c.name.c_str(), c.charSet.c_str());
     }
     checkLibraryCall("writeTextUsingCarriedProgram()->zpdf_setFontUsingStream()", rc);
-    const bool spaced = zorTextObject::isIncrementSet(text->getInterCharacterIncrement());
-    if (spaced)
+    unsigned long flags = 0;
+    if (zorTextObject::isIncrementSet(text->getInterCharacterIncrement())) {
         zpdf_setCharacterSpacing(pdfDoc, text->getInterCharacterIncrement() * 72 / upi);
+        flags |= 2;
+    }
+    // The input's word spacing widens its code 32 as it did there: the
+    // space increment less that code's own width.
+    if (c.kind != CarriedFont::CID_CFF && zorTextObject::isIncrementSet(text->getVariableSpaceIncrement()) &&
+        bytes.find(' ') != std::string::npos) {
+        zpdf_setWordSpacing(pdfDoc, text->getVariableSpaceIncrement() * 72 / upi - zpdf_stringWidth(pdfDoc, " ", 1));
+        flags |= 1;
+    }
     const float width = zpdf_stringWidth(pdfDoc, bytes.data(), static_cast<int64_t>(bytes.size())) / 72 * resolution;
     if (isPresentable(text) > 0) {
         zpdf_textAligned(pdfDoc, 0, bytes.data(), static_cast<int64_t>(bytes.size()), coordinateSystem->getNativeXPos(),
@@ -672,7 +711,7 @@ bool zorPDFVisitor::writeTextUsingCarriedProgram(zorTextObject* text, zorAFPFont
         checkLibraryCall("writeTextUsingCarriedProgram()->zpdf_textAligned()");
     }
     coordinateSystem->incrementIValue(width);
-    endText(spaced ? 2ul : 0ul);
+    endText(flags);
     forgetCurrentFont();
     _zorFloatPoint end = {coordinateSystem->getNativeXPos(), coordinateSystem->getNativeYPos()};
     handleUnderScore(text, font, start, end);

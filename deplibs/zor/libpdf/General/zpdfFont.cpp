@@ -226,6 +226,7 @@ void freeExtFont(_zpdf_ext_font* e)
     }
     std::free(e->chars);
     std::free(e->copyright);
+    std::free(e->charSet);
     std::free(e->vendor);
     std::free(e->rights);
     std::free(e);
@@ -925,6 +926,16 @@ int zpdf_setCIDFontUsingStream(_zpdf_doc* doc, const char* fontName, const char*
     }
     return zpdf_setGlyphFontUsingFile(doc, fontName, baseFontName, size, descriptor, programName, glyphCount, glyphs,
                                       widths, unicodes);
+}
+
+int zpdf_setFontCharSet(_zpdf_doc* doc, const char* programName, const char* charSet)
+{
+    _zpdf_ext_font* record = doc != nullptr ? zpdfFindExtFont(doc, programName) : nullptr;
+    if (record == nullptr)
+        return -1;
+    std::free(record->charSet);
+    record->charSet = charSet != nullptr && *charSet != '\0' ? zpdfCopy(charSet) : nullptr;
+    return 0;
 }
 
 int zpdf_setFontUsingType3Stream(_zpdf_doc* doc, int type, const char* fontName,

@@ -278,6 +278,11 @@ void writeDescriptor(_zpdf_doc* doc, const _zpdf_font* f)
         zpdfPrintf(doc, "/StemH %d\n/MissingWidth %d\n/Leading %d\n/MaxWidth %d\n/AvgWidth %d\n/Style << %s >>\n",
                    d->stemH, d->missingWidth, d->leading, d->maxWidth, d->avgWidth,
                    d->style != nullptr ? d->style : "");
+    if (d->extFont != nullptr && d->extFont->kind == 0 && d->extFont->charSet != nullptr) {
+        _zpdf_pdfWrite(doc, "/CharSet (");
+        _zpdf_pdfWrite(doc, d->extFont->charSet);
+        _zpdf_pdfWrite(doc, ")\n");
+    }
     if (d->extFont != nullptr && d->extFont->kind == 0)
         zpdfPrintf(doc, "/FontFile %d 0 R\n", d->extFont->objectNumber);
     else if (d->extFont != nullptr && (d->extFont->kind == 1 || d->extFont->kind == 2))

@@ -288,6 +288,7 @@ typedef struct _zpdf_ext_font {
     char* copyright;  /* PDF/A: the program's notice or copyright */
     char* vendor;     /* PDF/A: TrueType vendor identifier */
     char* rights;     /* PDF/A: TrueType embedding rights */
+    char* charSet;    /* the glyph names of a Type 1 program ("/a/b"), or null */
 } _zpdf_ext_font;
 
 /* A font descriptor; shared descriptors are numbered and written once. */
@@ -906,6 +907,10 @@ int zpdf_setCIDFontUsingStream(_zpdf_doc* doc, const char* fontName, const char*
                                const _zpdf_font_desc* descriptor, const char* programName,
                                const unsigned char* program, int64_t programLength, int glyphCount,
                                const uint16_t* glyphs, const uint16_t* widths, const int32_t* unicodes);
+/* The glyph names a Type 1 program held under programName has ("/a/b..."),
+ * written as its descriptor's CharSet: PDF/A-1 asks it of a subset.
+ * 0 set, -1 no such program. */
+int zpdf_setFontCharSet(_zpdf_doc* doc, const char* programName, const char* charSet);
 /* A Type 3 font of glyph procedures (type must be 3); writes Tf. */
 int zpdf_setFontUsingType3Stream(_zpdf_doc* doc, int type, const char* fontName,
                                  const char* glyphSetName, const char* encoding, int firstChar,
