@@ -243,13 +243,10 @@ void writeGlyphDescendant(_zpdf_doc* doc, const _zpdf_font* f)
 {
     const _zpdf_glyph_list* g = f->glyphList;
     _zpdf_FillAndWriteIndirectObjectBegin(doc, g->descendantObject);
-    // A CID-keyed compact program finds its glyphs by CID itself.
-    const bool compact = f->descriptor->extFont != nullptr && f->descriptor->extFont->kind == 5;
-    zpdfPrintf(doc, "<<\n/Type /Font\n/Subtype /%s\n/BaseFont /%s\n"
+    zpdfPrintf(doc, "<<\n/Type /Font\n/Subtype /CIDFontType2\n/BaseFont /%s\n"
                     "/CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >>\n"
-                    "/FontDescriptor %d 0 R\n%s/DW 1000\n/W [",
-               compact ? "CIDFontType0" : "CIDFontType2", f->baseFontName, f->descriptor->objectNumber,
-               compact ? "" : "/CIDToGIDMap /Identity\n");
+                    "/FontDescriptor %d 0 R\n/CIDToGIDMap /Identity\n/DW 1000\n/W [",
+               f->baseFontName, f->descriptor->objectNumber);
     for (int i = 0; i < g->count;) {
         zpdfPrintf(doc, "\n%d [", g->glyphs[i]);
         int j = i;
@@ -287,7 +284,7 @@ void writeDescriptor(_zpdf_doc* doc, const _zpdf_font* f)
         zpdfPrintf(doc, "/FontFile %d 0 R\n", d->extFont->objectNumber);
     else if (d->extFont != nullptr && (d->extFont->kind == 1 || d->extFont->kind == 2))
         zpdfPrintf(doc, "/FontFile2 %d 0 R\n", d->extFont->objectNumber);
-    else if (d->extFont != nullptr && (d->extFont->kind == 4 || d->extFont->kind == 5))
+    else if (d->extFont != nullptr && d->extFont->kind == 4)
         zpdfPrintf(doc, "/FontFile3 %d 0 R\n", d->extFont->objectNumber);
     _zpdf_pdfWrite(doc, ">>\n");
     _zpdf_FillAndWriteIndirectObjectEnd(doc);
@@ -418,9 +415,8 @@ void writeFontData(_zpdf_doc* doc, const _zpdf_ext_font* e, int64_t flags)
             length = static_cast<int32_t>(single.size());
         }
     }
-    if (e->kind == 4 || e->kind == 5)
-        zpdfPrintf(doc, "<<\n/Length %ld\n/Subtype /%s\n", static_cast<long>(length),
-                   e->kind == 4 ? "Type1C" : "CIDFontType0C");
+    if (e->kind == 4)
+        zpdfPrintf(doc, "<<\n/Length %ld\n/Subtype /Type1C\n", static_cast<long>(length));
     else
         zpdfPrintf(doc, "<<\n/Length %ld\n/Length1 %ld\n", static_cast<long>(length),
                    static_cast<long>(e->kind == 0 ? e->length1 : length));
