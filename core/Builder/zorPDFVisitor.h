@@ -234,6 +234,13 @@ public:
     // (zorPDFVisitorGlyphText.cpp). False, nothing written, when the font
     // cannot be shown so.
     bool writeTextUsingGlyphIds(zorTextObject* text, zorAFPFont* font);
+    // A text of PDF input whose simple font the input embeds as a Type 1
+    // or a compact (CFF, bare or inside OpenType) program: shown in that
+    // program, carried as it is, by the input's own codes, the glyph names
+    // of its codes as the encoding and the widths from the program's glyphs
+    // (zorPDFVisitorGlyphText.cpp). False, nothing written, when the
+    // program is none of these.
+    bool writeTextUsingCarriedProgram(zorTextObject* text, zorAFPFont* font, const std::string& file);
     // A text of characters its substitute font's Windows ANSI encoding
     // cannot show (Cyrillic, Greek, Polish letters, arrows, ...): shown by
     // glyph ids in a composite font (Identity-H, with its ToUnicode map)

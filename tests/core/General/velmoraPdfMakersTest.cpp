@@ -424,11 +424,10 @@ TEST_F(PdfMakersTest, BitmapFontsOfSixDigitObjectsKeepTheirOwnAfpResources)
     EXPECT_EQ(3u, codePages);
 }
 
-// Ghostscript names its URW fonts (NimbusRoman, NimbusSans, NimbusMonoPS):
-// PDF output draws each in the standard font the system's aliases make
-// metric-compatible with it (Times, Helvetica, Courier), so every word
-// keeps its letters and the blanks between them.
-TEST_F(PdfMakersTest, NimbusFontsOfGhostscriptBecomeTheirStandardFonts)
+// Ghostscript embeds its URW fonts (NimbusRoman, NimbusSans, NimbusMonoPS)
+// as CFF programs: PDF output carries each program the input embeds, so
+// every word keeps its letters, its glyphs and the blanks between them.
+TEST_F(PdfMakersTest, NimbusFontsOfGhostscriptAreCarriedAsTheirOwnPrograms)
 {
     const std::string ps = "%!PS\n"
                            "/NimbusRoman-Regular findfont 14 scalefont setfont 72 700 moveto "
@@ -443,8 +442,9 @@ TEST_F(PdfMakersTest, NimbusFontsOfGhostscriptBecomeTheirStandardFonts)
     std::string console;
     ASSERT_EQ(0, run({"-pdfin", "-PDF", "-op:" + path("out"), path("nimbus.pdf")}, &console)) << console;
     const std::string fonts = zpdfRun("pdffonts '" + path("out/nimbus.pdf") + "'");
-    for (const char* standard : {"Times-Roman ", "Helvetica-Bold ", "Courier "})
-        EXPECT_THAT(fonts, HasSubstr(standard)) << fonts;
+    for (const char* program : {"NimbusRoman-Regular +Type 1C +Custom +yes", "NimbusSans-Bold +Type 1C +Custom +yes",
+                                "NimbusMonoPS-Regular +Type 1C +Custom +yes"})
+        EXPECT_THAT(fonts, ::testing::ContainsRegex(program)) << fonts;
     expectSameWords(pdftotext(path("nimbus.pdf"), "nimbus.expected"),
                     pdftotext(path("out/nimbus.pdf"), "nimbus.actual"));
 }
@@ -1024,6 +1024,70 @@ TEST_F(PdfMakersTest, PngAndTiffDrawTheEmbeddedFontProgramsAsThePeerDoes)
             EXPECT_LE(v.unmatched, 0.003);
         }
     }
+}
+
+// PDF and PDF/A output carry the Type 1 and CFF programs a PDF embeds
+// (Ghostscript's manual page in CFF, pdfTeX's Computer Modern in Type 1, a
+// groff eqn page whose radicals and big parentheses are drawn from pieces of
+// Ghostscript's embedded Symbol, at private code points no other font has):
+// PDF output inks as pdftoppm draws the input and keeps its words where a
+// substitute drew other glyphs at other widths, PDF/A is valid where the
+// substitute lacked the pieces (E020, no file), and AFP output writes the
+// eqn page (the pieces drawn as the page shows them) with its words.
+TEST_F(PdfMakersTest, PdfPdfAAndAfpCarryTheEmbeddedFontPrograms)
+{
+    const std::string eqn = ".EQ\nx = sqrt {a sup 2 + b sup 2} over {left ( c + d right )}\n.EN\n.sp\n"
+                            "The square root of\n.EQ\nsqrt {x + y} + left ( {a over b} right )\n.EN\nis drawn.\n";
+    ASSERT_TRUE(vmrWriteFile(path("eqn.tr"), std::vector<unsigned char>(eqn.begin(), eqn.end())));
+    ASSERT_EQ(0, std::system(("groff -e -Tps '" + path("eqn.tr") + "' | ps2pdf -dPDFSETTINGS=/prepress - '" +
+                              path("made-eqn.pdf") + "'")
+                                 .c_str()));
+    const struct {
+        const char* name;
+        std::string file;
+        const char* program; // as pdffonts names the carried programs
+        bool words;          // the words of PDF output as pdftotext reads the input's
+    } inputs[] = {{"ghostscript", maker("ghostscript"), "Type 1C", true},
+                  {"pdftex", texPage(), "Type 1 ", true},
+                  {"eqn", path("made-eqn.pdf"), "Type 1C", false}};
+    ASSERT_EQ(0, mkdir(path("out").c_str(), 0755));
+    ASSERT_EQ(0, mkdir(path("pdfa").c_str(), 0755));
+    for (const auto& in : inputs) {
+        SCOPED_TRACE(in.name);
+        const std::string pdf = input(in.file, in.name);
+        std::string console;
+        ASSERT_EQ(0, run({"-pdfin", "-PDF", "-op:" + path("out"), pdf}, &console)) << console;
+        const std::string ours = path("out/") + in.name + ".pdf";
+        // Every font embedded, as the input's program.
+        std::istringstream fonts(zpdfRun("pdffonts '" + ours + "'"));
+        std::string line;
+        int carried = 0;
+        for (int n = 0; std::getline(fonts, line); ++n) {
+            if (n < 2)
+                continue;
+            EXPECT_THAT(line, HasSubstr(in.program));
+            EXPECT_THAT(line, ::testing::ContainsRegex(" yes +(yes|no) +yes +[0-9]+ +0$"));
+            ++carried;
+        }
+        EXPECT_GT(carried, 0);
+        zpdfRun("pdftoppm -r 150 -f 1 -l 1 '" + pdf + "' > '" + path("theirs.ppm") + "'");
+        zpdfRun("pdftoppm -r 150 -f 1 -l 1 '" + ours + "' > '" + path("ours.ppm") + "'");
+        const InkVerdict v = inkMatch(vmrReadNetpbm(vmrReadFile(path("ours.ppm"))),
+                                      vmrReadNetpbm(vmrReadFile(path("theirs.ppm"))), 2);
+        EXPECT_GE(v.ratio, 0.9);
+        EXPECT_LE(v.ratio, 1.1);
+        EXPECT_LE(v.unmatched, 0.01);
+        if (in.words)
+            expectSameWords(pdftotext(pdf, "expected.txt"), pdftotext(ours, "actual.txt"));
+
+        ASSERT_EQ(0, run({"-pdfin", "-PDFA:B", "-op:" + path("pdfa"), pdf}, &console)) << console;
+        int status = -1;
+        const std::string verdict = zpdfPreflightA1b(path("pdfa/") + in.name + ".pdf", &status);
+        EXPECT_THAT(verdict, HasSubstr("is a valid PDF/A-1b file")) << verdict;
+    }
+    const std::string back = afpReadBack(path("eqn.pdf"), "eqn");
+    for (const char* word : {"square", "root", "drawn."})
+        EXPECT_THAT(back, HasSubstr(word)) << back;
 }
 
 // A page tree with a bad kid (a missing object, the tree itself) gives the
