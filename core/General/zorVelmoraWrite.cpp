@@ -138,6 +138,15 @@ int zorVelmora::process()
             break;
         doc = documentParser->parseNext(this);
     }
+    // A script that dropped every page of its input leaves no output: the
+    // run says so, as line data's reader does for its own input.
+    if (sfMethodsFactory != nullptr && dynamic_cast<zorDataParser*>(documentParser) == nullptr &&
+        sfMethodsFactory->getPagesAnswered() > 0 &&
+        sfMethodsFactory->getPagesDropped() == sfMethodsFactory->getPagesAnswered()) {
+        const char* name = documentParser->getFileName();
+        delete new zorException(__FILE__, __LINE__, zorException::TYPE_WARNING, 23, zorException::SEVERITY_WARNING,
+                                true, name != nullptr ? name : "standard input");
+    }
     return 0;
 }
 
