@@ -52,6 +52,8 @@ bool isBadRecord(const zorException* e)
 const int UNKNOWN_CARRIAGE_CONTROL = 25;
 // The warning of letters the page's text cannot hold.
 const int UNPRINTABLE_CHARACTERS = 27;
+// The warning of texts placed outside their page.
+const int TEXT_OFF_PAGE = 29;
 // The warning of an input that gives no page to write.
 const int NO_PAGE_FOUND = 23;
 } // namespace
@@ -224,6 +226,8 @@ int zorDataParser::initialize()
     keptPages = 0;
     unknownControls = 0;
     firstUnknownControl = 0;
+    textsOffPage = 0;
+    firstTextOffPage = 0;
     if (ini != nullptr) {
         startPage = ini->getStartPageId();
         endPage = ini->getEndPageId();
@@ -1336,6 +1340,11 @@ void zorDataParser::reportUnknownControls()
         delete new zorException(__FILE__, __LINE__, zorException::TYPE_WARNING, UNPRINTABLE_CHARACTERS,
                                 zorException::SEVERITY_WARNING, true, unprintable, inputName(), firstUnprintable);
         unprintable = 0;
+    }
+    if (textsOffPage > 0) {
+        delete new zorException(__FILE__, __LINE__, zorException::TYPE_WARNING, TEXT_OFF_PAGE,
+                                zorException::SEVERITY_WARNING, true, textsOffPage, inputName(), firstTextOffPage);
+        textsOffPage = 0;
     }
     if (unknownControls == 0)
         return;

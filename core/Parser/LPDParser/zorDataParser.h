@@ -183,6 +183,8 @@ protected:
         int columns; // printed columns, trailing blanks not counted
     };
     std::vector<LaidOutRecord> layoutRecords; // the current page's
+    long textsOffPage = 0;     // texts set outside their page (mixed-mode data)
+    long firstTextOffPage = 0; // the page of the first of them
     long recordsRead;         // records of the input read so far
     long unknownControls;     // records whose first byte was no control
     long firstUnknownControl; // the number of the first of them

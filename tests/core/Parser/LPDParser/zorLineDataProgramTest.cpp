@@ -955,6 +955,8 @@ TEST_F(LineDataProgramTest, MixedModeDataWithItsOwnPageDefinition)
     // and a whole page (BPG ... EPG) with it.
     const std::string ptx = record(vmrField(0xEE9B, vmrJoin({vmrHex("2BD3 04D30090 04C70090 0FDA"),
                                                              vmrEbcdic("COMPOSED TEXT")})));
+    const std::string offPage = record(vmrField(0xEE9B, vmrJoin({vmrHex("2BD3 04D32D00 04C72D00 0EDA"),
+                                                                 vmrEbcdic("OFF THE PAGE")})));
     const std::string composed = record(vmrField(0xA8AF, vmrEbcdic("PAGE0001"))) +
                                  record(vmrField(0xA89B, vmrEbcdic("PT000001"))) + ptx +
                                  record(vmrField(0xA99B, vmrEbcdic("PT000001"))) +
@@ -975,6 +977,12 @@ TEST_F(LineDataProgramTest, MixedModeDataWithItsOwnPageDefinition)
         {"a composed page first", definition + composed + firstPage, 0, {{"COMPOSED TEXT"}, {"AAA", "BBB"}}, nullptr},
         {"a text data field among the records", definition + firstPage + ptx + rdw(ebcdic("1CCC")), 0,
          {{"AAA", "BBB", "COMPOSED TEXT"}, {"CCC"}}, nullptr},
+        // Positioned in 1440ths on a page definition without a page
+        // descriptor (whose page is A4 in points): placed off the page, and
+        // the run says so.
+        {"a text data field off its page", definition + firstPage + offPage + rdw(ebcdic("1CCC")), 0,
+         {{"AAA", "BBB"}, {"CCC"}},
+         "W029: 1 text(s) of "},
     };
     for (const auto& c : cases) {
         for (bool pipe : {false, true}) {
@@ -987,11 +995,16 @@ TEST_F(LineDataProgramTest, MixedModeDataWithItsOwnPageDefinition)
                 << vmrReadFile(path("run.err"));
             if (c.message != nullptr) {
                 EXPECT_NE(std::string::npos, vmrReadFile(path("run.err")).find(c.message)) << vmrReadFile(path("run.err"));
-                continue;
+                if (c.status != 0)
+                    continue;
+                // A warning of a run that goes on says what it left out.
+                EXPECT_NE(std::string::npos, vmrReadFile(path("run.err")).find(
+                                                 " are placed outside their page, the first on page 1, and are not printed"));
+            } else {
+                // Quiet: the fields of the page definition the data carries
+                // are read without a word (no W062 for their record words).
+                EXPECT_EQ("", vmrReadFile(path("run.err")));
             }
-            // Quiet: the fields of the page definition the data carries are
-            // read without a word (no W062 for their record words).
-            EXPECT_EQ("", vmrReadFile(path("run.err")));
             auto pages = textPages(vmrReadFile(path("out.txt")));
             for (auto& page : pages)
                 for (auto& row : page)
@@ -1010,6 +1023,12 @@ TEST_F(LineDataProgramTest, MixedModeDataWithItsOwnPageDefinition)
                         EXPECT_TRUE(std::any_of(words.begin(), words.end(), [&](const BoxedWord& b) {
                             return b.page == static_cast<int>(p + 1) && b.text == w;
                         })) << w << " on PDF page " << p + 1;
+            // AFP output cannot address text that far off the page: the run
+            // ends with its number.
+            if (c.message != nullptr) {
+                EXPECT_EQ(201, run(program() + " -mmdin -sft:ASA_500_RDW -AFP -q -so in.dat", "out.afp"));
+                continue;
+            }
             // AFP: the same pages read back, each with its words (the page
             // definition and the composed text name no font: the printer's
             // resident font prints them).
