@@ -1071,6 +1071,7 @@ TEST_F(LineDataProgramTest, AScriptThatDropsEveryPageSaysSo)
         int status;
         std::string message; // the start of standard error; empty: none
         int pdfs;
+        std::string own = ""; // subs of the case's own, in place of the plain ones
     } cases[] = {{"-lpdin in.txt", "3", 0, "W023: No page found in ./in.txt", 0},
                  {"-lpdin in.txt", "1", 0, "W023: No page found in ./in.txt", 0},
                  {"-lpdin in.txt", "$n == 2 ? 0 : 3", 0, "", 1},
@@ -1078,6 +1079,12 @@ TEST_F(LineDataProgramTest, AScriptThatDropsEveryPageSaysSo)
                  {"in.afp", "5", 0, "W023: No page found in ./in.afp", 0},
                  {"input/in.pdf", "3", 0, "W023: No page found in input/in.pdf", 0},
                  {"in.afp", "$n == 2 ? 0 : 1", 0, "", 1},
+                 // The input's pages dropped, the script's own page written.
+                 {"in.afp", "1", 0, "", 1,
+                  "sub initialize { vmr::Document->bootstrap; vmr::Page->bootstrap; vmr::Line->bootstrap; 0 }\n"
+                  "sub initializeDoc { my $p = vmr::Page->new(1); my $l = vmr::Line->new; $l->setHorizontal(1); "
+                  "$l->setXPos(240); $l->setYPos(480); $l->setLength(480); $l->setWidth(24); $p->addLine($l); "
+                  "$_[0]->addPage($p, 0); 0 }\n"},
                  {"-lpdin in.txt", "7", 88, "E088: Scripting Facility Error (rc=7): velmora of script " + path("drop.pm") + " answered 7", 0},
                  {"in.afp", "$n == 2 ? 7 : 0", 88, "E088: Scripting Facility Error (rc=7): velmora of script " + path("drop.pm") + " answered 7", 0},
                  {"input/in.pdf", "6", 88, "E088: Scripting Facility Error (rc=6): velmora of script " + path("drop.pm") + " answered 6", 0}};
@@ -1087,7 +1094,7 @@ TEST_F(LineDataProgramTest, AScriptThatDropsEveryPageSaysSo)
                                  bytesOf(std::string("my $n = 0;\nsub initialize { 0 }\nsub initializeDoc { 0 }\n"
                                                      "sub initializePage { ++$n; 0 }\nsub velmora { return ") +
                                          c.answer +
-                                         " }\nsub finalizePage { 0 } sub finalizeDoc { 0 } sub finalize { 0 }\n")));
+                                         " }\nsub finalizePage { 0 } sub finalizeDoc { 0 } sub finalize { 0 }\n" + c.own)));
         EXPECT_EQ(c.status, run("rm -f *.pdf && " + program() + " -PDF -DOC_COLD -q -sp:" + path("drop.pm") + " " +
                                     c.input, "out"));
         const std::string err = vmrReadFile(path("run.err"));
