@@ -1,6 +1,7 @@
 #include "zorGlobalDSPool.h"
 
 #include <atomic>
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <fcntl.h>
@@ -962,7 +963,31 @@ void identify(const std::string& path, uint64_t* device, uint64_t* inode)
 // Hidden names of one process are told apart by this count, across runs
 // and conversions side by side.
 std::atomic<unsigned> stagedCount{0};
+
+std::atomic<bool> exclusiveNames{false};
+
+// Gives the hidden file the name only when no file has it, in one step:
+// renameat2 without replacing, or, where the file system cannot, a second
+// link (which fails just the same on a name taken) and the hidden name
+// removed. False with errno when the name was not given.
+bool moveWithoutReplacing(const std::string& from, const std::string& to)
+{
+#ifdef RENAME_NOREPLACE
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP)
+        return false;
+#endif
+    if (::link(from.c_str(), to.c_str()) != 0)
+        return false;
+    ::unlink(from.c_str());
+    return true;
+}
 } // namespace
+
+void zorGlobalDSPool::setExclusiveNames(bool on) { exclusiveNames = on; }
+
+bool zorGlobalDSPool::isExclusiveNames() { return exclusiveNames; }
 
 void zorGlobalDSPool::dropClaim(OutputFile& file)
 {
@@ -1023,9 +1048,27 @@ bool zorGlobalDSPool::commit(OutputFile& known)
         dropClaim(known);
         return true;
     }
+    // A file that is not the one this run gave the name keeps it.
+    bool replace = true;
+    if (exclusiveNames) {
+        uint64_t device = 0, inode = 0;
+        identify(known.path, &device, &inode);
+        replace = inode != 0 && device == known.device && inode == known.inode;
+    }
+    if (!replace && !moveWithoutReplacing(known.staged, known.path)) {
+        const int error = errno;
+        // The run fails on the name: its hidden file goes, the file under
+        // the name stays as it was.
+        if (error == EEXIST)
+            ::unlink(known.staged.c_str());
+        known.staged.clear();
+        dropClaim(known);
+        errno = error;
+        return false;
+    }
     // rename(2) replaces a file of that name at once: a reader sees the old
     // whole file or the new one, never a part.
-    if (::rename(known.staged.c_str(), known.path.c_str()) != 0) {
+    if (replace && ::rename(known.staged.c_str(), known.path.c_str()) != 0) {
         // The hidden file is kept: what was made is not lost.
         const int error = errno;
         known.staged.clear();

@@ -1204,6 +1204,181 @@ TEST_F(HostileBehindApache, ReachNoListenerOfTheMachineAndAnswerWhatWasWritten)
         EXPECT_EQ(0, mine->connections());
 }
 
+// Hostile bytes, names and methods: every answer is valid JSON (or UTF-8
+// HTML) whatever the bytes, names that are no UTF-8 are refused by name, a
+// request's own name never replaces another request's file, wrong methods
+// answer 405 with Allow, ended jobs keep a bounded number of records, and
+// status answers name no folder of the server.
+TEST_F(HostileBehindApache, AnswerValidJSONForAnyBytesAndKeepEveryRequestsFiles)
+{
+    std::string out = installedSettings();
+    ASSERT_FALSE(out.empty());
+    ASSERT_EQ(0, mkdir(path("data").c_str(), 0777));
+    statement = fileText(std::string(VMR_TEST_DATA_DIR) + "/afp/fop-statement5.afp");
+    std::ofstream(path("data/a.afp")) << statement;
+    setenv("VMR_RIG_ENV", "VMRSERVER_MAX_JOB_FILES=3", 1);
+    url = start();
+    unsetenv("VMR_RIG_ENV");
+    if (url.empty())
+        GTEST_SKIP() << "apache2 with mod_fcgid is not installed, or it did not start";
+    ASSERT_EQ("200", send("version", ""));
+    const std::string answer = path("client/answer.json");
+    // Python's UTF-8 decoder and JSON parser are strict: one stray byte
+    // fails them (jq would replace it quietly). Prints the Status.
+    auto parsed = [&](int* rc) {
+        return shell("python3 -c 'import json,sys; print(json.load(open(sys.argv[1], encoding=\"utf-8\"))"
+                     "[\"Status\"])' " + answer + " 2>&1", rc);
+    };
+    auto utf8Page = [&] {
+        int rc = -1;
+        shell("python3 -c 'import sys; open(sys.argv[1], encoding=\"utf-8\").read()' " + answer, &rc);
+        return rc == 0;
+    };
+    typedef std::vector<std::pair<std::string, std::string>> Fields;
+    const Fields fileOut = {{"outputformat", "ascii"}, {"outputmode", "file"}, {"outputfilepath", out}};
+    auto with = [](Fields fields, const Fields& more) {
+        fields.insert(fields.end(), more.begin(), more.end());
+        return fields;
+    };
+    const std::string form = " -d outputformat=ascii -d outputmode=file";
+    const std::string notUTF8 = " parameter on transform request: the value holds bytes that are not UTF-8";
+    struct Row {
+        std::string route;
+        std::string arguments; // without responseformat: each row is sent for JSON and for HTML
+        std::string reason;
+    };
+    const Row rows[] = {
+        {"transform", multipart({{"outputformat", "bad\xff\xfeutf8"}}, "s.afp"), "Invalid outputformat" + notUTF8},
+        {"transform", form + " -d inputurls=" + path("data/a") + "%FF%FE.afp", "Invalid inputurls" + notUTF8},
+        {"transform", multipart(fileOut, "s\xff\xfe.afp"),
+         "Invalid inputbuffer parameter on transform request: the file name holds bytes that are not UTF-8"},
+        {"transform", multipart(fileOut, "s\xc0\xae\xc0\xae.afp"), "the file name holds bytes that are not UTF-8"},
+        {"transform", multipart(with(fileOut, {{"vmr_FilenamePattern", "zz\xe9\x80"}}), "s.afp"),
+         "Invalid vmr_FilenamePattern" + notUTF8},
+        {"transform", multipart(with(fileOut, {{"vmr_settings_FilenamePattern", "\"x\xed\xa0\x80\""}}), "s.afp"),
+         "Invalid vmr_settings_FilenamePattern" + notUTF8},
+        {"transform", multipart({{"outputformat", "ascii"}, {"outputmode", "file"}, {"outputfilepath", out + "\xff"}},
+                                "s.afp"),
+         "Invalid outputfilepath" + notUTF8},
+        {"transform", multipart(with(fileOut, {{"vmr_CustomFileExtension", "t\xffxt"}}), "s.afp"),
+         "Invalid vmr_CustomFileExtension" + notUTF8},
+        {"transform", multipart(with(fileOut, {{"outputformat", std::string("ascii\0x", 7)}}), "s.afp"),
+         "Invalid outputformat parameter on transform request: the value holds a NUL byte"},
+        {"asyncTransform", form + " -d jobid=J%FF -d inputurls=" + path("data/a.afp"),
+         "Invalid JobId parameter on asynchronous transform request"},
+        {"asyncTransform", form + " -d jobid=nul%00x -d inputurls=" + path("data/a.afp"),
+         "Invalid jobid parameter on asynchronous transform request: the value holds a NUL byte"},
+        {"asyncTransform", form + " -d jobid=J%00 -d inputurls=" + path("data/a.afp"),
+         "Invalid jobid parameter on asynchronous transform request: the value holds a NUL byte"},
+        {"asyncTransform", form + " -d jobid=J7 -d inputurls=" + path("data/a.afp") +
+                               " -d statuscallback=http://127.0.0.1:9/c%FF",
+         "Invalid statuscallback" + notUTF8},
+        {"getStatus", " -G -d jobid=J%FF", "Invalid JobId parameter on GetStatus request"},
+        {"getStatus", " -G -d jobid=nul%00x", "Invalid jobid parameter on GetStatus request: the value holds a NUL byte"},
+    };
+    const std::string files = shell("ls -A " + out);
+    for (const Row& row : rows) {
+        for (const char* format : {"json", "html"}) {
+            SCOPED_TRACE(row.route + " " + format + " " + row.reason);
+            std::string arguments = row.arguments;
+            if (arguments.compare(0, kMultipart.size(), kMultipart) == 0) {
+                const std::string field = "--vmrHostile0123\r\nContent-Disposition: form-data; name=\"responseformat\""
+                                          "\r\n\r\n" + std::string(format) + "\r\n";
+                arguments.insert(kMultipart.size(), field);
+            } else {
+                arguments += std::string(" -d responseformat=") + format;
+            }
+            EXPECT_EQ("422", send(row.route, arguments)) << fileText(answer);
+            if (std::string(format) == "json") {
+                int rc = -1;
+                std::string status = parsed(&rc);
+                EXPECT_EQ(0, rc) << status << fileText(answer);
+                EXPECT_TRUE(std::regex_search(status, std::regex("E003: Invalid request [0-9]+\\. Reason: ")) &&
+                            status.find(row.reason) != std::string::npos)
+                    << status;
+            } else {
+                EXPECT_TRUE(utf8Page()) << fileText(answer);
+                EXPECT_NE(std::string::npos, fileText(answer).find(row.reason)) << fileText(answer);
+            }
+        }
+    }
+    EXPECT_EQ(files, shell("ls -A " + out));
+    EXPECT_EQ("", shell("ls " + path("services/vmrserver") + " | grep -v '^log$'"));
+
+    // The methods: transform and asyncTransform take POST only, with or
+    // without inputs; every other method answers 405 with Allow: POST.
+    for (const char* route : {"transform", "asyncTransform"}) {
+        for (const char* method : {"GET", "PUT", "DELETE", "PATCH"}) {
+            for (const std::string& fields : {std::string(" -d responseformat=json"),
+                                              " -d responseformat=json -d jobid=M1" + form + " -d inputurls=" +
+                                                  path("data/a.afp")}) {
+                SCOPED_TRACE(std::string(route) + " " + method + fields);
+                std::string head = shell("curl -s -D - -o " + answer + std::string(" -X ") + method +
+                                         (std::string(method) == "GET" ? " -G" : "") + fields + " " + url +
+                                         "/services/" + route + " | tr -d '\\r'");
+                EXPECT_EQ(0u, head.find("HTTP/1.1 405 Method Not Allowed\n")) << head;
+                EXPECT_NE(std::string::npos, head.find("\nAllow: POST\n")) << head;
+                int rc = -1;
+                std::string status = parsed(&rc);
+                EXPECT_EQ(0, rc) << status;
+                EXPECT_NE(std::string::npos, status.find(std::string(route) + " takes POST requests only")) << status;
+            }
+        }
+    }
+    EXPECT_EQ(files, shell("ls -A " + out));
+    EXPECT_NE(0, access(path("services/vmrserver/M1_working").c_str(), F_OK));
+
+    // Two requests naming one file, and a request naming the file of an
+    // asynchronous job: the second is refused with its number and the first
+    // file stays as it was.
+    const std::string plain = " -d responseformat=json -d outputformat=ascii -d outputmode=file -d inputurls=" +
+                              path("data/a.afp");
+    ASSERT_EQ("200", send("transform", plain + " -d vmr_FilenamePattern=twice"));
+    ASSERT_EQ("200", send("asyncTransform", plain + " -d jobid=OUT1"));
+    std::string done;
+    for (int i = 0; i < 300 && (done = shell("cat " + path("services/vmrserver/OUT1_done") + " 2>/dev/null")).empty(); ++i)
+        usleep(100000);
+    ASSERT_NE(std::string::npos, done.find("Status:\"Done\"")) << done;
+    // The job's file, named after its input, request, process and a part no
+    // client can foresee.
+    const std::string jobFile = shell("ls " + out + " | grep '^a_[0-9]\\{6\\}_[0-9]\\{6\\}_[0-9a-f]\\{8\\}\\.1\\.txt$' | tr -d '\\n'");
+    ASSERT_NE("", jobFile) << shell("ls " + out);
+    const std::string sums = shell("cd " + out + " && md5sum twice.txt " + jobFile + " && stat -c '%n %i' twice.txt " +
+                                   jobFile);
+    for (const std::string& pattern : {std::string("twice"), jobFile.substr(0, jobFile.size() - 4)}) {
+        EXPECT_EQ("422", send("transform", plain + " -d vmr_FilenamePattern=" + pattern)) << fileText(answer);
+        int rc = -1;
+        std::string status = parsed(&rc);
+        EXPECT_NE(std::string::npos, status.find("E100: VMR Module Error: ")) << status;
+        EXPECT_NE(std::string::npos, status.find("File exists")) << status;
+        EXPECT_EQ(sums, shell("cd " + out + " && md5sum twice.txt " + jobFile + " && stat -c '%n %i' twice.txt " +
+                              jobFile));
+    }
+    EXPECT_EQ("", shell("ls -A " + out + " | grep '^\\.'"));
+
+    // Failed jobs keep at most the number of records the setting gives;
+    // no status answer names a folder of the server.
+    for (int i = 1; i <= 6; ++i) {
+        const std::string id = "FAIL" + std::to_string(i);
+        ASSERT_EQ("200", send("asyncTransform", " -d responseformat=json -d outputformat=ascii -d outputmode=file"
+                                                " -d inputurls=" + path("data/none.afp") + " -d jobid=" + id));
+        for (int t = 0; t < 300 && access(path("services/vmrserver/" + id + "_error").c_str(), F_OK) != 0; ++t)
+            usleep(100000);
+    }
+    EXPECT_EQ("3\n", shell("ls " + path("services/vmrserver") + " | grep -c '_error$\\|_done$'"));
+    for (const char* id : {"FAIL6", "FAIL5", "FAIL4"}) {
+        EXPECT_EQ("200", send("getStatus", std::string(" -G -d responseformat=json -d jobid=") + id));
+        int rc = -1;
+        std::string status = parsed(&rc);
+        EXPECT_NE(std::string::npos, status.find("E100: VMR Module Error: ")) << status;
+        EXPECT_EQ(std::string::npos, fileText(answer).find(dir)) << fileText(answer);
+        EXPECT_NE(std::string::npos, fileText(answer).find("\"Filename\": \"none.afp\"")) << fileText(answer);
+    }
+    EXPECT_EQ("422", send("getStatus", " -G -d responseformat=json -d jobid=FAIL1"));
+    EXPECT_EQ(std::string::npos, fileText(answer).find(dir)) << fileText(answer);
+    stop();
+}
+
 // The converter's limits: a page that eats memory is stopped at the memory
 // limit, a page that spins at the processor limit, each with its numbered
 // error, when the module file turns scripts on.
