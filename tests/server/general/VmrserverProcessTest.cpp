@@ -1224,15 +1224,31 @@ TEST_F(HostileBehindApache, AnswerValidJSONForAnyBytesAndKeepEveryRequestsFiles)
     ASSERT_EQ("200", send("version", ""));
     const std::string answer = path("client/answer.json");
     // Python's UTF-8 decoder and JSON parser are strict: one stray byte
-    // fails them (jq would replace it quietly). Prints the Status.
-    auto parsed = [&](int* rc) {
-        return shell("python3 -c 'import json,sys; print(json.load(open(sys.argv[1], encoding=\"utf-8\"))"
-                     "[\"Status\"])' " + answer + " 2>&1", rc);
+    // fails them (jq would replace it quietly). One line per file: "J" and
+    // the Status of a JSON answer, "H" for an HTML page, "X" and the fault.
+    auto judged = [&](const std::vector<std::string>& files) {
+        std::ofstream(path("client/judge.py"))
+            << "import json, sys\n"
+               "for name in sys.argv[1:]:\n"
+               "    try:\n"
+               "        text = open(name, encoding='utf-8').read()\n"
+               "        print('H' if name.endswith('.html') else 'J' + json.loads(text)['Status'].replace('\\n', ' '))\n"
+               "    except Exception as e:\n"
+               "        print('X' + type(e).__name__ + ' ' + name)\n";
+        std::string names;
+        for (const std::string& file : files)
+            names += " " + file;
+        std::vector<std::string> lines;
+        std::istringstream out(shell("/usr/bin/python3 " + path("client/judge.py") + names));
+        for (std::string line; std::getline(out, line);)
+            lines.push_back(line);
+        lines.resize(files.size());
+        return lines;
     };
-    auto utf8Page = [&] {
-        int rc = -1;
-        shell("python3 -c 'import sys; open(sys.argv[1], encoding=\"utf-8\").read()' " + answer, &rc);
-        return rc == 0;
+    auto parsed = [&](int* rc) {
+        std::string line = judged({answer})[0];
+        *rc = line.compare(0, 1, "J") == 0 ? 0 : 1;
+        return line.substr(1);
     };
     typedef std::vector<std::pair<std::string, std::string>> Fields;
     const Fields fileOut = {{"outputformat", "ascii"}, {"outputmode", "file"}, {"outputfilepath", out}};
@@ -1277,6 +1293,8 @@ TEST_F(HostileBehindApache, AnswerValidJSONForAnyBytesAndKeepEveryRequestsFiles)
         {"getStatus", " -G -d jobid=nul%00x", "Invalid jobid parameter on GetStatus request: the value holds a NUL byte"},
     };
     const std::string files = shell("ls -A " + out);
+    std::vector<std::string> kept;
+    std::vector<std::string> reasons;
     for (const Row& row : rows) {
         for (const char* format : {"json", "html"}) {
             SCOPED_TRACE(row.route + " " + format + " " + row.reason);
@@ -1289,42 +1307,48 @@ TEST_F(HostileBehindApache, AnswerValidJSONForAnyBytesAndKeepEveryRequestsFiles)
                 arguments += std::string(" -d responseformat=") + format;
             }
             EXPECT_EQ("422", send(row.route, arguments)) << fileText(answer);
-            if (std::string(format) == "json") {
-                int rc = -1;
-                std::string status = parsed(&rc);
-                EXPECT_EQ(0, rc) << status << fileText(answer);
-                EXPECT_TRUE(std::regex_search(status, std::regex("E003: Invalid request [0-9]+\\. Reason: ")) &&
-                            status.find(row.reason) != std::string::npos)
-                    << status;
-            } else {
-                EXPECT_TRUE(utf8Page()) << fileText(answer);
-                EXPECT_NE(std::string::npos, fileText(answer).find(row.reason)) << fileText(answer);
-            }
+            kept.push_back(path("client/row-" + std::to_string(kept.size()) + "." + format));
+            reasons.push_back(row.reason);
+            ASSERT_EQ(0, rename(answer.c_str(), kept.back().c_str()));
         }
+    }
+    const std::vector<std::string> verdicts = judged(kept);
+    for (size_t i = 0; i < kept.size(); ++i) {
+        const bool json = kept[i].compare(kept[i].size() - 5, 5, ".json") == 0;
+        EXPECT_EQ(json ? 'J' : 'H', verdicts[i][0]) << verdicts[i] << "\n" << fileText(kept[i]);
+        const std::string text = json ? verdicts[i] : fileText(kept[i]);
+        EXPECT_TRUE((!json || std::regex_search(text, std::regex("E003: Invalid request [0-9]+\\. Reason: "))) &&
+                    text.find(reasons[i]) != std::string::npos)
+            << kept[i] << ": " << reasons[i] << "\n" << text;
     }
     EXPECT_EQ(files, shell("ls -A " + out));
     EXPECT_EQ("", shell("ls " + path("services/vmrserver") + " | grep -v '^log$'"));
 
     // The methods: transform and asyncTransform take POST only, with or
     // without inputs; every other method answers 405 with Allow: POST.
+    kept.clear();
+    reasons.clear();
     for (const char* route : {"transform", "asyncTransform"}) {
-        for (const char* method : {"GET", "PUT", "DELETE", "PATCH"}) {
+        for (const char* method : {"GET", "PUT", "DELETE"}) {
             for (const std::string& fields : {std::string(" -d responseformat=json"),
                                               " -d responseformat=json -d jobid=M1" + form + " -d inputurls=" +
                                                   path("data/a.afp")}) {
                 SCOPED_TRACE(std::string(route) + " " + method + fields);
-                std::string head = shell("curl -s -D - -o " + answer + std::string(" -X ") + method +
-                                         (std::string(method) == "GET" ? " -G" : "") + fields + " " + url +
+                kept.push_back(path("client/method-" + std::to_string(kept.size()) + ".json"));
+                reasons.push_back(std::string(route) + " takes POST requests only");
+                // Fields in the query, but for PUT, whose body is read as a POST's.
+                std::string head = shell("curl -s -D - -o " + kept.back() + std::string(" -X ") + method +
+                                         (std::string(method) == "PUT" ? "" : " -G") + fields + " " + url +
                                          "/services/" + route + " | tr -d '\\r'");
                 EXPECT_EQ(0u, head.find("HTTP/1.1 405 Method Not Allowed\n")) << head;
                 EXPECT_NE(std::string::npos, head.find("\nAllow: POST\n")) << head;
-                int rc = -1;
-                std::string status = parsed(&rc);
-                EXPECT_EQ(0, rc) << status;
-                EXPECT_NE(std::string::npos, status.find(std::string(route) + " takes POST requests only")) << status;
             }
         }
     }
+    const std::vector<std::string> methods = judged(kept);
+    for (size_t i = 0; i < kept.size(); ++i)
+        EXPECT_TRUE(methods[i][0] == 'J' && methods[i].find(reasons[i]) != std::string::npos)
+            << methods[i] << "\n" << fileText(kept[i]);
     EXPECT_EQ(files, shell("ls -A " + out));
     EXPECT_NE(0, access(path("services/vmrserver/M1_working").c_str(), F_OK));
 

@@ -164,10 +164,10 @@ TEST_F(RequestFlowTest, JobStatusAnswersAreValidWhateverTheJobFileHolds)
     std::ofstream("answer.html", std::ios::binary) << html.substr(html.find("\n\n") + 2);
     // Python's decoder and JSON parser are strict: a stray byte fails them.
     EXPECT_EQ("'a\\ufffd\\ufffd.afp,http://host/b.afp|Error: E100: File Name: a\\ufffd\\ufffd.afp (in/)'\n",
-              svrShell("python3 -c 'import json; a = json.load(open(\"answer.json\", encoding=\"utf-8\")); "
+              svrShell("/usr/bin/python3 -c 'import json; a = json.load(open(\"answer.json\", encoding=\"utf-8\")); "
                        "print(ascii(a[\"Filename\"] + \"|\" + a[\"Status\"]))' 2>&1"));
     int rc = -1;
-    svrShell("python3 -c 'open(\"answer.html\", encoding=\"utf-8\").read()' 2>&1", &rc);
+    svrShell("/usr/bin/python3 -c 'open(\"answer.html\", encoding=\"utf-8\").read()' 2>&1", &rc);
     EXPECT_EQ(0, rc) << html;
     EXPECT_EQ(std::string::npos, json.find("srv")) << json;
     EXPECT_EQ(std::string::npos, html.find("srv")) << html;
