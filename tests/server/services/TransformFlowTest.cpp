@@ -690,6 +690,18 @@ TEST_F(HtmlFlowTest, PagesBecomeAPdfEachOrOneMergedPdf)
     EXPECT_NE(std::string::npos, textOf(out + "a.pdf").find("Alpha page text"));
     EXPECT_NE(std::string::npos, textOf(out + "b.pdf").find("Beta page text"));
 
+    // A page of the same name from another request keeps the first one's
+    // file: refused by name, nothing half-written left behind.
+    const std::string first = readAll(out + "a.pdf");
+    page("a.html", "Another client's page");
+    answer = form("vmr_InputFormat=html&inputurls=" + a + "&outputformat=pdf&outputmode=file&outputfilepath=" + out +
+                  "&responseformat=json");
+    EXPECT_NE(std::string::npos, answer.find("E101: H2X Module Error: Unable to name the output file ")) << answer;
+    EXPECT_NE(std::string::npos, answer.find("File exists")) << answer;
+    EXPECT_TRUE(first == readAll(out + "a.pdf"));
+    EXPECT_EQ(2u, entries(out).size());
+    page("a.html", "Alpha page text");
+
     std::string merged = path("merged") + "/";
     ASSERT_EQ(0, mkdir(merged.c_str(), 0700));
     answer = form("vmr_InputFormat=HTML&vmr_FileCreationMode=doc_merge&inputurls=" + a + "," + b +
