@@ -1212,6 +1212,19 @@ TEST_F(InstalledIniTest, ValuesWithTrailingControlCharactersAreRefusedByName)
                 << p.first << " " << int(control[0]) << " " << status(answer);
         }
     }
+    // Bytes that are no UTF-8 (a stray byte, an overlong slash, a
+    // surrogate): a name an answer could not give as it stands on disk.
+    for (const auto& p : svrNamingParameters(out, path("in/"))) {
+        for (const char* bytes : {"\xff", "\xc0\xaf", "\xed\xa0\x80"}) {
+            std::string answer = upload({{"outputmode", "file"}, {"outputformat", "ascii"}, {"responseformat", "json"},
+                                         {p.first, p.second + bytes}},
+                                        "s.afp");
+            EXPECT_NE(std::string::npos, answer.find("E003: Invalid request 1. Reason: Invalid " + p.first +
+                                                     " parameter on transform request: the value holds bytes that "
+                                                     "are not UTF-8"))
+                << p.first << " " << status(answer);
+        }
+    }
     // Server files and addresses alike.
     for (const char* control : {"\n", "\r", "\t", "\v", "\f"}) {
         std::string answer = form("inputurls=" + path("in/a.afp") + "%" + svrFormat("%02X", control[0]) +
