@@ -197,6 +197,7 @@ const std::string& TransformRequest::getOutputName() const
         outputName = svrOutputName(getRequestNumber());
     return outputName;
 }
+
 void TransformRequest::setInputURLs(const char* value) { replaceText(inputURLs, value); }
 void TransformRequest::setOutputFormat(const char* value) { replaceText(outputFormat, value); }
 void TransformRequest::setOutputFilePath(const char* value) { replaceText(outputFilePath, value); }
