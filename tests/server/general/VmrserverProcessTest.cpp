@@ -432,7 +432,7 @@ TEST_F(BehindApache, TransformsUploadsSentWithCurl)
     std::string files = upload + " -F outputformat=ascii -F outputmode=file -F outputfilepath=" + out;
     EXPECT_EQ("200\n200\n", shell("for i in 1 2; do curl -s -o /dev/null -w '%{http_code}\\n'" + files +
                                    " & done; wait"));
-    EXPECT_EQ("2\n", shell("ls " + out + " | grep -c '^[0-9]*_[0-9]*\\.'")) << shell("ls -l " + out);
+    EXPECT_EQ("2\n", shell("ls " + out + " | grep -c '^[0-9]\\{6\\}_[0-9]\\{6\\}_[0-9a-f]\\{8\\}\\.'")) << shell("ls -l " + out);
 
     // PDF, once the library writes it.
     size = shell("curl -s -D head.txt -o body.pdf -w '%{http_code} %{size_download}'" + upload + " -F outputformat=pdf");
