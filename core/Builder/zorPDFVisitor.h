@@ -241,7 +241,10 @@ public:
     // carries, the PC font file found for it, else the system's font of its
     // name and style (zorPDFVisitorGlyphText.cpp). False, nothing written,
     // when the text needs no such font or no TrueType program can be had.
-    bool writeTextUsingUnicodeFont(zorTextObject* text, zorAFPFont* font, int mode);
+    // A line-data record names its face and size (the system's TrueType
+    // font of that face, at points) and the control bytes it does not print.
+    bool writeTextUsingUnicodeFont(zorTextObject* text, zorAFPFont* font, int mode, const char* face = nullptr,
+                                   float points = 0, int skip = 0);
     // The horizontal scaling, in percent, that fits a text of width (in
     // the coordinate system's units) drawn in a font standing in for the
     // one the page names into the room the page gives it, a blank kept

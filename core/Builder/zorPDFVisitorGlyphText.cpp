@@ -332,7 +332,8 @@ std::string zorPDFVisitor::trueTypeProgramOf(zorTextObject* text, zorAFPFont* fo
     return zorSystemFonts::find(name, bold, italic, file, sizeof file) ? file : "";
 }
 
-bool zorPDFVisitor::writeTextUsingUnicodeFont(zorTextObject* text, zorAFPFont* font, int mode)
+bool zorPDFVisitor::writeTextUsingUnicodeFont(zorTextObject* text, zorAFPFont* font, int mode, const char* face,
+                                              float points, int skip)
 {
     if (text == nullptr || pdfDoc == nullptr)
         return false;
@@ -349,11 +350,13 @@ bool zorPDFVisitor::writeTextUsingUnicodeFont(zorTextObject* text, zorAFPFont* f
     // The Symbol and Dingbats faces show their own codes alone: a text in
     // Windows ANSI set in one of them (PDF input's text of such a font, as
     // the reader maps it) is shown by Unicode, whatever its characters.
-    const char* face = font != nullptr ? font->getAfpFontName() : nullptr;
-    const bool ownCodes = face != nullptr && (strcasecmp(face, "Symbol") == 0 || strcasecmp(face, "ZapfDingbats") == 0);
+    const char* fontFace = font != nullptr ? font->getAfpFontName() : nullptr;
+    const bool ownCodes =
+        fontFace != nullptr && (strcasecmp(fontFace, "Symbol") == 0 || strcasecmp(fontFace, "ZapfDingbats") == 0);
     // Most texts show Windows ANSI alone: without a reading text those
     // need no list of shown characters to know it.
-    const std::vector<int> own = text->getCodePoints();
+    std::vector<int> own = text->getCodePoints();
+    own.erase(own.begin(), own.begin() + std::min(own.size(), static_cast<size_t>(skip > 0 ? skip : 0)));
     if (!ownCodes && text->getReadingText() == nullptr && std::none_of(own.begin(), own.end(), outsideWinAnsi))
         return false;
     // PDF input places its words: each is shown where the input has it.
@@ -365,7 +368,14 @@ bool zorPDFVisitor::writeTextUsingUnicodeFont(zorTextObject* text, zorAFPFont* f
         characters = shownCharacters(text, own);
     if (!ownCodes && std::none_of(characters.begin(), characters.end(), outsideWinAnsi))
         return false;
-    const std::string file = trueTypeProgramOf(text, font);
+    std::string file;
+    if (face != nullptr) {
+        char found[FONT_FILE_NAME_SIZE] = {};
+        if (zorSystemFonts::find(face, false, false, found, sizeof found))
+            file = found;
+    } else {
+        file = trueTypeProgramOf(text, font);
+    }
     if (file.empty())
         return false;
     if (!glyphPrograms)
@@ -468,14 +478,17 @@ bool zorPDFVisitor::writeTextUsingUnicodeFont(zorTextObject* text, zorAFPFont* f
     _zorFloatPoint start = {coordinateSystem->getNativeXPos(), coordinateSystem->getNativeYPos()};
     // Placed words carry the input's spacing in their places.
     unsigned long flags = 0;
-    if (words.empty()) {
+    if (face != nullptr) {
+        beginText(0);
+        setRecordFont(points);
+    } else if (words.empty()) {
         flags = beginText(text, font, mode);
     } else {
         beginText(0);
         setFont(text, font, mode);
     }
     // Sets the composite font of a program with every glyph it has shown.
-    const float size = fontSizeOf(font != nullptr ? font->getHeight() : -1);
+    const float size = points > 0 ? points : fontSizeOf(font != nullptr ? font->getHeight() : -1);
     UnicodeFont* current = nullptr;
     auto setProgram = [&](UnicodeFont* program) {
         if (program == current)
@@ -527,6 +540,39 @@ bool zorPDFVisitor::writeTextUsingUnicodeFont(zorTextObject* text, zorAFPFont* f
     if (!placed.empty())
         writePlacedWords(text, placed, parting, "writeTextUsingUnicodeFont()->zpdf_textAligned()",
                          [&](int number) { setProgram(shownIn[static_cast<size_t>(number)]); });
+    // A stand-in font's wider letters, and those of the fonts that show the
+    // letters it lacks, are squeezed into the room the page gives the run,
+    // as a text of Windows ANSI alone is: they would run over the blank or
+    // the word that follows.
+    const float unfitted = pdfDoc->horizontalScaling;
+    if (placed.empty() && !glyphs.empty() && text->getRoom() > 0) {
+        float total = 0;
+        for (size_t from = 0; from < glyphs.size();) {
+            if (spaced && characters[from] == ' ') {
+                total += blank;
+                ++from;
+                continue;
+            }
+            size_t to = from;
+            std::string bytes;
+            for (; to < glyphs.size() && !(spaced && characters[to] == ' ') && programs[to] == programs[from]; ++to) {
+                bytes.push_back(static_cast<char>(glyphs[to] >> 8));
+                bytes.push_back(static_cast<char>(glyphs[to] & 0xFF));
+            }
+            setProgram(programs[from]);
+            total += zpdf_stringWidth(pdfDoc, bytes.data(), static_cast<int64_t>(bytes.size()));
+            from = to;
+        }
+        setProgram(held);
+        // Only the run's length and whether it ends in a blank count.
+        std::string shape(characters.size(), 'x');
+        if (characters.back() == ' ')
+            shape.back() = ' ';
+        const float fitted =
+            fittedScaling(text, font, shape.data(), static_cast<int>(shape.size()), total / 72 * resolution);
+        if (fitted < 100)
+            zpdf_setHorizontalScaling(pdfDoc, unfitted * fitted / 100);
+    }
     for (size_t from = placed.empty() ? 0 : glyphs.size(); from < glyphs.size();) {
         if (spaced && characters[from] == ' ') {
             coordinateSystem->incrementIValue(blank / 72 * resolution);
@@ -552,6 +598,8 @@ bool zorPDFVisitor::writeTextUsingUnicodeFont(zorTextObject* text, zorAFPFont* f
         coordinateSystem->incrementIValue(width / 72 * resolution);
         from = to;
     }
+    if (pdfDoc->horizontalScaling != unfitted)
+        zpdf_setHorizontalScaling(pdfDoc, unfitted);
     endText(flags);
     forgetCurrentFont();
     _zorFloatPoint end = {coordinateSystem->getNativeXPos(), coordinateSystem->getNativeYPos()};

@@ -280,7 +280,7 @@ const char* const achWarnMsg[ZOR_WARN_MSG_COUNT] = {
     "W026: Page %ld of %s cannot be read from its page tree (a kid missing, of the wrong type or in a loop); it is left out and the readable pages are converted.",
     "W027: %ld character(s) of %s have no character in the text of a line-data page, the first in record %ld: each was printed as the code page's substitute.",
     "W028: NOT_USED",
-    "W029: NOT_USED",
+    "W029: A picture of %d x %d pixels is more than a page may hold in memory (%s); it is left out and the rest of the page is converted.",
     "W030: NOT_USED",
     "W031: NOT_USED",
     "W032: NOT_USED",

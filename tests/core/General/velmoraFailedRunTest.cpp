@@ -17,6 +17,7 @@
 #include <vector>
 
 #include <dirent.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -486,5 +487,123 @@ TEST_F(FailedRunTest, TwoRunsOnOneNameLeaveWholeFiles)
                 for (const std::string& name : outputs)
                     EXPECT_EQ(vmrReadFile(path("out/" + outputs[0])), vmrReadFile(path("out/" + name)));
         }
+    }
+}
+
+// Unique names (-u) hold in every file creation mode: three runs of a
+// merged or an indexed output give three sets of files, each index file
+// beside the document it indexes.
+TEST_F(FailedRunTest, UniqueNamesGiveEveryRunItsOwnFilesInEveryMode)
+{
+    // Statements whose page groups carry index values: an index file
+    // beside each document.
+    write("three.afp", sample("fop-statement.afp") + sample("fop-statement.afp") + sample("fop-statement.afp"));
+    std::string err;
+    for (const char* options : {"-PDF -DOC_MERGE", "-PDF -DOC_INDEX:xml -xp:out/"}) {
+        SCOPED_TRACE(options);
+        const bool index = std::string(options).find("INDEX") != std::string::npos;
+        vmrRemoveTree(path("out"));
+        ASSERT_EQ(0, mkdir(path("out").c_str(), 0755));
+        // The files one run writes in this mode.
+        ASSERT_EQ(0, run(std::string("velmora -q -op:out ") + options + " three.afp", &err)) << err;
+        const size_t once = namesIn(path("out")).size();
+        ASSERT_EQ(index ? 6u : 1u, once);
+        vmrRemoveTree(path("out"));
+        ASSERT_EQ(0, mkdir(path("out").c_str(), 0755));
+        for (int i = 0; i < 3; ++i)
+            ASSERT_EQ(0, run(std::string("velmora -q -u -op:out ") + options + " three.afp", &err)) << err;
+        const std::vector<std::string> names = namesIn(path("out"));
+        ASSERT_EQ(3 * once, names.size()) << ::testing::PrintToString(names);
+        if (!index)
+            EXPECT_EQ((std::vector<std::string>{"Merge.1.pdf", "Merge.2.pdf", "Merge.3.pdf"}), names);
+        for (const std::string& name : names) {
+            EXPECT_GE(pagesRead(path("out/" + name)), 0) << name;
+            // Each index file beside the document it indexes.
+            const std::string stem = name.substr(0, name.rfind('.'));
+            if (index)
+                EXPECT_TRUE(std::find(names.begin(), names.end(), stem + (name.back() == 'f' ? ".xml" : ".pdf")) !=
+                            names.end())
+                    << name;
+        }
+    }
+}
+
+// What a run killed outright leaves (its hidden files and its claim of a
+// unique name) goes with the next run in that folder, which takes the
+// number the killed run had claimed; what a run that still works holds
+// stays.
+TEST_F(FailedRunTest, TheNextRunRemovesWhatAKilledRunLeft)
+{
+    writeBigStatement();
+    ASSERT_EQ(0, mkdir(path("in").c_str(), 0755));
+    for (const char* format : {"-AFP", "-TIFF", "-PDF"}) {
+        SCOPED_TRACE(format);
+        vmrRemoveTree(path("out"));
+        ASSERT_EQ(0, mkdir(path("out").c_str(), 0755));
+        ASSERT_EQ(0, std::system(("cp " + path("big.afp") + " " + path("in/small.afp")).c_str()));
+        const pid_t child = startVelmora(dir, {"-q", "-u", "-op:out", format, "in/small.afp"}, path("run.err"));
+        ASSERT_GT(child, 0);
+        bool writing = false;
+        for (int wait = 0; wait < 6000 && !writing; ++wait) {
+            for (const std::string& name : namesIn(path("out")))
+                writing = writing || std::regex_match(name, std::regex("\\..*\\.[0-9]+-[0-9]+\\.tmp"));
+            usleep(10000);
+        }
+        ASSERT_TRUE(writing);
+        usleep(100000);
+        ASSERT_EQ(0, kill(child, SIGKILL));
+        EXPECT_EQ(128 + SIGKILL, exitOf(child));
+        const std::vector<std::string> left = namesIn(path("out"));
+        ASSERT_NE(std::find_if(left.begin(), left.end(),
+                               [](const std::string& n) { return n.size() > 6 && n.substr(n.size() - 6) == ".claim"; }),
+                  left.end());
+        // A claim without its process, as an older run left it, an hour old.
+        write("out/.small.9.pdf.claim", "");
+        ASSERT_EQ(0, std::system(("touch -d '1 hour ago' " + path("out/.small.9.pdf.claim")).c_str()));
+        // A hidden file of a process that runs (this test's) stays.
+        const std::string living = ".small.pdf." + std::to_string(getpid()) + "-1.tmp";
+        write("out/" + living, "x");
+
+        // The same input name: the killed run's number is free again.
+        write("in/small.afp", sample("fop-statement5.afp"));
+        std::string err;
+        ASSERT_EQ(0, run(std::string("velmora -q -u -op:out ") + format + " in/small.afp", &err)) << err;
+        std::vector<std::string> expected{living};
+        const std::string ext = std::string(format) == "-AFP" ? "afp" : std::string(format) == "-TIFF" ? "tif" : "pdf";
+        expected.push_back("small.1." + ext);
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(expected, namesIn(path("out")));
+    }
+}
+
+// A print file never stands under its name without its resource file: the
+// resource file takes its name first, in the folder's order of renames,
+// with a resource file of its own and with one shared by the run.
+TEST_F(FailedRunTest, TheResourceFileTakesItsNameBeforeItsPrintFile)
+{
+    // A statement that carries its fonts: they go into the resource file.
+    write("in.afp", sample("fop-twopages-ttf.afp"));
+    for (const char* options : {"-AFP", "-AFP -rgp:1"}) {
+        SCOPED_TRACE(options);
+        vmrRemoveTree(path("out"));
+        ASSERT_EQ(0, mkdir(path("out").c_str(), 0755));
+        const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        ASSERT_GE(watch, 0);
+        ASSERT_GE(inotify_add_watch(watch, path("out").c_str(), IN_MOVED_TO), 0);
+        std::string err;
+        ASSERT_EQ(0, run(std::string("velmora -q -op:out ") + options + " in.afp", &err)) << err;
+        std::vector<std::string> renamed;
+        alignas(struct inotify_event) char events[8192];
+        for (ssize_t n; (n = read(watch, events, sizeof events)) > 0;)
+            for (char* at = events; at < events + n;) {
+                const auto* event = reinterpret_cast<const struct inotify_event*>(at);
+                if (event->len > 0)
+                    renamed.push_back(event->name);
+                at += sizeof(struct inotify_event) + event->len;
+            }
+        close(watch);
+        ASSERT_EQ(2u, renamed.size()) << ::testing::PrintToString(renamed);
+        EXPECT_THAT(renamed[0], ::testing::EndsWith(".rgp"));
+        EXPECT_THAT(renamed[1], ::testing::EndsWith(".afp"));
     }
 }
