@@ -969,6 +969,26 @@ void identify(const std::string& path, uint64_t* device, uint64_t* inode)
 // and conversions side by side.
 std::atomic<unsigned> stagedCount{0};
 
+std::atomic<bool> exclusiveNames{false};
+
+// Gives the hidden file the name only when no file has it, in one step:
+// renameat2 without replacing, or, where the file system cannot, a second
+// link (which fails just the same on a name taken) and the hidden name
+// removed. False with errno when the name was not given.
+bool moveWithoutReplacing(const std::string& from, const std::string& to)
+{
+#ifdef RENAME_NOREPLACE
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP)
+        return false;
+#endif
+    if (::link(from.c_str(), to.c_str()) != 0)
+        return false;
+    ::unlink(from.c_str());
+    return true;
+}
+
 // The machine's start, in seconds of the epoch (0 when unknown).
 time_t bootTime()
 {
@@ -1100,6 +1120,10 @@ void zorGlobalDSPool::removeOutputFilesAnyThread()
         pmGlobalDSPool->removeOutputFiles();
 }
 
+void zorGlobalDSPool::setExclusiveNames(bool on) { exclusiveNames = on; }
+
+bool zorGlobalDSPool::isExclusiveNames() { return exclusiveNames; }
+
 void zorGlobalDSPool::dropClaim(OutputFile& file)
 {
     if (!file.claim.empty())
@@ -1162,9 +1186,27 @@ bool zorGlobalDSPool::commit(OutputFile& known)
         dropClaim(known);
         return true;
     }
+    // A file that is not the one this run gave the name keeps it.
+    bool replace = true;
+    if (exclusiveNames) {
+        uint64_t device = 0, inode = 0;
+        identify(known.path, &device, &inode);
+        replace = inode != 0 && device == known.device && inode == known.inode;
+    }
+    if (!replace && !moveWithoutReplacing(known.staged, known.path)) {
+        const int error = errno;
+        // The run fails on the name: its hidden file goes, the file under
+        // the name stays as it was.
+        if (error == EEXIST)
+            ::unlink(known.staged.c_str());
+        known.staged.clear();
+        dropClaim(known);
+        errno = error;
+        return false;
+    }
     // rename(2) replaces a file of that name at once: a reader sees the old
     // whole file or the new one, never a part.
-    if (::rename(known.staged.c_str(), known.path.c_str()) != 0) {
+    if (replace && ::rename(known.staged.c_str(), known.path.c_str()) != 0) {
         // The hidden file is kept: what was made is not lost.
         const int error = errno;
         known.staged.clear();

@@ -285,6 +285,17 @@ public:
     // Gives the file of this name its name as soon as its writer has
     // finished it; false with errno when it could not be renamed.
     bool commitOutputFile(const char* path);
+    // Output names that never replace a file the run did not write: a
+    // caller that runs conversions for many clients in one folder (the web
+    // service) turns this on, so that one client's name cannot take the
+    // place of another's file. A file takes its name only where no file has
+    // it (the name is taken in one step: a file put there in between is
+    // seen); a file the run itself gave that name before is replaced. A
+    // name another file holds fails the file's commit with EEXIST and
+    // removes its hidden file. Off by default: a second run of the program
+    // on one name replaces the whole file.
+    static void setExclusiveNames(bool on);
+    static bool isExclusiveNames();
     // Renames every staged file to its name. False, with errno and *failed
     // naming the first output that could not take its name, when one could
     // not; the other files are renamed all the same.

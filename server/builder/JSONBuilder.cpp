@@ -85,7 +85,10 @@ int JSONBuilder::addProperty(std::stringstream& out, const char* name, const cha
 {
     if (name == nullptr || *name == '\0')
         return -1;
-    std::string line = std::string(separatorNeeded ? "  , " : "    ") + "\"" + name + "\":";
+    // Names and values may carry what a client sent (a file name, a job
+    // id, a format in an error text): bytes that are no UTF-8 would make the
+    // answer no JSON, so they stand as U+FFFD.
+    std::string line = std::string(separatorNeeded ? "  , " : "    ") + "\"" + svrValidUTF8(name) + "\":";
     size_t length = value != nullptr ? strlen(value) : 0;
     if (length == 0) {
         line += " null";
@@ -94,7 +97,7 @@ int JSONBuilder::addProperty(std::stringstream& out, const char* name, const cha
         escapeValue(value, quoted);
         line += " " + quoted;
     } else if (isBareValue(value)) {
-        line += std::string(" ") + value;
+        line += " " + svrValidUTF8(value);
     } else {
         // A text stored without its quotes (a data type, a word) is still a
         // JSON string.
@@ -149,9 +152,9 @@ void JSONBuilder::escapeValue(const char* value, std::string& out)
     size_t n = value != nullptr ? strlen(value) : 0;
     if (n < 2)
         return;
+    const std::string text = svrValidUTF8(std::string(value + 1, n - 2));
     out = "\"";
-    for (size_t i = 1; i + 1 < n; ++i) {
-        unsigned char c = static_cast<unsigned char>(value[i]);
+    for (unsigned char c : text) {
         switch (c) {
         case '\b': out += "\\b"; break;
         case '\t': out += "\\t"; break;

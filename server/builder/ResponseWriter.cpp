@@ -28,14 +28,17 @@ const char* const iconLink =
 
 int requestType(Request* request) { return request != nullptr ? request->getType() : 0; }
 
-// Client text goes into the page: <, >, & and " become entities. A stored
-// text value keeps its own enclosing quotes.
-std::string htmlEscaped(const char* text)
+// Client text goes into the page: <, >, & and " become entities, and bytes
+// that are no UTF-8 stand as U+FFFD. A stored text value keeps its own
+// enclosing quotes.
+std::string htmlEscaped(const char* raw)
 {
     std::string out;
-    if (text == nullptr)
+    if (raw == nullptr)
         return out;
-    size_t n = strlen(text);
+    const std::string valid = svrValidUTF8(raw);
+    const char* text = valid.c_str();
+    size_t n = valid.size();
     bool quoted = n >= 2 && text[0] == '"' && text[n - 1] == '"';
     size_t from = quoted ? 1 : 0;
     size_t to = quoted ? n - 1 : n;
@@ -126,7 +129,11 @@ int writeFCGIHeader(std::ostream* out, const char* kind, const char* contentType
     bool textHeader = !forDocument || type == Request::USAGE;
     if (!textHeader && type != Request::TRANSFORM)
         return -3;
+    // A wrong method has a reason phrase clients know (405 Method Not
+    // Allowed); the others keep the service's own words.
     const char* reason = response->getStatus() == Response::STATUS_SUCCESS ? "OK" : "ERROR";
+    if (response->getReturnCode() == 405)
+        reason = "Method Not Allowed";
     char date[128];
     time_t now = time(nullptr);
     struct tm utc;
@@ -137,6 +144,8 @@ int writeFCGIHeader(std::ostream* out, const char* kind, const char* contentType
     lines.push_back(std::string("Status: ") + std::to_string(response->getReturnCode()) + " " + reason);
     lines.push_back(std::string("Date: ") + date);
     lines.push_back(std::string("Server: ") + SVR_SERVER_TEXT);
+    if (*response->getAllow() != '\0')
+        lines.push_back(std::string("Allow: ") + response->getAllow());
     if (textHeader) {
         lines.push_back(std::string("Content-Type: ") + contentType);
     } else {

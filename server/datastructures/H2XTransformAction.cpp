@@ -12,6 +12,7 @@
 #include "zorString.h"
 #include "zorUtils.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
@@ -19,6 +20,7 @@
 #include <stdexcept>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #define H2XA_DEBUG(expr) SVR_DEBUG("reqhandler", expr)
 #define H2XA_INFO(expr) SVR_INFO("reqhandler", expr)
@@ -252,7 +254,7 @@ int H2XTransformAction::transform(svrActionParam* param)
                     addObject(objects, node->name);
                 }
                 if (outName.empty()) {
-                    outName = target + "merge_" + svrRequestName(request->getRequestNumber()) + ".pdf";
+                    outName = target + "merge_" + request->getOutputName() + ".pdf";
                     settings.add("out", outName.c_str());
                     H2XA_DEBUG("Output file name: " << outName);
                     outputs = outName;
@@ -263,27 +265,49 @@ int H2XTransformAction::transform(svrActionParam* param)
                 int index = 1;
                 for (vmrFilenameList* node = names; node != nullptr; node = node->next, ++index) {
                     H2XA_DEBUG("Transforming file: " << node->name);
+                    // The output folder's file, named after the input, is
+                    // written under a hidden name of the request's and takes
+                    // its name only where no file has it: a page of the same
+                    // name from another request keeps its file.
+                    std::string hidden;
                     if (outName.empty()) {
                         std::string base = baseName(node->name);
-                        outName = isLast() ? target + base + "." + format
-                                           : target + svrFormat("%s_%s_%d.%s", base.c_str(),
-                                                                svrRequestName(request->getRequestNumber()).c_str(),
-                                                                index, format);
-                        settings.add("out", outName.c_str());
+                        if (isLast()) {
+                            outName = target + base + "." + format;
+                            hidden = target + "." + base + "." + request->getOutputName() + "." + format;
+                        } else {
+                            outName = target + svrFormat("%s_%s_%d.%s", base.c_str(),
+                                                         request->getOutputName().c_str(), index, format);
+                        }
+                        settings.add("out", (hidden.empty() ? outName : hidden).c_str());
                     }
                     outputs += separator + outName;
                     H2XA_DEBUG("Output file name: " << outName);
                     separator = ",";
-                    outName.clear();
-                    if (pdf) {
-                        addObject(objects, node->name);
-                        h2x_transform2PDF(globals, &settings, &objects, objectOptions);
-                    } else {
-                        settings.add("in", node->name);
-                        if (param->imageFormat != nullptr)
-                            settings.add("fmt", param->imageFormat);
-                        h2x_transform2Image(globals, &settings);
+                    try {
+                        if (pdf) {
+                            addObject(objects, node->name);
+                            h2x_transform2PDF(globals, &settings, &objects, objectOptions);
+                        } else {
+                            settings.add("in", node->name);
+                            if (param->imageFormat != nullptr)
+                                settings.add("fmt", param->imageFormat);
+                            h2x_transform2Image(globals, &settings);
+                        }
+                    } catch (...) {
+                        if (!hidden.empty())
+                            unlink(hidden.c_str());
+                        throw;
                     }
+                    if (!hidden.empty() && !svrMoveWithoutReplacing(hidden, outName)) {
+                        const std::string reason = strerror(errno);
+                        unlink(hidden.c_str());
+                        throw new Exception(__FILE__, __LINE__, Exception::E_H2X_MODULE, true,
+                                            svrFormat("Unable to name the output file %s. Reason: %s",
+                                                      outName.c_str(), reason.c_str())
+                                                .c_str());
+                    }
+                    outName.clear();
                     settings.clear();
                     objects.clear();
                 }

@@ -67,6 +67,14 @@ void Request::invalid(const char* reason) const
     throw new Exception(__FILE__, __LINE__, Exception::E_INVALID_REQUEST, true, requestNumber, reason);
 }
 
+void Request::refuseCutField(const char* kind) const
+{
+    if (fieldCut)
+        invalid(("Invalid " + (cutField.empty() ? std::string("field") : cutField) + " parameter on " + kind +
+                 " request: the value holds a NUL byte")
+                    .c_str());
+}
+
 // ---- Usage ----
 
 void UsageRequest::logParameters() const
@@ -79,6 +87,7 @@ void UsageRequest::logParameters() const
 bool UsageRequest::validate()
 {
     REQ_DEBUG("Validating Usage request");
+    refuseCutField("usage");
     REQ_DEBUG("Validating Usage request done");
     return true;
 }
@@ -135,6 +144,7 @@ bool VersionRequest::isModuleRequested(const char* module) const
 bool VersionRequest::validate()
 {
     REQ_DEBUG("Validating Version request");
+    refuseCutField("version");
     if (!versionAll && modules == 0 && modulesAll == 0)
         version = true;
     if (!version && modules == 0 && modulesAll == 0)
@@ -180,6 +190,14 @@ TransformRequest::~TransformRequest()
 }
 
 void TransformRequest::setJobId(const char* value) { replaceText(jobId, value); }
+
+const std::string& TransformRequest::getOutputName() const
+{
+    if (outputName.empty())
+        outputName = svrOutputName(getRequestNumber());
+    return outputName;
+}
+
 void TransformRequest::setInputURLs(const char* value) { replaceText(inputURLs, value); }
 void TransformRequest::setOutputFormat(const char* value) { replaceText(outputFormat, value); }
 void TransformRequest::setOutputFilePath(const char* value) { replaceText(outputFilePath, value); }
@@ -328,6 +346,7 @@ const char* const kOutputFormats[] = {"AFP", "ASCII", "GIF",  "HTML", "JPEG", "J
 const char* const kRefusedExtensions[] = {"pm", "pl", "prop", "ini", "conf"};
 
 const char* const kOutsideFolders = "not in a folder the service allows";
+const char* const kNotUTF8 = "the value holds bytes that are not UTF-8";
 
 // Each entry of a comma-separated list, as the library splits it.
 template <typename Check> bool everyEntry(const char* list, Check check)
@@ -414,6 +433,8 @@ const char* TransformRequest::refusedClientOption(const char* key, const char* r
         // judged. Such values are refused, the rest judged as taken.
         if (hasControlCharacter(rawValue))
             return "the value holds a control character";
+        if (!svrIsUTF8(rawValue))
+            return kNotUTF8;
         const std::string taken = libraryValue(rawValue);
         const char* value = taken.c_str();
         switch (option.use) {
@@ -485,6 +506,10 @@ void TransformRequest::validateFiles()
     for (const auto& n : named) {
         if (hasControlCharacter(n.value))
             refuse(n.parameter, "the value holds a control character");
+        // A name that is no UTF-8 could not be shown in an answer as it is
+        // on disk: refused, so that every name an answer gives is exact.
+        if (!svrIsUTF8(n.value))
+            refuse(n.parameter, kNotUTF8);
     }
     // What the library takes: blanks trimmed, and the format's own name.
     if (outputFilePath != nullptr)
@@ -518,6 +543,8 @@ void TransformRequest::validateFiles()
             plain = !iscntrl(static_cast<unsigned char>(*c)) && strchr("/\\,\"'", *c) == nullptr;
         if (!plain)
             refuse("inputbuffer", "the file name may hold no folder, comma, quote or control character");
+        if (!svrIsUTF8(name))
+            refuse("inputbuffer", "the file name holds bytes that are not UTF-8");
     }
     if (outputFormat != nullptr && !isKnownOutputFormat(outputFormat)) {
         const char* input = getModuleOption("vmr", "settings", "InputFormat");
@@ -571,6 +598,7 @@ void TransformRequest::validateOutputFolder()
 bool TransformRequest::validate()
 {
     REQ_DEBUG("Validating Transform request");
+    refuseCutField(getProcessingMode() == ASYNCHRONOUS ? "asynchronous transform" : "transform");
     bool buffer = inputBuffer != nullptr;
     bool urls = inputURLs != nullptr && *inputURLs != '\0';
     if (!buffer && !urls)
@@ -704,6 +732,7 @@ bool GetStatusRequest::isSafeJobId(const char* id)
 bool GetStatusRequest::validate()
 {
     REQ_DEBUG("Validating GetStatus request");
+    refuseCutField("GetStatus");
     if (jobId == nullptr || *jobId == '\0')
         invalid("Missing or empty JobId parameter on GetStatus request");
     // Surrounding blanks are not part of the id; what remains names a file.
@@ -731,6 +760,7 @@ void EncryptPasswordRequest::setPassword(const char* value) { replaceSecret(pass
 bool EncryptPasswordRequest::validate()
 {
     REQ_DEBUG("Validating EncryptPassword request");
+    refuseCutField("EncryptPassword");
     if (password == nullptr || *password == '\0')
         invalid("Missing or empty password parameter on EncryptPassword request");
     REQ_DEBUG("Validating EncryptPassword request done");

@@ -40,9 +40,21 @@ public:
     const char* getScriptName() const { return scriptName; }
     void setScriptName(const char* value);
 
+    // A field whose name or value held a NUL byte: its text would be cut
+    // there and taken as another value, so validation refuses the request,
+    // naming the field (the first one noted).
+    void markCutField(const std::string& name)
+    {
+        if (!fieldCut)
+            cutField = name.substr(0, name.find('\0'));
+        fieldCut = true;
+    }
+
 protected:
     // Throws the code 3 exception for this request with the reason.
     [[noreturn]] void invalid(const char* reason) const;
+    // Throws the code 3 exception when a field held a NUL byte.
+    void refuseCutField(const char* kind) const;
 
 private:
     int requestNumber = 0;
@@ -50,6 +62,8 @@ private:
     int processingMode = 0;
     int responseFormat = 0;
     char* scriptName = nullptr;
+    std::string cutField;
+    bool fieldCut = false;
 };
 
 class UsageRequest : public Request {
@@ -140,6 +154,10 @@ public:
     // The upload's file name as sent held characters its copy cannot keep
     // (a NUL byte).
     void markUnsafeUploadName() { unsafeUploadName = true; }
+    // The name of the request's own output files: the request-and-process
+    // name with an unpredictable part ("000012_004711_3f09a1c2"), made once
+    // per request so that every file of the run carries the same one.
+    const std::string& getOutputName() const;
     // The uploads named inputbuffer the request carried.
     void setInputUploadCount(int count) { inputUploadCount = count; }
     // A library output format name (letter case ignored).
@@ -168,6 +186,7 @@ private:
 
     std::vector<ClientOption> clientOptions;
     bool unsafeUploadName = false;
+    mutable std::string outputName;
     int inputUploadCount = 0;
     char* jobId = nullptr;
     char* inputURLs = nullptr;

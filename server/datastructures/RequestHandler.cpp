@@ -6,6 +6,7 @@
 #include "Request.h"
 #include "Response.h"
 #include "Service.h"
+#include "ServiceSettings.h"
 #include "WebClient.h"
 #include "svrGlobals.h"
 #include "svrPropertyList.h"
@@ -209,8 +210,10 @@ int AsyncRequestHandler::createJobFile(Request* request, const char* jobId)
     const char* urls = request->getType() == Request::TRANSFORM
                            ? static_cast<TransformRequest*>(request)->getInputURLs()
                            : nullptr;
+    // Any client that knows the id reads the job file: the inputs stand
+    // there by their names, without the server's folders.
     if (urls != nullptr)
-        lines += svrFormat("Filename:\"%s\"\n", urls);
+        lines += svrFormat("Filename:\"%s\"\n", svrWithoutFolders(urls).c_str());
     SVR_DEBUG("reqhandler", lines);
     writeJobFile(file, lines, path);
     SVR_DEBUG("reqhandler", "Creating job file " << path << " done");
@@ -231,13 +234,18 @@ int AsyncRequestHandler::updateJobFile(Request* request, const char* jobId, Resp
         target = jobPath(jobId, "done");
     } else {
         const char* status = response->getProperty("Status");
-        line = status != nullptr ? svrFormat("%s%s%s\n", "Status", ":", status) : "Status:\"Error\"\n";
+        // An error text names the files it failed on: by their names only.
+        line = status != nullptr ? svrFormat("%s%s%s\n", "Status", ":", svrWithoutFolders(status).c_str())
+                                 : "Status:\"Error\"\n";
         target = jobPath(jobId, "error");
     }
     writeJobFile(file, line, path);
     if (rename(path.c_str(), target.c_str()) != 0)
         throw svrServiceError("Unable to rename job file %s as %s. Reason: %s", path.c_str(), target.c_str(),
                               strerror(errno));
+    // Ended jobs keep their records up to a number, as failed runs their
+    // error records.
+    srvSettings.pruneJobRecords();
     if (finalPath != nullptr)
         svrCopy(finalPath, 1024, target.c_str());
     SVR_DEBUG("reqhandler", "Updating job file " << target << " done");
@@ -269,8 +277,23 @@ Response* AsyncRequestHandler::invokeStatusCallback(Request* request, Response* 
         const timeb& start = request->getStartTime();
         long elapsed = static_cast<long>(now.time - start.time) * 1000 + (now.millitm - start.millitm);
         owned->addProperty("ResponseTime", svrFormat("%ld", elapsed).c_str());
+        // The status goes to an address the client named: it tells the
+        // files of the job by their names, not the server's folders.
+        svrPropertyList properties;
+        svrPropertyList statistics;
+        for (auto pair : {std::make_pair(owned->getProperties(), &properties),
+                          std::make_pair(owned->getStatProperties(), &statistics)}) {
+            for (size_t i = 0; pair.first != nullptr && i < pair.first->size(); ++i) {
+                const svrProperty& entry = pair.first->at(i);
+                const std::string value = svrWithoutFolders(entry.value != nullptr ? entry.value : "");
+                pair.second->add(entry.name, value.c_str());
+            }
+        }
+        svrResponseProperties shown;
+        shown.properties = owned->getProperties() != nullptr ? &properties : nullptr;
+        shown.statProperties = owned->getStatProperties() != nullptr ? &statistics : nullptr;
         JSONBuilder builder;
-        std::unique_ptr<char[]> json(builder.build(owned.get()));
+        std::unique_ptr<char[]> json(builder.build(&shown));
         if (!json)
             throw "Unable to build JSON object from transformation status";
         WebClient client;

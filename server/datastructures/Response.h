@@ -4,6 +4,8 @@
 #ifndef SVR_RESPONSE_H
 #define SVR_RESPONSE_H
 
+#include <string>
+
 class svrPropertyList;
 struct svrBuffer;
 
@@ -23,6 +25,14 @@ public:
     void setStatus(int value) { status = value; }
     int getReturnCode() const { return returnCode; }
     void setReturnCode(int value) { returnCode = value; }
+    // A request by a method the route does not take: answered 405 with the
+    // methods it takes in the Allow header (RFC 9110 asks for one there).
+    void refuseMethod(const char* allowed)
+    {
+        returnCode = 405;
+        allow = allowed != nullptr ? allowed : "";
+    }
+    const char* getAllow() const { return allow.c_str(); }
 
     svrPropertyList* getProperties() const { return properties; }
     void setProperties(svrPropertyList* list);
@@ -48,6 +58,7 @@ private:
     Release bufferRelease = RELEASE_DELETE;
     void releaseBuffer();
     svrPropertyList* statProperties = nullptr;
+    std::string allow;
 };
 
 #endif

@@ -47,7 +47,7 @@ bool hasURLScheme(const char* text)
 bool terminating() { return SignalHandler::isTerminateRequested() && !SignalHandler::isGracefulStopRequested(); }
 
 // The request-and-process name of a document without a name of its own.
-std::string requestDocumentName(const TransformRequest* request) { return svrRequestName(request->getRequestNumber()); }
+std::string requestDocumentName(const TransformRequest* request) { return request->getOutputName(); }
 
 void freeAttributes(vmrPropertyList* list)
 {

@@ -349,12 +349,14 @@ std::string ServiceSettings::scriptPath(const char* name, const char* defaultNam
 
 std::string ServiceSettings::libraryLogFolder() const { return std::string(sServiceDir) + "log/"; }
 
-int ServiceSettings::pruneErrorRecords() const
+namespace {
+// Keeps the newest of the regular files in the folder that the test picks,
+// at most the number the setting gives (default 100), and removes the
+// older ones; answers how many it removed.
+template <typename Pick>
+int keepNewest(const std::string& folder, const char* setting, const char* what, Pick pick)
 {
-    if (*sServiceDir == '\0')
-        return 0;
-    const std::string folder = libraryLogFolder();
-    const unsigned long keep = svrNumberSetting("VMRSERVER_MAX_ERROR_FILES", 100);
+    const unsigned long keep = svrNumberSetting(setting, 100);
     DIR* dir = opendir(folder.c_str());
     if (dir == nullptr)
         return 0;
@@ -362,8 +364,7 @@ int ServiceSettings::pruneErrorRecords() const
     std::vector<std::pair<struct timespec, std::string>> records;
     while (dirent* entry = readdir(dir)) {
         const char* name = entry->d_name;
-        size_t length = strlen(name);
-        if (strncmp(name, "error_", 6) != 0 || length < 10 || strcmp(name + length - 4, ".txt") != 0)
+        if (!pick(name))
             continue;
         struct stat info;
         if (fstatat(dirfd(dir), name, &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(info.st_mode))
@@ -386,9 +387,35 @@ int ServiceSettings::pruneErrorRecords() const
     for (size_t i = keep; i < records.size(); ++i)
         removed += unlink((folder + records[i].second).c_str()) == 0 ? 1 : 0;
     if (removed > 0)
-        SVR_INFO(nullptr, "Removed " << removed << " older error record(s) of " << folder << ", keeping "
-                                     << keep << " (VMRSERVER_MAX_ERROR_FILES)");
+        SVR_INFO(nullptr, "Removed " << removed << " older " << what << " of " << folder << ", keeping " << keep
+                                     << " (" << setting << ")");
     return removed;
+}
+
+bool hasEnding(const char* name, const char* tail)
+{
+    size_t n = strlen(name), m = strlen(tail);
+    return n > m && strcmp(name + n - m, tail) == 0;
+}
+} // namespace
+
+int ServiceSettings::pruneErrorRecords() const
+{
+    if (*sServiceDir == '\0')
+        return 0;
+    return keepNewest(libraryLogFolder(), "VMRSERVER_MAX_ERROR_FILES", "error record(s)", [](const char* name) {
+        return strncmp(name, "error_", 6) == 0 && strlen(name) >= 10 && hasEnding(name, ".txt");
+    });
+}
+
+int ServiceSettings::pruneJobRecords() const
+{
+    if (*sServiceDir == '\0')
+        return 0;
+    // Only ended jobs: a working job's file and a front door's claim stay.
+    return keepNewest(sServiceDir, "VMRSERVER_MAX_JOB_FILES", "job record(s)", [](const char* name) {
+        return name[0] != '.' && (hasEnding(name, "_done") || hasEnding(name, "_error"));
+    });
 }
 
 namespace {

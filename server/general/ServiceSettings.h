@@ -65,6 +65,11 @@ public:
     // folder, at most the setting VMRSERVER_MAX_ERROR_FILES (default 100),
     // and removes the older ones; answers how many it removed.
     int pruneErrorRecords() const;
+    // Keeps the newest records of ended asynchronous jobs (<jobid>_done,
+    // <jobid>_error) of the service directory, at most the setting
+    // VMRSERVER_MAX_JOB_FILES (default 100), and removes the older ones;
+    // answers how many it removed. getStatus of a removed job finds nothing.
+    int pruneJobRecords() const;
     // Whether the service may open a connection to the address (of a host
     // named host, when known): any address outside the service's own
     // network, and those of the hosts "AllowedHost" names.

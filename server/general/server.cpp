@@ -320,8 +320,17 @@ int executeRequest(int requestNumber, const timeb& startTime, cgicc::FCgiIO& io,
     try {
         parsed.reset(parser.parse(requestNumber, startTime, &srvConf));
         configureLog(io, form);
-        parsed->validate();
         int type = parsed->getType();
+        // A transform changes files and costs its run: it comes as a POST,
+        // never from an address a page or a link could make a browser ask.
+        // The method is judged before the fields: any other method answers
+        // 405, with or without inputs.
+        if (type == Request::TRANSFORM && !isPost(form)) {
+            wrongMethod = true;
+            throw new Exception(__FILE__, __LINE__, Exception::E_INVALID_REQUEST, true, requestNumber,
+                                "transform takes POST requests only");
+        }
+        parsed->validate();
         if (type == Request::TRANSFORM) {
             TransformRequest* transform = static_cast<TransformRequest*>(parsed.get());
             bTransformRequest = true;
@@ -333,13 +342,6 @@ int executeRequest(int requestNumber, const timeb& startTime, cgicc::FCgiIO& io,
                 for (const char* c = urls; *c != '\0'; ++c)
                     iInputFilesCount += *c == ',';
             }
-        }
-        // A transform changes files and costs its run: it comes as a POST,
-        // never from an address a page or a link could make a browser ask.
-        if (type == Request::TRANSFORM && !isPost(form)) {
-            wrongMethod = true;
-            throw new Exception(__FILE__, __LINE__, Exception::E_INVALID_REQUEST, true, requestNumber,
-                                "transform takes POST requests only");
         }
         if (type == Request::GET_STATUS || type == Request::TRANSFORM)
             SVR_INFO(nullptr, "Processing request: " << parser.getRequestParameters());
@@ -370,7 +372,7 @@ int executeRequest(int requestNumber, const timeb& startTime, cgicc::FCgiIO& io,
     }
 
     if (wrongMethod && response)
-        response->setReturnCode(405);
+        response->refuseMethod("POST");
     // A signal caught while the request was read is told with its number.
     SignalHandler::logCaught();
     int written = writeLogged([&]() -> int {
@@ -546,7 +548,7 @@ int forwardRequest(int requestNumber, const timeb&, cgicc::FCgiIO& io, svrForm& 
     if (format == Request::FORMAT_UNSET)
         format = copier.getResponseFormat();
     if (wrongMethod && response)
-        response->setReturnCode(405);
+        response->refuseMethod("POST");
 
     SignalHandler::logCaught();
     int written = writeLogged([&]() -> int {

@@ -45,6 +45,30 @@ std::string svrFormat(const char* format, ...) __attribute__((format(printf, 1, 
 // The request-and-process name ("000012_004711") that a request's files
 // carry, so that requests of any process never share one.
 std::string svrRequestName(int requestNumber);
+// The request-and-process name with an unpredictable part
+// ("000012_004711_3f09a1c2"): the name of a request's output files, which
+// no other client can foresee from the numbers an answer shows.
+std::string svrOutputName(int requestNumber);
+
+// The text with every path from the root that stands as a word of its own
+// (after a blank, a quote, a bracket, a comma or "=") cut to its last step:
+// "E100: ... File Name: /srv/in/a.afp" gives "E100: ... File Name: a.afp".
+// Addresses ("http://host/a") stay whole. Status answers go to any client
+// that knows a job id, so they name no folder of the server.
+std::string svrWithoutFolders(const std::string& text);
+
+// Gives the file from its name to, only when no file has that name, in one
+// step (a file put there in between is seen); false with errno (EEXIST for
+// a name taken) when it did not, and the file keeps its first name.
+bool svrMoveWithoutReplacing(const std::string& from, const std::string& to);
+
+// True when the text (null counts as empty) is well-formed UTF-8: no
+// overlong form, no surrogate, nothing above U+10FFFF.
+bool svrIsUTF8(const char* text);
+// The text with every byte that does not belong to well-formed UTF-8
+// replaced by U+FFFD, so that an answer is valid JSON and HTML whatever a
+// client sent; well-formed text comes back unchanged.
+std::string svrValidUTF8(const std::string& text);
 
 // Formats into sServiceError (cut to its size, never past it) and answers it,
 // ready to be thrown as a modifiable text.

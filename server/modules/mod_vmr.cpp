@@ -5,6 +5,7 @@
 #include "svrGlobals.h"
 #include "velmora.h"
 #include "zorException.h"
+#include "zorGlobalDSPool.h"
 #include "zorString.h"
 
 #include <algorithm>
@@ -206,6 +207,9 @@ template <typename Call>
 int runLibrary(const char* tag, const char* api, Call call)
 {
     setNoConsoleMessage(eRedirectMsgs2 == 2);
+    // Clients share output folders: a name one request gives (its own
+    // FilenamePattern) never takes the place of a file it did not write.
+    zorGlobalDSPool::setExclusiveNames(true);
     vmrsdk_resetError();
     MOD_DEBUG("vmrsdk_transform(" << tag << "): Calling " << api << " API");
     int rc = call();

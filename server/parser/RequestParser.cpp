@@ -118,6 +118,11 @@ std::unique_ptr<svrForm> FCGIRequestParser::readForm(cgicc::FCgiIO& io)
     return std::unique_ptr<svrForm>(new svrForm(io));
 }
 
+namespace {
+// A field's text with a NUL byte: as a C text it would end there.
+bool hasNul(const std::string& text) { return text.find('\0') != std::string::npos; }
+} // namespace
+
 Request* FCGIRequestParser::parse(int requestNumber, const timeb& startTime, Config* config)
 {
     PRS_DEBUG("Parsing request options");
@@ -159,6 +164,8 @@ Kind* FCGIRequestParser::parseFields(Config* config, const char* kind, const cha
             const std::string valueText = field.getValue();
             const char* name = nameText.c_str();
             const char* value = valueText.c_str();
+            if (hasNul(nameText) || hasNul(valueText))
+                request->markCutField(nameText);
             // The secret field of a kind never shows its value.
             bool secret = secretField != nullptr && same(name, secretField);
             std::string shown = secret ? std::string("xxxxxxxx") : svrShownValue(name, value);
@@ -230,6 +237,8 @@ TransformRequest* FCGIRequestParser::parseTransformRequest(Config* config, bool 
             const std::string nameText = field.getName();
             const std::string valueText = field.getValue();
             const char* name = nameText.c_str();
+            if (hasNul(nameText) || hasNul(valueText))
+                request->markCutField(nameText);
             std::string lower = nameText;
             for (char& c : lower)
                 c = static_cast<char>(tolower(static_cast<unsigned char>(c)));

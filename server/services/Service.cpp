@@ -226,11 +226,23 @@ Response* GetStatusService::execute(Request* request)
                          }
                      }
                      if (!found)
-                         throw svrServiceError("Job file not found in service directory (%s). Reason: Invalid job id "
+                         // Any client may ask: the answer names no folder of the server.
+                         throw svrServiceError("Job file not found in service directory. Reason: Invalid job id "
                                                "(%s) or job file deleted by other program.",
-                                               sServiceDir, jobId.c_str());
+                                               jobId.c_str());
                      SVC_DEBUG("Job File " << path << " found.");
                      job.reset(parseJobFile(path));
+                     // A job file written before its lines lost their folders
+                     // is answered without them too.
+                     if (job) {
+                         std::unique_ptr<svrPropertyList> shown(new svrPropertyList());
+                         for (size_t i = 0; i < job->size(); ++i) {
+                             const svrProperty& entry = job->at(i);
+                             shown->add(entry.name,
+                                        svrWithoutFolders(entry.value != nullptr ? entry.value : "").c_str());
+                         }
+                         job = std::move(shown);
+                     }
                      response.reset(newResponse("Unable to allocate response on GetStatus service"));
                      response->setProperties(job.release());
                      std::string shown = "{ status: success, httpStatusCode: 200";

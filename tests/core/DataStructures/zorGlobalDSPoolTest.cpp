@@ -1,10 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
+#include <dirent.h>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "Logger.h"
 #include "vmrConsoleCapture.h"
+#include "vmrTestSupport.h"
 #include "Spool.h"
 #include "zorCoordinateSystem.h"
 #include "zorFontRepresentation.h"
@@ -411,6 +418,66 @@ TEST_F(zorGlobalDSPoolTest, StartAndEndTime)
     pool->setEndTime(4102444800LL); // beyond 2038
     EXPECT_EQ(1700000000LL, pool->getStartTime());
     EXPECT_EQ(4102444800LL, pool->getEndTime());
+}
+
+// With exclusive names (the web service's runs) a finished file takes its
+// name only where no file has it, or where the run's own earlier file is;
+// without them the name is replaced whole, as a second run of the program
+// replaces its file.
+TEST_F(zorGlobalDSPoolTest, ExclusiveNamesNeverReplaceAFileTheRunDidNotWrite)
+{
+    char folder[] = "/tmp/vmrPoolNames.XXXXXX";
+    ASSERT_NE(nullptr, mkdtemp(folder));
+    auto text = [](const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+    auto hiddenFiles = [&]() {
+        int n = 0;
+        DIR* d = opendir(folder);
+        while (dirent* e = d != nullptr ? readdir(d) : nullptr)
+            n += e->d_name[0] == '.' && strcmp(e->d_name, ".") != 0 && strcmp(e->d_name, "..") != 0;
+        if (d != nullptr)
+            closedir(d);
+        return n;
+    };
+    struct Case {
+        const char* what;
+        bool exclusive;
+        bool otherFileThere; // another writer's file holds the name
+        bool ownFileThere;   // the run gave the name to a file before
+        bool committed;
+        const char* left; // the file under the name afterwards
+    } cases[] = {
+        {"free name", true, false, false, true, "new"},
+        {"another's file", true, true, false, false, "other's"},
+        {"the run's own earlier file", true, false, true, true, "new"},
+        {"another's file, names not exclusive", false, true, false, true, "new"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        delete Pool::getSingleton();
+        Pool::setExclusiveNames(c.exclusive);
+        Pool* pool = Pool::getSingleton();
+        const std::string name = std::string(folder) + "/out.txt";
+        unlink(name.c_str());
+        if (c.otherFileThere)
+            std::ofstream(name) << "other's";
+        if (c.ownFileThere) {
+            std::ofstream(pool->stageOutputFile(name.c_str())) << "first";
+            ASSERT_TRUE(pool->commitOutputFile(name.c_str()));
+        }
+        std::ofstream(pool->stageOutputFile(name.c_str())) << "new";
+        errno = 0;
+        EXPECT_EQ(c.committed, pool->commitOutputFile(name.c_str()));
+        if (!c.committed)
+            EXPECT_EQ(EEXIST, errno);
+        EXPECT_EQ(c.left, text(name));
+        // A refused file leaves no hidden file behind.
+        EXPECT_EQ(0, hiddenFiles());
+    }
+    Pool::setExclusiveNames(false);
+    vmrRemoveTree(folder);
 }
 
 TEST_F(zorGlobalDSPoolTest, DeletingARegistryBuiltOnlyForThatHasNoOtherEffect)

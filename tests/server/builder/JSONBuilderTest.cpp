@@ -75,6 +75,16 @@ TEST(JSONBuilderTest, EscapesQuotedValues)
         {"12abc", "\"12abc\""},
         {"true", "true"},
         {"\"caf\xc3\xa9\"", "\"caf\xc3\xa9\""},
+        // Bytes that are no UTF-8, in quoted texts, bare texts and arrays:
+        // each stands as U+FFFD, well-formed letters around them stay.
+        {"\"bad\xff\xfeutf8\"", "\"bad\xef\xbf\xbd\xef\xbf\xbdutf8\""},
+        {"\"zz\xe9\x80\"", "\"zz\xef\xbf\xbd\xef\xbf\xbd\""},
+        {"\"over\xc0\xaflong \xed\xa0\x80surrogate \xf4\x90\x80\x80high\"",
+         "\"over\xef\xbf\xbd\xef\xbf\xbdlong \xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbdsurrogate "
+         "\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbdhigh\""},
+        {"\"\xe2\x82\xac\xe2\x82\"", "\"\xe2\x82\xac\xef\xbf\xbd\xef\xbf\xbd\""},
+        {"word\xff", "\"word\xef\xbf\xbd\""},
+        {"[ \"a\xff.afp\" ]", "[ \"a\xef\xbf\xbd.afp\" ]"},
     };
     for (const Case& c : cases) {
         Response response;

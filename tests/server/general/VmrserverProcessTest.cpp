@@ -432,7 +432,7 @@ TEST_F(BehindApache, TransformsUploadsSentWithCurl)
     std::string files = upload + " -F outputformat=ascii -F outputmode=file -F outputfilepath=" + out;
     EXPECT_EQ("200\n200\n", shell("for i in 1 2; do curl -s -o /dev/null -w '%{http_code}\\n'" + files +
                                    " & done; wait"));
-    EXPECT_EQ("2\n", shell("ls " + out + " | grep -c '^[0-9]*_[0-9]*\\.'")) << shell("ls -l " + out);
+    EXPECT_EQ("2\n", shell("ls " + out + " | grep -c '^[0-9]\\{6\\}_[0-9]\\{6\\}_[0-9a-f]\\{8\\}\\.'")) << shell("ls -l " + out);
 
     // PDF, once the library writes it.
     size = shell("curl -s -D head.txt -o body.pdf -w '%{http_code} %{size_download}'" + upload + " -F outputformat=pdf");
@@ -1262,6 +1262,205 @@ TEST_F(HostileBehindApache, ReachNoListenerOfTheMachineAndAnswerWhatWasWritten)
     EXPECT_EQ(0, loopback.connections());
     if (mine)
         EXPECT_EQ(0, mine->connections());
+}
+
+// Hostile bytes, names and methods: every answer is valid JSON (or UTF-8
+// HTML) whatever the bytes, names that are no UTF-8 are refused by name, a
+// request's own name never replaces another request's file, wrong methods
+// answer 405 with Allow, ended jobs keep a bounded number of records, and
+// status answers name no folder of the server.
+TEST_F(HostileBehindApache, AnswerValidJSONForAnyBytesAndKeepEveryRequestsFiles)
+{
+    std::string out = installedSettings();
+    ASSERT_FALSE(out.empty());
+    ASSERT_EQ(0, mkdir(path("data").c_str(), 0777));
+    statement = fileText(std::string(VMR_TEST_DATA_DIR) + "/afp/fop-statement5.afp");
+    std::ofstream(path("data/a.afp")) << statement;
+    setenv("VMR_RIG_ENV", "VMRSERVER_MAX_JOB_FILES=3", 1);
+    url = start();
+    unsetenv("VMR_RIG_ENV");
+    if (url.empty())
+        GTEST_SKIP() << "apache2 with mod_fcgid is not installed, or it did not start";
+    ASSERT_EQ("200", send("version", ""));
+    const std::string answer = path("client/answer.json");
+    // Python's UTF-8 decoder and JSON parser are strict: one stray byte
+    // fails them (jq would replace it quietly). One line per file: "J" and
+    // the Status of a JSON answer, "H" for an HTML page, "X" and the fault.
+    auto judged = [&](const std::vector<std::string>& files) {
+        std::ofstream(path("client/judge.py"))
+            << "import json, sys\n"
+               "for name in sys.argv[1:]:\n"
+               "    try:\n"
+               "        text = open(name, encoding='utf-8').read()\n"
+               "        print('H' if name.endswith('.html') else 'J' + json.loads(text)['Status'].replace('\\n', ' '))\n"
+               "    except Exception as e:\n"
+               "        print('X' + type(e).__name__ + ' ' + name)\n";
+        std::string names;
+        for (const std::string& file : files)
+            names += " " + file;
+        std::vector<std::string> lines;
+        std::istringstream out(shell("/usr/bin/python3 " + path("client/judge.py") + names));
+        for (std::string line; std::getline(out, line);)
+            lines.push_back(line);
+        lines.resize(files.size());
+        return lines;
+    };
+    auto parsed = [&](int* rc) {
+        std::string line = judged({answer})[0];
+        *rc = line.compare(0, 1, "J") == 0 ? 0 : 1;
+        return line.substr(1);
+    };
+    typedef std::vector<std::pair<std::string, std::string>> Fields;
+    const Fields fileOut = {{"outputformat", "ascii"}, {"outputmode", "file"}, {"outputfilepath", out}};
+    auto with = [](Fields fields, const Fields& more) {
+        fields.insert(fields.end(), more.begin(), more.end());
+        return fields;
+    };
+    const std::string form = " -d outputformat=ascii -d outputmode=file";
+    const std::string notUTF8 = " parameter on transform request: the value holds bytes that are not UTF-8";
+    struct Row {
+        std::string route;
+        std::string arguments; // without responseformat: each row is sent for JSON and for HTML
+        std::string reason;
+    };
+    const Row rows[] = {
+        {"transform", multipart({{"outputformat", "bad\xff\xfeutf8"}}, "s.afp"), "Invalid outputformat" + notUTF8},
+        {"transform", form + " -d inputurls=" + path("data/a") + "%FF%FE.afp", "Invalid inputurls" + notUTF8},
+        {"transform", multipart(fileOut, "s\xff\xfe.afp"),
+         "Invalid inputbuffer parameter on transform request: the file name holds bytes that are not UTF-8"},
+        {"transform", multipart(fileOut, "s\xc0\xae\xc0\xae.afp"), "the file name holds bytes that are not UTF-8"},
+        {"transform", multipart(with(fileOut, {{"vmr_FilenamePattern", "zz\xe9\x80"}}), "s.afp"),
+         "Invalid vmr_FilenamePattern" + notUTF8},
+        {"transform", multipart(with(fileOut, {{"vmr_settings_FilenamePattern", "\"x\xed\xa0\x80\""}}), "s.afp"),
+         "Invalid vmr_settings_FilenamePattern" + notUTF8},
+        {"transform", multipart({{"outputformat", "ascii"}, {"outputmode", "file"}, {"outputfilepath", out + "\xff"}},
+                                "s.afp"),
+         "Invalid outputfilepath" + notUTF8},
+        {"transform", multipart(with(fileOut, {{"vmr_CustomFileExtension", "t\xffxt"}}), "s.afp"),
+         "Invalid vmr_CustomFileExtension" + notUTF8},
+        {"transform", multipart(with(fileOut, {{"outputformat", std::string("ascii\0x", 7)}}), "s.afp"),
+         "Invalid outputformat parameter on transform request: the value holds a NUL byte"},
+        {"asyncTransform", form + " -d jobid=J%FF -d inputurls=" + path("data/a.afp"),
+         "Invalid JobId parameter on asynchronous transform request"},
+        {"asyncTransform", form + " -d jobid=nul%00x -d inputurls=" + path("data/a.afp"),
+         "Invalid jobid parameter on asynchronous transform request: the value holds a NUL byte"},
+        {"asyncTransform", form + " -d jobid=J%00 -d inputurls=" + path("data/a.afp"),
+         "Invalid jobid parameter on asynchronous transform request: the value holds a NUL byte"},
+        {"asyncTransform", form + " -d jobid=J7 -d inputurls=" + path("data/a.afp") +
+                               " -d statuscallback=http://127.0.0.1:9/c%FF",
+         "Invalid statuscallback" + notUTF8},
+        {"getStatus", " -G -d jobid=J%FF", "Invalid JobId parameter on GetStatus request"},
+        {"getStatus", " -G -d jobid=nul%00x", "Invalid jobid parameter on GetStatus request: the value holds a NUL byte"},
+    };
+    const std::string files = shell("ls -A " + out);
+    std::vector<std::string> kept;
+    std::vector<std::string> reasons;
+    for (const Row& row : rows) {
+        for (const char* format : {"json", "html"}) {
+            SCOPED_TRACE(row.route + " " + format + " " + row.reason);
+            std::string arguments = row.arguments;
+            if (arguments.compare(0, kMultipart.size(), kMultipart) == 0) {
+                const std::string field = "--vmrHostile0123\r\nContent-Disposition: form-data; name=\"responseformat\""
+                                          "\r\n\r\n" + std::string(format) + "\r\n";
+                arguments.insert(kMultipart.size(), field);
+            } else {
+                arguments += std::string(" -d responseformat=") + format;
+            }
+            EXPECT_EQ("422", send(row.route, arguments)) << fileText(answer);
+            kept.push_back(path("client/row-" + std::to_string(kept.size()) + "." + format));
+            reasons.push_back(row.reason);
+            ASSERT_EQ(0, rename(answer.c_str(), kept.back().c_str()));
+        }
+    }
+    const std::vector<std::string> verdicts = judged(kept);
+    for (size_t i = 0; i < kept.size(); ++i) {
+        const bool json = kept[i].compare(kept[i].size() - 5, 5, ".json") == 0;
+        EXPECT_EQ(json ? 'J' : 'H', verdicts[i][0]) << verdicts[i] << "\n" << fileText(kept[i]);
+        const std::string text = json ? verdicts[i] : fileText(kept[i]);
+        EXPECT_TRUE((!json || std::regex_search(text, std::regex("E003: Invalid request [0-9]+\\. Reason: "))) &&
+                    text.find(reasons[i]) != std::string::npos)
+            << kept[i] << ": " << reasons[i] << "\n" << text;
+    }
+    EXPECT_EQ(files, shell("ls -A " + out));
+    EXPECT_EQ("", shell("ls " + path("services/vmrserver") + " | grep -v '^log$'"));
+
+    // The methods: transform and asyncTransform take POST only, with or
+    // without inputs; every other method answers 405 with Allow: POST.
+    kept.clear();
+    reasons.clear();
+    for (const char* route : {"transform", "asyncTransform"}) {
+        for (const char* method : {"GET", "PUT", "DELETE"}) {
+            for (const std::string& fields : {std::string(" -d responseformat=json"),
+                                              " -d responseformat=json -d jobid=M1" + form + " -d inputurls=" +
+                                                  path("data/a.afp")}) {
+                SCOPED_TRACE(std::string(route) + " " + method + fields);
+                kept.push_back(path("client/method-" + std::to_string(kept.size()) + ".json"));
+                reasons.push_back(std::string(route) + " takes POST requests only");
+                // Fields in the query, but for PUT, whose body is read as a POST's.
+                std::string head = shell("curl -s -D - -o " + kept.back() + std::string(" -X ") + method +
+                                         (std::string(method) == "PUT" ? "" : " -G") + fields + " " + url +
+                                         "/services/" + route + " | tr -d '\\r'");
+                EXPECT_EQ(0u, head.find("HTTP/1.1 405 Method Not Allowed\n")) << head;
+                EXPECT_NE(std::string::npos, head.find("\nAllow: POST\n")) << head;
+            }
+        }
+    }
+    const std::vector<std::string> methods = judged(kept);
+    for (size_t i = 0; i < kept.size(); ++i)
+        EXPECT_TRUE(methods[i][0] == 'J' && methods[i].find(reasons[i]) != std::string::npos)
+            << methods[i] << "\n" << fileText(kept[i]);
+    EXPECT_EQ(files, shell("ls -A " + out));
+    EXPECT_NE(0, access(path("services/vmrserver/M1_working").c_str(), F_OK));
+
+    // Two requests naming one file, and a request naming the file of an
+    // asynchronous job: the second is refused with its number and the first
+    // file stays as it was.
+    const std::string plain = " -d responseformat=json -d outputformat=ascii -d outputmode=file -d inputurls=" +
+                              path("data/a.afp");
+    ASSERT_EQ("200", send("transform", plain + " -d vmr_FilenamePattern=twice"));
+    ASSERT_EQ("200", send("asyncTransform", plain + " -d jobid=OUT1"));
+    std::string done;
+    for (int i = 0; i < 300 && (done = shell("cat " + path("services/vmrserver/OUT1_done") + " 2>/dev/null")).empty(); ++i)
+        usleep(100000);
+    ASSERT_NE(std::string::npos, done.find("Status:\"Done\"")) << done;
+    // The job's file, named after its input, request, process and a part no
+    // client can foresee.
+    const std::string jobFile = shell("ls " + out + " | grep '^a_[0-9]\\{6\\}_[0-9]\\{6\\}_[0-9a-f]\\{8\\}\\.1\\.txt$' | tr -d '\\n'");
+    ASSERT_NE("", jobFile) << shell("ls " + out);
+    const std::string sums = shell("cd " + out + " && md5sum twice.txt " + jobFile + " && stat -c '%n %i' twice.txt " +
+                                   jobFile);
+    for (const std::string& pattern : {std::string("twice"), jobFile.substr(0, jobFile.size() - 4)}) {
+        EXPECT_EQ("422", send("transform", plain + " -d vmr_FilenamePattern=" + pattern)) << fileText(answer);
+        int rc = -1;
+        std::string status = parsed(&rc);
+        EXPECT_NE(std::string::npos, status.find("E100: VMR Module Error: ")) << status;
+        EXPECT_NE(std::string::npos, status.find("File exists")) << status;
+        EXPECT_EQ(sums, shell("cd " + out + " && md5sum twice.txt " + jobFile + " && stat -c '%n %i' twice.txt " +
+                              jobFile));
+    }
+    EXPECT_EQ("", shell("ls -A " + out + " | grep '^\\.'"));
+
+    // Failed jobs keep at most the number of records the setting gives;
+    // no status answer names a folder of the server.
+    for (int i = 1; i <= 6; ++i) {
+        const std::string id = "FAIL" + std::to_string(i);
+        ASSERT_EQ("200", send("asyncTransform", " -d responseformat=json -d outputformat=ascii -d outputmode=file"
+                                                " -d inputurls=" + path("data/none.afp") + " -d jobid=" + id));
+        for (int t = 0; t < 300 && access(path("services/vmrserver/" + id + "_error").c_str(), F_OK) != 0; ++t)
+            usleep(100000);
+    }
+    EXPECT_EQ("3\n", shell("ls " + path("services/vmrserver") + " | grep -c '_error$\\|_done$'"));
+    for (const char* id : {"FAIL6", "FAIL5", "FAIL4"}) {
+        EXPECT_EQ("200", send("getStatus", std::string(" -G -d responseformat=json -d jobid=") + id));
+        int rc = -1;
+        std::string status = parsed(&rc);
+        EXPECT_NE(std::string::npos, status.find("E100: VMR Module Error: ")) << status;
+        EXPECT_EQ(std::string::npos, fileText(answer).find(dir)) << fileText(answer);
+        EXPECT_NE(std::string::npos, fileText(answer).find("\"Filename\": \"none.afp\"")) << fileText(answer);
+    }
+    EXPECT_EQ("422", send("getStatus", " -G -d responseformat=json -d jobid=FAIL1"));
+    EXPECT_EQ(std::string::npos, fileText(answer).find(dir)) << fileText(answer);
+    stop();
 }
 
 // The converter's limits: a page that eats memory is stopped at the memory

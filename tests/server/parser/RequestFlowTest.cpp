@@ -10,6 +10,7 @@
 #include <fstream>
 #include <memory>
 #include <sstream>
+#include <map>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
@@ -92,7 +93,9 @@ TEST_F(RequestFlowTest, ErrorAnswers)
         {"/services/getStatus", "jobid=../etc/passwd", "E003: Invalid request 1. Reason: Invalid JobId parameter on GetStatus request", -3},
         {"/services/getStatus", "jobid=.hidden", "E003: Invalid request 1. Reason: Invalid JobId parameter on GetStatus request", -3},
         {"/services/getStatus", "jobid=" + std::string(65, 'a'), "E003: Invalid request 1. Reason: Invalid JobId parameter on GetStatus request", -3},
-        {"/services/getStatus", "jobid=J9", "Exception while processing request 1. Msg: Job file not found in service directory (" + std::string("DIR") + "). Reason: Invalid job id (J9) or job file deleted by other program.", -1},
+        {"/services/getStatus", "jobid=J9", "Exception while processing request 1. Msg: Job file not found in service directory. Reason: Invalid job id (J9) or job file deleted by other program.", -1},
+        {"/services/getStatus", "jobid=nul%00x", "E003: Invalid request 1. Reason: Invalid jobid parameter on GetStatus request: the value holds a NUL byte", -3},
+        {"/services/getStatus", "jobid=J%01", "E003: Invalid request 1. Reason: Invalid JobId parameter on GetStatus request", -3},
         {"/services/encpwd", "password=", "E003: Invalid request 1. Reason: Missing or empty password parameter on EncryptPassword request", -3},
         {"/services/version", "version_all=On&version=Off", "E003: Invalid request 1. Reason: Neither server version nor modules version requested.", -3},
     };
@@ -105,7 +108,16 @@ TEST_F(RequestFlowTest, ErrorAnswers)
                                pid() + " ReqId=00001 " + c.status + "\"\nReturnCode: " + std::to_string(c.returnCode) +
                                "\n" + (c.script == "/services/getStatus" || c.script == "/services/transform" ? "ResponseTime: <n>\n" : "") +
                                "</pre>\n</body>\n</html>\n";
-        EXPECT_EQ(expected, timeless(svrAnswer(svrGet(c.script, c.query)))) << c.script << "?" << c.query;
+        // A transform comes as a POST (any other method answers 405).
+        std::map<std::string, std::string> request = svrGet(c.script, c.query);
+        std::string body;
+        if (c.script == "/services/transform") {
+            request = {{"REQUEST_METHOD", "POST"}, {"SCRIPT_NAME", c.script},
+                       {"CONTENT_TYPE", "application/x-www-form-urlencoded"},
+                       {"CONTENT_LENGTH", std::to_string(c.query.size())}};
+            body = c.query;
+        }
+        EXPECT_EQ(expected, timeless(svrAnswer(request, body))) << c.script << "?" << c.query;
     }
 
     EXPECT_EQ(header("422 ERROR", "application/json") + "{\n    \"PID\": \"" + pid() +
@@ -136,6 +148,53 @@ TEST_F(RequestFlowTest, JobStatusAnswersTheJobFileLineByLine)
                   "JobID: \"J2\"\nJobPID: \"78\"\nResponseTime: <n>\n</pre>\n</body>\n</html>\n",
               timeless(svrAnswer(svrGet("/services/getStatus", "jobid=J2"))))
         << "a running job is answered before a finished one of the same id";
+}
+
+// A job file of an older service, with its input's folder and bytes that
+// are no UTF-8: answered as valid JSON and UTF-8 HTML, without the folder.
+TEST_F(RequestFlowTest, JobStatusAnswersAreValidWhateverTheJobFileHolds)
+{
+    ASSERT_EQ(0, system("mkdir -p services/vmrserver"));
+    std::ofstream("services/vmrserver/J3_error")
+        << "JobID:\"J3\"\nJobPID:\"79\"\nFilename:\"/srv/in/a\xff\xfe.afp,http://host/b.afp\"\n"
+        << "Status:\"Error: E100: File Name: /srv/in/a\xff\xfe.afp (/srv/in/)\"\n";
+    const std::string json = svrAnswer(svrGet("/services/getStatus", "jobid=J3&responseformat=json"));
+    const std::string html = svrAnswer(svrGet("/services/getStatus", "jobid=J3"));
+    std::ofstream("answer.json", std::ios::binary) << json.substr(json.find("\n\n") + 2);
+    std::ofstream("answer.html", std::ios::binary) << html.substr(html.find("\n\n") + 2);
+    // Python's decoder and JSON parser are strict: a stray byte fails them.
+    EXPECT_EQ("'a\\ufffd\\ufffd.afp,http://host/b.afp|Error: E100: File Name: a\\ufffd\\ufffd.afp (in/)'\n",
+              svrShell("/usr/bin/python3 -c 'import json; a = json.load(open(\"answer.json\", encoding=\"utf-8\")); "
+                       "print(ascii(a[\"Filename\"] + \"|\" + a[\"Status\"]))' 2>&1"));
+    int rc = -1;
+    svrShell("/usr/bin/python3 -c 'open(\"answer.html\", encoding=\"utf-8\").read()' 2>&1", &rc);
+    EXPECT_EQ(0, rc) << html;
+    EXPECT_EQ(std::string::npos, json.find("srv")) << json;
+    EXPECT_EQ(std::string::npos, html.find("srv")) << html;
+}
+
+// transform takes POST only: any other method, with or without inputs,
+// answers 405 with the methods it takes and a reason phrase clients know,
+// in the format asked, and runs nothing.
+TEST_F(RequestFlowTest, WrongMethodsAnswer405WithAllow)
+{
+    for (const char* method : {"GET", "PUT", "DELETE", "PATCH", "HEAD"}) {
+        for (const std::string& query : {std::string("responseformat=json"),
+                                         std::string("responseformat=json&outputformat=ascii&inputurls=a.afp")}) {
+            SCOPED_TRACE(std::string(method) + " " + query);
+            std::map<std::string, std::string> request = svrGet("/services/transform", query);
+            request["REQUEST_METHOD"] = method;
+            std::string answer = timeless(svrAnswer(request));
+            EXPECT_EQ(0u, answer.find("Status: 405 Method Not Allowed\nServer: Velmora Server (v1.5.17)\nAllow: POST\n"
+                                      "Content-Type: application/json\n\n"))
+                << answer;
+            EXPECT_NE(std::string::npos, answer.find("Reason: transform takes POST requests only\"")) << answer;
+        }
+    }
+    // Other routes take any method; an error of theirs carries no Allow.
+    std::string status = svrAnswer(svrGet("/services/getStatus", "jobid="));
+    EXPECT_EQ(0u, status.find("Status: 422 ERROR\n")) << status;
+    EXPECT_EQ(std::string::npos, status.find("Allow:")) << status;
 }
 
 TEST_F(RequestFlowTest, VersionAnswers)

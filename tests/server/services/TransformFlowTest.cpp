@@ -25,6 +25,7 @@
 #include <map>
 #include <memory>
 #include <sstream>
+#include <regex>
 #include <string>
 #include <sys/stat.h>
 #include <utility>
@@ -41,6 +42,8 @@ struct Upload {
 
 // A multipart/form-data body of plain fields and at most one upload named
 // inputbuffer.
+typedef std::vector<std::pair<std::string, std::string>> Fields;
+
 std::string multipart(const std::vector<std::pair<std::string, std::string>>& fields, const Upload* upload)
 {
     std::string body;
@@ -177,6 +180,19 @@ protected:
         return target;
     }
 
+    // The file of the folder whose name is the request's output name (the
+    // request-and-process name of the number, "_" and eight hexadecimal
+    // digits no client can foresee) between head and tail; empty when none.
+    std::string outputFile(const std::string& folder, const std::string& head, int number, const std::string& tail)
+    {
+        const std::regex shape(head + svrRequestName(number) + "_[0-9a-f]{8}" + tail);
+        for (const std::string& file : entries(folder)) {
+            if (std::regex_match(file, shape))
+                return file;
+        }
+        return std::string();
+    }
+
     std::string temp;
     std::string out;
     std::string statement;
@@ -275,14 +291,60 @@ TEST_F(TransformFlowTest, ServerFilesOfEveryRequestKeepTheirOwnOutputFiles)
                         "&outputformat=ascii&responseformat=json";
     for (int number : {1, 2}) {
         std::string answer = svrAnswer(post(query, "application/x-www-form-urlencoded"), query, number);
-        char name[48];
-        snprintf(name, sizeof name, "a_%06d_%06d.1.", number, iPID);
+        std::string name = outputFile(out, "a_", number, "\\.1\\.txt");
+        ASSERT_NE("", name) << answer;
         EXPECT_NE(std::string::npos, answer.find("\"Filename\": \"" + jsonPath(out + name))) << answer;
     }
     std::vector<std::string> files = entries(out);
     ASSERT_EQ(2u, files.size());
+    // The names differ in more than the request's number.
+    EXPECT_NE(files[0].substr(files[0].size() - 14), files[1].substr(files[1].size() - 14));
     for (const std::string& file : files)
         EXPECT_NE(std::string::npos, readAll(out + file).find("Fifth page.")) << file;
+}
+
+TEST_F(TransformFlowTest, ARequestsOwnNameNeverReplacesAFileItDidNotWrite)
+{
+    // Files of earlier requests: a server file's output and a name a
+    // request's own pattern gave.
+    std::string a = copySample("a.afp");
+    std::string first = form("inputurls=" + a + "&outputmode=file&outputfilepath=" + out +
+                             "&outputformat=ascii&responseformat=json");
+    const std::string earlier = outputFile(out, "a_", 1, "\\.1\\.txt");
+    ASSERT_NE("", earlier) << first;
+    const Fields named = {{"outputmode", "file"}, {"outputfilepath", out}, {"outputformat", "ascii"},
+                          {"responseformat", "json"}};
+    auto withPattern = [&](const std::string& pattern) {
+        Fields fields = named;
+        fields.emplace_back("vmr_FilenamePattern", pattern);
+        return fields;
+    };
+    std::string second = upload(withPattern("shared"), "s.afp", 2);
+    ASSERT_NE(std::string::npos, second.find("\"Status\": \"Success\"")) << second;
+    struct stat before[2];
+    const std::string files[2] = {out + earlier, out + "shared.txt"};
+    const std::string texts[2] = {readAll(files[0]), readAll(files[1])};
+    for (int i = 0; i < 2; ++i)
+        ASSERT_EQ(0, stat(files[i].c_str(), &before[i]));
+    // Another client's request naming either file, as its pattern gives it
+    // (the library's quoted form too): refused, and the file stays as it was.
+    statement = readAll(std::string(VMR_TEST_DATA_DIR) + "/pdf/fop-letter.pdf");
+    int number = 3;
+    for (const std::string& pattern : {earlier.substr(0, earlier.size() - 4), std::string("shared"),
+                                       std::string("\"shared\"")}) {
+        SCOPED_TRACE(pattern);
+        std::string answer = upload(withPattern(pattern), "letter.pdf", number++);
+        EXPECT_NE(std::string::npos, answer.find("E100: VMR Module Error: ")) << answer;
+        EXPECT_NE(std::string::npos, answer.find("File exists")) << answer;
+        for (int i = 0; i < 2; ++i) {
+            struct stat after;
+            ASSERT_EQ(0, stat(files[i].c_str(), &after));
+            EXPECT_EQ(before[i].st_ino, after.st_ino);
+            EXPECT_TRUE(texts[i] == readAll(files[i]));
+        }
+    }
+    // Nothing else was written, and no hidden file was left behind.
+    EXPECT_EQ(2u, entries(out).size());
 }
 
 TEST_F(TransformFlowTest, UploadsToFilesAreNamedAfterRequestAndProcess)
@@ -300,10 +362,8 @@ TEST_F(TransformFlowTest, UploadsToFilesAreNamedAfterRequestAndProcess)
         EXPECT_NE(std::string::npos, answer.find("\"Status\": \"Success\"")) << answer;
         EXPECT_NE(std::string::npos, answer.find("\"PageCount\": 5")) << answer;
         EXPECT_EQ(std::string::npos, answer.find("InputFilenames")) << answer;
-        char name[32];
-        snprintf(name, sizeof name, "%06d_%06d.", number, iPID);
-        std::string file = files[0].find(name) == 0 ? files[0] : files[1];
-        EXPECT_EQ(0u, file.find(name)) << files[0] << " " << files[1];
+        std::string file = outputFile(out, "", number, "\\.txt");
+        ASSERT_NE("", file) << files[0] << " " << files[1];
         EXPECT_NE(std::string::npos, readAll(out + file).find("Fifth page.")) << file;
         // The answer names the file the library wrote.
         EXPECT_NE(std::string::npos, answer.find("\"Filename\": \"" + jsonPath(out + file) + "\"")) << answer;
@@ -630,12 +690,24 @@ TEST_F(HtmlFlowTest, PagesBecomeAPdfEachOrOneMergedPdf)
     EXPECT_NE(std::string::npos, textOf(out + "a.pdf").find("Alpha page text"));
     EXPECT_NE(std::string::npos, textOf(out + "b.pdf").find("Beta page text"));
 
+    // A page of the same name from another request keeps the first one's
+    // file: refused by name, nothing half-written left behind.
+    const std::string first = readAll(out + "a.pdf");
+    page("a.html", "Another client's page");
+    answer = form("vmr_InputFormat=html&inputurls=" + a + "&outputformat=pdf&outputmode=file&outputfilepath=" + out +
+                  "&responseformat=json");
+    EXPECT_NE(std::string::npos, answer.find("E101: H2X Module Error: Unable to name the output file ")) << answer;
+    EXPECT_NE(std::string::npos, answer.find("File exists")) << answer;
+    EXPECT_TRUE(first == readAll(out + "a.pdf"));
+    EXPECT_EQ(2u, entries(out).size());
+    page("a.html", "Alpha page text");
+
     std::string merged = path("merged") + "/";
     ASSERT_EQ(0, mkdir(merged.c_str(), 0700));
     answer = form("vmr_InputFormat=HTML&vmr_FileCreationMode=doc_merge&inputurls=" + a + "," + b +
                   "&outputformat=PDF&outputmode=file&outputfilepath=" + merged + "&responseformat=json");
-    char name[64];
-    snprintf(name, sizeof name, "merge_%06d_%06d.pdf", 1, iPID);
+    std::string name = outputFile(merged, "merge_", 1, "\\.pdf");
+    ASSERT_NE("", name) << answer;
     EXPECT_NE(std::string::npos, answer.find("\"Filename\": \"" + jsonPath(merged + name) + "\"")) << answer;
     EXPECT_EQ(std::vector<std::string>{name}, entries(merged));
     EXPECT_NE(std::string::npos, svrShell("pdfinfo '" + merged + name + "'").find("Pages:           2"));
@@ -899,11 +971,13 @@ TEST_F(AsyncJobTest, JobsEndDoneOrErrorAndPostTheirStatus)
     std::string common = "&outputformat=ascii&outputfilepath=" + out + "&responseformat=json";
     std::string done = job("jobid=J42&inputurls=" + a + "&statuscallback=" + listener.url("status/200") + common);
     EXPECT_NE(std::string::npos, done.find("\"Status\": \"Success\"")) << done;
-    EXPECT_EQ("JobID:\"J42\"\nJobPID:\"" + std::to_string(iPID) + "\"\nFilename:\"" + a + "\"\nStatus:\"Done\"\n",
+    // Any client that knows a job id reads its status: the input stands by
+    // its name, without the server's folders.
+    EXPECT_EQ("JobID:\"J42\"\nJobPID:\"" + std::to_string(iPID) + "\"\nFilename:\"a.afp\"\nStatus:\"Done\"\n",
               readAll(path("services/J42_done")));
     std::string status = posted(1);
     EXPECT_NE(std::string::npos, status.find("\"JobID\": \"J42\"")) << status;
-    EXPECT_NE(std::string::npos, status.find("\"Filename\": \"" + jsonPath(a) + "\"")) << status;
+    EXPECT_NE(std::string::npos, status.find("\"Filename\": \"a.afp\"")) << status;
     EXPECT_NE(std::string::npos, status.find("\"ResponseTime\": ")) << status;
     EXPECT_NE(std::string::npos, listener.requests().find("POST /status/200 application/json|Velmora Server v1.5.17"));
 
@@ -912,6 +986,16 @@ TEST_F(AsyncJobTest, JobsEndDoneOrErrorAndPostTheirStatus)
     std::string failed = readAll(path("services/J43_error"));
     EXPECT_NE(std::string::npos, failed.find("\nStatus:\"Error: Pid=")) << failed;
     EXPECT_NE(std::string::npos, failed.find("E100: VMR Module Error: ")) << failed;
+    // No status answer, callback or job file names a folder of the server.
+    for (const std::string& shown :
+         {readAll(path("services/J42_done")), failed, posted(1),
+          svrAnswer(svrGet("/services/getStatus", "jobid=J42&responseformat=json")),
+          svrAnswer(svrGet("/services/getStatus", "jobid=J43&responseformat=json")),
+          svrAnswer(svrGet("/services/getStatus", "jobid=J43")),
+          svrAnswer(svrGet("/services/getStatus", "jobid=J99&responseformat=json"))}) {
+        EXPECT_EQ(std::string::npos, shown.find(dir)) << shown;
+        EXPECT_EQ(std::string::npos, shown.find(jsonPath(dir))) << shown;
+    }
 
     std::string refused = job("jobid=J44&inputurls=" + a + "&statuscallback=" + listener.url("status/404") + common);
     EXPECT_NE(std::string::npos, readAll(path("services/J44_done")).find("Status:\"Done\"\n"));
@@ -958,6 +1042,43 @@ TEST_F(AsyncJobTest, AJobIdNamesOneJob)
     EXPECT_EQ("JobID:\"J61\"\nStatus:\"Error\"\n", readAll(path("services/J61_error")));
 }
 
+TEST_F(AsyncJobTest, AJobIdIsClaimedOnce)
+{
+    // The claim is the exclusive creation of the job's file: a second claim
+    // of the id, however soon, is refused, and the first claim's file stays.
+    std::string token = AsyncRequestHandler::claimJobId(1, "C1");
+    EXPECT_EQ(32u, token.size());
+    std::string working = readAll(path("services/C1_working"));
+    std::string second = svrThrownText([] { AsyncRequestHandler::claimJobId(2, "C1"); });
+    EXPECT_NE(std::string::npos, second.find("the job id is in use")) << second;
+    EXPECT_EQ(working, readAll(path("services/C1_working")));
+    EXPECT_TRUE(TransformRequest::isJobIdClaimedBy("C1", token.c_str()));
+    AsyncRequestHandler::releaseJobId("C1");
+}
+
+TEST_F(AsyncJobTest, EndedJobsKeepTheNewestHundredRecords)
+{
+    // 150 failed jobs: the service directory keeps the records of the
+    // newest 100 (VMRSERVER_MAX_JOB_FILES), the last one's among them.
+    const std::string common = "&inputurls=" + path("in/none.afp") + "&outputformat=ascii&outputfilepath=" + out;
+    for (int i = 1; i <= 150; ++i)
+        job("jobid=F" + std::to_string(i) + common);
+    std::vector<std::string> records;
+    for (const std::string& name : entries(path("services")))
+        if (name.size() > 6 && name.compare(name.size() - 6, 6, "_error") == 0)
+            records.push_back(name);
+    EXPECT_EQ(100u, records.size());
+    EXPECT_NE(std::string::npos, readAll(path("services/F150_error")).find("E100: VMR Module Error: "));
+    EXPECT_NE(std::string::npos,
+              svrAnswer(svrGet("/services/getStatus", "jobid=F150&responseformat=json")).find("\"JobID\": \"F150\""));
+    // The setting lowers the number.
+    setenv("VMRSERVER_MAX_JOB_FILES", "3", 1);
+    job("jobid=F151" + common);
+    unsetenv("VMRSERVER_MAX_JOB_FILES");
+    EXPECT_EQ(4u, entries(path("services")).size()); // three records and log/
+    EXPECT_EQ("JobID:\"F151\"", readAll(path("services/F151_error")).substr(0, 12));
+}
+
 TEST_F(AsyncJobTest, UnsafeJobIdsAndLineBreaksAreRefusedWithoutAFile)
 {
     std::string a = copySample("a.afp");
@@ -968,6 +1089,11 @@ TEST_F(AsyncJobTest, UnsafeJobIdsAndLineBreaksAreRefusedWithoutAFile)
     } cases[] = {
         {"jobid=../x", "Invalid JobId parameter on asynchronous transform request"},
         {"jobid=a%0Ab", "Invalid JobId parameter on asynchronous transform request"},
+        // Not cut at the NUL and taken as "nul".
+        {"jobid=nul%00x", "Invalid jobid parameter on asynchronous transform request: the value holds a NUL byte"},
+        {"jobid=J49&outputformat=ascii%00..%2Fx", "Invalid outputformat parameter on asynchronous transform request: "
+                                                   "the value holds a NUL byte"},
+        {"jobid=J4%01", "Invalid JobId parameter on asynchronous transform request"},
         {"jobid=.hidden", "Invalid JobId parameter on asynchronous transform request"},
         {"jobid=J45", "Invalid JobId parameter on asynchronous transform request"},
         {"jobid=J47&inputurls=x%0AStatus:%22Done%22", "Invalid InputURLs parameter on asynchronous transform request"},
@@ -1086,6 +1212,19 @@ TEST_F(InstalledIniTest, ValuesWithTrailingControlCharactersAreRefusedByName)
                 << p.first << " " << int(control[0]) << " " << status(answer);
         }
     }
+    // Bytes that are no UTF-8 (a stray byte, an overlong slash, a
+    // surrogate): a name an answer could not give as it stands on disk.
+    for (const auto& p : svrNamingParameters(out, path("in/"))) {
+        for (const char* bytes : {"\xff", "\xc0\xaf", "\xed\xa0\x80"}) {
+            std::string answer = upload({{"outputmode", "file"}, {"outputformat", "ascii"}, {"responseformat", "json"},
+                                         {p.first, p.second + bytes}},
+                                        "s.afp");
+            EXPECT_NE(std::string::npos, answer.find("E003: Invalid request 1. Reason: Invalid " + p.first +
+                                                     " parameter on transform request: the value holds bytes that "
+                                                     "are not UTF-8"))
+                << p.first << " " << status(answer);
+        }
+    }
     // Server files and addresses alike.
     for (const char* control : {"\n", "\r", "\t", "\v", "\f"}) {
         std::string answer = form("inputurls=" + path("in/a.afp") + "%" + svrFormat("%02X", control[0]) +
@@ -1108,13 +1247,13 @@ TEST_F(InstalledIniTest, FileOutputWithoutAFolderGoesToTheFirstOutputFolder)
 {
     // An AFP upload, and a PDF one without a file creation mode.
     std::string afp = upload({{"outputmode", "file"}, {"outputformat", "ascii"}, {"responseformat", "json"}}, "s.afp");
-    EXPECT_NE(std::string::npos, afp.find("\"Filename\": \"" + jsonPath(out + svrRequestName(1)) + ".txt\""))
+    EXPECT_NE(std::string::npos, afp.find("\"Filename\": \"" + jsonPath(out + outputFile(out, "", 1, "\\.txt")) + "\""))
         << status(afp);
     statement = readAll(std::string(VMR_TEST_DATA_DIR) + "/pdf/fop-letter.pdf");
     std::string pdf =
         upload({{"outputmode", "file"}, {"outputformat", "ascii"}, {"responseformat", "json"}}, "letter.pdf", 2);
     EXPECT_NE(std::string::npos, pdf.find("\"Status\": \"Success\"")) << status(pdf);
-    EXPECT_NE(std::string::npos, readAll(out + svrRequestName(2) + ".txt").find("Quarterly statement"));
+    EXPECT_NE(std::string::npos, readAll(out + outputFile(out, "", 2, "\\.txt")).find("Quarterly statement"));
     // Output folders are compared by whole steps: out/ does not list outside/.
     std::string outside = upload({{"outputmode", "file"}, {"outputfilepath", path("outside")}, {"responseformat", "json"}},
                                  "s.afp");
