@@ -59,6 +59,13 @@ public:
     // False once a limit is met (this call's operations included).
     bool spend(long operations = 1);
     bool isExceeded() const { return exceeded != 0; }
+    // The bytes of an operand (a string shown, an array) that weigh one
+    // operation: the engine and the device hold and walk every byte.
+    enum : long { OPERAND_BYTES = 16 };
+    // Measures the page's largest operand before the engine reads it
+    // (xpdf_largestOperand) and spends its weight: false when it alone
+    // meets the limit of operations.
+    bool spendLargestOperand(PDFDoc* document, int pageNumber);
     // For the engine's display calls: true stops the page.
     static bool abortCheck(void* budget);
     // Error 233 for the page, naming the limit met and its setting.
@@ -76,12 +83,22 @@ private:
     void* alsoData;
 };
 
+// The size in bytes of the largest operand (a string, an array, a
+// dictionary, an inline image's data) in the content a page draws: its own
+// streams, its forms', patterns', Type 3 glyphs' and annotations'
+// appearances. The engine holds each operand whole while it reads it, so a
+// page is measured before it is drawn; the walk stops at the first operand
+// past limit (its size so far is returned) without reading further.
+Goffset xpdf_largestOperand(PDFDoc* document, int pageNumber, Goffset limit);
+
 // Whether the engine may draw an annotation without losing its way: a form
-// field whose appearance the engine has to make, that has no room for its
-// text (its box, less border and padding, has no width or height) or a text
-// size below 0, is not drawn; the engine's text layout does not end for some
-// of those, and such a box shows nothing anyway. Every other annotation may
-// be drawn.
+// field (in the form's field list or not) whose appearance the engine has to
+// make, that has no room for its text (its box, less border and padding, has
+// no width or height), a text size below 0, or a value that is UTF-16 text
+// with an odd number of bytes, is not drawn; the engine's text layout does
+// not end for some of those, and such a box shows nothing whole anyway.
+// xpdf_annotLeftOutReason says why (null: the annotation may be drawn).
+const char* xpdf_annotLeftOutReason(Annot* annot);
 bool xpdf_isAnnotDrawable(Annot* annot);
 // An annotation decision for the engine's display calls: xpdf_isAnnotDrawable.
 bool xpdf_decideAnnot(Annot* annot, void* unused);
