@@ -166,12 +166,12 @@ bool zorPageBudget::spend(long count)
     return true;
 }
 
-bool zorPageBudget::spendLargestOperand(PDFDoc* document, int pageNumber)
+bool zorPageBudget::spendLargestOperand(PDFDoc* document, int pageNumber, std::set<int>* measured)
 {
     if (maxOperations <= 0 || exceeded != 0)
         return exceeded == 0;
     const Goffset limit = static_cast<Goffset>(maxOperations) * OPERAND_BYTES;
-    const Goffset largest = xpdf_largestOperand(document, pageNumber, limit);
+    const Goffset largest = xpdf_largestOperand(document, pageNumber, limit, measured);
     if (largest <= limit)
         return true;
     operations += static_cast<long>(largest / OPERAND_BYTES);
@@ -379,7 +379,11 @@ private:
 // and at most so many of them.
 class ContentWalk {
 public:
-    explicit ContentWalk(Goffset limit) : scan(limit) {}
+    ContentWalk(Goffset limit, const std::set<int>* measured) : scan(limit)
+    {
+        if (measured != nullptr)
+            seen = *measured;
+    }
 
     // One content stream, or a page's list of them, which the engine reads
     // as one: an operand may run from one into the next.
@@ -407,8 +411,15 @@ public:
     }
     bool resources(const Object& dictionary)
     {
-        if (!dictionary.isDict())
+        // Forms inside forms (and glyphs, patterns): the walk goes as deep
+        // as a real page's nesting, not as deep as a chain can be made.
+        if (!dictionary.isDict() || depth >= 64)
             return true;
+        struct Deeper {
+            int& depth;
+            explicit Deeper(int& d) : depth(d) { ++depth; }
+            ~Deeper() { --depth; }
+        } deeper(depth);
         for (const char* kind : {"XObject", "Pattern", "Font"}) {
             Object group = dictionary.dictLookup(kind);
             if (!group.isDict())
@@ -440,6 +451,7 @@ public:
         return true;
     }
     Goffset getLargest() const { return scan.getLargest(); }
+    const std::set<int>& getSeen() const { return seen; }
 
 private:
     bool read(Stream* content)
@@ -457,10 +469,11 @@ private:
     OperandScan scan;
     std::set<int> seen;
     long count = 0;
+    int depth = 0;
 };
 } // namespace
 
-Goffset xpdf_largestOperand(PDFDoc* document, int pageNumber, Goffset limit)
+Goffset xpdf_largestOperand(PDFDoc* document, int pageNumber, Goffset limit, std::set<int>* measured)
 {
     Page* page = document != nullptr && document->getCatalog() != nullptr && pageNumber >= 1 &&
                          pageNumber <= document->getNumPages()
@@ -468,7 +481,7 @@ Goffset xpdf_largestOperand(PDFDoc* document, int pageNumber, Goffset limit)
                      : nullptr;
     if (page == nullptr)
         return 0;
-    ContentWalk walk(limit);
+    ContentWalk walk(limit, measured);
     Object contents = page->getContents();
     bool going = walk.streams(contents);
     if (going) {
@@ -486,6 +499,10 @@ Goffset xpdf_largestOperand(PDFDoc* document, int pageNumber, Goffset limit)
             for (int j = 0; going && j < normal.dictGetLength(); ++j)
                 going = walk.stream(normal.dictGetVal(j));
     }
+    // Objects measured within the limit need not be read again on the
+    // document's later pages (a form every page draws, shared resources).
+    if (going && measured != nullptr)
+        *measured = walk.getSeen();
     return walk.getLargest();
 }
 

@@ -4,6 +4,8 @@
 #ifndef ZORXPDFENGINE_H
 #define ZORXPDFENGINE_H
 
+#include <set>
+
 #include <poppler/Error.h>
 
 #include "zorXPDF.h"
@@ -65,7 +67,8 @@ public:
     // Measures the page's largest operand before the engine reads it
     // (xpdf_largestOperand) and spends its weight: false when it alone
     // meets the limit of operations.
-    bool spendLargestOperand(PDFDoc* document, int pageNumber);
+    // measured: as for xpdf_largestOperand.
+    bool spendLargestOperand(PDFDoc* document, int pageNumber, std::set<int>* measured = nullptr);
     // For the engine's display calls: true stops the page.
     static bool abortCheck(void* budget);
     // Error 233 for the page, naming the limit met and its setting.
@@ -89,7 +92,10 @@ private:
 // appearances. The engine holds each operand whole while it reads it, so a
 // page is measured before it is drawn; the walk stops at the first operand
 // past limit (its size so far is returned) without reading further.
-Goffset xpdf_largestOperand(PDFDoc* document, int pageNumber, Goffset limit);
+// measured (null: none) holds the objects of the document found within the
+// limit on earlier pages, which are not read again; a page within the limit
+// adds its own.
+Goffset xpdf_largestOperand(PDFDoc* document, int pageNumber, Goffset limit, std::set<int>* measured = nullptr);
 
 // Whether the engine may draw an annotation without losing its way: a form
 // field (in the form's field list or not) whose appearance the engine has to

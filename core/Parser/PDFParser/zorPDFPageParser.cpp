@@ -87,7 +87,7 @@ zorPDFPage* zorPDFPageParser::parse(long pageNumber)
     // An operand the engine would hold whole past the page's limit (a
     // string of hundreds of megabytes inflated from a small file) ends the
     // page before the engine reads it.
-    if (!budget.spendLargestOperand(documentReference, static_cast<int>(pageNumber))) {
+    if (!budget.spendLargestOperand(documentReference, static_cast<int>(pageNumber), &measuredObjects)) {
         outputDeviceReference->setPageReference(nullptr);
         budget.raise(pageNumber);
     }
