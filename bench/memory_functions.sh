@@ -5,7 +5,7 @@
 # against the installed library (PREFIX, default install/ of this checkout:
 # cmake --install build --prefix install) converts FOP's 5,000-page statement
 # (bench/fop_statement.sh, kept in FOLDER, default /tmp/vmrBenchCommand) with
-# velmora_Mem to PDF, text and AFP, in an empty folder with the installed
+# velmora_Mem to PDF, text and AFP (and 500 pages of it to TIFF), in an empty folder with the installed
 # velmora.ini, on one core (VMR_BENCH_CPU, default 1). Each format runs in a
 # process of its own: a warm-up run of the 40-page statement, then the
 # statement; the growth of the process's peak resident size (VmHWM) over the
@@ -17,6 +17,7 @@ prefix="$(cd "${1:-$root/install}" && pwd)"
 folder="${2:-/tmp/vmrBenchCommand}"
 cpu="${VMR_BENCH_CPU:-1}"
 "$root/bench/fop_statement.sh" 5000 "$folder" >/dev/null
+"$root/bench/fop_statement.sh" 500 "$folder" >/dev/null
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 
@@ -87,4 +88,7 @@ for format in PDF ASCII AFP; do
   taskset -c "$cpu" "$work/growth" "$prefix/bin" "$format" "$root/tests/data/afp/fop-statement40.afp" \
     "$folder/statement5000.afp" || status=1
 done
+# TIFF draws every page: 500 pages of the statement.
+taskset -c "$cpu" "$work/growth" "$prefix/bin" TIFF "$root/tests/data/afp/fop-statement40.afp" \
+  "$folder/statement500.afp" || status=1
 exit $status

@@ -2,7 +2,8 @@
 // the record format (low three bits, 1 to 6) and the carriage-control kind
 // (the rest, n: kind n % 6, records without carriage control when n / 12 is
 // 1, ASCII data declared UTF-8 when it is 2), the second the record length and whether the data is EBCDIC with
-// table reference characters; the rest is the spool.
+// table reference characters (when n / 12 is 2, declared by number: code
+// page 870, or the ASCII-based 1252 when n / 6 is even); the rest is the spool.
 #include <memory>
 #include <vector>
 
@@ -39,6 +40,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         // n / 12 == 2: ASCII data is declared UTF-8 (code page 1208).
         if ((data[0] >> 3) / 12 == 2 && (data[1] & 0x80) == 0)
             sft->setCodePageFile("1208");
+        if ((data[0] >> 3) / 12 == 2 && (data[1] & 0x80) != 0)
+            sft->setCodePageFile((data[0] >> 3) / 6 % 2 != 0 ? "870" : "1252");
         std::unique_ptr<zorDataParser> parser(kind(data[0] >> 3));
         vmrFuzz::readSpool(*parser, spool);
     });

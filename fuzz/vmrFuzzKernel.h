@@ -11,9 +11,12 @@
 #include "zorIni.h"
 #include "zorVelmora.h"
 
-inline void vmrFuzzConvertInMemory(const uint8_t* data, size_t size, const char* outputFormat)
+// The conversion of the input after settings of the harness's own (called
+// with the option model, once the memory output and the scratch folder are
+// set).
+template <class Setup>
+void vmrFuzzConvertInMemory(std::vector<unsigned char>& input, size_t size, const char* outputFormat, Setup setup)
 {
-    std::vector<unsigned char> input(data, data + size);
     vmrFuzz::run(size, [&] {
         zorIni* ini = zorGlobalDSPool::getSingleton()->getIni();
         ini->setQuiet(true);
@@ -23,6 +26,7 @@ inline void vmrFuzzConvertInMemory(const uint8_t* data, size_t size, const char*
         ini->setOutputFilePath((vmrFuzz::scratch() + "/").c_str());
         ini->setOutputFormat(outputFormat);
         ini->setMemoryOutputStream(true);
+        setup(ini);
         zorVelmora kernel;
         struct End {
             zorVelmora& k;
@@ -36,6 +40,12 @@ inline void vmrFuzzConvertInMemory(const uint8_t* data, size_t size, const char*
         if (kernel.initializeBufferProcess(input.empty() ? nullptr : input.data(), input.size(), "BufferInput") == 0)
             kernel.process();
     });
+}
+
+inline void vmrFuzzConvertInMemory(const uint8_t* data, size_t size, const char* outputFormat)
+{
+    std::vector<unsigned char> input(data, data + size);
+    vmrFuzzConvertInMemory(input, size, outputFormat, [](zorIni*) {});
 }
 
 #endif

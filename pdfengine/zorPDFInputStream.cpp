@@ -122,10 +122,13 @@ Stream* zorPDFInputStream::makeSubStream(Goffset start, bool limited, Goffset le
     const auto key = std::make_pair(start, length);
     if (refused.count(key) != 0)
         return MemStream::makeSubStream(start, limited, length, std::move(dict));
-    // The engine's filters are not made over inflated bytes.
+    // The engine's filters are not made over inflated bytes. A dictionary
+    // may give a key twice (the engine reads the last one); every copy goes,
+    // or the one left would be applied to the inflated bytes.
     auto served = [&dict]() {
-        dict.dictRemove("Filter");
-        dict.dictRemove("DecodeParms");
+        for (const char* key : {"Filter", "DecodeParms"})
+            while (dict.getDict()->hasKey(key))
+                dict.dictRemove(key);
     };
     const auto found = kept.find(key);
     if (found != kept.end()) {

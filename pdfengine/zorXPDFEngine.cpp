@@ -17,6 +17,7 @@
 #include <poppler/poppler-config.h>
 
 #include "zorException.h"
+#include "zorWatchdog.h"
 
 namespace {
 zorXPDFErrorHandler currentHandler = nullptr;
@@ -136,13 +137,22 @@ double nowSeconds()
 }
 } // namespace
 
-zorPageBudget::zorPageBudget(long maxOperations, long maxSeconds, bool (*also)(void*), void* alsoData)
+zorPageBudget::zorPageBudget(long pageNumber, long maxOperations, long maxSeconds, bool (*also)(void*),
+                             void* alsoData)
     : maxOperations(maxOperations), maxSeconds(maxSeconds), startSeconds(nowSeconds()), also(also), alsoData(alsoData)
 {
+    zorWatchdog::beginPage(pageNumber, maxSeconds);
+}
+
+zorPageBudget::~zorPageBudget()
+{
+    zorWatchdog::endPage();
 }
 
 bool zorPageBudget::timeUp()
 {
+    if (exceeded == 0 && zorWatchdog::isTripped())
+        exceeded = 3;
     if (exceeded == 0 && maxSeconds > 0 && nowSeconds() - startSeconds > static_cast<double>(maxSeconds))
         exceeded = 2;
     return exceeded != 0;
@@ -155,6 +165,10 @@ bool zorPageBudget::spend(long count)
     operations += count;
     if (maxOperations > 0 && operations > maxOperations) {
         exceeded = 1;
+        return false;
+    }
+    if (!zorWatchdog::spendOperations(count)) {
+        exceeded = 3;
         return false;
     }
     // The clock is read now and then: the engine's abort check reads it too.
@@ -191,6 +205,8 @@ bool zorPageBudget::abortCheck(void* data)
 
 void zorPageBudget::raise(long pageNumber) const
 {
+    zorWatchdog::check();
+    zorWatchdog::noteLimitMet();
     const bool seconds = exceeded == 2;
     throw new zorException(__FILE__, __LINE__, zorException::PDF_PAGE_LIMIT, zorException::SEVERITY_ERROR, true,
                            pageNumber, seconds ? maxSeconds : maxOperations,

@@ -57,7 +57,15 @@ void xpdf_displayPages(PDFDoc* document, OutputDev* device, zorAnnotHooks* hooks
 class zorPageBudget {
 public:
     // also: the abort check the budget adds to (null: none), with its data.
-    zorPageBudget(long maxOperations, long maxSeconds, bool (*also)(void*) = nullptr, void* alsoData = nullptr);
+    // The watchdog times the page from outside too (its time limit holds
+    // while the engine is busy where it never asks the abort check), counts
+    // its operations into the document's, and stops it once the run is to
+    // end.
+    zorPageBudget(long pageNumber, long maxOperations, long maxSeconds, bool (*also)(void*) = nullptr,
+                  void* alsoData = nullptr);
+    ~zorPageBudget();
+    zorPageBudget(const zorPageBudget&) = delete;
+    zorPageBudget& operator=(const zorPageBudget&) = delete;
     // False once a limit is met (this call's operations included).
     bool spend(long operations = 1);
     bool isExceeded() const { return exceeded != 0; }
@@ -71,7 +79,8 @@ public:
     bool spendLargestOperand(PDFDoc* document, int pageNumber, std::set<int>* measured = nullptr);
     // For the engine's display calls: true stops the page.
     static bool abortCheck(void* budget);
-    // Error 233 for the page, naming the limit met and its setting.
+    // The watchdog's error when the run is to end, else error 233 for the
+    // page, naming the limit met and its setting.
     [[noreturn]] void raise(long pageNumber) const;
 
 private:
@@ -81,7 +90,7 @@ private:
     long operations = 0;
     long sinceClock = 0;
     double startSeconds;
-    int exceeded = 0;  // 1 operations, 2 seconds
+    int exceeded = 0;  // 1 operations, 2 seconds, 3 the watchdog's
     bool (*also)(void*);
     void* alsoData;
 };

@@ -47,6 +47,8 @@ int setText(vmrsfCall& call)
         t->setAsciiTextChange(true);
         return call.none();
     }
+    // The letters the input gave the old text are not the new text's.
+    t->setUnicodeText(nullptr, 0);
     t->rebuildOrgText();
     t->fillCodePageUsedChar();
     return call.none();

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 #include <strings.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "DataStream.h"
 #include "Document.h"
 #include "Error.h"
+#include "GOCAOrders.h"
 #include "Image.h"
 #include "Logger.h"
 #include "Page.h"
@@ -85,6 +87,9 @@ zorAFPVisitor::~zorAFPVisitor()
     // reached cleanup) must not leak the spool and everything it holds.
     delete afpPage;
     afpPage = nullptr;
+    // A curve cut off by a value out of range is in no object yet.
+    delete curveOrder;
+    curveOrder = nullptr;
     releaseSpool();
     delete[] simpleResourceGroupName;
 }
@@ -602,12 +607,24 @@ void zorAFPVisitor::cleanup()
         throw new zorException(__FILE__, __LINE__, zorException::AFP_LIBRARY_ERROR, zorException::SEVERITY_ERROR,
                                true, failure.c_str());
     // The print file and its own resource file are whole: they take their
-    // names (a run's shared resource file takes its name when the run ends).
-    if (!memoryOutput && !inlineResources && getOutputFileName() != nullptr) {
-        commitOutputFile(getOutputFileName());
+    // names, the resource file first, so that a print file never stands
+    // under its name beside an older resource file or none. Print files of
+    // a run's shared resource file wait for it: it takes its name when the
+    // run ends, and they theirs after it.
+    if (!memoryOutput && !inlineResources && getOutputFileName() != nullptr &&
+        (resourceGroupMode == nullptr || std::strcmp(resourceGroupMode, "1") != 0)) {
         std::string groupName;
         const std::string groupFile = resourceGroupFileName(&groupName);
-        if (!groupFile.empty() && (resourceGroupMode == nullptr || std::strcmp(resourceGroupMode, "1") != 0))
+        if (!groupFile.empty()) {
+            // A group that received no resource was never written: no empty
+            // resource file is left beside the print file, which a reader
+            // would refuse.
+            const std::string staged = zorGlobalDSPool::getSingleton()->stagedName(groupFile.c_str());
+            struct stat st;
+            if (!staged.empty() && ::stat(staged.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size == 0)
+                dropOutputFile(groupFile.c_str());
             commitOutputFile(groupFile.c_str());
+        }
+        commitOutputFile(getOutputFileName());
     }
 }

@@ -48,9 +48,15 @@ void zorAFPVisitor::addGOCALineOrder(_zorFloatPoint start, _zorFloatPoint end, l
     if (currentGOCA == nullptr)
         return;
     float f = static_cast<float>(pageResolution) / static_cast<float>(unitsPerInch != 0 ? unitsPerInch : 1);
+    // The points first: one that does not fit its field ends the run with
+    // E201 before the order is made.
+    const auto x0 = gocaX(start.x, f);
+    const auto y0 = gocaY(start.y, f);
+    const auto x1 = gocaX(end.x, f);
+    const auto y1 = gocaY(end.y, f);
     auto* order = new zor::afp::LineOrder();
-    order->setFirstLineStartPoint(gocaX(start.x, f), gocaY(start.y, f));
-    order->addEndPoint(gocaX(end.x, f), gocaY(end.y, f));
+    order->setFirstLineStartPoint(x0, y0);
+    order->addEndPoint(x1, y1);
     addGOCAOrder(order);
 }
 
@@ -59,8 +65,10 @@ void zorAFPVisitor::addGOCALineAtCPOrder(_zorFloatPoint, _zorFloatPoint end, lon
     if (currentGOCA == nullptr)
         return;
     float f = static_cast<float>(pageResolution) / static_cast<float>(unitsPerInch != 0 ? unitsPerInch : 1);
+    const auto x1 = gocaX(end.x, f);
+    const auto y1 = gocaY(end.y, f);
     auto* order = new zor::afp::LineAtCPOrder();
-    order->addEndPoint(gocaX(end.x, f), gocaY(end.y, f));
+    order->addEndPoint(x1, y1);
     addGOCAOrder(order);
 }
 

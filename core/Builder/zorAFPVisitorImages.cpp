@@ -189,8 +189,15 @@ zor::afp::IOCAImage* zorAFPVisitor::createIOCAImage(zorImageObject* image, unsig
         xRotation = 0;
         yRotation = 90;
     }
-    auto* object = new zor::afp::IOCAImage(name, data, length, u16(x), u16(y), image->getXUnitBase(),
-                                           image->getYUnitBase(), units, units, xRotation, yRotation);
+    // Held until it is handed out: a value that does not fit its field ends
+    // the run with E201 on the way, and the object (with its copy of the
+    // picture) goes with it.
+    const unsigned short xPosition = u16(x);
+    const unsigned short yPosition = u16(y);
+    std::unique_ptr<zor::afp::IOCAImage> held(new zor::afp::IOCAImage(
+        name, data, length, xPosition, yPosition, image->getXUnitBase(), image->getYUnitBase(), units, units,
+        xRotation, yRotation));
+    zor::afp::IOCAImage* object = held.get();
     object->setDescriptorPositionId(image->getDescriptorPosition() > 0
                                         ? static_cast<unsigned char>(image->getDescriptorPosition())
                                         : 1);
@@ -269,7 +276,7 @@ zor::afp::IOCAImage* zorAFPVisitor::createIOCAImage(zorImageObject* image, unsig
     } else {
         object->setColor(image->getForeColor());
     }
-    return object;
+    return held.release();
 }
 
 void zorAFPVisitor::setIMImageArea(zor::afp::ImImage* object, zorImageObject* image)

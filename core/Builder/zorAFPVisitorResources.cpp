@@ -145,7 +145,9 @@ void zorAFPVisitor::chkAndCreateResourceGroup()
             if (base == nullptr)
                 base = documentName != nullptr ? documentName : DEFAULT_RESOURCE_FILE_BASE;
             const char* folder = settings != nullptr ? settings->getOutputFilePath() : nullptr;
-            const std::string runGroup = stageOutputFile(inFolder(folder, base).c_str());
+            const std::string runPath = inFolder(folder, base);
+            const std::string runGroup = stageOutputFile(runPath.c_str());
+            pool->commitFirst(runPath.c_str());
             zor::afp::ResourceGroup* group = new zor::afp::ResourceGroup(fileDataStream(runGroup));
             group->setName(afpDocument != nullptr ? afpDocument->getName() : nullptr);
             run->setResourceGroup(group);

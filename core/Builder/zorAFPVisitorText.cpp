@@ -517,12 +517,15 @@ std::vector<uint32_t> zorAFPVisitor::codePointsOf(zorTextObject* text)
         }
         return out;
     }
+    // The letters as the text's code page gave them: the converted text is
+    // narrowed to Windows Latin 1, where every letter beyond it reads "?".
     const unsigned char* shown = text->getText();
     if (shown == nullptr)
         return out;
     const size_t n = strnlen(reinterpret_cast<const char*>(shown), text->getTextLen());
+    const std::vector<int> letters = text->getCodePoints();
     for (size_t i = 0; i < n; i++)
-        out.push_back(windowsCodePoint(shown[i]));
+        out.push_back(i < letters.size() && letters[i] > 0 ? static_cast<uint32_t>(letters[i]) : windowsCodePoint(shown[i]));
     return out;
 }
 
@@ -915,9 +918,15 @@ void zorAFPVisitor::writeRecordText(zorTextObject* text)
     // 500, else 1148 for the euro, else in UTF-16BE with a monospaced
     // TrueType font that travels with the file.
     int n = static_cast<int>(length - skip);
+    // The record's letters as its code page gave them, not the converted
+    // text's Windows Latin 1.
+    const std::vector<int> letters = text->getCodePoints();
     std::vector<uint32_t> characters;
-    for (int i = 0; i < n; i++)
-        characters.push_back(windowsCodePoint(static_cast<unsigned char>(converted[skip + i])));
+    for (int i = 0; i < n; i++) {
+        const size_t at = skip + static_cast<size_t>(i);
+        characters.push_back(at < letters.size() && letters[at] > 0 ? static_cast<uint32_t>(letters[at])
+                                                                     : windowsCodePoint(static_cast<unsigned char>(converted[at])));
+    }
     const char* page = residentCodePageFor(characters);
     zor::ResFont* resource = nullptr;
     std::vector<unsigned char> bytes;
@@ -932,15 +941,36 @@ void zorAFPVisitor::writeRecordText(zorTextObject* text)
             bytes.push_back(code);
         }
     } else {
-        resource = carriedResFont(carriedFontFileOf("Courier", false, false, nullptr), "Courier", characters,
-                                  lettersOutsideResidentCodePage(characters, true), text->getRecordPointSize(), 0);
+        // A letter the system's Courier lacks (Armenian, a mathematical
+        // letter beyond the 16-bit range) comes with a monospaced font that
+        // has it, else with any TrueType font of the system that holds
+        // every letter of the record.
+        const CarriedFontFile* file = carriedFontFileOf("Courier", false, false, nullptr);
+        if (file == nullptr || lettersWithoutGlyph(file->data, characters) > 0) {
+            const CarriedFontFile* fallback = carriedFontFileOf("DejaVu Sans Mono", false, false, nullptr);
+            if (fallback == nullptr || lettersWithoutGlyph(fallback->data, characters) > 0)
+                fallback = carriedFontFileCovering(characters);
+            if (fallback != nullptr && lettersWithoutGlyph(fallback->data, characters) == 0)
+                file = fallback;
+        }
+        resource = carriedResFont(file, "Courier", characters, lettersOutsideResidentCodePage(characters, true),
+                                  text->getRecordPointSize(), 0);
         if (resource == nullptr)
             return;
+        auto put = [&](uint32_t unit) {
+            bytes.push_back(static_cast<unsigned char>(unit >> 8));
+            bytes.push_back(static_cast<unsigned char>(unit & 0xFF));
+        };
         for (uint32_t c : characters) {
             if (c < 0x20)
                 c = ' ';
-            bytes.push_back(static_cast<unsigned char>(c >> 8));
-            bytes.push_back(static_cast<unsigned char>(c & 0xFF));
+            if (c >= 0x10000) {
+                c -= 0x10000;
+                put(0xD800 + (c >> 10));
+                put(0xDC00 + (c & 0x3FF));
+            } else {
+                put(c);
+            }
         }
     }
     n = static_cast<int>(bytes.size());
@@ -970,8 +1000,12 @@ bool zorAFPVisitor::carriedCharacters(zorTextObject* text, std::vector<unsigned 
     if (n == 0 || (unicode != nullptr && text->getUnicodeTextLen() != n))
         return false;
     out->clear();
+    const std::vector<int> letters = unicode == nullptr ? text->getCodePoints() : std::vector<int>();
     for (int i = 0; i < n; i++) {
-        uint32_t c = unicode != nullptr && unicode[i] > 0 ? static_cast<uint32_t>(unicode[i]) : windowsCodePoint(converted[i]);
+        uint32_t c = unicode != nullptr && unicode[i] > 0 ? static_cast<uint32_t>(unicode[i])
+                     : static_cast<size_t>(i) < letters.size() && letters[static_cast<size_t>(i)] > 0
+                         ? static_cast<uint32_t>(letters[static_cast<size_t>(i)])
+                         : windowsCodePoint(converted[i]);
         if (c > 0xFFFF)
             return false;
         if (c < 0x20)

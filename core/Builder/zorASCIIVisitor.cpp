@@ -625,7 +625,14 @@ void zorASCIIVisitor::followFlow(double x, const unsigned char* chars)
         if (seam == zorTextObject::SEAM_BLANK) {
             if (flow.blanks == 0 && !flow.endsWithBlank && chars[0] != ' ')
                 column += 1;
-            if (currentColumn > column)
+            // A run set right where the one before ends (its blank its own
+            // first character) follows it by that blank: cells narrower
+            // than the font's letters would otherwise part the words
+            // further than the page does.
+            const double space = flow.spaceWidth > 0 ? flow.spaceWidth : cw;
+            const bool follows = flow.fontWidth >= 0 && x >= flow.startX &&
+                                 std::fabs(x - (flow.startX + flow.fontWidth + flow.blankAdvance)) < space / 2;
+            if (currentColumn > column && !follows)
                 column = currentColumn;
         }
         currentColumn = column;

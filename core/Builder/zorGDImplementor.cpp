@@ -476,6 +476,20 @@ void zorGDImplementor::writeRectangle(_zorFloatPoint corner, _zorFloatPoint oppo
                          static_cast<int>(b.y), c);
 }
 
+namespace {
+
+// A pixel index of v within low..high (NaN at low).
+int pixelWithin(float v, int low, int high)
+{
+    if (!(v > static_cast<float>(low)))
+        return low;
+    if (!(v < static_cast<float>(high)))
+        return high;
+    return static_cast<int>(v);
+}
+
+} // namespace
+
 void zorGDImplementor::fillArea(zorGraphicObject::zorColorSpace space, unsigned long colour,
                                 const std::vector<std::vector<_zorFloatPoint>>& outlines)
 {
@@ -493,7 +507,8 @@ void zorGDImplementor::fillArea(zorGraphicObject::zorColorSpace space, unsigned 
         for (size_t i = 0; i < n; ++i) {
             // Each outline is closed back to its first point.
             const _zorFloatPoint a = mapPoint(outline[i]), b = mapPoint(outline[(i + 1) % n]);
-            if (a.y == b.y)
+            // An edge with no place (NaN) cannot cross a row.
+            if (a.y == b.y || std::isnan(a.x) || std::isnan(a.y) || std::isnan(b.x) || std::isnan(b.y))
                 continue;
             if (edges.empty() || std::min(a.y, b.y) < top)
                 top = std::min(a.y, b.y);
@@ -504,9 +519,11 @@ void zorGDImplementor::fillArea(zorGraphicObject::zorColorSpace space, unsigned 
     if (edges.empty())
         return;
     const int c = createGDColor(pageImage, space, colour, false);
-    const int firstRow = std::max(0, static_cast<int>(std::floor(top)));
-    const int lastRow = std::min(gdImageSY(pageImage) - 1, static_cast<int>(std::ceil(bottom)));
+    // Rows and columns are cut to the page before they become whole numbers:
+    // an area far off the page reaches beyond what an int holds.
     const int lastColumn = gdImageSX(pageImage) - 1;
+    const int firstRow = pixelWithin(std::floor(top), 0, gdImageSY(pageImage));
+    const int lastRow = pixelWithin(std::ceil(bottom), -1, gdImageSY(pageImage) - 1);
     std::vector<float> crossings;
     for (int y = firstRow; y <= lastRow; ++y) {
         const float centre = static_cast<float>(y) + 0.5f;
@@ -516,8 +533,8 @@ void zorGDImplementor::fillArea(zorGraphicObject::zorColorSpace space, unsigned 
                 crossings.push_back(e.a.x + (centre - e.a.y) * (e.b.x - e.a.x) / (e.b.y - e.a.y));
         std::sort(crossings.begin(), crossings.end());
         for (size_t k = 0; k + 1 < crossings.size(); k += 2) {
-            const int from = std::max(0, static_cast<int>(std::ceil(crossings[k] - 0.5f)));
-            const int to = std::min(lastColumn, static_cast<int>(std::floor(crossings[k + 1] - 0.5f)));
+            const int from = pixelWithin(std::ceil(crossings[k] - 0.5f), 0, lastColumn + 1);
+            const int to = pixelWithin(std::floor(crossings[k + 1] - 0.5f), -1, lastColumn);
             if (from <= to)
                 gdImageLine(pageImage, from, y, to, y, c);
         }

@@ -105,10 +105,11 @@ using de::tovi::ips::metainfo::ContentTag;
 using de::tovi::ips::metainfo::Tag;
 
 // Entries of the page-targeting content tags of the list: below parent,
-// or appended to top without one. The depth bound keeps a damaged tree
-// from running the stack out.
-void outlineEntries(const zorTagList* tags, int pagesBefore, zorPDFBookMark* parent,
-                    zorLinkedList<zorPDFBookMark>* top, int level)
+// or appended to top without one, each noted with its input page in
+// targets. The depth bound keeps a damaged tree from running the stack out.
+void outlineEntries(const zorTagList* tags, size_t outline, zorPDFBookMark* parent,
+                    zorLinkedList<zorPDFBookMark>* top, int level,
+                    std::unordered_map<const zorPDFBookMark*, std::pair<size_t, long>>& targets)
 {
     if (tags == nullptr || level > 64)
         return;
@@ -116,30 +117,54 @@ void outlineEntries(const zorTagList* tags, int pagesBefore, zorPDFBookMark* par
         auto* tag = dynamic_cast<ContentTag*>(n->getInfo());
         if (tag == nullptr || tag->getTargetType() != ContentTag::TARGET_PAGE || tag->getName() == nullptr)
             continue;
-        // Pages of the input count from 1; anything else is its first page.
+        // Pages of the input count from 1; anything else is the first page
+        // written.
         const char* target = tag->getTargetName();
         long page = target != nullptr ? std::strtol(target, nullptr, 10) : 0;
         if (page < 1 || page > 1000000)
-            page = 1;
-        auto* entry = new zorPDFBookMark(tag->getName(), pagesBefore + static_cast<int>(page));
+            page = 0;
+        auto* entry = new zorPDFBookMark(tag->getName(), 0);
+        targets[entry] = {outline, page};
         entry->setLevel(level);
         if (parent != nullptr)
             parent->addSubBookMark(entry);
         else
             top->add(entry);
-        outlineEntries(tag->getChildrenList(), pagesBefore, entry, top, level + 1);
+        outlineEntries(tag->getChildrenList(), outline, entry, top, level + 1, targets);
     }
 }
 
 } // namespace
 
-void zorPDFBMImpl::addOutline(const zorTagList* tags, int pagesBefore)
+void zorPDFBMImpl::addOutline(const zorTagList* tags, int)
 {
     if (tags == nullptr)
         return;
     if (bookmarks == nullptr)
         bookmarks = new zorLinkedList<zorPDFBookMark>(true);
-    outlineEntries(tags, pagesBefore < 0 ? 0 : pagesBefore, nullptr, bookmarks, 0);
+    outlinePages.emplace_back();
+    outlineEntries(tags, outlinePages.size() - 1, nullptr, bookmarks, 0, outlineTargets);
+}
+
+void zorPDFBMImpl::pageWritten(long inputPage, int outputPage)
+{
+    if (outlinePages.empty())
+        return;
+    std::map<long, int>& pages = outlinePages.back();
+    // The first page written under a number is the one its entries meet.
+    pages.emplace(0, outputPage);
+    pages.emplace(inputPage, outputPage);
+}
+
+int zorPDFBMImpl::outputPageOf(const zorPDFBookMark* bookmark) const
+{
+    const auto target = outlineTargets.find(bookmark);
+    if (target == outlineTargets.end())
+        // The library has no page 0: such an entry would be lost.
+        return bookmark->getPageNr() > 0 ? bookmark->getPageNr() : 1;
+    const std::map<long, int>& pages = outlinePages[target->second.first];
+    const auto page = pages.find(target->second.second);
+    return page != pages.end() ? page->second : 0;
 }
 
 void zorPDFBMImpl::addBookmark(zorAttributeElement* element, int page)
@@ -229,20 +254,28 @@ void zorPDFBMImpl::write() { write(bookmarks, nullptr); }
 
 void zorPDFBMImpl::write(zorLinkedList<zorPDFBookMark>* list, _zpdf_outline* parent)
 {
+    _zpdf_outline* previous = nullptr;
+    writeLevel(list, parent, previous);
+}
+
+void zorPDFBMImpl::writeLevel(zorLinkedList<zorPDFBookMark>* list, _zpdf_outline* parent, _zpdf_outline*& previous)
+{
     if (pdfDoc == nullptr || list == nullptr)
         return;
-    _zpdf_outline* previous = nullptr;
     for (zorNode<zorPDFBookMark>* n = list->getFirst(); n != nullptr; n = n->getNextNodePtr()) {
         zorPDFBookMark* bookmark = n->getInfo();
         if (bookmark == nullptr)
             continue;
-        if (bookmark->getName() != nullptr) {
-            // The library has no page 0: such an entry would be lost.
-            const int page = bookmark->getPageNr() > 0 ? bookmark->getPageNr() : 1;
+        const int page = outputPageOf(bookmark);
+        if (bookmark->getName() != nullptr && page == 0) {
+            // Its page is not in the file: its children stand in its place.
+            writeLevel(bookmark->getSubBookMarkList(), parent, previous);
+            continue;
+        }
+        if (bookmark->getName() != nullptr)
             previous = previous != nullptr
                            ? zpdf_addOutlineEntry(pdfDoc, previous, 0, 0, page, bookmark->getName(), 0, 0, 0, 0, 2)
                            : zpdf_addOutlineEntry(pdfDoc, parent, 1, 0, page, bookmark->getName(), 0, 0, 0, 0, 2);
-        }
         if (bookmark->getSubBookMarkList() != nullptr)
             write(bookmark->getSubBookMarkList(), previous != nullptr ? previous : parent);
     }

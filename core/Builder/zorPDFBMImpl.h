@@ -7,8 +7,10 @@
 #ifndef ZORPDFBMIMPL_H
 #define ZORPDFBMIMPL_H
 
+#include <map>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "zorCommentList.h"
 #include "zorLinkedList.h"
@@ -52,10 +54,15 @@ public:
     void addBookmark(zorPage* page);
     void addBookmark(zorDocument* document);
     // The outline a PDF input document carries as content tags: each tag
-    // that targets a page becomes an entry on that page, counted after
-    // pagesBefore output pages, with its children below it in their order.
-    // Entries are appended, never merged by title.
+    // that targets a page becomes an entry on that page, with its children
+    // below it in their order. Entries are appended, never merged by title.
+    // The input's pages are those that pagesWritten names from now until the
+    // next outline; an entry whose page is not written (a page range, a
+    // page the page tree cannot give) is left out, its children taking its
+    // place. pagesBefore is no longer needed and kept for callers.
     void addOutline(const zorTagList* tags, int pagesBefore);
+    // Input page inputPage is written as page outputPage of the file.
+    void pageWritten(long inputPage, int outputPage);
 
     // The whole tree as the outline; every entry closed with a /Fit
     // destination on its page.
@@ -66,6 +73,11 @@ private:
     // The top-level bookmark of the title, made and appended when missing.
     zorPDFBookMark* topLevel(const char* title, int page);
     void remember(zorPDFBookMark* bookmark);
+    // Writes the entries of list after previous below parent.
+    void writeLevel(zorLinkedList<zorPDFBookMark>* list, _zpdf_outline* parent, _zpdf_outline*& previous);
+    // The output page of an entry; 0 for an outline entry whose page is
+    // not written.
+    int outputPageOf(const zorPDFBookMark* bookmark) const;
 
     _zpdf_doc* pdfDoc;
     zorLinkedList<zorPDFBookMark>* bookmarks;
@@ -74,6 +86,11 @@ private:
     std::unordered_map<std::string, zorPDFBookMark*> byTitle;
     std::string lastPageGroupName;
     bool pageGroupSeen;
+    // Per outline added: the output page of each input page written after
+    // it (input page 0 stands for the first page written).
+    std::vector<std::map<long, int>> outlinePages;
+    // The outline and input page of each outline entry.
+    std::unordered_map<const zorPDFBookMark*, std::pair<size_t, long>> outlineTargets;
 };
 
 #endif

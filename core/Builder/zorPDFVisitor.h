@@ -234,6 +234,13 @@ public:
     // (zorPDFVisitorGlyphText.cpp). False, nothing written, when the font
     // cannot be shown so.
     bool writeTextUsingGlyphIds(zorTextObject* text, zorAFPFont* font);
+    // A text of PDF input whose simple font the input embeds as a Type 1
+    // or a compact (CFF, bare or inside OpenType) program: shown in that
+    // program, carried as it is, by the input's own codes, the glyph names
+    // of its codes as the encoding and the widths from the program's glyphs
+    // (zorPDFVisitorGlyphText.cpp). False, nothing written, when the
+    // program is none of these.
+    bool writeTextUsingCarriedProgram(zorTextObject* text, zorAFPFont* font, const std::string& file);
     // A text of characters its substitute font's Windows ANSI encoding
     // cannot show (Cyrillic, Greek, Polish letters, arrows, ...): shown by
     // glyph ids in a composite font (Identity-H, with its ToUnicode map)
@@ -241,7 +248,10 @@ public:
     // carries, the PC font file found for it, else the system's font of its
     // name and style (zorPDFVisitorGlyphText.cpp). False, nothing written,
     // when the text needs no such font or no TrueType program can be had.
-    bool writeTextUsingUnicodeFont(zorTextObject* text, zorAFPFont* font, int mode);
+    // A line-data record names its face and size (the system's TrueType
+    // font of that face, at points) and the control bytes it does not print.
+    bool writeTextUsingUnicodeFont(zorTextObject* text, zorAFPFont* font, int mode, const char* face = nullptr,
+                                   float points = 0, int skip = 0);
     // The horizontal scaling, in percent, that fits a text of width (in
     // the coordinate system's units) drawn in a font standing in for the
     // one the page names into the room the page gives it, a blank kept

@@ -256,8 +256,13 @@ void zorPDFVisitor::writeGocaLineObject(zorLineObject* line)
     }
     _zorFloatPoint p0 = getAbsolutePosition(line, _zorFloatPoint{line->getAbsoluteXPos(), line->getAbsoluteYPos()});
     _zorFloatPoint p1 = getAbsolutePosition(line, line->getLineTo());
-    const int dx = static_cast<int>(p1.x - p0.x);
-    const int dy = static_cast<int>(p1.y - p0.y);
+    // A segment with no place (a NaN from degenerate geometry) is not drawn.
+    if (std::isnan(p0.x) || std::isnan(p0.y) || std::isnan(p1.x) || std::isnan(p1.y))
+        return;
+    // Whole pixels of the run, kept in floating point: a rectangle far taller
+    // than the page spans more pixels than an int holds.
+    const float dx = std::trunc(p1.x - p0.x);
+    const float dy = std::trunc(p1.y - p0.y);
     if (dy == 0)
         line->setILine(true);
     if (dx == 0)

@@ -9,7 +9,9 @@
 // be extracted. Only the Unicode values grow as more glyphs are used.
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -37,6 +39,9 @@
 #include "zorTTFRepresentation.h"
 #include "zorTextObject.h"
 #include "zorUtils.h"
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
 
 namespace {
 
@@ -84,9 +89,235 @@ struct UnicodeFont {
 
 } // namespace
 
+namespace {
+
+// A Type 1 or compact (CFF) program of the input, carried as it is, and
+// what its font in the output knows. Widths are the program's own, read
+// through FreeType, so they agree with the glyphs a reader draws.
+struct CarriedFont {
+    enum Kind { NONE, TYPE1, CFF };
+    Kind kind = NONE;
+    // The program as the output embeds it: PFB segments for a Type 1
+    // program (its clear, encrypted and trailing parts), the bare CFF
+    // otherwise (taken out of an OpenType wrapper).
+    std::vector<unsigned char> program;
+    std::string name;
+    std::string baseName;
+    _zpdf_font_desc descriptor = {};
+    FT_Library library = nullptr;
+    FT_Face face = nullptr;
+    int unitsPerEm = 1000;
+    // A simple font: every code of the input's encoding at once.
+    bool codesSet = false;
+    uint16_t widths[256] = {};
+    std::string differences;
+    std::vector<int32_t> unicodes = std::vector<int32_t>(256, -1);
+    int knownUnicodes = 0;
+    // The ligature each code's glyph is by its name (0 for none): the
+    // input's reading of it gives only its first letter.
+    int32_t ligatures[256] = {};
+    // A Type 1 program's glyph names as its descriptor lists them.
+    std::string charSet;
+    ~CarriedFont()
+    {
+        if (face != nullptr)
+            FT_Done_Face(face);
+        if (library != nullptr)
+            FT_Done_FreeType(library);
+    }
+    // The advance of a glyph in 1000 units an em; 0 for one the program
+    // lacks.
+    uint16_t advance(unsigned int glyph) const
+    {
+        if (face == nullptr || FT_Load_Glyph(face, glyph, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING) != 0)
+            return 0;
+        const double w = static_cast<double>(face->glyph->metrics.horiAdvance) * 1000 / unitsPerEm;
+        return w > 0 && w < 65535 ? static_cast<uint16_t>(std::lround(w)) : 0;
+    }
+};
+
+bool isBlank(unsigned char c) { return c == ' ' || c == '\r' || c == '\n' || c == '\t' || c == '\f' || c == 0; }
+
+int hexValue(unsigned char c)
+{
+    return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+}
+
+void putSegment(std::vector<unsigned char>& out, int type, const unsigned char* bytes, size_t length)
+{
+    out.push_back(128);
+    out.push_back(static_cast<unsigned char>(type));
+    for (int i = 0; i < 4; ++i)
+        out.push_back(static_cast<unsigned char>((length >> (8 * i)) & 0xFF));
+    out.insert(out.end(), bytes, bytes + length);
+}
+
+// A Type 1 program as a PDF embeds it (clear text, then after "eexec" the
+// encrypted part, binary or in hexadecimal, then the zeros and
+// "cleartomark" a reader needs not) as the three PFB segments the library
+// takes; empty when it is none.
+std::vector<unsigned char> type1Segments(const std::vector<unsigned char>& raw)
+{
+    if (raw.size() > 6 && raw[0] == 128 && raw[1] == 1)
+        return raw;
+    static const char mark[] = "eexec";
+    auto at = std::search(raw.begin(), raw.end(), mark, mark + 5);
+    if (raw.size() < 2 || raw[0] != '%' || raw[1] != '!' || at == raw.end())
+        return {};
+    size_t clear = static_cast<size_t>(at - raw.begin()) + 5;
+    while (clear < raw.size() && isBlank(raw[clear]) && raw[clear] != 0)
+        ++clear;
+    // The trailer: the run of zeros before the last "cleartomark".
+    static const char close[] = "cleartomark";
+    size_t end = raw.size();
+    auto last = std::find_end(raw.begin() + static_cast<std::ptrdiff_t>(clear), raw.end(), close, close + 11);
+    if (last != raw.end()) {
+        end = static_cast<size_t>(last - raw.begin());
+        while (end > clear && (raw[end - 1] == '0' || isBlank(raw[end - 1])))
+            --end;
+    }
+    std::vector<unsigned char> secret(raw.begin() + static_cast<std::ptrdiff_t>(clear),
+                                      raw.begin() + static_cast<std::ptrdiff_t>(end));
+    // A hexadecimal encrypted part is written as the bytes it spells.
+    bool hex = secret.size() >= 4;
+    for (size_t i = 0; i < 4 && i < secret.size(); ++i)
+        hex = hex && hexValue(secret[i]) >= 0;
+    if (hex) {
+        std::vector<unsigned char> bytes;
+        int high = -1;
+        for (unsigned char c : secret) {
+            const int v = hexValue(c);
+            if (v < 0)
+                continue;
+            if (high < 0) {
+                high = v;
+            } else {
+                bytes.push_back(static_cast<unsigned char>(high * 16 + v));
+                high = -1;
+            }
+        }
+        secret.swap(bytes);
+    }
+    if (secret.size() < 4)
+        return {};
+    std::vector<unsigned char> out;
+    putSegment(out, 1, raw.data(), clear);
+    putSegment(out, 2, secret.data(), secret.size());
+    putSegment(out, 1, raw.data() + end, raw.size() - end);
+    out.push_back(128);
+    out.push_back(3);
+    return out;
+}
+
+uint32_t be(const std::vector<unsigned char>& p, size_t at, int n)
+{
+    uint32_t v = 0;
+    for (int i = 0; i < n; ++i)
+        v = v << 8 | p[at + static_cast<size_t>(i)];
+    return v;
+}
+
+// The offset after a CFF INDEX at `at`, 0 when it runs past the end.
+size_t skipIndex(const std::vector<unsigned char>& p, size_t at, size_t* first = nullptr, size_t* firstEnd = nullptr)
+{
+    if (at + 2 > p.size())
+        return 0;
+    const uint32_t count = be(p, at, 2);
+    if (count == 0)
+        return at + 2;
+    if (at + 3 > p.size())
+        return 0;
+    const int size = p[at + 2];
+    if (size < 1 || size > 4 || at + 3 + (static_cast<size_t>(count) + 1) * static_cast<size_t>(size) > p.size())
+        return 0;
+    const size_t offsets = at + 3;
+    const size_t data = offsets + (static_cast<size_t>(count) + 1) * static_cast<size_t>(size) - 1;
+    const size_t end = data + be(p, offsets + static_cast<size_t>(count) * static_cast<size_t>(size), size);
+    if (end > p.size())
+        return 0;
+    if (first != nullptr && firstEnd != nullptr) {
+        *first = data + be(p, offsets, size);
+        *firstEnd = data + be(p, offsets + static_cast<size_t>(size), size);
+    }
+    return end;
+}
+
+// A bare CFF program: -1 not one, 1 CID-keyed (its top dictionary begins
+// with the ROS operator), which only a composite font could carry, 0 a
+// simple one.
+int cffKind(const std::vector<unsigned char>& p)
+{
+    if (p.size() < 8 || p[0] != 1 || p[2] < 4)
+        return -1;
+    const size_t names = p[2];
+    const size_t top = skipIndex(p, names);
+    size_t first = 0, firstEnd = 0;
+    if (top == 0 || skipIndex(p, top, &first, &firstEnd) == 0 || first >= firstEnd || firstEnd > p.size())
+        return -1;
+    // The operands before the first operator, then the operator.
+    for (size_t i = first; i < firstEnd;) {
+        const unsigned char b = p[i];
+        if (b == 12)
+            return i + 1 < firstEnd && p[i + 1] == 30 ? 1 : 0;
+        if (b <= 21)
+            return 0;
+        if (b == 30) {
+            // A real number: nibbles up to the one that ends it.
+            for (++i; i < firstEnd;) {
+                const unsigned char n = p[i++];
+                if ((n >> 4) == 0x0F || (n & 0x0F) == 0x0F)
+                    break;
+            }
+            continue;
+        }
+        i += b == 28 ? 3 : b == 29 ? 5 : b >= 247 && b <= 254 ? 2 : 1;
+    }
+    return 0;
+}
+
+// The CFF table of an OpenType program, empty when it has none.
+std::vector<unsigned char> cffTableOf(const std::vector<unsigned char>& p)
+{
+    if (p.size() < 12 || std::memcmp(p.data(), "OTTO", 4) != 0)
+        return {};
+    const size_t count = be(p, 4, 2);
+    for (size_t i = 0; i < count && 12 + 16 * i + 16 <= p.size(); ++i) {
+        const size_t entry = 12 + 16 * i;
+        if (std::memcmp(&p[entry], "CFF ", 4) != 0)
+            continue;
+        const size_t offset = be(p, entry + 8, 4), length = be(p, entry + 12, 4);
+        if (offset <= p.size() && length <= p.size() - offset)
+            return std::vector<unsigned char>(p.begin() + static_cast<std::ptrdiff_t>(offset),
+                                              p.begin() + static_cast<std::ptrdiff_t>(offset + length));
+    }
+    return {};
+}
+
+// A glyph name as a PDF name: characters outside the regular ones as #xx.
+std::string pdfName(const char* name)
+{
+    std::string out;
+    for (const char* c = name; *c != '\0'; ++c) {
+        const unsigned char u = static_cast<unsigned char>(*c);
+        if (u > 32 && u < 127 && std::strchr("()<>[]{}/%#", u) == nullptr) {
+            out.push_back(*c);
+        } else {
+            char hex[4];
+            std::snprintf(hex, sizeof hex, "#%02X", u);
+            out += hex;
+        }
+    }
+    return out;
+}
+
+} // namespace
+
 class zorPDFGlyphPrograms {
 public:
     std::map<std::string, std::unique_ptr<GlyphFont>> byFile;
+    // The Type 1 and CFF programs of the input, by file; NONE for a file
+    // that holds none the output can carry.
+    std::map<std::string, std::unique_ptr<CarriedFont>> carriedByFile;
     // Programs that show text by Unicode, by file; null for a file that
     // holds no usable TrueType program.
     std::map<std::string, std::unique_ptr<UnicodeFont>> unicodeByFile;
@@ -177,9 +408,10 @@ bool zorPDFVisitor::writeTextUsingGlyphIds(zorTextObject* text, zorAFPFont* font
         slot = std::move(loaded);
     }
     GlyphFont* held = slot.get();
-    // Not a TrueType program the output can carry: the font's substitute.
+    // Not a TrueType program: a Type 1 or CFF one is carried as it is,
+    // anything else takes the font's substitute.
     if (!held->program.isLoaded())
-        return false;
+        return writeTextUsingCarriedProgram(text, font, file);
     const std::vector<int> ids = glyphIdsOf(text, font);
     if (ids.empty())
         return false;
@@ -259,6 +491,197 @@ bool zorPDFVisitor::writeTextUsingGlyphIds(zorTextObject* text, zorAFPFont* font
     return true;
 }
 
+bool zorPDFVisitor::writeTextUsingCarriedProgram(zorTextObject* text, zorAFPFont* font, const std::string& file)
+{
+    std::unique_ptr<CarriedFont>& slot = glyphPrograms->carriedByFile[file];
+    if (!slot) {
+        slot = std::make_unique<CarriedFont>();
+        CarriedFont& c = *slot;
+        unsigned char* bytes = nullptr;
+        unsigned long length = 0;
+        std::vector<unsigned char> raw;
+        if (zorUtils::getFileSize(file.c_str()) <= static_cast<int64_t>(MAX_PROGRAM_SIZE) &&
+            zorUtils::readFile(file.c_str(), &bytes, &length) == 1 && bytes != nullptr)
+            raw.assign(bytes, bytes + length);
+        delete[] bytes;
+        // A composite font's program (CID-keyed CFF) keeps its substitute.
+        const bool composite = isCIDKeyed(font);
+        std::vector<unsigned char> cff = raw.size() >= 4 && std::memcmp(raw.data(), "OTTO", 4) == 0 ? cffTableOf(raw) : raw;
+        const int cffIs = cffKind(cff);
+        if (cffIs == 0 && !composite) {
+            c.kind = CarriedFont::CFF;
+            c.program.swap(cff);
+        } else if (!composite) {
+            c.program = type1Segments(raw);
+            c.kind = c.program.empty() ? CarriedFont::NONE : CarriedFont::TYPE1;
+        }
+        // FreeType reads the program as the output embeds it: what it
+        // cannot read no reader would draw either.
+        if (c.kind != CarriedFont::NONE &&
+            (FT_Init_FreeType(&c.library) != 0 ||
+             FT_New_Memory_Face(c.library, c.program.data(), static_cast<FT_Long>(c.program.size()), 0, &c.face) != 0)) {
+            c.face = nullptr;
+            c.kind = CarriedFont::NONE;
+        }
+        if (c.kind != CarriedFont::NONE) {
+            c.unitsPerEm = c.face->units_per_EM > 0 ? c.face->units_per_EM : 1000;
+            auto perMille = [&c](long v) { return static_cast<int>(std::lround(static_cast<double>(v) * 1000 / c.unitsPerEm)); };
+            const char* base = std::strrchr(file.c_str(), '/');
+            c.name = base != nullptr ? base + 1 : file;
+            // The font's own name, as a PDF name holds it.
+            const char* own = !zorUtils::isEmpty(FT_Get_Postscript_Name(c.face)) ? FT_Get_Postscript_Name(c.face)
+                              : !zorUtils::isEmpty(font->getAfpFontName()) ? font->getAfpFontName()
+                                                                           : c.name.c_str();
+            for (const char* p = own; *p != '\0'; ++p)
+                if (std::isalnum(static_cast<unsigned char>(*p)) || std::strchr("+-_.", *p) != nullptr)
+                    c.baseName.push_back(*p);
+            if (c.baseName.empty())
+                c.baseName = "Carried";
+            fillFontDesc(nullptr, &c.descriptor);
+            c.descriptor.ascent = perMille(c.face->ascender);
+            c.descriptor.descent = perMille(c.face->descender);
+            c.descriptor.capHeight = c.descriptor.ascent;
+            c.descriptor.bbox[0] = perMille(c.face->bbox.xMin);
+            c.descriptor.bbox[1] = perMille(c.face->bbox.yMin);
+            c.descriptor.bbox[2] = perMille(c.face->bbox.xMax);
+            c.descriptor.bbox[3] = perMille(c.face->bbox.yMax);
+            c.descriptor.stemV = 80;
+            // Symbolic: the glyphs are named by the font's own encoding.
+            c.descriptor.flags = 4 + ((c.face->style_flags & FT_STYLE_FLAG_ITALIC) != 0 ? 64 : 0) +
+                                 (FT_IS_FIXED_WIDTH(c.face) ? 1 : 0);
+            if (c.kind == CarriedFont::TYPE1 && FT_HAS_GLYPH_NAMES(c.face)) {
+                char glyph[128];
+                for (FT_Long g = 1; g < c.face->num_glyphs; ++g) {
+                    if (FT_Get_Glyph_Name(c.face, static_cast<FT_UInt>(g), glyph, sizeof glyph) != 0 ||
+                        std::strcmp(glyph, ".notdef") == 0)
+                        continue;
+                    c.charSet += '/';
+                    for (const char* p = glyph; *p != '\0'; ++p) {
+                        if (*p == '(' || *p == ')' || *p == '\\')
+                            c.charSet += '\\';
+                        c.charSet += *p;
+                    }
+                }
+            }
+        }
+    }
+    CarriedFont& c = *slot;
+    if (c.kind == CarriedFont::NONE)
+        return false;
+
+    // The codes as the input has them.
+    std::vector<unsigned int> codes;
+    const unsigned char* shown = reinterpret_cast<const unsigned char*>(text->getOrgText());
+    for (int i = 0; shown != nullptr && i < text->getOrgTextStored(); ++i)
+        codes.push_back(shown[i]);
+    if (codes.empty())
+        return false;
+    if (!c.codesSet) {
+        // The encoding: each code of the input's table by its glyph's name.
+        de::tovi::ips::EncodingTableResource* table = font->getEncodingTableResource(font->getEncoding());
+        de::tovi::ips::_EncTable** entries = table != nullptr ? table->getEncondingTable() : nullptr;
+        if (entries == nullptr)
+            return false;
+        int previous = -2;
+        for (int code = 0; code < 256 && code < table->getEncondingTableLength(); ++code) {
+            const de::tovi::ips::_EncTable* e = entries[code];
+            if (e == nullptr || e->glyphName[0] == '\0' || std::strcmp(e->glyphName, ".notdef") == 0)
+                continue;
+            char* name = const_cast<char*>(e->glyphName);
+            const FT_UInt glyph = FT_Get_Name_Index(c.face, name);
+            c.widths[code] = glyph != 0 ? c.advance(glyph) : 0;
+            if (code != previous + 1)
+                c.differences += (c.differences.empty() ? "" : " ") + std::to_string(code);
+            c.differences += " /" + pdfName(e->glyphName);
+            static const char* const ligatureNames[] = {"ff", "fi", "fl", "ffi", "ffl"};
+            for (int l = 0; l < 5; ++l)
+                if (std::strcmp(e->glyphName, ligatureNames[l]) == 0)
+                    c.ligatures[code] = 0xFB00 + l;
+            previous = code;
+        }
+        if (c.differences.empty())
+            return false;
+        c.codesSet = true;
+    }
+
+    assertTextForOutline(text, font);
+    // The Unicode values the input gave the codes, one a code where they
+    // pair up (a ligature spelled out in its letters does not: then the
+    // text's own characters, which keep it whole).
+    const int* unicode = text->getUnicodeText();
+    const std::vector<int> own = text->getCodePoints();
+    const bool paired = unicode != nullptr && text->getUnicodeTextLen() == static_cast<int>(codes.size());
+    const bool ownPaired = own.size() == codes.size();
+    for (size_t i = 0; i < codes.size(); ++i) {
+        int32_t u = paired && unicode[i] > 0 ? unicode[i] : ownPaired && own[i] > 0 ? own[i] : -1;
+        if (c.ligatures[codes[i]] != 0)
+            u = c.ligatures[codes[i]];
+        if (u >= 0 && c.unicodes[codes[i]] < 0) {
+            c.unicodes[codes[i]] = u;
+            ++c.knownUnicodes;
+        }
+    }
+    const float upi = text->getUnitsPerInch() != 0 ? text->getUnitsPerInch() : 1440.0f;
+    // The font's height is kept in whole points; the input's own program
+    // is drawn at the input's own size (a 14.35 point heading drawn at 14
+    // points parts its kerned words), from the size and matrices the text
+    // keeps, where they agree with the height.
+    float size = fontSizeOf(font->getHeight());
+    const double* tm = text->getTextMatrix();
+    const double* ctm = text->getCTM();
+    if (tm != nullptr && ctm != nullptr && text->getFontSize() > 0) {
+        const double x1 = tm[2] * text->getFontSize(), y1 = tm[3] * text->getFontSize();
+        const double exact = std::hypot(ctm[0] * x1 + ctm[2] * y1, ctm[1] * x1 + ctm[3] * y1) * 72 / upi;
+        if (std::isfinite(exact) && exact > 0 && std::fabs(exact - size) <= 0.5 + 1e-6)
+            size = static_cast<float>(exact);
+    }
+    const float resolution =
+        coordinateSystem->getResolution() != 0 ? static_cast<float>(coordinateSystem->getResolution()) : 240.0f;
+    _zorFloatPoint start = {coordinateSystem->getNativeXPos(), coordinateSystem->getNativeYPos()};
+    if (horizontalScaling != 100) {
+        zpdf_setHorizontalScaling(pdfDoc, 100);
+        horizontalScaling = 100;
+    }
+    zpdf_beginText(pdfDoc, 0);
+    checkLibraryCall("writeTextUsingCarriedProgram()->zpdf_beginText()");
+    _zpdf_font_desc desc = c.descriptor;
+    std::string baseName = c.baseName;
+    desc.fontName = &baseName[0];
+    const int rc = zpdf_setFontUsingStream(pdfDoc, c.kind == CarriedFont::CFF ? 7 : 0, c.name.c_str(),
+                                           baseName.c_str(), nullptr, 0, size, 255, c.widths, &desc, c.name.c_str(),
+                                           c.program.data(), static_cast<int64_t>(c.program.size()), nullptr,
+                                           c.differences.data(), static_cast<int64_t>(c.differences.size()),
+                                           c.unicodes.data(), c.knownUnicodes + 1);
+    if (rc == 0 && !c.charSet.empty())
+        zpdf_setFontCharSet(pdfDoc, c.name.c_str(), c.charSet.c_str());
+    const std::string bytes(codes.begin(), codes.end());
+    checkLibraryCall("writeTextUsingCarriedProgram()->zpdf_setFontUsingStream()", rc);
+    unsigned long flags = 0;
+    if (zorTextObject::isIncrementSet(text->getInterCharacterIncrement())) {
+        zpdf_setCharacterSpacing(pdfDoc, text->getInterCharacterIncrement() * 72 / upi);
+        flags |= 2;
+    }
+    // The input's word spacing widens its code 32 as it did there: the
+    // space increment less that code's own width.
+    if (zorTextObject::isIncrementSet(text->getVariableSpaceIncrement()) &&
+        bytes.find(' ') != std::string::npos) {
+        zpdf_setWordSpacing(pdfDoc, text->getVariableSpaceIncrement() * 72 / upi - zpdf_stringWidth(pdfDoc, " ", 1));
+        flags |= 1;
+    }
+    const float width = zpdf_stringWidth(pdfDoc, bytes.data(), static_cast<int64_t>(bytes.size())) / 72 * resolution;
+    if (isPresentable(text) > 0) {
+        zpdf_textAligned(pdfDoc, 0, bytes.data(), static_cast<int64_t>(bytes.size()), coordinateSystem->getNativeXPos(),
+                         coordinateSystem->getNativeYPos(), text->getRotation());
+        checkLibraryCall("writeTextUsingCarriedProgram()->zpdf_textAligned()");
+    }
+    coordinateSystem->incrementIValue(width);
+    endText(flags);
+    forgetCurrentFont();
+    _zorFloatPoint end = {coordinateSystem->getNativeXPos(), coordinateSystem->getNativeYPos()};
+    handleUnderScore(text, font, start, end);
+    return true;
+}
+
 namespace {
 
 // True when a character has no Windows ANSI code (WinAnsiEncoding).
@@ -332,7 +755,8 @@ std::string zorPDFVisitor::trueTypeProgramOf(zorTextObject* text, zorAFPFont* fo
     return zorSystemFonts::find(name, bold, italic, file, sizeof file) ? file : "";
 }
 
-bool zorPDFVisitor::writeTextUsingUnicodeFont(zorTextObject* text, zorAFPFont* font, int mode)
+bool zorPDFVisitor::writeTextUsingUnicodeFont(zorTextObject* text, zorAFPFont* font, int mode, const char* face,
+                                              float points, int skip)
 {
     if (text == nullptr || pdfDoc == nullptr)
         return false;
@@ -349,11 +773,13 @@ bool zorPDFVisitor::writeTextUsingUnicodeFont(zorTextObject* text, zorAFPFont* f
     // The Symbol and Dingbats faces show their own codes alone: a text in
     // Windows ANSI set in one of them (PDF input's text of such a font, as
     // the reader maps it) is shown by Unicode, whatever its characters.
-    const char* face = font != nullptr ? font->getAfpFontName() : nullptr;
-    const bool ownCodes = face != nullptr && (strcasecmp(face, "Symbol") == 0 || strcasecmp(face, "ZapfDingbats") == 0);
+    const char* fontFace = font != nullptr ? font->getAfpFontName() : nullptr;
+    const bool ownCodes =
+        fontFace != nullptr && (strcasecmp(fontFace, "Symbol") == 0 || strcasecmp(fontFace, "ZapfDingbats") == 0);
     // Most texts show Windows ANSI alone: without a reading text those
     // need no list of shown characters to know it.
-    const std::vector<int> own = text->getCodePoints();
+    std::vector<int> own = text->getCodePoints();
+    own.erase(own.begin(), own.begin() + std::min(own.size(), static_cast<size_t>(skip > 0 ? skip : 0)));
     if (!ownCodes && text->getReadingText() == nullptr && std::none_of(own.begin(), own.end(), outsideWinAnsi))
         return false;
     // PDF input places its words: each is shown where the input has it.
@@ -365,7 +791,14 @@ bool zorPDFVisitor::writeTextUsingUnicodeFont(zorTextObject* text, zorAFPFont* f
         characters = shownCharacters(text, own);
     if (!ownCodes && std::none_of(characters.begin(), characters.end(), outsideWinAnsi))
         return false;
-    const std::string file = trueTypeProgramOf(text, font);
+    std::string file;
+    if (face != nullptr) {
+        char found[FONT_FILE_NAME_SIZE] = {};
+        if (zorSystemFonts::find(face, false, false, found, sizeof found))
+            file = found;
+    } else {
+        file = trueTypeProgramOf(text, font);
+    }
     if (file.empty())
         return false;
     if (!glyphPrograms)
@@ -468,14 +901,17 @@ bool zorPDFVisitor::writeTextUsingUnicodeFont(zorTextObject* text, zorAFPFont* f
     _zorFloatPoint start = {coordinateSystem->getNativeXPos(), coordinateSystem->getNativeYPos()};
     // Placed words carry the input's spacing in their places.
     unsigned long flags = 0;
-    if (words.empty()) {
+    if (face != nullptr) {
+        beginText(0);
+        setRecordFont(points);
+    } else if (words.empty()) {
         flags = beginText(text, font, mode);
     } else {
         beginText(0);
         setFont(text, font, mode);
     }
     // Sets the composite font of a program with every glyph it has shown.
-    const float size = fontSizeOf(font != nullptr ? font->getHeight() : -1);
+    const float size = points > 0 ? points : fontSizeOf(font != nullptr ? font->getHeight() : -1);
     UnicodeFont* current = nullptr;
     auto setProgram = [&](UnicodeFont* program) {
         if (program == current)
@@ -527,6 +963,39 @@ bool zorPDFVisitor::writeTextUsingUnicodeFont(zorTextObject* text, zorAFPFont* f
     if (!placed.empty())
         writePlacedWords(text, placed, parting, "writeTextUsingUnicodeFont()->zpdf_textAligned()",
                          [&](int number) { setProgram(shownIn[static_cast<size_t>(number)]); });
+    // A stand-in font's wider letters, and those of the fonts that show the
+    // letters it lacks, are squeezed into the room the page gives the run,
+    // as a text of Windows ANSI alone is: they would run over the blank or
+    // the word that follows.
+    const float unfitted = pdfDoc->horizontalScaling;
+    if (placed.empty() && !glyphs.empty() && text->getRoom() > 0) {
+        float total = 0;
+        for (size_t from = 0; from < glyphs.size();) {
+            if (spaced && characters[from] == ' ') {
+                total += blank;
+                ++from;
+                continue;
+            }
+            size_t to = from;
+            std::string bytes;
+            for (; to < glyphs.size() && !(spaced && characters[to] == ' ') && programs[to] == programs[from]; ++to) {
+                bytes.push_back(static_cast<char>(glyphs[to] >> 8));
+                bytes.push_back(static_cast<char>(glyphs[to] & 0xFF));
+            }
+            setProgram(programs[from]);
+            total += zpdf_stringWidth(pdfDoc, bytes.data(), static_cast<int64_t>(bytes.size()));
+            from = to;
+        }
+        setProgram(held);
+        // Only the run's length and whether it ends in a blank count.
+        std::string shape(characters.size(), 'x');
+        if (characters.back() == ' ')
+            shape.back() = ' ';
+        const float fitted =
+            fittedScaling(text, font, shape.data(), static_cast<int>(shape.size()), total / 72 * resolution);
+        if (fitted < 100)
+            zpdf_setHorizontalScaling(pdfDoc, unfitted * fitted / 100);
+    }
     for (size_t from = placed.empty() ? 0 : glyphs.size(); from < glyphs.size();) {
         if (spaced && characters[from] == ' ') {
             coordinateSystem->incrementIValue(blank / 72 * resolution);
@@ -552,6 +1021,8 @@ bool zorPDFVisitor::writeTextUsingUnicodeFont(zorTextObject* text, zorAFPFont* f
         coordinateSystem->incrementIValue(width / 72 * resolution);
         from = to;
     }
+    if (pdfDoc->horizontalScaling != unfitted)
+        zpdf_setHorizontalScaling(pdfDoc, unfitted);
     endText(flags);
     forgetCurrentFont();
     _zorFloatPoint end = {coordinateSystem->getNativeXPos(), coordinateSystem->getNativeYPos()};

@@ -114,6 +114,9 @@ void zorPDFVisitor::initializePage(zorPage* page)
     bool newDomain = false;
     ++currentPageNo;
     ++pageNoInDocument;
+    // An input's outline points to its pages as this file numbers them.
+    if (bookmarkWriter != nullptr)
+        bookmarkWriter->pageWritten(page->getParseId(), currentPageNo);
     markedContentId = NO_MARKED_CONTENT;
     markedContentOpen = false;
     tableHeaderOpen = false;

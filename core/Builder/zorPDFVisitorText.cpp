@@ -428,6 +428,20 @@ void zorPDFVisitor::writeTextObject(zorTextObject* text)
     moveAbsolutePosition(text);
     text->setRotation(text->getIAxisRot(), 0);
     setZPDFColor(text);
+    // Invisible text stays searchable text that shows nothing (rendering
+    // mode 3); the mode is a text state that outlives the text object, so
+    // it is set back for the next text.
+    struct Unseen {
+        _zpdf_doc* doc;
+        bool on;
+        ~Unseen()
+        {
+            if (on)
+                zpdf_setTextRenderingMode(doc, 0);
+        }
+    } unseen{pdfDoc, text->isInvisible()};
+    if (unseen.on)
+        zpdf_setTextRenderingMode(pdfDoc, 3);
     if (text->isRecordText() && text->getAfpFont() == nullptr) {
         writeRecordText(text);
         return;
@@ -825,6 +839,11 @@ void zorPDFVisitor::writeRecordText(zorTextObject* text)
     const int length = converted != nullptr ? static_cast<int>(std::strlen(converted)) : 0;
     const int skip = text->getRecordControlBytes();
     if (length <= skip || isPresentable(text) <= 0)
+        return;
+    // Letters beyond Windows ANSI (a record of an EBCDIC or ASCII code page
+    // by number, or of UTF-8) go by glyph ids in the system's TrueType
+    // Courier.
+    if (writeTextUsingUnicodeFont(text, nullptr, 1, "Courier", text->getRecordPointSize(), skip))
         return;
     beginText(0);
     setRecordFont(text->getRecordPointSize());

@@ -248,7 +248,15 @@ void zorRasterVisitor::closeImageOutput(zorVisitor* owner, zorImgIOStream** stre
     imageGuard([&] {
         if (ownedProcessor)
             ownedProcessor->finalize();
-        if (settings != nullptr && settings->isMemoryOutputStream() && ownedStream) {
+        auto* memory = dynamic_cast<zorImgBufferIOStream*>(ownedStream.get());
+        if (settings != nullptr && settings->isMemoryOutputStream() && memory != nullptr &&
+            !settings->isSinglePageOutput()) {
+            // The document's one file goes to the caller as it was built,
+            // never copied.
+            unsigned long length = 0;
+            unsigned char* data = memory->takeData(&length);
+            owner->setMallocOutput(data, static_cast<long>(length));
+        } else if (settings != nullptr && settings->isMemoryOutputStream() && ownedStream) {
             unsigned char* data = nullptr;
             unsigned long length = 0;
             ownedStream->getData(&data, &length, false);

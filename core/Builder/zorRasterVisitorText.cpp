@@ -135,13 +135,19 @@ void zorRasterVisitor::writeRecordText(zorTextObject* text)
     }
     // The back end draws the text object's text: the record's printable
     // part stands in for it while it is drawn, at the record's size.
+    // So do its letters, which the record keeps one a column.
     const std::string whole(converted);
+    const std::vector<int> letters(text->getUnicodeText(), text->getUnicodeText() + text->getUnicodeTextLen());
     text->setText(reinterpret_cast<const unsigned char*>(whole.c_str() + skip));
+    if (letters.size() > skip)
+        text->setUnicodeText(letters.data() + skip, static_cast<int>(letters.size() - skip));
     subFontSet = false;
     backEnd->setFont(&recordFontFile[0]);
     long colour = 0;
     const float width = backEnd->writeText(text, nullptr, &colour);
     text->setText(reinterpret_cast<const unsigned char*>(whole.c_str()));
+    if (letters.size() > skip)
+        text->setUnicodeText(letters.data(), static_cast<int>(letters.size()));
     if (width > 0 && coordinateSystem != nullptr)
         coordinateSystem->incrementIValue(width);
 }

@@ -246,11 +246,13 @@ int zorVisitor::initializeDoc(zorDocument* document)
     std::string ext = outputExtension(settings);
     std::string base;
     // Unique file names the user asked for move on to a number no other run
-    // holds; the numbers of index and COLD runs are the documents' own, and
-    // a merged run's one file is named once. (The file creation modes that
-    // only imply unique names keep their names run after run.)
-    const bool unique = settings->isUniqueFileName() && settings->isUniqueFileNameAsked() &&
-                        mode != MODE_DOC_INDEX && mode != MODE_DOC_COLD && mode != MODE_DOC_MERGE;
+    // holds, in every file creation mode: the documents of index and COLD
+    // runs start from their own numbers (an index file takes the name of
+    // the file it indexes), a merged run's one file is claimed once. (The
+    // file creation modes that only imply unique names keep their names run
+    // after run.)
+    const bool unique = settings->isUniqueFileName() && settings->isUniqueFileNameAsked();
+    const bool counted = mode != MODE_ALL && mode != MODE_DOC_INDEX && mode != MODE_DOC_COLD;
     if (settings->isSinglePageOutput()) {
         if (mode == MODE_ALL || mode == MODE_DOC_MERGE)
             documentFileNumber = 1;
@@ -262,7 +264,7 @@ int zorVisitor::initializeDoc(zorDocument* document)
             std::string name = base + "." + ext;
             if (unique) {
                 int64_t number = documentFileNumber;
-                claimUniqueName(1, number, documentName, ext, mode != MODE_ALL, base, name);
+                claimUniqueName(1, number, documentName, ext, counted, base, name);
                 documentFileNumber = static_cast<long>(number);
             }
             setOutputFileName(name.c_str());
@@ -302,7 +304,7 @@ int zorVisitor::initializeDoc(zorDocument* document)
             if (buildBaseName(settings, pageId, docId, spool, base)) {
                 std::string name = base + "." + ext;
                 if (unique)
-                    claimUniqueName(pageId, docId, spool, ext, mode != MODE_ALL, base, name);
+                    claimUniqueName(pageId, docId, spool, ext, counted, base, name);
                 document->setSimpleFilename(base.c_str());
                 setOutputFileName(name.c_str());
                 document->setOutputFilename(name.c_str());

@@ -169,7 +169,9 @@ bool zorVisitor::isTextSuppresed(zorTextObject* text)
     if (text == nullptr)
         return true;
     const bool removed = text->isRemoved();
-    if (!removed && !text->isSuppressed())
+    // Invisible text is not drawn; the outputs that keep it as text unseen
+    // (text and PDF) do not ask here.
+    if (!removed && !text->isSuppressed() && !text->isInvisible())
         return false;
     if (logHas(ZOR_LOG_FONT)) {
         int id = fontIdOf(text);

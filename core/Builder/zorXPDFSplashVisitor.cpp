@@ -471,7 +471,8 @@ SplashBitmap* zorXPDFSplashVisitor::createSplashBMP(zorPage* page, zorSplashOutp
             std::snprintf(text, sizeof text, "\nPage Bitmap creation failed while writing page. PageId:%d ", pageId);
             xpdf_raiseEngineError(-1, text, "zorXPDFSplashVisitor::createSplashBMP()");
         }
-        zorPageBudget budget(0, ini->getPDFInputPageSeconds(), zorPDFDocumentParser::checkAndAbortProcessingPage);
+        zorPageBudget budget(pageId, 0, ini->getPDFInputPageSeconds(),
+                             zorPDFDocumentParser::checkAndAbortProcessingPage);
         // Text written over the blocks is not drawn into them.
         auto* pdfPage = dynamic_cast<zorPDFPage*>(page);
         device->leaveOutStrings(pdfPage != nullptr ? &pdfPage->getStringsOverRaster() : nullptr);
@@ -523,7 +524,8 @@ SplashBitmap* zorXPDFSplashVisitor::renderPage(zorPage* page, zorSplashOutputDev
         log->logInfo("\nRendering page (%d)", pageId);
     SplashBitmap* bitmap = nullptr;
     try {
-        zorPageBudget budget(0, ini->getPDFInputPageSeconds(), zorPDFDocumentParser::checkAndAbortProcessingPage);
+        zorPageBudget budget(pageId, 0, ini->getPDFInputPageSeconds(),
+                             zorPDFDocumentParser::checkAndAbortProcessingPage);
         document->displayPage(device, pageId, hRes, vRes, 0, false, true, false, zorPageBudget::abortCheck, &budget,
                               xpdf_decideAnnot, nullptr);
         if (budget.isExceeded())

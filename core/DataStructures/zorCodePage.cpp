@@ -716,6 +716,8 @@ void zorCodePage::mapCodePage(bool withDefault)
         mapFileLocation = MAP_PAGEDEF_DEFAULT;
     }
     fillCodePageArray();
+    if (own)
+        takeLettersFromGcgids();
 }
 
 void zorCodePage::presetTables(unsigned char defaultByte)

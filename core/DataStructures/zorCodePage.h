@@ -86,6 +86,17 @@ public:
     // True when the system's iconv knows IBM's single-byte code page of
     // that number (37, 500, 1140, ...).
     static bool isIBMCodePage(int number);
+    // The Unicode value of a GCGID: the characters of the Latin-1 EBCDIC
+    // code pages and the euro, then the GCGID-to-Unicode file's; -1 for one
+    // neither knows.
+    static int unicodeOfGcgid(const char* gcgid);
+    // A code page that names its characters by GCGID (one the print file
+    // carries, with or without a CPGID) says by them which letter each code
+    // point is; the table loaded for its CPGID, its name or the default
+    // only fills in code points it leaves unnamed or names by GCGIDs no
+    // table knows. The font draws a code point by its GCGID, so the text
+    // (Unicode and single-byte code) follows the same GCGID.
+    void takeLettersFromGcgids();
     // Lines of the file in the code page folder (";" lines not counted); 0
     // when it cannot be opened, -1 for null.
     int getLineCount(const char* fileName);

@@ -11,11 +11,14 @@
 
 #include <cstdio>
 #include <cstring>
+#include <strings.h>
 #include <string>
 
+#include "zorGCGID2UnicodeDef.h"
 #include "zorGlobalDSPool.h"
 #include "zorIni.h"
 #include "zorString.h"
+#include "zorUtils.h"
 
 namespace {
 
@@ -76,6 +79,16 @@ const IbmGlyph kIbmGlyphs[] = {
     {0x00F9, "LU130000"}, {0x00FA, "LU110000"}, {0x00FB, "LU150000"}, {0x00FC, "LU170000"},
     {0x00FD, "LY110000"}, {0x00FE, "LT630000"}, {0x00FF, "LY170000"}, {0x20AC, "SC200000"},
 };
+
+// The Windows-1252 code of a Unicode value; 0 for one it lacks (as
+// "nomatch" in a code page file).
+unsigned char windows1252Of(int unicode)
+{
+    for (int b = 0x20; b < 0x100; ++b)
+        if (zorUtils::windows1252ToUnicode(static_cast<unsigned char>(b)) == unicode)
+            return static_cast<unsigned char>(b);
+    return 0;
+}
 
 const char* ibmGlyphName(int unicode)
 {
@@ -138,6 +151,68 @@ bool ibmUnicodes(const char* iconvName, int unicodes[256])
 }
 
 } // namespace
+
+int zorCodePage::unicodeOfGcgid(const char* gcgid)
+{
+    if (gcgid == nullptr || *gcgid == '\0')
+        return -1;
+    for (const IbmGlyph& g : kIbmGlyphs)
+        if (strcasecmp(g.gcgid, gcgid) == 0)
+            return g.unicode;
+    zorGCGID2UnicodeDef* table = zorGlobalDSPool::getSingleton()->getGCGID2UnicodeDef();
+    return table != nullptr && table->isLoaded() ? table->getUnicodeValue(gcgid) : -1;
+}
+
+void zorCodePage::takeLettersFromGcgids()
+{
+    if (cpTable == nullptr)
+        return;
+    // Each entry's letter: its GCGID's where one is known, else the one the
+    // loaded table gives (its Unicode column, or the Windows-1252 reading
+    // of its single-byte code where the table has none).
+    bool named = false;
+    for (int cp = 0; cp < size && !named; ++cp)
+        named = cpTable[cp] != nullptr && unicodeOfGcgid(cpTable[cp]->getGlyphName()) >= 0;
+    if (!named)
+        return;
+    for (int cp = 0; cp < size; ++cp) {
+        tagCPMapping* e = cpTable[cp];
+        if (e == nullptr)
+            continue;
+        const int u = unicodeOfGcgid(e->getGlyphName());
+        if (u >= 0) {
+            e->unicode = u;
+            e->singleByte = windows1252Of(u);
+        } else if (!cpUnicode) {
+            e->unicode = zorUtils::windows1252ToUnicode(e->singleByte);
+        }
+    }
+    cpUnicode = true;
+    glyphIndex.reset();
+    for (auto& page : unicodePages) {
+        delete[] page;
+        page = nullptr;
+    }
+    for (int b = 0; b < size; ++b)
+        sbTable[b] = nullptr;
+    // A letter the code page names by GCGID wins its single-byte code and
+    // its Unicode value over a code point that only the loaded table gives
+    // it: the reverse lookups find the code point the font draws it with.
+    const char* defName = getDefaultCharName() != nullptr ? getDefaultCharName() : "";
+    for (bool byGcgid : {false, true})
+        for (int cp = 0; cp < size; ++cp) {
+            tagCPMapping* e = cpTable[cp];
+            if (e == nullptr || (unicodeOfGcgid(e->getGlyphName()) >= 0) != byGcgid)
+                continue;
+            if (e->unicode > 0) {
+                enterUnicode(e, e->unicode);
+                if (e->singleByte != 0)
+                    sbTable[e->singleByte] = e;
+            }
+            if (byGcgid && zorString::compare(e->getGlyphName(), defName, true))
+                defGCGIDUniCode = e->unicode;
+        }
+}
 
 bool zorCodePage::isIBMCodePage(int number)
 {

@@ -156,9 +156,14 @@ void zorFileStream::openFile(bool forWriting)
         throw new zorException(__FILE__, __LINE__, zorException::FILE_OPEN_FAILED,
                                zorException::SEVERITY_WARNING, false, "(null)", strerror(ENOENT));
     fileHandle = fopen(name, forWriting ? "wb" : "rb");
-    if (fileHandle == nullptr)
+    if (fileHandle == nullptr) {
+        // An output written under its hidden name is named as the user knows it.
+        const int error = errno;
+        const std::string shown =
+            zorGlobalDSPool::hasSingleton() ? zorGlobalDSPool::getSingleton()->shownName(name) : std::string(name);
         throw new zorException(__FILE__, __LINE__, zorException::FILE_OPEN_FAILED,
-                               zorException::SEVERITY_WARNING, false, name, strerror(errno));
+                               zorException::SEVERITY_WARNING, false, shown.c_str(), strerror(error));
+    }
 }
 
 int zorFileStream::createOutputDirectory()

@@ -3,10 +3,16 @@
 #include <atomic>
 #include <cstdarg>
 #include <cstdio>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <ctime>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <mutex>
 #include <new>
 
 #include "zorIni.h"
@@ -962,7 +968,137 @@ void identify(const std::string& path, uint64_t* device, uint64_t* inode)
 // Hidden names of one process are told apart by this count, across runs
 // and conversions side by side.
 std::atomic<unsigned> stagedCount{0};
+
+// The machine's start, in seconds of the epoch (0 when unknown).
+time_t bootTime()
+{
+    FILE* stat = std::fopen("/proc/stat", "r");
+    if (stat == nullptr)
+        return 0;
+    char line[256];
+    long long boot = 0;
+    while (std::fgets(line, sizeof line, stat) != nullptr)
+        if (std::sscanf(line, "btime %lld", &boot) == 1)
+            break;
+    std::fclose(stat);
+    return static_cast<time_t>(boot);
+}
+
+// Whether the process that last wrote a hidden file or claim at `written`
+// has ended: no process has its number, or the one that has it started
+// after the file was written (the number was given out again). A process
+// of another user that runs is taken as running.
+bool processEnded(long pid, time_t written)
+{
+    if (pid <= 0)
+        return false;
+    if (::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH)
+        return true;
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/%ld/stat", pid);
+    FILE* file = std::fopen(path, "r");
+    if (file == nullptr)
+        return false;
+    char buffer[1024];
+    const size_t n = std::fread(buffer, 1, sizeof buffer - 1, file);
+    std::fclose(file);
+    buffer[n] = '\0';
+    // The name in parentheses may hold blanks: the fields are counted from
+    // its closing parenthesis; the start time is the 20th after it.
+    const char* p = std::strrchr(buffer, ')');
+    if (p == nullptr)
+        return false;
+    unsigned long long started = 0;
+    int field = 0;
+    for (const char* q = p + 1; *q != '\0' && field < 20; ++q)
+        if (*q == ' ' && ++field == 20)
+            started = std::strtoull(q + 1, nullptr, 10);
+    const long ticks = ::sysconf(_SC_CLK_TCK);
+    const time_t boot = bootTime();
+    if (field < 20 || ticks <= 0 || boot == 0)
+        return false;
+    const time_t start = boot + static_cast<time_t>(started / static_cast<unsigned long long>(ticks));
+    return start > written + 1;
+}
+
+// The process number of a hidden name ".<name>.<process>-<n>.tmp", 0 when
+// the name has not that form.
+long hiddenProcess(const char* name)
+{
+    const size_t length = std::strlen(name);
+    if (length < 9 || name[0] != '.' || std::strcmp(name + length - 4, ".tmp") != 0)
+        return 0;
+    size_t end = length - 4;
+    size_t i = end;
+    while (i > 0 && name[i - 1] >= '0' && name[i - 1] <= '9')
+        --i;
+    if (i == end || i == 0 || name[i - 1] != '-')
+        return 0;
+    end = --i;
+    while (i > 0 && name[i - 1] >= '0' && name[i - 1] <= '9')
+        --i;
+    if (i == end || i < 2 || name[i - 1] != '.' || end - i > 9)
+        return 0;
+    return std::strtol(std::string(name + i, end - i).c_str(), nullptr, 10);
+}
+
+// The list of output files is also read by the watchdog's thread, which
+// removes them when the work it ends does not come back.
+std::recursive_mutex outputFilesLock;
 } // namespace
+
+void zorGlobalDSPool::sweepLeftovers(const std::string& folder)
+{
+    for (const std::string& swept : sweptFolders)
+        if (swept == folder)
+            return;
+    sweptFolders.push_back(folder);
+    DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
+    if (dir == nullptr)
+        return;
+    const uid_t self = ::geteuid();
+    const time_t now = std::time(nullptr);
+    while (struct dirent* entry = ::readdir(dir)) {
+        const char* name = entry->d_name;
+        if (name[0] != '.')
+            continue;
+        const size_t length = std::strlen(name);
+        const bool claim = length > 7 && std::strcmp(name + length - 6, ".claim") == 0;
+        const long pid = claim ? -1 : hiddenProcess(name);
+        if (!claim && pid <= 0)
+            continue;
+        const std::string path = folder + name;
+        struct stat st;
+        if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != self)
+            continue;
+        bool ended = false;
+        if (claim) {
+            // A claim holds the number of the process that made it; one
+            // without (written by a run killed as it made it) is taken as
+            // left behind once it is a minute old.
+            char text[32] = {0};
+            const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+            if (fd < 0)
+                continue;
+            const ssize_t n = ::read(fd, text, sizeof text - 1);
+            ::close(fd);
+            const long owner = n > 0 ? std::strtol(text, nullptr, 10) : 0;
+            ended = owner > 0 ? processEnded(owner, st.st_mtime) : now - st.st_mtime > 60;
+        } else {
+            ended = processEnded(pid, st.st_mtime);
+        }
+        if (ended)
+            ::unlink(path.c_str());
+    }
+    ::closedir(dir);
+}
+
+void zorGlobalDSPool::removeOutputFilesAnyThread()
+{
+    std::lock_guard<std::recursive_mutex> hold(outputFilesLock);
+    if (pmGlobalDSPool != nullptr && !pmGlobalDSPool->destroying)
+        pmGlobalDSPool->removeOutputFiles();
+}
 
 void zorGlobalDSPool::dropClaim(OutputFile& file)
 {
@@ -973,6 +1109,7 @@ void zorGlobalDSPool::dropClaim(OutputFile& file)
 
 std::string zorGlobalDSPool::stageOutputFile(const char* path)
 {
+    std::lock_guard<std::recursive_mutex> hold(outputFilesLock);
     if (path == nullptr || *path == '\0')
         return std::string();
     OutputFile* file = nullptr;
@@ -992,12 +1129,13 @@ std::string zorGlobalDSPool::stageOutputFile(const char* path)
     std::string base = slash == std::string::npos ? name : name.substr(slash + 1);
     if (base.size() > 200)
         base.resize(200);
+    sweepLeftovers(folder);
     // The process and a count of its own: runs at once, and conversions
     // side by side in one service process, never share a hidden name.
     char tail[48];
     std::snprintf(tail, sizeof tail, ".%ld-%u.tmp", static_cast<long>(::getpid()), ++stagedCount);
     if (file == nullptr) {
-        outputFiles.push_back(OutputFile{name, std::string(), std::string(), 0, 0, false});
+        outputFiles.push_back(OutputFile{name, std::string(), std::string(), 0, 0, false, false});
         file = &outputFiles.back();
     }
     file->staged = folder + "." + base + tail;
@@ -1006,6 +1144,7 @@ std::string zorGlobalDSPool::stageOutputFile(const char* path)
 
 bool zorGlobalDSPool::commitOutputFile(const char* path)
 {
+    std::lock_guard<std::recursive_mutex> hold(outputFilesLock);
     if (path == nullptr)
         return true;
     for (OutputFile& known : outputFiles)
@@ -1041,17 +1180,22 @@ bool zorGlobalDSPool::commit(OutputFile& known)
 
 bool zorGlobalDSPool::claimOutputFile(const char* path)
 {
+    std::lock_guard<std::recursive_mutex> hold(outputFilesLock);
     if (path == nullptr || *path == '\0')
         return false;
+    // A name the run holds while its file is written is the run's (the
+    // engines of one output claim it each); one whose file the run has
+    // finished is taken, as any file is.
     for (const OutputFile& known : outputFiles)
         if (known.path == path)
-            return true;
-    struct stat st;
-    if (::lstat(path, &st) == 0)
-        return false;
+            return !known.staged.empty();
     const std::string name(path);
     const size_t slash = name.rfind('/');
     const std::string folder = slash == std::string::npos ? std::string() : name.substr(0, slash + 1);
+    sweepLeftovers(folder);
+    struct stat st;
+    if (::lstat(path, &st) == 0)
+        return false;
     std::string base = slash == std::string::npos ? name : name.substr(slash + 1);
     if (base.size() > 240)
         return false;
@@ -1059,7 +1203,16 @@ bool zorGlobalDSPool::claimOutputFile(const char* path)
     const int fd = ::open(claim.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0)
         return false;
+    // The claim names its process: a later run removes the claim of a run
+    // that was killed outright instead of skipping its number for ever.
+    char owner[32];
+    const int length = std::snprintf(owner, sizeof owner, "%ld\n", static_cast<long>(::getpid()));
+    const bool written = ::write(fd, owner, static_cast<size_t>(length)) == length;
     ::close(fd);
+    if (!written) {
+        ::unlink(claim.c_str());
+        return false;
+    }
     // A run that held the claim gives its file its name before it lets the
     // claim go: a claim made afresh sees that file here.
     if (::lstat(path, &st) == 0) {
@@ -1073,6 +1226,7 @@ bool zorGlobalDSPool::claimOutputFile(const char* path)
 
 std::string zorGlobalDSPool::stagedName(const char* path) const
 {
+    std::lock_guard<std::recursive_mutex> hold(outputFilesLock);
     if (path == nullptr)
         return std::string();
     for (const OutputFile& known : outputFiles)
@@ -1083,6 +1237,7 @@ std::string zorGlobalDSPool::stagedName(const char* path) const
 
 std::string zorGlobalDSPool::shownName(const char* name) const
 {
+    std::lock_guard<std::recursive_mutex> hold(outputFilesLock);
     if (name == nullptr)
         return std::string();
     for (const OutputFile& known : outputFiles)
@@ -1093,6 +1248,7 @@ std::string zorGlobalDSPool::shownName(const char* name) const
 
 void zorGlobalDSPool::addOutputFile(const char* path)
 {
+    std::lock_guard<std::recursive_mutex> hold(outputFilesLock);
     if (path == nullptr || *path == '\0')
         return;
     for (OutputFile& known : outputFiles)
@@ -1101,33 +1257,46 @@ void zorGlobalDSPool::addOutputFile(const char* path)
                 identify(known.path, &known.device, &known.inode);
             return;
         }
-    OutputFile file{path, std::string(), std::string(), 0, 0, true};
+    OutputFile file{path, std::string(), std::string(), 0, 0, true, false};
     identify(file.path, &file.device, &file.inode);
     outputFiles.push_back(file);
 }
 
 std::vector<std::string> zorGlobalDSPool::getOutputFiles() const
 {
+    std::lock_guard<std::recursive_mutex> hold(outputFilesLock);
     std::vector<std::string> names;
     for (const OutputFile& known : outputFiles)
         names.push_back(known.path);
     return names;
 }
 
+void zorGlobalDSPool::commitFirst(const char* path)
+{
+    std::lock_guard<std::recursive_mutex> hold(outputFilesLock);
+    if (path == nullptr)
+        return;
+    for (OutputFile& known : outputFiles)
+        if (known.path == path)
+            known.first = true;
+}
+
 bool zorGlobalDSPool::commitOutputFiles(std::string* failed)
 {
+    std::lock_guard<std::recursive_mutex> hold(outputFilesLock);
     bool ok = true;
     int error = 0;
-    for (OutputFile& known : outputFiles) {
-        if (known.staged.empty() || commit(known))
-            continue;
-        if (ok) {
-            error = errno;
-            if (failed != nullptr)
-                *failed = known.path;
+    for (const bool first : {true, false})
+        for (OutputFile& known : outputFiles) {
+            if (known.first != first || known.staged.empty() || commit(known))
+                continue;
+            if (ok) {
+                error = errno;
+                if (failed != nullptr)
+                    *failed = known.path;
+            }
+            ok = false;
         }
-        ok = false;
-    }
     if (!ok)
         errno = error;
     return ok;
@@ -1135,6 +1304,7 @@ bool zorGlobalDSPool::commitOutputFiles(std::string* failed)
 
 void zorGlobalDSPool::removeOutputFiles()
 {
+    std::lock_guard<std::recursive_mutex> hold(outputFilesLock);
     // A file already gone (an engine removes what it was writing) is no
     // failure. A file under an output's name goes only while it is the one
     // this run wrote there: another run's whole file stays.
@@ -1157,7 +1327,10 @@ zorGlobalDSPool::~zorGlobalDSPool()
 {
     // Nothing is built any more from here on: a held object's destructor that
     // asks for an object already deleted must not bring it back to life.
-    destroying = true;
+    {
+        std::lock_guard<std::recursive_mutex> hold(outputFilesLock);
+        destroying = true;
+    }
 
     // The two collections first. Each list is taken out of the registry
     // before it is deleted, so a call-back from an element's destructor finds
@@ -1219,5 +1392,6 @@ zorGlobalDSPool::~zorGlobalDSPool()
     dropSlot(pmAFPLibConsoleLogger, 0);
     dropSlot(pmOpensslHandler, DS_OPENSSLHANDLER);
 
+    std::lock_guard<std::recursive_mutex> hold(outputFilesLock);
     pmGlobalDSPool = nullptr;
 }

@@ -269,7 +269,8 @@ public:
     // Unique file names: takes this name for the run when no file has it
     // and no other run holds it, through a hidden claim (".<name>.claim")
     // that is created exclusively and goes when the file has its name or
-    // the run has failed. True also for a name the run holds already.
+    // the run has failed. True also for a name the run holds already while
+    // its file is being written.
     bool claimOutputFile(const char* path);
     // The hidden name a staged output is still written under, empty when
     // the name is not staged (or its file has its name already).
@@ -292,6 +293,16 @@ public:
     // names while they are still the run's own (another run may have put
     // its file there since), and forgets them.
     void removeOutputFiles();
+    // A file that takes its name before the others when the run ends (a
+    // print file's resource file: a print file never stands without it).
+    void commitFirst(const char* path);
+    // Removes the hidden files and claims in this folder ("" the current
+    // one) that a run killed outright left: those whose process no longer
+    // runs. Each folder is looked at once a run.
+    void sweepLeftovers(const std::string& folder);
+    // The same from another thread (the watchdog's), while the pool exists
+    // and is not being deleted; nothing otherwise.
+    static void removeOutputFilesAnyThread();
 
 private:
     zorGlobalDSPool();
@@ -312,8 +323,10 @@ private:
         uint64_t device;    // the file the run wrote, once under its name
         uint64_t inode;
         bool direct; // written under its own name by its writer
+        bool first;  // takes its name before the run's other files
     };
     std::vector<OutputFile> outputFiles;
+    std::vector<std::string> sweptFolders;
     static void dropClaim(OutputFile& file);
     static bool commit(OutputFile& file);
     zorLinkedList<zorIOStream>* pmIOStreamList;

@@ -211,6 +211,15 @@ bool zorPDFPage::hasTextTobeRasterized(zorTextObject* text)
     const float rotation = text->getRotation();
     if (rotation != 0 && rotation != 90 && rotation != 180 && rotation != 270 && rotation != 360)
         return true;
+    // A sign the input draws from the program it embeds and that has no
+    // letter of its own (the pieces of a radical or of a big delimiter sit
+    // at private code points): no other font has its glyph, so the text is
+    // drawn as the page shows it.
+    if (font->isPDFFont() && font->isFontEmbeded()) {
+        const std::vector<int> letters = text->getCodePoints();
+        if (std::any_of(letters.begin(), letters.end(), [](int u) { return (u >= 0xE000 && u <= 0xF8FF) || u == 0xFFFD; }))
+            return true;
+    }
     zorMappingDef* mapping = zorGlobalDSPool::getSingleton()->getMappingDef();
     const char* typeface = font->getFontTypeFaceName();
     if (isRenderedTypeface(typeface))

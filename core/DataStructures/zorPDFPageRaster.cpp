@@ -25,6 +25,13 @@
 
 namespace {
 
+// Invisible text is never drawn: it makes no raster block, as suppressed
+// objects make none.
+bool isInvisibleText(zorGraphicObject* object)
+{
+    return object->getType() == GOT_TEXT && static_cast<zorTextObject*>(object)->isInvisible();
+}
+
 const int BIND_RASTER_BLOCKS = 128;
 // Log level ALL: the exact mask of the token.
 const unsigned int LOG_ALL = 0x0800EFFF;
@@ -127,7 +134,8 @@ void zorPDFPage::bindObjects()
         const bool decided = decidedThrough != nullptr;
         if (n == decidedThrough)
             decidedThrough = nullptr;
-        if (object == nullptr || object->isSuppressed() || object->getType() == GOT_ENDCONTROL)
+        if (object == nullptr || object->isSuppressed() || isInvisibleText(object) ||
+            object->getType() == GOT_ENDCONTROL)
             continue;
         if (isClipArea(object)) {
             // A clip area the clip path really cuts is rendered whole with
@@ -454,7 +462,7 @@ std::unique_ptr<_BBox> zorPDFPage::findClipObjectsBBox(zorNode<zorGraphicObject>
     for (zorNode<zorGraphicObject>* n = (*node)->getNextNodePtr(); n != nullptr; n = n->getNextNodePtr()) {
         last = n;
         zorGraphicObject* object = n->getInfo();
-        if (object == nullptr || object->isSuppressed())
+        if (object == nullptr || object->isSuppressed() || isInvisibleText(object))
             continue;
         if (object->getType() == GOT_ENDCONTROL &&
             (static_cast<zorEndControlObject*>(object)->getFlags() & CTRL_CLIP_END) != 0)
@@ -610,7 +618,7 @@ void zorPDFPage::keepTextOverRasterBlocks()
     bool candidates = false;
     for (zorNode<zorGraphicObject>* n = objects->getFirst(); n != nullptr; n = n->getNextNodePtr()) {
         zorGraphicObject* object = n->getInfo();
-        if (object == nullptr || object->isSuppressed())
+        if (object == nullptr || object->isSuppressed() || isInvisibleText(object))
             continue;
         if (object->getType() == GOT_ENDCONTROL) {
             if ((static_cast<zorEndControlObject*>(object)->getFlags() & CTRL_CLIP_END) != 0)

@@ -42,30 +42,57 @@ void writeNOPs(zorLinkedList<zorNOP>* list, zorVisitor* visitor)
 // Each object in list order; empty entries are passed over. True when the
 // list held an object.
 // The room of a text run placed at an absolute position on its line: up to
-// the next run when that one is placed further along the same line.
-void setRoomOfText(zorGraphicObject* object, zorNode<zorGraphicObject>* next)
+// the next run when that one is placed further along the same line. The
+// last run of a line may reach the page's right margin, taken as wide as
+// the left one its page's lines start at (right is 0 without a page).
+void setRoomOfText(zorGraphicObject* object, zorNode<zorGraphicObject>* next, float right, unsigned short units)
 {
     auto* text = dynamic_cast<zorTextObject*>(object);
     if (text == nullptr)
         return;
     text->setRoom(0);
-    auto* following = next != nullptr ? dynamic_cast<zorTextObject*>(next->getInfo()) : nullptr;
-    if (following == nullptr || text->getIAxisRot() != 0 || following->getIAxisRot() != 0 ||
-        text->getUnitsPerInch() != following->getUnitsPerInch() || !text->isIAbsolute() ||
-        !following->isIAbsolute() || text->getAbsoluteYPos() != following->getAbsoluteYPos())
+    if (text->getIAxisRot() != 0 || !text->isIAbsolute())
         return;
+    auto* following = next != nullptr ? dynamic_cast<zorTextObject*>(next->getInfo()) : nullptr;
+    if (following == nullptr || following->getIAxisRot() != 0 ||
+        text->getUnitsPerInch() != following->getUnitsPerInch() || !following->isIAbsolute() ||
+        text->getAbsoluteYPos() != following->getAbsoluteYPos()) {
+        if (right > 0 && text->getUnitsPerInch() == units && right > text->getAbsoluteXPos())
+            text->setRoom(right - text->getAbsoluteXPos());
+        return;
+    }
     const float room = following->getAbsoluteXPos() - text->getAbsoluteXPos();
     if (room > 0)
         text->setRoom(room);
 }
 
-bool writeObjects(zorLinkedList<zorGraphicObject>* list, zorVisitor* visitor)
+// Where the lines of a page's text may end: its width less the left margin
+// its absolutely placed runs start at; 0 when it has none.
+float rightMarginOf(zorLinkedList<zorGraphicObject>* list, const zorMedia* page)
 {
+    if (list == nullptr || page == nullptr || page->getWidth() <= 0 || page->getResolution() == 0)
+        return 0;
+    float left = -1;
+    for (zorNode<zorGraphicObject>* n = list->getFirst(); n != nullptr; n = n->getNextNodePtr()) {
+        auto* text = dynamic_cast<zorTextObject*>(n->getInfo());
+        if (text != nullptr && text->getIAxisRot() == 0 && text->isIAbsolute() &&
+            text->getUnitsPerInch() == page->getResolution() && text->getAbsoluteXPos() >= 0 &&
+            (left < 0 || text->getAbsoluteXPos() < left))
+            left = text->getAbsoluteXPos();
+    }
+    const float width = static_cast<float>(page->getWidth());
+    return left >= 0 && left < width / 2 ? width - left : 0;
+}
+
+bool writeObjects(zorLinkedList<zorGraphicObject>* list, zorVisitor* visitor, const zorMedia* page = nullptr)
+{
+    const float right = rightMarginOf(list, page);
+    const unsigned short units = page != nullptr ? page->getResolution() : 0;
     bool any = false;
     for (zorNode<zorGraphicObject>* n = list != nullptr ? list->getFirst() : nullptr; n != nullptr;
          n = n->getNextNodePtr())
         if (zorGraphicObject* o = n->getInfo()) {
-            setRoomOfText(o, n->getNextNodePtr());
+            setRoomOfText(o, n->getNextNodePtr(), right, units);
             o->write(visitor);
             any = true;
         }
@@ -350,7 +377,7 @@ void zorPage::writeFrame(zorVisitor* visitor, zorMedia* content)
         writeIncludes(content->getInclResList(), visitor, content, false, true);
         visitor->setCurrentFontLocalMapId(NO_CURRENT_FONT);
         visitor->getVisitorType();
-        writeObjects(content->getObjectList(), visitor);
+        writeObjects(content->getObjectList(), visitor, content);
         visitor->setCurrentFontLocalMapId(NO_CURRENT_FONT);
         visitor->resetPageOffset();
         writeScriptObjects(content->getAboveSFObjectsList(), visitor);

@@ -93,6 +93,10 @@ public:
     // turn), not only for a raster block around it.
     void setRasterizedItself(bool b) { rasterizedItself = b; }
     bool isRasterizedItself() const { return rasterizedItself; }
+    // Text the page does not show (the text layer over a scanned page):
+    // kept as text where an output can hold it unseen, never drawn.
+    void setInvisible(bool b) { invisible = b; }
+    bool isInvisible() const { return invisible; }
     void setSeamBefore(Seam s) { seamBefore = s; }
     Seam getSeamBefore() const { return seamBefore; }
     // Where the input placed the words a reader sees in the run: each
@@ -260,6 +264,7 @@ private:
     std::string shownBytes;
     bool overRaster = false;
     bool rasterizedItself = false;
+    bool invisible = false;
     std::vector<PlacedWord> placedWords;
     float room = 0;
     int* unicodeText;

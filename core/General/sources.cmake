@@ -4,6 +4,7 @@ list(APPEND VMR_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/zorMessageTable.cpp
   ${CMAKE_CURRENT_LIST_DIR}/velmora.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorException.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zorWatchdog.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorLiveObjects.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorIni.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorIniPaths.cpp

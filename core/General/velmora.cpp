@@ -27,6 +27,7 @@
 #include "zorUtils.h"
 #include "zorVMRIniParser.h"
 #include "zorVelmora.h"
+#include "zorWatchdog.h"
 
 FILE* pSTDERR = nullptr;
 
@@ -675,6 +676,12 @@ void vmrTakenBuffer::takeFrom(zorVelmora* kernel)
 
 int processOneInput(const char* listingName, const std::function<void()>& setUp)
 {
+    // The watchdog holds the conversion to its memory limit until it ends,
+    // on every path.
+    struct Watched {
+        explicit Watched(long megabytes) { zorWatchdog::beginRun(megabytes); }
+        ~Watched() { zorWatchdog::endRun(); }
+    } watched(pmIni != nullptr ? pmIni->getConversionMemoryMB() : 0);
     // Every input's end is the kernel's finalizeFileProcess (the buffer,
     // stream and check-out ends are the same operation).
     return guardProcess(listingName, [] { pmVelmora->finalizeFileProcess(); }, [&] {

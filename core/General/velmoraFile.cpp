@@ -5,6 +5,7 @@
 #include "velmoraFrame.h"
 
 #include <cerrno>
+#include <csignal>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -22,6 +23,7 @@
 #include "zorUtils.h"
 #include "zorVMRIniParser.h"
 #include "zorVelmora.h"
+#include "zorWatchdog.h"
 
 #include <unistd.h>
 
@@ -204,6 +206,21 @@ extern "C" int velmora_File(vmrPropertyList* attributes, vmrFilenameList* files)
 
 extern "C" int _velmora_m(int argc, char** argv)
 {
+    // The command-line entry's process is the program's: SIGTERM, SIGINT and
+    // SIGHUP end its run within a second or two wherever it is, with their
+    // numbered message and the files it was writing removed, a second one
+    // at once; one the caller set to be ignored stays so (nohup). The
+    // program holds them back until here.
+    zorWatchdog::takeEndingSignals();
+    zorWatchdog::start(true);
+    {
+        sigset_t ending;
+        sigemptyset(&ending);
+        sigaddset(&ending, SIGTERM);
+        sigaddset(&ending, SIGINT);
+        sigaddset(&ending, SIGHUP);
+        sigprocmask(SIG_UNBLOCK, &ending, nullptr);
+    }
     bool redirect = doesOptionExist(argc, argv, "-ncm");
     if (redirect)
         openSTDERRFile(nullptr);

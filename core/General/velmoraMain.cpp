@@ -7,6 +7,27 @@
 #include "velmora.h"
 #include "velmoraPageMemory.h"
 
+namespace
+{
+// SIGTERM, SIGINT and SIGHUP are held back from the first instruction of
+// the program until the library's command-line entry has taken them: one
+// that comes while the program loads then ends the run with its numbered
+// message instead of killing it without a word.
+void holdEndingSignals(int, char**, char**)
+{
+    sigset_t ending;
+    sigemptyset(&ending);
+    sigaddset(&ending, SIGTERM);
+    sigaddset(&ending, SIGINT);
+    sigaddset(&ending, SIGHUP);
+    sigprocmask(SIG_BLOCK, &ending, nullptr);
+}
+} // namespace
+
+// Run before the constructors of the libraries the program loads.
+__attribute__((section(".preinit_array"), used)) void (*const holdEndingSignalsFirst)(int, char**, char**) =
+    holdEndingSignals;
+
 int main(int argc, char** argv)
 {
     vmrKeepPageMemory();
@@ -16,17 +37,6 @@ int main(int argc, char** argv)
     // being killed half-way without a word.
     std::signal(SIGPIPE, SIG_IGN);
     std::signal(SIGXFSZ, SIG_IGN);
-    // A request to end (SIGTERM, SIGINT, SIGHUP) waits, blocked, for the
-    // library to see it between pages: the run then ends with its numbered
-    // message and removes the files it was writing, instead of leaving
-    // them cut short. One that comes after the last page finds the run
-    // whole and ends nothing.
-    sigset_t stops;
-    sigemptyset(&stops);
-    sigaddset(&stops, SIGTERM);
-    sigaddset(&stops, SIGINT);
-    sigaddset(&stops, SIGHUP);
-    sigprocmask(SIG_BLOCK, &stops, nullptr);
     int rc = _velmora_m(argc, argv);
     if (rc >= 0)
         return 0;

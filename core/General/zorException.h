@@ -198,7 +198,10 @@ public:
         MQ_QUEUE_ERROR = 221,
         XPDF_ERROR = 231,
         TEXT_WIDTH_ERROR = 232,
-        PDF_PAGE_LIMIT = 233
+        PDF_PAGE_LIMIT = 233,
+        PDF_DOCUMENT_LIMIT = 234,
+        CONVERSION_MEMORY_LIMIT = 235,
+        ENDED_BY_SIGNAL = 236
     };
 
     // The printf arguments of the message row follow the named parameters.

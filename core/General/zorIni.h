@@ -588,6 +588,17 @@ public:
     void setPDFInputPageOperations(long v) { pdfInputPageOperations = v; }
     long getPDFInputPageSeconds() const { return pdfInputPageSeconds; }
     void setPDFInputPageSeconds(long v) { pdfInputPageSeconds = v; }
+    // What one document of PDF input may cost in all: drawing operations
+    // and seconds (0 or less: no limit), so that many pages under the page
+    // limits cannot add up to hours; meeting one ends with E234.
+    long getPDFInputDocumentOperations() const { return pdfInputDocumentOperations; }
+    void setPDFInputDocumentOperations(long v) { pdfInputDocumentOperations = v; }
+    long getPDFInputDocumentSeconds() const { return pdfInputDocumentSeconds; }
+    void setPDFInputDocumentSeconds(long v) { pdfInputDocumentSeconds = v; }
+    // The resident size one conversion may reach, in megabytes (0 or less:
+    // no limit); reaching it ends with E235.
+    long getConversionMemoryMB() const { return conversionMemoryMB; }
+    void setConversionMemoryMB(long v) { conversionMemoryMB = v; }
     int getMaxGraphicPrimitives() const { return maxGraphicPrimitives; }
     void setMaxGraphicPrimitives(int v) { maxGraphicPrimitives = v; }
     int getMaxVectorObjects() const { return maxVectorObjects; }
@@ -841,6 +852,9 @@ private:
     float gocaLineWidthFactor;
     long pdfInputPageOperations = 500000;
     long pdfInputPageSeconds = 60;
+    long pdfInputDocumentOperations = 100000000;
+    long pdfInputDocumentSeconds = 1800;
+    long conversionMemoryMB = 1024;
     int maxGraphicPrimitives;
     int maxVectorObjects;
     int rogTolerance;

@@ -243,9 +243,9 @@ const char* const achErrorMsg[ZOR_ERROR_MSG_COUNT] = {
     "E231: libXPDF Error (rc=%d): %s at %s",
     "E232: Error while finding text width for Font:%s Text:%s Reason:%s",
     "E233: Page %ld of the PDF input exceeds its limit of %ld %s (setting %s): the page is not converted.",
-    "E234: NOT_USED.",
-    "E235: NOT_USED.",
-    "E236: NOT_USED",
+    "E234: Page %ld of the PDF input takes its document past its limit of %ld %s (setting %s): the run is ended.",
+    "E235: The conversion exceeds its memory limit of %ld MB (setting %s): the run is ended.",
+    "E236: The run was ended by %s; the files it was writing are removed.",
     "E237: NOT USED.",
 };
 
@@ -280,7 +280,7 @@ const char* const achWarnMsg[ZOR_WARN_MSG_COUNT] = {
     "W026: Page %ld of %s cannot be read from its page tree (a kid missing, of the wrong type or in a loop); it is left out and the readable pages are converted.",
     "W027: %ld character(s) of %s have no character in the text of a line-data page, the first in record %ld: each was printed as the code page's substitute.",
     "W028: Form field %s on page %ld of %s is not drawn: %s. The rest of the page is converted.",
-    "W029: NOT_USED",
+    "W029: A picture of %d x %d pixels is more than a page may hold in memory (%s); it is left out and the rest of the page is converted.",
     "W030: NOT_USED",
     "W031: NOT_USED",
     "W032: NOT_USED",

@@ -18,6 +18,7 @@
 #include "svrGlobals.h"
 #include "zorString.h"
 #include "zorUtils.h"
+#include "zorWatchdog.h"
 
 #include <cgicc/CgiUtils.h>
 #include <cgicc/Cgicc.h>
@@ -32,7 +33,9 @@
 #include <cstring>
 #include <strings.h>
 #include <exception>
+#include <malloc.h>
 #include <memory>
+#include <fcntl.h>
 #include <poll.h>
 #include <pthread.h>
 #include <signal.h>
@@ -162,6 +165,20 @@ bool waitForRequest()
     }
 }
 
+// A process whose conversion met a limit serves no further request: its
+// listening socket is given up at once (replaced by /dev/null), so the
+// process manager's next connection finds no listener here and goes to
+// another process instead of to one that ends after its answer.
+void stopListening()
+{
+    int nothing = open("/dev/null", O_RDONLY | O_CLOEXEC);
+    if (nothing < 0)
+        return;
+    if (request.listen_sock >= 0 && request.listen_sock != nothing)
+        dup2(nothing, request.listen_sock);
+    close(nothing);
+}
+
 bool stopRequested() { return SignalHandler::isTerminateRequested() || SignalHandler::isGracefulStopRequested(); }
 
 void runAcceptLoop()
@@ -192,6 +209,17 @@ void runAcceptLoop()
         }
         if (processRequest() < 0)
             break;
+        // A conversion that met a limit of time or memory has answered its
+        // numbered error; the process is not reused (what the engine was
+        // doing when it was stopped may have left anything behind), so the
+        // process manager starts a fresh one.
+        if (zorWatchdog::wasBoundedOut()) {
+            SVR_INFO(nullptr, "A conversion met a limit of time or memory. Terminating the process.");
+            break;
+        }
+        // What a large conversion freed goes back to the system, so a
+        // process that serves on holds no more than it did before.
+        malloc_trim(0);
         if (stopRequested()) {
             SignalHandler::logCaught();
             SVR_INFO(nullptr, "Completed request, Terminating the process.");
@@ -695,6 +723,11 @@ int vmrserverMain(int argc, char** argv)
     }
     SVR_INFO(nullptr, sServiceVersion);
     int rc = initialize(argc > 0 ? argv[0] : nullptr);
+    // The conversions' time and memory are watched from a thread of their
+    // own; a conversion whose work does not come back once a limit is met
+    // ends the process, which the process manager replaces.
+    zorWatchdog::setLimitMetHook(stopListening);
+    zorWatchdog::start(true);
     pthread_sigmask(SIG_UNBLOCK, &signals, nullptr);
     if (rc < 0)
         return rc;

@@ -86,6 +86,10 @@ TEST_F(PDFInputStreamTest, InflatedHereOrByTheEngine)
         {"image", "/Subtype /Image /Width 1 /Height 1 /BitsPerComponent 8 /ColorSpace /DeviceGray /Filter /FlateDecode",
          packed, true, false, plain},
         {"two filters", "/Filter [/FlateDecode /ASCIIHexDecode]", vmrDeflate("414243>"), true, false, "ABC"},
+        // The last of two keys is the one read, by the engine as here.
+        {"Filter given twice, the last one Flate", "/Filter /Junk /Filter /FlateDecode", packed, true, true, plain},
+        {"Filter given twice, Flate both times", "/Filter /FlateDecode /Filter /FlateDecode", packed, true, true, plain},
+        {"Filter given twice, not inflating", "/Filter /Junk /Filter /FlateDecode", packed, false, false, plain},
         {"not inflating (encrypted)", "/Filter /FlateDecode", packed, false, false, plain},
         {"bad checksum", "/Filter /FlateDecode", badSum, true, false, plain},
         {"cut short", "/Filter /FlateDecode", cut, true, false, ""},

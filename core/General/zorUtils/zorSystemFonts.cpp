@@ -124,6 +124,16 @@ std::string zorSystemFonts::familyOf(const char* name, bool* bold, bool* italic)
                 break;
             }
     }
+    // "FamilyBold", "FamilyBoldItalic": style words glued to the name, as a
+    // configured font name is written ("ArialBold", "SegoeUIBold"); only a
+    // capitalised word after the family's own letters counts.
+    static const char* const GLUED[] = {"BoldItalic", "BoldOblique", "Bold", "Italic", "Oblique"};
+    for (const char* w : GLUED)
+        if (endsWith(family, w)) {
+            readStyle(w, bold, italic);
+            family.erase(family.size() - std::strlen(w));
+            break;
+        }
     // PostScript names of the commercial fonts carry a vendor tail.
     if (endsWith(family, "MT"))
         family.erase(family.size() - 2);

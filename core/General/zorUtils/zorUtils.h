@@ -231,10 +231,9 @@ public:
     static int removeDirectory(const char* path, bool recursive);
     static char* getSystemTempPath();   // new text ending in '/', or null
     static char* getProcessId();        // sTempFileName; do not free
-    // A program that blocks SIGTERM, SIGINT and SIGHUP while it converts
-    // asks for its run to end: one of them pending ends the run with error
-    // 13 naming the signal, so the run removes what it wrote. Nothing
-    // happens where they are not blocked (the web service has its own).
+    // Between pages: an ending signal the program took, or a limit the
+    // watchdog met, ends the run with its numbered error, so the run
+    // removes what it wrote (zorWatchdog).
     static void checkStopSignal();
     static char* generateUniqueFileName(const char* prefix, const char* ext, unsigned int n);
 

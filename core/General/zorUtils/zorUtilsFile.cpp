@@ -1,6 +1,7 @@
 // zorUtils: file, path and directory routines over the Linux file interface,
 // with the console and log warnings that callers rely on.
 #include "zorUtils.h"
+#include "zorWatchdog.h"
 #include "zorPlainName.h"
 
 #include "velmora.h"
@@ -556,21 +557,7 @@ char* zorUtils::getProcessId()
 
 void zorUtils::checkStopSignal()
 {
-    sigset_t pending;
-    if (sigpending(&pending) != 0)
-        return;
-    static const struct {
-        int number;
-        const char* name;
-    } stops[] = {{SIGTERM, "SIGTERM"}, {SIGINT, "SIGINT"}, {SIGHUP, "SIGHUP"}};
-    for (const auto& stop : stops)
-        if (sigismember(&pending, stop.number) == 1) {
-            char text[128];
-            snprintf(text, sizeof text, "The run was ended by %s; the files it was writing are removed.",
-                     stop.name);
-            throw new zorException(__FILE__, __LINE__, zorException::GENERIC_ERROR, zorException::SEVERITY_ERROR,
-                                   true, text);
-        }
+    zorWatchdog::check();
 }
 
 char* zorUtils::generateUniqueFileName(const char* prefix, const char* ext, unsigned int n)

@@ -57,7 +57,7 @@ const int NO_PAGE_FOUND = 23;
 } // namespace
 
 zorDataParser::zorDataParser()
-    : utf8(false), utf8Converter(nullptr), unprintable(0), firstUnprintable(0), layoutPosition(0), layoutCarry(1), immediateControls(false), recordsRead(0), unknownControls(0),
+    : utf8(false), asciiCodePage(false), utf8Converter(nullptr), unprintable(0), firstUnprintable(0), layoutPosition(0), layoutCarry(1), immediateControls(false), recordsRead(0), unknownControls(0),
       firstUnknownControl(0), rdw(false), lineCounter(0), recordCache(nullptr), recordCacheSize(0), recordLength(0),
       recordFormat(zorSpoolFileType::RF_NONE), documentCount(0), currentDocument(nullptr), currentLine(nullptr),
       lineCapacity(0), pendingLine(nullptr), currentPage(nullptr), heldPage(nullptr), pendingEnd(nullptr),
@@ -182,11 +182,16 @@ int zorDataParser::initialize()
     ascii = ascii || utf8;
     unprintable = 0;
     firstUnprintable = 0;
+    asciiCodePage = false;
     if (!ascii && cpName != nullptr) {
         codePage.setCodePageName(cpName);
         codePage.setCodePagePath(ini != nullptr ? ini->getCodePagePath() : nullptr);
         codePage.setCPGID(cpName);
         codePage.mapCodePage(false);
+        // A code page by number may be one of the ASCII-based ones: its
+        // records, their carriage controls and blanks are ASCII.
+        asciiCodePage = isAsciiBased(codePage);
+        ascii = asciiCodePage;
     }
     if (currentLine == nullptr)
         currentLine = new _zorDataLine();
@@ -384,6 +389,15 @@ _zorDataLine* zorDataParser::readLine()
         if (line != nullptr) {
             ++lineCounter;
             ++recordsRead;
+            // A byte-order mark before the first record says the input is
+            // UTF-8; it is no part of the record, its carriage control
+            // comes after it.
+            if (recordsRead == 1 && ascii && !asciiCodePage && line->data != nullptr && line->length >= 3 &&
+                line->data[0] == 0xEF && line->data[1] == 0xBB && line->data[2] == 0xBF) {
+                std::memmove(line->data, line->data + 3, static_cast<size_t>(line->length - 3) + 1);
+                line->length -= 3;
+                utf8 = true;
+            }
         }
         return line;
     } catch (zorException* e) {
@@ -781,15 +795,19 @@ bool zorDataParser::isUtf8Text(const unsigned char* text, int64_t n)
     return wide;
 }
 
-unsigned char zorDataParser::fromUtf8(const unsigned char* text, int64_t n, int64_t* used, unsigned char substitute)
+unsigned char zorDataParser::fromUtf8(const unsigned char* text, int64_t n, int64_t* used, unsigned char substitute,
+                                      int* letter)
 {
     unsigned long code = 0;
     const int length = utf8Sequence(text, n, &code);
     *used = length > 0 ? length : 1;
+    *letter = length > 0 ? static_cast<int>(code) : -1;
     if (length > 0 && code >= 0xA0 && code <= 0xFF)
         return static_cast<unsigned char>(code); // Latin-1 is the page text's own
-    if (length > 0 && code < 0xA0)
+    if (length > 0 && code < 0xA0) {
+        *letter = ' ';
         return ' '; // the C1 controls print as blanks, as the C0 ones do
+    }
     unsigned char out = 0;
     if (length > 0) {
         // The rest of Windows-1252 (the euro sign, the typographic quotes
@@ -814,11 +832,29 @@ unsigned char zorDataParser::fromUtf8(const unsigned char* text, int64_t n, int6
     }
     if (out != 0)
         return out;
-    // A letter the page's text cannot hold: the substitute, counted for the
-    // warning at the end of the input.
-    if (++unprintable == 1)
-        firstUnprintable = recordsRead;
-    return substitute != 0 && substitute != ' ' ? substitute : '?';
+    const unsigned char shown = substitute != 0 && substitute != ' ' ? substitute : '?';
+    // A letter Windows-1252 lacks keeps its character beside the converted
+    // text; bytes that are no UTF-8 sequence are the substitute, counted
+    // for the warning at the end of the input.
+    if (length == 0) {
+        *letter = shown;
+        if (++unprintable == 1)
+            firstUnprintable = recordsRead;
+    }
+    return shown;
+}
+
+bool zorDataParser::isAsciiBased(zorCodePage& page)
+{
+    tagCPMapping** table = page.getCPMapping();
+    if (table == nullptr || page.getMaxSize() < 256)
+        return false;
+    auto letter = [&](int code) {
+        const tagCPMapping* e = table[code];
+        return e == nullptr ? -1 : e->unicode > 0 ? e->unicode : zorUtils::windows1252ToUnicode(e->singleByte);
+    };
+    // EBCDIC keeps its blank at X'40' and "A" at X'C1', ASCII at X'20' and X'41'.
+    return letter(0x20) == ' ' && letter(0x41) == 'A' && letter(0x30) == '0';
 }
 
 // A record prints column for column: its bytes translated by its code
@@ -838,51 +874,83 @@ bool zorDataParser::printRecord(_zorDataLine* line, std::vector<unsigned char>& 
     std::vector<unsigned char> translated(asRead);
     if (!ascii && n > 0)
         codePage.mapData(asRead.data(), translated.data(), static_cast<unsigned long>(n));
+    // The code page's table for its letters: EBCDIC and the ASCII-based
+    // code pages by number; plain ASCII is Windows-1252.
+    tagCPMapping** table = !ascii || asciiCodePage ? codePage.getCPMapping() : nullptr;
     zorIni* ini = settings();
     const unsigned char substitute =
         static_cast<unsigned char>(ini != nullptr ? ini->getCodePageDefaultCharacter() : ' ');
     // UTF-8: the declared code page 1208, or an ASCII record whose bytes
     // above X'7F' are all UTF-8 sequences (as today's hosts write text).
-    const bool utf8Record = utf8 || (ascii && isUtf8Text(asRead.data(), n));
+    // A code page named by number is the records' own, also where their bytes
+    // would pass for UTF-8.
+    const bool utf8Record = utf8 || (ascii && !asciiCodePage && isUtf8Text(asRead.data(), n));
     const unsigned char tab = ascii ? 0x09 : 0x05;
     const unsigned char readBlank = ascii ? 0x20 : 0x40;
     const int skip = controlBytes();
+    // A letter the converted text (Windows-1252) lacks is shown there as
+    // the substitute; the text keeps the letter itself.
+    const unsigned char narrowed = substitute != 0 && substitute != ' ' ? substitute : '?';
     printed.clear();
     printedAsRead.clear();
+    printedLetters.clear();
     bool expanded = false;
     for (int64_t i = 0; i < n; ++i) {
         const unsigned char b = asRead[static_cast<size_t>(i)];
-        const bool control = ascii ? (b < 0x20 || b == 0x7F) : (b < 0x40 || b == 0xFF);
+        bool control = ascii ? (b < 0x20 || b == 0x7F) : (b < 0x40 || b == 0xFF);
         if (control && b == tab && i >= skip) {
             do {
                 printed.push_back(' ');
                 printedAsRead.push_back(readBlank);
+                printedLetters.push_back(' ');
             } while ((printed.size() - static_cast<size_t>(skip)) % TAB_STOP != 0);
             expanded = true;
             continue;
         }
         if (utf8Record && b >= 0x80) {
             int64_t used = 1;
-            const unsigned char c = fromUtf8(asRead.data() + i, n - i, &used, substitute);
+            int letter = -1;
+            const unsigned char c = fromUtf8(asRead.data() + i, n - i, &used, substitute, &letter);
             printed.push_back(c);
             printedAsRead.push_back(c);
+            printedLetters.push_back(letter);
             expanded = true;
             i += used - 1;
             continue;
         }
         unsigned char c = translated[static_cast<size_t>(i)];
-        if (control)
+        int letter = c;
+        if (!control && table != nullptr) {
+            const tagCPMapping* e = table[b];
+            letter = e == nullptr ? -1 : e->unicode > 0 ? e->unicode : c != 0 ? zorUtils::windows1252ToUnicode(c) : -1;
+            if (ascii)
+                c = e != nullptr ? e->singleByte : 0;
+            if (c == 0 && letter > ' ')
+                c = narrowed;
+        } else if (!control && ascii) {
+            letter = zorUtils::windows1252ToUnicode(b);
+        }
+        // Bytes of an ASCII-based code page that map to nothing (X'81',
+        // X'8D', X'8F', X'90', X'9D' in Windows-1252) are controls too.
+        if (!control && ascii && b >= 0x80 && letter <= 0)
+            control = true;
+        if (control) {
             c = ' ';
-        else if (c == 0)
+            letter = ' ';
+        } else if (c == 0) {
             c = substitute == 0 ? ' ' : substitute; // a letter the code page maps to nothing
+            letter = c;
+        }
         printed.push_back(c);
         printedAsRead.push_back(control && i >= skip ? readBlank : b);
+        printedLetters.push_back(letter > 0 ? letter : c);
     }
     // A record of more than 65,535 printed columns is cut to what a text
     // object holds.
     if (printed.size() > 0xFFFF) {
         printed.resize(0xFFFF);
         printedAsRead.resize(0xFFFF);
+        printedLetters.resize(0xFFFF);
     }
     const int64_t m = static_cast<int64_t>(printed.size());
     unsigned char* data = line->data;
@@ -920,11 +988,15 @@ void zorDataParser::addLineToPage(_zorDataLine* line, zorPage* page)
     // record whose tabs were expanded keeps them as the blanks they print.
     text->setTextLen(length);
     text->setOrgText(reinterpret_cast<const char*>(expanded ? printedAsRead.data() : asRead.data()));
-    if (!ascii)
+    if (!ascii || asciiCodePage)
         text->setLPDCodePage(&codePage);
     if (zorLogStream* log = zorGlobalDSPool::logWith(LINE_LOG_BITS))
         log->logInfo("Line %06d: %s%s", lineCounter, reinterpret_cast<const char*>(line->data), "\r\n");
     text->setText(line->data);
+    // The record's letters as its code page gives them, one a column: the
+    // outputs choose their fonts by these, not by the converted text.
+    if (printedLetters.size() == static_cast<size_t>(line->length))
+        text->setUnicodeText(printedLetters.data(), static_cast<int>(printedLetters.size()));
     text->setUnitsPerInch(static_cast<unsigned short>(media->getResolution()));
     text->setIAbsolute(true);
     text->setBAbsolute(true);

@@ -160,11 +160,23 @@ protected:
     // The page text's character of the UTF-8 sequence at text; used gets
     // the bytes it took. A character the page text cannot hold gives the
     // substitute and is counted.
-    unsigned char fromUtf8(const unsigned char* text, int64_t n, int64_t* used, unsigned char substitute);
+    // letter gets the sequence's own character (the substitute's for bytes
+    // that are no sequence).
+    unsigned char fromUtf8(const unsigned char* text, int64_t n, int64_t* used, unsigned char substitute, int* letter);
     // True for the names of code page 1208: "1208", "cp1208", "1208.cp",
     // "IBM-1208", "UTF-8".
     static bool isUtf8CodePage(const char* name);
     bool utf8;                // the spool file type's code page is 1208 (UTF-8)
+    // The spool file type names an ASCII-based code page by number (1252,
+    // 850, 437, 819): the records are ASCII, their letters above X'7F' are
+    // that code page's, as codePage has them.
+    bool asciiCodePage;
+    // True when the loaded code page keeps ASCII where EBCDIC keeps its
+    // blank and letters.
+    static bool isAsciiBased(zorCodePage& page);
+    // The Unicode letter of each column the last record prints: the text
+    // keeps them, as the page's converted text holds Windows-1252 only.
+    std::vector<int> printedLetters;
     void* utf8Converter;      // iconv from UTF-8 to the page text's code page; owned
     long unprintable;         // characters printed as the substitute
     long firstUnprintable;    // the record of the first of them

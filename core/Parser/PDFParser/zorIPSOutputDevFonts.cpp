@@ -742,9 +742,13 @@ void zorIPSOutputDev::manipulateFontMetrics(zorAFPFont* afpFont, GfxFont* font, 
     if (metrics == nullptr || representation->getFontResolution() >= 1)
         return;
     const char* repName = representation->getName() != nullptr ? representation->getName() : "(null)";
+    // Not reported as it is made: its one caller goes on with the output's
+    // resolution and keeps the font's text (glyphs drawn in colour, as an
+    // emoji font's are, have no mask to measure), and logs the reason.
     auto fail = [repName](const char* reason) {
-        return new zorException(__FILE__, __LINE__, zorException::FONT_CONVERSION_FAILED,
-                                zorException::SEVERITY_ERROR, true, "Type3 Font", "AFP Characterset", repName, reason);
+        return new zorException(__FILE__, __LINE__, zorException::TYPE_ERROR, zorException::FONT_CONVERSION_FAILED,
+                                false, false, zorException::SEVERITY_ERROR, "Type3 Font", "AFP Characterset", repName,
+                                reason);
     };
     zorCharMetrics** chars = metrics->getCharMetricsArr();
     zorFontGlyph** glyphs = metrics->getFontGlyphArr();

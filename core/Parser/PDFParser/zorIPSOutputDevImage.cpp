@@ -397,10 +397,22 @@ std::unique_ptr<zorImageObject> imageObjectOf(const ImageSettings& s, unsigned c
     return image;
 }
 
+// A picture beyond the library's bitmap cap is left out with a numbered
+// warning that says so: the rest of the page is converted (an exception
+// through the engine's page drawing would leave its state behind), and the
+// run never ends as if nothing were lost, nor with an error it went past.
+void pictureLeftOut(zorImgException* e, int width, int height)
+{
+    const char* message = e->getExceptionMessage();
+    const std::string text = message != nullptr ? message : "";
+    delete e;
+    delete new zorException(__FILE__, __LINE__, zorException::TYPE_WARNING, 29, zorException::SEVERITY_WARNING, true,
+                            width, height, text.c_str());
+}
+
 // The device bitmap's header and table over a zeroed block of the given
-// pixel bytes. A bitmap beyond the library's size cap is refused: reported
-// as error 13 and null, so the page goes on without the image (an exception
-// through the engine's page drawing would leave its state behind).
+// pixel bytes. A bitmap beyond the library's size cap is refused: warned
+// of and null, so the page goes on without the image.
 std::unique_ptr<unsigned char[]> newDib(int width, int height, int samples, int depth, int entries,
                                         uint64_t pixelBytes, unsigned short resolution, uint64_t* total,
                                         const char* where)
@@ -409,11 +421,7 @@ std::unique_ptr<unsigned char[]> newDib(int width, int height, int samples, int 
     try {
         zorImgDIBUtils::requireDIBSize(*total, where);
     } catch (zorImgException* e) {
-        try {
-            zorImageConversion::raiseImageError(e);
-        } catch (zorException* reported) {
-            delete reported;
-        }
+        pictureLeftOut(e, width, height);
         return nullptr;
     }
     std::unique_ptr<unsigned char[]> dib(new (std::nothrow) unsigned char[*total]());
@@ -1311,11 +1319,7 @@ zorImageObject* zorIPSOutputDev::createImageHavingSM(GfxState* state, Object* re
             zorImgDIBUtils::requireDIBSize(static_cast<uint64_t>(maskWidth) * static_cast<uint64_t>(maskHeight),
                                            "Unable to allocate mask bitmap");
         } catch (zorImgException* e) {
-            try {
-                zorImageConversion::raiseImageError(e);
-            } catch (zorException* reported) {
-                delete reported;
-            }
+            pictureLeftOut(e, maskWidth, maskHeight);
             return nullptr;
         }
         alpha.assign(static_cast<size_t>(maskWidth) * static_cast<size_t>(maskHeight), 0);

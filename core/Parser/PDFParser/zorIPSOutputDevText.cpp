@@ -800,7 +800,9 @@ const double LETTER_SPACED_MOST = 0.4;
 // over text.
 const double FAR_ALONG = 4.0;
 const double FAR_BACK = 0.5;
-// Baselines closer than this share of the font size are one line.
+// Baselines no further apart than this share of the font size are one
+// line, as pdftotext reads them: a footnote number raised half the size of
+// its word stays with it.
 const double SAME_BASELINE = 0.5;
 
 bool isReadersBlank(unsigned int u) { return u == ' ' || u == 0xA0 || isBlankCodePoint(static_cast<int>(u)); }
@@ -930,7 +932,7 @@ zorTextObject::Seam zorIPSOutputDev::seamTo(double x, double y, double dirX, dou
     // A glyph set lower or higher in a larger size (groff's caret, a
     // 12-point sign lowered among 10-point words) is on the line as much
     // as the line's next word is on its own: the larger size measures.
-    if (across >= SAME_BASELINE * std::max(before, fontSize) || along <= -FAR_BACK * before ||
+    if (across > SAME_BASELINE * std::max(before, fontSize) * (1 + 1e-9) || along <= -FAR_BACK * before ||
         along >= FAR_ALONG * before)
         return zorTextObject::SEAM_UNJUDGED;
     const bool sameSize = std::fabs(before - fontSize) < 0.01 * fontSize;
@@ -1237,7 +1239,9 @@ void zorIPSOutputDev::drawString(GfxState* state, const GooString* s)
     text->setWordBreaks(std::move(words.wordStarts));
     text->setPlacedWords(std::move(words.places));
     text->setOrgText(bytes.data());
-    text->setSuppress(render == 3);
+    // Render mode 3 shows nothing: the text layer of a scanned page, which
+    // readers search and copy from.
+    text->setInvisible(render == 3);
     // The widths of a text the reader gave stay those of its own codes.
     text->setUsesCustomEnc(customText || info.readersText);
     if (state->getHorizScaling() != 0)
@@ -1251,7 +1255,9 @@ void zorIPSOutputDev::drawString(GfxState* state, const GooString* s)
     page->addObject(text);
     // Text in a font that cannot stay text (other font types, other CMaps)
     // is drawn from the page.
-    if (!handled || page->hasTextTobeRasterized(text)) {
+    if (render == 3) {
+        // Nothing of it is drawn, so nothing of it goes into a raster block.
+    } else if (!handled || page->hasTextTobeRasterized(text)) {
         text->setRasterize(true);
         text->setRasterizedItself(true);
         if (afpFont != nullptr && type != fontType3)

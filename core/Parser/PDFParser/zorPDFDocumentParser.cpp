@@ -29,6 +29,7 @@
 #include "zorIni.h"
 #include "zorLogStream.h"
 #include "zorPDFDoc.h"
+#include "zorWatchdog.h"
 #include "zorPDFInputStream.h"
 #include "zorPDFPage.h"
 #include "zorPDFPageParser.h"
@@ -352,6 +353,9 @@ void zorPDFDocumentParser::initialize()
     xpdf_setErrorHandler(relayError, nullptr);
 
     zorIni* ini = settings();
+    // The document's clock and operation count start with the document.
+    zorWatchdog::beginDocument(ini != nullptr ? ini->getPDFInputDocumentSeconds() : 0,
+                               ini != nullptr ? ini->getPDFInputDocumentOperations() : 0);
     {
         auto params = std::make_unique<zorGlobalParams>(ini != nullptr ? ini->getPDFParseConfFile() : nullptr,
                                                         ini != nullptr ? ini->getINIFilePath() : nullptr);
@@ -427,6 +431,7 @@ void zorPDFDocumentParser::initialize()
 void zorPDFDocumentParser::finalize()
 {
     flushRepeatedWarnings();
+    zorWatchdog::endDocument();
     xpdf_finalizeLibrary();
     clearErrorState();
     delete pendingPage;
@@ -839,9 +844,12 @@ zorPDFPage* zorPDFDocumentParser::parsePage(long pageNumber)
     std::snprintf(step, sizeof step, "PDFDoc->displayPages( %ld )", pageNumber);
     // A page the page tree counts but cannot give (a kid missing, of the
     // wrong type or the tree itself) is left out with a warning, never
-    // written empty; a tree that gives no page at all fails the run.
+    // written empty; a tree that gives no page at all fails the run, as does
+    // a page range none of whose pages it gives.
     if (pdfDocument != nullptr && pdfDocument->getPage(static_cast<int>(pageNumber)) == nullptr) {
-        if (readablePages == 0 && pageNumber >= getPageCount()) {
+        const bool lastAsked = pageNumber >= getPageCount() || (ending > 0 && pageNumber >= ending) ||
+                               (parseCount >= 0 && pageNumber >= parseCount);
+        if (readablePages == 0 && lastAsked) {
             char text[96];
             std::snprintf(text, sizeof text, "Page %ld of the page tree cannot be read", pageNumber);
             xpdf_raiseEngineError(-1, text, step);

@@ -81,7 +81,7 @@ zorPDFPage* zorPDFPageParser::parse(long pageNumber)
     getScaledResolution(documentReference, pageNumber, resolution, ini != nullptr ? ini->getScaleToSize() : nullptr,
                         &h, &v);
     // The page stops drawing at its first limit and ends with E233.
-    zorPageBudget budget(ini != nullptr ? ini->getPDFInputPageOperations() : 0,
+    zorPageBudget budget(pageNumber, ini != nullptr ? ini->getPDFInputPageOperations() : 0,
                          ini != nullptr ? ini->getPDFInputPageSeconds() : 0,
                          zorPDFDocumentParser::checkAndAbortProcessingPage, nullptr);
     // An operand the engine would hold whole past the page's limit (a

@@ -852,3 +852,43 @@ TEST_F(AFPVisitorObjectsTest, APageSegmentOnTwoPagesTravelsOnce)
 }
 
 } // namespace
+
+// A line or a picture whose place does not fit AFP's 16-bit fields ends the
+// run with E201 before its object is made, or with its object released: the
+// run's memory holds nothing of it afterwards (the leak check of the test
+// build fails the program otherwise).
+TEST_F(AFPVisitorObjectsTest, AValueOutOfRangeLeavesNoObjectBehind)
+{
+    zorLineObject line;
+    line.setGOCALine(true);
+    line.setUnitsPerInch(240);
+    line.setAbsolutePos(0, 0);
+    line.setLineTo(_zorFloatPoint{3.0e9f, 0});
+    zorException* e = nullptr;
+    writeWith([&](zorAFPVisitor& v) { e = vmrThrown([&] { v.writeLineObject(&line); }); });
+    ASSERT_NE(nullptr, e);
+    EXPECT_EQ(201, vmrCodeOf(e));
+
+    // A 16 x 16 colour picture, a bitmap behind its 40-byte header.
+    zorImageObject image;
+    image.setImageType(zorImageObject::IMG_DIB);
+    image.setInline(true);
+    std::vector<unsigned char> bitmap(40 + 16 * 48, 0x80);
+    std::fill(bitmap.begin(), bitmap.begin() + 40, 0);
+    const unsigned char header[] = {40, 0, 0, 0, 16, 0, 0, 0, 16, 0, 0, 0, 1, 0, 24, 0};
+    std::copy(std::begin(header), std::end(header), bitmap.begin());
+    image.setImageBuffer(bitmap.data(), bitmap.size());
+    _zorImgInfo info;
+    info.Width = 16;
+    info.Height = 16;
+    info.BitsPerPixel = 24;
+    image.setIPImgInfo(&info);
+    image.setUnitsPerInch(240);
+    image.setAbsolutePos(10, 10);
+    // The place fits; the area, 300,000 units wide, does not.
+    image.setSize(300000, 240);
+    e = nullptr;
+    writeWith([&](zorAFPVisitor& v) { e = vmrThrown([&] { v.writeImageObject(&image); }); });
+    ASSERT_NE(nullptr, e);
+    EXPECT_EQ(201, vmrCodeOf(e));
+}

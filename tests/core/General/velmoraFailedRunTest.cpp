@@ -9,6 +9,7 @@
 #include <gmock/gmock.h>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -17,12 +18,15 @@
 #include <vector>
 
 #include <dirent.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include "vmrAfpFixture.h"
 #include "vmrAfpRepeat.h"
+#include "vmrPdfFixture.h"
 #include "vmrTestSupport.h"
 
 using ::testing::HasSubstr;
@@ -242,9 +246,9 @@ TEST_F(FailedRunTest, StandardOutputThatCannotTakeTheOutputIsANumberedFailure)
     }
 }
 
-// A run that SIGTERM, SIGINT or SIGHUP ends while it writes stops between
-// pages with its numbered message and leaves none of its files, in every
-// format (each signal meets several of them).
+// A run that SIGTERM, SIGINT or SIGHUP ends while it writes stops with its
+// own numbered message and leaves none of its files, in every format (each
+// signal meets several of them).
 TEST_F(FailedRunTest, EndingSignalsLeaveNoFileAndANumberedMessage)
 {
     writeBigStatement();
@@ -281,8 +285,8 @@ TEST_F(FailedRunTest, EndingSignalsLeaveNoFileAndANumberedMessage)
         ASSERT_EQ(child, waitpid(child, &status, 0));
         const std::string err = vmrReadFile(path("run.err"));
         ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
-        EXPECT_EQ(13, WEXITSTATUS(status)) << err;
-        EXPECT_THAT(err, HasSubstr(std::string("E013: The run was ended by ") + c.name)) << err;
+        EXPECT_EQ(236, WEXITSTATUS(status)) << err;
+        EXPECT_THAT(err, HasSubstr(std::string("E236: The run was ended by ") + c.name)) << err;
         const std::vector<std::string> left = namesIn(path("out"));
         EXPECT_TRUE(left.empty()) << left.front();
     }
@@ -485,6 +489,313 @@ TEST_F(FailedRunTest, TwoRunsOnOneNameLeaveWholeFiles)
             if (std::string(format) == "-ASCII")
                 for (const std::string& name : outputs)
                     EXPECT_EQ(vmrReadFile(path("out/" + outputs[0])), vmrReadFile(path("out/" + name)));
+        }
+    }
+}
+
+// Unique names (-u) hold in every file creation mode: three runs of a
+// merged or an indexed output give three sets of files, each index file
+// beside the document it indexes.
+TEST_F(FailedRunTest, UniqueNamesGiveEveryRunItsOwnFilesInEveryMode)
+{
+    // Statements whose page groups carry index values: an index file
+    // beside each document.
+    write("three.afp", sample("fop-statement.afp") + sample("fop-statement.afp") + sample("fop-statement.afp"));
+    std::string err;
+    for (const char* options : {"-PDF -DOC_MERGE", "-PDF -DOC_INDEX:xml -xp:out/"}) {
+        SCOPED_TRACE(options);
+        const bool index = std::string(options).find("INDEX") != std::string::npos;
+        vmrRemoveTree(path("out"));
+        ASSERT_EQ(0, mkdir(path("out").c_str(), 0755));
+        // The files one run writes in this mode.
+        ASSERT_EQ(0, run(std::string("velmora -q -op:out ") + options + " three.afp", &err)) << err;
+        const size_t once = namesIn(path("out")).size();
+        ASSERT_EQ(index ? 6u : 1u, once);
+        vmrRemoveTree(path("out"));
+        ASSERT_EQ(0, mkdir(path("out").c_str(), 0755));
+        for (int i = 0; i < 3; ++i)
+            ASSERT_EQ(0, run(std::string("velmora -q -u -op:out ") + options + " three.afp", &err)) << err;
+        const std::vector<std::string> names = namesIn(path("out"));
+        ASSERT_EQ(3 * once, names.size()) << ::testing::PrintToString(names);
+        if (!index)
+            EXPECT_EQ((std::vector<std::string>{"Merge.1.pdf", "Merge.2.pdf", "Merge.3.pdf"}), names);
+        for (const std::string& name : names) {
+            EXPECT_GE(pagesRead(path("out/" + name)), 0) << name;
+            // Each index file beside the document it indexes.
+            const std::string stem = name.substr(0, name.rfind('.'));
+            if (index)
+                EXPECT_TRUE(std::find(names.begin(), names.end(), stem + (name.back() == 'f' ? ".xml" : ".pdf")) !=
+                            names.end())
+                    << name;
+        }
+    }
+}
+
+// What a run killed outright leaves (its hidden files and its claim of a
+// unique name) goes with the next run in that folder, which takes the
+// number the killed run had claimed; what a run that still works holds
+// stays.
+TEST_F(FailedRunTest, TheNextRunRemovesWhatAKilledRunLeft)
+{
+    writeBigStatement();
+    ASSERT_EQ(0, mkdir(path("in").c_str(), 0755));
+    for (const char* format : {"-AFP", "-TIFF", "-PDF"}) {
+        SCOPED_TRACE(format);
+        vmrRemoveTree(path("out"));
+        ASSERT_EQ(0, mkdir(path("out").c_str(), 0755));
+        ASSERT_EQ(0, std::system(("cp " + path("big.afp") + " " + path("in/small.afp")).c_str()));
+        const pid_t child = startVelmora(dir, {"-q", "-u", "-op:out", format, "in/small.afp"}, path("run.err"));
+        ASSERT_GT(child, 0);
+        bool writing = false;
+        for (int wait = 0; wait < 6000 && !writing; ++wait) {
+            for (const std::string& name : namesIn(path("out")))
+                writing = writing || std::regex_match(name, std::regex("\\..*\\.[0-9]+-[0-9]+\\.tmp"));
+            usleep(10000);
+        }
+        ASSERT_TRUE(writing);
+        usleep(100000);
+        ASSERT_EQ(0, kill(child, SIGKILL));
+        EXPECT_EQ(128 + SIGKILL, exitOf(child));
+        const std::vector<std::string> left = namesIn(path("out"));
+        ASSERT_NE(std::find_if(left.begin(), left.end(),
+                               [](const std::string& n) { return n.size() > 6 && n.substr(n.size() - 6) == ".claim"; }),
+                  left.end());
+        // A claim without its process, as an older run left it, an hour old.
+        write("out/.small.9.pdf.claim", "");
+        ASSERT_EQ(0, std::system(("touch -d '1 hour ago' " + path("out/.small.9.pdf.claim")).c_str()));
+        // A hidden file of a process that runs (this test's) stays.
+        const std::string living = ".small.pdf." + std::to_string(getpid()) + "-1.tmp";
+        write("out/" + living, "x");
+
+        // The same input name: the killed run's number is free again.
+        write("in/small.afp", sample("fop-statement5.afp"));
+        std::string err;
+        ASSERT_EQ(0, run(std::string("velmora -q -u -op:out ") + format + " in/small.afp", &err)) << err;
+        std::vector<std::string> expected{living};
+        const std::string ext = std::string(format) == "-AFP" ? "afp" : std::string(format) == "-TIFF" ? "tif" : "pdf";
+        expected.push_back("small.1." + ext);
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(expected, namesIn(path("out")));
+    }
+}
+
+// A print file never stands under its name without its resource file: the
+// resource file takes its name first, in the folder's order of renames,
+// with a resource file of its own and with one shared by the run.
+TEST_F(FailedRunTest, TheResourceFileTakesItsNameBeforeItsPrintFile)
+{
+    // A statement that carries its fonts: they go into the resource file.
+    write("in.afp", sample("fop-twopages-ttf.afp"));
+    for (const char* options : {"-AFP", "-AFP -rgp:1"}) {
+        SCOPED_TRACE(options);
+        vmrRemoveTree(path("out"));
+        ASSERT_EQ(0, mkdir(path("out").c_str(), 0755));
+        const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        ASSERT_GE(watch, 0);
+        ASSERT_GE(inotify_add_watch(watch, path("out").c_str(), IN_MOVED_TO), 0);
+        std::string err;
+        ASSERT_EQ(0, run(std::string("velmora -q -op:out ") + options + " in.afp", &err)) << err;
+        std::vector<std::string> renamed;
+        alignas(struct inotify_event) char events[8192];
+        for (ssize_t n; (n = read(watch, events, sizeof events)) > 0;)
+            for (char* at = events; at < events + n;) {
+                const auto* event = reinterpret_cast<const struct inotify_event*>(at);
+                if (event->len > 0)
+                    renamed.push_back(event->name);
+                at += sizeof(struct inotify_event) + event->len;
+            }
+        close(watch);
+        ASSERT_EQ(2u, renamed.size()) << ::testing::PrintToString(renamed);
+        EXPECT_THAT(renamed[0], ::testing::EndsWith(".rgp"));
+        EXPECT_THAT(renamed[1], ::testing::EndsWith(".afp"));
+
+namespace
+{
+
+// A PDF of one page whose content is a Flate stream of this many megabytes
+// of blanks: the PDF engine reads them in one go, without coming back to ask
+// whether to stop, for seconds. Made of one block of 16 MB compressed once
+// and repeated (each block is compressed afresh after a full flush).
+std::string stuckPagePdf(unsigned megabytes)
+{
+    const unsigned block = 16u << 20;
+    const std::string blanks(block, ' ');
+    z_stream z{};
+    EXPECT_EQ(Z_OK, deflateInit(&z, 9));
+    auto squeeze = [&](const std::string& in, int flush) {
+        std::string out(deflateBound(&z, in.size()) + 64, '\0');
+        z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.data()));
+        z.avail_in = static_cast<uInt>(in.size());
+        z.next_out = reinterpret_cast<Bytef*>(&out[0]);
+        z.avail_out = static_cast<uInt>(out.size());
+        deflate(&z, flush);
+        out.resize(out.size() - z.avail_out);
+        return out;
+    };
+    const std::string first = squeeze(blanks, Z_FULL_FLUSH);
+    const std::string next = squeeze(blanks, Z_FULL_FLUSH);
+    std::string end = squeeze("", Z_FINISH);
+    deflateEnd(&z);
+    const unsigned blocks = megabytes / 16;
+    const uLong one = adler32(adler32(0, nullptr, 0), reinterpret_cast<const Bytef*>(blanks.data()), block);
+    uLong sum = one;
+    for (unsigned i = 1; i < blocks; ++i)
+        sum = adler32_combine(sum, one, block);
+    end.resize(end.size() - 4);
+    for (int shift = 24; shift >= 0; shift -= 8)
+        end += static_cast<char>((sum >> shift) & 0xFF);
+    std::string data = first;
+    for (unsigned i = 1; i < blocks; ++i)
+        data += next;
+    data += end;
+    return vmrPdfFile({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                   "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R >>",
+                   "<< /Length " + std::to_string(data.size()) + " /Filter /FlateDecode >>\nstream\n" + data +
+                       "\nendstream"});
+}
+
+// A PDF of this many pages that share one content stream of pairs "q Q":
+// each page is under the page limit, the document is not.
+std::string sharedContentPdf(int pages, int pairs)
+{
+    std::string content;
+    for (int i = 0; i < pairs; ++i)
+        content += "q Q\n";
+    std::vector<std::string> objects{"<< /Type /Catalog /Pages 2 0 R >>", ""};
+    std::string kids;
+    for (int i = 0; i < pages; ++i) {
+        kids += std::to_string(4 + i) + " 0 R ";
+        objects.push_back("");
+    }
+    objects[1] = "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages) + " >>";
+    objects.insert(objects.begin() + 2,
+                   "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "endstream");
+    for (int i = 0; i < pages; ++i)
+        objects[3 + i] = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 3 0 R >>";
+    return vmrPdfFile(objects);
+}
+
+} // namespace
+
+// A suite of its own, so that it runs beside the other failed runs.
+class StoppedRunTest : public FailedRunTest
+{
+};
+
+// Runs stopped from outside and runs that meet a limit of time, operations
+// or memory end within seconds wherever their time goes (in the PDF engine
+// too), with their numbered message and no file left; a signal the caller
+// set to be ignored (nohup, trap "") is ignored and the run writes its
+// whole file.
+TEST_F(StoppedRunTest, EndWithinSecondsOrWhole)
+{
+    write("stuck.pdf", stuckPagePdf(2048));
+    write("pages.pdf", sharedContentPdf(2000, 20000));
+    // A page of 1,500 points square: its colour picture takes half a
+    // gigabyte.
+    write("poster.pdf", vmrPdfFile({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                                    "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 1500 1500] /Contents 4 0 R >>",
+                                    vmrPdfStream("1 0 0 rg 0 0 1500 1500 re f")}));
+    std::string mid;
+    const std::string one = sample("fop-statement40.afp");
+    for (int i = 0; i < 10; ++i)
+        mid += one;
+    write("mid.afp", mid);
+    // Settings folders, each with one low limit.
+    const struct {
+        const char* folder;
+        const char* setting;
+    } limits[] = {{"page", "PDFInputPageSeconds=1"},
+                  {"document", "PDFInputDocumentOperations=200000"},
+                  {"clock", "PDFInputDocumentSeconds=2"},
+                  {"memory", "ConversionMemoryMB=150"}};
+    for (const auto& limit : limits) {
+        ASSERT_EQ(0, mkdir(path(limit.folder).c_str(), 0755));
+        write(std::string(limit.folder) + "/velmora.ini", std::string("[Settings]\nOutputFilePath=.\nLogPath=.\nResPath=.\nCpPath=.\n") +
+                                                              limit.setting + "\n");
+    }
+    // A run signalled while it writes: started in the background, signalled
+    // once its first hidden file is in the folder.
+    const std::string whileWriting =
+        " & pid=$!; for i in $(seq 2000); do ls -A out | grep -q . && break; sleep 0.01; done; ";
+    // A run waiting for its input, signalled once it has taken SIGTERM
+    // (its handler is in place: the program has loaded).
+    const std::string waitingSignalled =
+        " & pid=$!; for i in $(seq 200); do (( 0x$(awk '/^SigCgt/ {print $2}' /proc/$pid/status) & 0x4000 )) && "
+        "break; sleep 0.05; done; t=$(date +%s%N); kill -TERM $pid; ";
+    const std::string timed = "; s=$?; echo $((($(date +%s%N) - t) / 1000000)) >ms; exit $s";
+    struct Row {
+        const char* name;
+        std::string command;
+        int status;
+        const char* message; // the numbered message, empty: none at all
+        double seconds;      // ends within
+        const char* whole;   // the file it writes whole, null: it leaves nothing
+        int milliseconds = 0; // ends within, from the last signal
+    } rows[] = {
+        {"timeout on a stuck page", "timeout 5 velmora -q -op:out -PDF stuck.pdf", 124,
+         "E236: The run was ended by SIGTERM; the files it was writing are removed.", 8, nullptr},
+        {"a stuck page meets its time", "velmora -ip:page -q -op:out -PDF stuck.pdf", 233,
+         "E233: Page 1 of the PDF input exceeds its limit of 1 seconds (setting PDFInputPageSeconds): the page is "
+         "not converted.",
+         12, nullptr},
+        {"a stuck document meets its time", "velmora -ip:clock -q -op:out -ASCII stuck.pdf", 234,
+         "E234: Page 1 of the PDF input takes its document past its limit of 2 seconds (setting "
+         "PDFInputDocumentSeconds): the run is ended.",
+         12, nullptr},
+        {"pages under their limit add up", "velmora -ip:document -q -op:out -PDF pages.pdf", 234,
+         "of the PDF input takes its document past its limit of 200000 drawing operations (setting "
+         "PDFInputDocumentOperations): the run is ended.",
+         40, nullptr},
+        {"a large picture meets the memory limit", "velmora -ip:memory -q -op:out -PNG -c poster.pdf", 235,
+         "E235: The conversion exceeds its memory limit of 150 MB (setting ConversionMemoryMB): the run is ended.", 15,
+         nullptr},
+        {"nohup and a hangup", "nohup velmora -q -op:out -PDF mid.afp 2>run.err" + whileWriting +
+                                   "kill -HUP $pid || exit 98; wait $pid",
+         0, "", 120, "mid.pdf"},
+        {"trap \"\" TERM and a TERM", "(trap '' TERM; exec velmora -q -op:out -PDF mid.afp 2>run.err)" +
+                                          whileWriting + "kill -TERM $pid || exit 98; wait $pid",
+         0, "", 120, "mid.pdf"},
+        // A run waiting for its input does not come back to look: it is
+        // given a second, then the process ends; a second signal ends it at
+        // once. (The script writes the milliseconds from the last signal to
+        // the end in "ms".)
+        {"a TERM while waiting for input",
+         "mkfifo in; sleep 8 >in & velmora -q -std -op:out -PDF <in" + waitingSignalled + "wait $pid" + timed, 236,
+         "E236: The run was ended by SIGTERM; the files it was writing are removed.", 8, nullptr, 1800},
+        {"a second TERM ends at once",
+         "mkfifo in; sleep 8 >in & velmora -q -std -op:out -PDF <in" + waitingSignalled +
+             "sleep 0.1; t=$(date +%s%N); kill -TERM $pid; wait $pid" + timed,
+         236, "E236: The run was ended by SIGTERM", 8, nullptr, 500},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        vmrRemoveTree(path("out"));
+        ASSERT_EQ(0, mkdir(path("out").c_str(), 0755));
+        std::remove(path("in").c_str());
+        std::string err;
+        const auto start = std::chrono::steady_clock::now();
+        // Held to a few minutes should the run not end by itself.
+        EXPECT_EQ(row.status, run("timeout -s KILL 120 bash -c '" + std::regex_replace(row.command, std::regex("'"),
+                                                                                       "'\\''") +
+                                      "'",
+                                  &err))
+            << err;
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        EXPECT_LT(seconds, row.seconds) << err;
+        if (row.milliseconds != 0)
+            EXPECT_LT(std::stoi("0" + vmrReadFile(path("ms"))), row.milliseconds) << "after the last signal";
+        if (*row.message != '\0') {
+            EXPECT_THAT(err, HasSubstr(row.message));
+        } else {
+            EXPECT_FALSE(std::regex_search(err, std::regex("(^|\n)E[0-9]{3}: "))) << err;
+        }
+        const std::vector<std::string> left = namesIn(path("out"));
+        if (row.whole == nullptr) {
+            EXPECT_TRUE(left.empty()) << left.front();
+        } else {
+            EXPECT_EQ(std::vector<std::string>{row.whole}, left);
+            EXPECT_EQ(400, pagesRead(path(std::string("out/") + row.whole)));
         }
     }
 }

@@ -424,11 +424,10 @@ TEST_F(PdfMakersTest, BitmapFontsOfSixDigitObjectsKeepTheirOwnAfpResources)
     EXPECT_EQ(3u, codePages);
 }
 
-// Ghostscript names its URW fonts (NimbusRoman, NimbusSans, NimbusMonoPS):
-// PDF output draws each in the standard font the system's aliases make
-// metric-compatible with it (Times, Helvetica, Courier), so every word
-// keeps its letters and the blanks between them.
-TEST_F(PdfMakersTest, NimbusFontsOfGhostscriptBecomeTheirStandardFonts)
+// Ghostscript embeds its URW fonts (NimbusRoman, NimbusSans, NimbusMonoPS)
+// as CFF programs: PDF output carries each program the input embeds, so
+// every word keeps its letters, its glyphs and the blanks between them.
+TEST_F(PdfMakersTest, NimbusFontsOfGhostscriptAreCarriedAsTheirOwnPrograms)
 {
     const std::string ps = "%!PS\n"
                            "/NimbusRoman-Regular findfont 14 scalefont setfont 72 700 moveto "
@@ -443,8 +442,9 @@ TEST_F(PdfMakersTest, NimbusFontsOfGhostscriptBecomeTheirStandardFonts)
     std::string console;
     ASSERT_EQ(0, run({"-pdfin", "-PDF", "-op:" + path("out"), path("nimbus.pdf")}, &console)) << console;
     const std::string fonts = zpdfRun("pdffonts '" + path("out/nimbus.pdf") + "'");
-    for (const char* standard : {"Times-Roman ", "Helvetica-Bold ", "Courier "})
-        EXPECT_THAT(fonts, HasSubstr(standard)) << fonts;
+    for (const char* program : {"NimbusRoman-Regular +Type 1C +Custom +yes", "NimbusSans-Bold +Type 1C +Custom +yes",
+                                "NimbusMonoPS-Regular +Type 1C +Custom +yes"})
+        EXPECT_THAT(fonts, ::testing::ContainsRegex(program)) << fonts;
     expectSameWords(pdftotext(path("nimbus.pdf"), "nimbus.expected"),
                     pdftotext(path("out/nimbus.pdf"), "nimbus.actual"));
 }
@@ -1026,6 +1026,70 @@ TEST_F(PdfMakersTest, PngAndTiffDrawTheEmbeddedFontProgramsAsThePeerDoes)
     }
 }
 
+// PDF and PDF/A output carry the Type 1 and CFF programs a PDF embeds
+// (Ghostscript's manual page in CFF, pdfTeX's Computer Modern in Type 1, a
+// groff eqn page whose radicals and big parentheses are drawn from pieces of
+// Ghostscript's embedded Symbol, at private code points no other font has):
+// PDF output inks as pdftoppm draws the input and keeps its words where a
+// substitute drew other glyphs at other widths, PDF/A is valid where the
+// substitute lacked the pieces (E020, no file), and AFP output writes the
+// eqn page (the pieces drawn as the page shows them) with its words.
+TEST_F(PdfMakersTest, PdfPdfAAndAfpCarryTheEmbeddedFontPrograms)
+{
+    const std::string eqn = ".EQ\nx = sqrt {a sup 2 + b sup 2} over {left ( c + d right )}\n.EN\n.sp\n"
+                            "The square root of\n.EQ\nsqrt {x + y} + left ( {a over b} right )\n.EN\nis drawn.\n";
+    ASSERT_TRUE(vmrWriteFile(path("eqn.tr"), std::vector<unsigned char>(eqn.begin(), eqn.end())));
+    ASSERT_EQ(0, std::system(("groff -e -Tps '" + path("eqn.tr") + "' | ps2pdf -dPDFSETTINGS=/prepress - '" +
+                              path("made-eqn.pdf") + "'")
+                                 .c_str()));
+    const struct {
+        const char* name;
+        std::string file;
+        const char* program; // as pdffonts names the carried programs
+        bool words;          // the words of PDF output as pdftotext reads the input's
+    } inputs[] = {{"ghostscript", maker("ghostscript"), "Type 1C", true},
+                  {"pdftex", texPage(), "Type 1 ", true},
+                  {"eqn", path("made-eqn.pdf"), "Type 1C", false}};
+    ASSERT_EQ(0, mkdir(path("out").c_str(), 0755));
+    ASSERT_EQ(0, mkdir(path("pdfa").c_str(), 0755));
+    for (const auto& in : inputs) {
+        SCOPED_TRACE(in.name);
+        const std::string pdf = input(in.file, in.name);
+        std::string console;
+        ASSERT_EQ(0, run({"-pdfin", "-PDF", "-op:" + path("out"), pdf}, &console)) << console;
+        const std::string ours = path("out/") + in.name + ".pdf";
+        // Every font embedded, as the input's program.
+        std::istringstream fonts(zpdfRun("pdffonts '" + ours + "'"));
+        std::string line;
+        int carried = 0;
+        for (int n = 0; std::getline(fonts, line); ++n) {
+            if (n < 2)
+                continue;
+            EXPECT_THAT(line, HasSubstr(in.program));
+            EXPECT_THAT(line, ::testing::ContainsRegex(" yes +(yes|no) +yes +[0-9]+ +0$"));
+            ++carried;
+        }
+        EXPECT_GT(carried, 0);
+        zpdfRun("pdftoppm -r 150 -f 1 -l 1 '" + pdf + "' > '" + path("theirs.ppm") + "'");
+        zpdfRun("pdftoppm -r 150 -f 1 -l 1 '" + ours + "' > '" + path("ours.ppm") + "'");
+        const InkVerdict v = inkMatch(vmrReadNetpbm(vmrReadFile(path("ours.ppm"))),
+                                      vmrReadNetpbm(vmrReadFile(path("theirs.ppm"))), 2);
+        EXPECT_GE(v.ratio, 0.9);
+        EXPECT_LE(v.ratio, 1.1);
+        EXPECT_LE(v.unmatched, 0.01);
+        if (in.words)
+            expectSameWords(pdftotext(pdf, "expected.txt"), pdftotext(ours, "actual.txt"));
+
+        ASSERT_EQ(0, run({"-pdfin", "-PDFA:B", "-op:" + path("pdfa"), pdf}, &console)) << console;
+        int status = -1;
+        const std::string verdict = zpdfPreflightA1b(path("pdfa/") + in.name + ".pdf", &status);
+        EXPECT_THAT(verdict, HasSubstr("is a valid PDF/A-1b file")) << verdict;
+    }
+    const std::string back = afpReadBack(path("eqn.pdf"), "eqn");
+    for (const char* word : {"square", "root", "drawn."})
+        EXPECT_THAT(back, HasSubstr(word)) << back;
+}
+
 // A page tree with a bad kid (a missing object, the tree itself) gives the
 // pages it can: each readable page is converted, each bad kid is a numbered
 // warning, and only a tree with no readable page fails (E231).
@@ -1045,11 +1109,13 @@ TEST_F(PdfMakersTest, PagesOfADamagedPageTreeAreConverted)
         const char* what;
         std::string bytes;
         int pages; // pages pdftotext gives; 0: the run fails
+        std::string range = "";
     } cases[] = {
         {"a missing kid between two pages", file("3 0 R 99 0 R 6 0 R", 3), 2},
         {"the tree its own kid", file("3 0 R 2 0 R 6 0 R", 3), 2},
         {"a missing first kid", file("99 0 R 3 0 R", 2), 1},
         {"no readable kid", file("99 0 R 2 0 R", 2), 0},
+        {"no readable kid, two of three pages asked for", file("99 0 R 98 0 R 2 0 R", 3), 0, "-pp:1-2"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -1057,7 +1123,10 @@ TEST_F(PdfMakersTest, PagesOfADamagedPageTreeAreConverted)
         vmrWriteFile(pdf, std::vector<unsigned char>(c.bytes.begin(), c.bytes.end()));
         std::remove(path("tree.txt").c_str());
         std::string console;
-        const int rc = run({"-pdfin", "-ASCII", pdf}, &console);
+        std::vector<std::string> args = {"-pdfin", "-ASCII", pdf};
+        if (!c.range.empty())
+            args.insert(args.begin() + 2, c.range);
+        const int rc = run(args, &console);
         const std::string expected = pdftotext(pdf, "tree.expected");
         if (c.pages == 0) {
             EXPECT_NE(0, rc);
@@ -1261,6 +1330,14 @@ TEST_F(PdfMakersTest, LettersRaisedOrLoweredInsideAWordStayInIt)
          "3.89 -3 Td (N_ALIASES bytes) Tj ET"),
         // A subscript inside a formula's line.
         "BT /F1 10 Tf 72 700 Td (sum x) Tj 26.67 -3 Td /F1 7 Tf (i) Tj 1.6 3 Td /F1 10 Tf ( over all) Tj ET",
+        // A footnote number raised half its word's size (ReportLab's
+        // <super>), and a 7-point 2 raised 5 points in a 10-point line.
+        ("BT /F1 10 Tf 72 700 Td (see the footnote) Tj 5 Ts /F1 8 Tf (5) Tj 0 Ts /F1 10 Tf ( for more) Tj ET BT /F1 10 "
+         "Tf 72 688 Td (next line of text here) Tj ET"),
+        "BT /F1 10 Tf 72 700 Td (area x) Tj 5 Ts /F1 7 Tf (2) Tj 0 Ts /F1 10 Tf (y of it) Tj ET",
+        // Raised further than half the line's size: a line of its own,
+        // by its rise alone.
+        "BT /F1 10 Tf 72 700 Td (base line words) Tj 6 Ts /F1 7 Tf (high) Tj 0 Ts /F1 10 Tf ( more words) Tj ET",
         // Lines of their own: a small line close below, tight spacing.
         "BT /F1 10 Tf 72 700 Td (first line of words) Tj ET BT /F1 7 Tf 72 694 Td (a note line below) Tj ET",
         "BT /F1 10 Tf 72 700 Td (upper line here) Tj 0 -8 Td (lower line there) Tj ET",
@@ -1291,5 +1368,241 @@ TEST_F(PdfMakersTest, LettersRaisedOrLoweredInsideAWordStayInIt)
         mkdir(path("out").c_str(), 0755);
         ASSERT_EQ(0, run({"-pdfin", "-PDF", "-op:" + path("out"), path("rise.pdf")}));
         EXPECT_EQ(boxes(path("rise.pdf")), boxes(path("out/rise.pdf")));
+    }
+}
+
+// The text layer of a scanned page (render mode 3 over the page's picture,
+// as OCR programs write it) stays text that shows nothing: text and PDF
+// output read it as pdftotext reads the input, PDF and PDF/A draw only what
+// the input draws, PNG draws no letter of it. AFP has no unseen text: its
+// output leaves the layer out and draws the page as it looks.
+TEST_F(PdfMakersTest, TheTextLayerOfAScanStaysTextThatShowsNothing)
+{
+    writeIni("Resolution=100\n");
+    vmrPdfSpec spec;
+    spec.pages = {"q 400 0 0 120 72 560 cm /Im1 Do Q BT 3 Tr /F1 24 Tf 80 600 Td (Scanned words stay searchable) Tj "
+                  "0 -40 Td (second line of the scan) Tj ET BT /F1 12 Tf 72 400 Td (A visible line below) Tj ET"};
+    const int first = vmrPdfFirstExtra(1);
+    spec.page = "/Resources << /Font << /F1 " + std::to_string(first) + " 0 R >> /XObject << /Im1 " +
+                std::to_string(first + 1) + " 0 R >> >>";
+    const std::string pixels = "\x30\xd0\x60\xf0\x50\xe0\x20\xc0";
+    spec.extra = {"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
+                  "<< /Type /XObject /Subtype /Image /Width 4 /Height 2 /BitsPerComponent 8 /ColorSpace /DeviceGray "
+                  "/Length 8 >>\nstream\n" +
+                      pixels + "\nendstream"};
+    const std::string bytes = vmrPdf(spec);
+    const std::string pdf = path("scan.pdf");
+    vmrWriteFile(pdf, std::vector<unsigned char>(bytes.begin(), bytes.end()));
+    const std::string expected = pdftotext(pdf, "scan.expected");
+    ASSERT_THAT(vmrReadFile(expected), HasSubstr("Scanned words stay searchable"));
+    const auto drawn = [&](const std::string& file) {
+        zpdfRun("pdftoppm -r 100 -f 1 -l 1 '" + file + "' > '" + path("drawn.ppm") + "'");
+        return vmrReadNetpbm(vmrReadFile(path("drawn.ppm")));
+    };
+    const vmrPicture theirs = drawn(pdf);
+    const auto expectDrawnAsTheInput = [&](const vmrPicture& ours) {
+        const InkVerdict v = inkMatch(ours, theirs, 2);
+        EXPECT_GE(v.ratio, 0.95);
+        EXPECT_LE(v.ratio, 1.05);
+        EXPECT_LE(v.unmatched, 0.003);
+    };
+    std::string console;
+    ASSERT_EQ(0, run({"-pdfin", "-ASCII", pdf}, &console)) << console;
+    expectSameWords(expected, path("scan.txt"));
+    for (const char* type : {"-PDF", "-PDFA:B"}) {
+        SCOPED_TRACE(type);
+        const std::string out = path(std::string("out") + (type[4] == 'A' ? "a" : ""));
+        ASSERT_EQ(0, mkdir(out.c_str(), 0755));
+        ASSERT_EQ(0, run({"-pdfin", type, "-op:" + out, pdf}, &console)) << console;
+        expectSameWords(expected, pdftotext(out + "/scan.pdf", std::string("scan") + type + ".actual"));
+        expectDrawnAsTheInput(drawn(out + "/scan.pdf"));
+        if (type[4] == 'A') {
+            int status = -1;
+            const std::string verdict = zpdfPreflightA1b(out + "/scan.pdf", &status);
+            EXPECT_EQ(0, status) << verdict;
+        }
+    }
+    ASSERT_EQ(0, run({"-pdfin", "-PNG", pdf}, &console)) << console;
+    zpdfRun("pngtopnm '" + path("scan.1.1.png") + "' > '" + path("ours.ppm") + "'");
+    expectDrawnAsTheInput(vmrReadNetpbm(vmrReadFile(path("ours.ppm"))));
+}
+
+// An outline whose entries point to pages a page range leaves out: the
+// file has the pages asked for, each entry that points to one of them on
+// its page as the file numbers it, and the children of an entry whose page
+// is not written in its place. PDF/A the same.
+TEST_F(PdfMakersTest, AnOutlineKeepsTheEntriesOfThePagesWritten)
+{
+    vmrPdfSpec spec;
+    spec.pages = {"", "", "", ""};
+    for (size_t i = 0; i < spec.pages.size(); ++i)
+        spec.pages[i] = "BT /F1 12 Tf 72 700 Td (Page " + std::to_string(i + 1) + ") Tj ET";
+    const int o = vmrPdfFirstExtra(4); // the outline root; the font after the entries
+    auto ref = [&](int i) { return std::to_string(o + i) + " 0 R"; };
+    auto page = [](int n) { return std::to_string(1 + 2 * n) + " 0 R"; };
+    spec.page = "/Resources << /Font << /F1 " + ref(6) + " >> >>";
+    spec.catalog = "/Outlines " + ref(0);
+    spec.extra = {
+        "<< /Type /Outlines /First " + ref(1) + " /Last " + ref(3) + " /Count 5 >>",
+        "<< /Title (One) /Parent " + ref(0) + " /Next " + ref(3) + " /First " + ref(2) + " /Last " + ref(2) +
+            " /Count 1 /Dest [" + page(1) + " /Fit] >>",
+        "<< /Title (One.Two) /Parent " + ref(1) + " /Dest [" + page(2) + " /Fit] >>",
+        "<< /Title (Four) /Parent " + ref(0) + " /Prev " + ref(1) + " /First " + ref(4) + " /Last " + ref(5) +
+            " /Count 2 /Dest [" + page(4) + " /Fit] >>",
+        "<< /Title (Four.Three) /Parent " + ref(3) + " /Next " + ref(5) + " /Dest [" + page(3) + " /Fit] >>",
+        "<< /Title (Four.One) /Parent " + ref(3) + " /Prev " + ref(4) + " /Dest [" + page(1) + " /Fit] >>",
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
+    };
+    const std::string bytes = vmrPdf(spec);
+    const std::string pdf = path("marks.pdf");
+    vmrWriteFile(pdf, std::vector<unsigned char>(bytes.begin(), bytes.end()));
+    // "title>page" of each entry, children in brackets, as qpdf reads them.
+    const auto outline = [&](const std::string& file) {
+        zpdfRun("qpdf --json --json-key=outlines '" + file + "' > '" + path("outline.json") + "'");
+        return zpdfRun("/usr/bin/python3 -c 'import json, sys\n"
+                       "def walk(es): return \" \".join(e[\"title\"] + \">\" + str(e[\"destpageposfrom1\"]) + "
+                       "(\" [\" + walk(e[\"kids\"]) + \"]\" if e[\"kids\"] else \"\") for e in es)\n"
+                       "print(walk(json.load(open(sys.argv[1]))[\"outlines\"]), end=\"\")' '" +
+                       path("outline.json") + "'");
+    };
+    ASSERT_EQ("One>1 [One.Two>2] Four>4 [Four.Three>3 Four.One>1]", outline(pdf)) << "the fixture";
+    const struct {
+        const char* range;
+        int pages;
+        const char* entries;
+    } cases[] = {
+        {"-pp:1-4", 4, "One>1 [One.Two>2] Four>4 [Four.Three>3 Four.One>1]"},
+        {"-pp:2-4", 3, "One.Two>1 Four>3 [Four.Three>2]"},
+        {"-pp:1-2", 2, "One>1 [One.Two>2] Four.One>1"},
+        {"-pp:3-3", 1, "Four.Three>1"},
+    };
+    for (const char* type : {"-PDF", "-PDFA:B"})
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(type) + " " + c.range);
+            const std::string out = path("out");
+            zpdfRun("rm -rf '" + out + "'; mkdir '" + out + "'");
+            std::string console;
+            ASSERT_EQ(0, run({"-pdfin", type, c.range, "-op:" + out, pdf}, &console)) << console;
+            EXPECT_THAT(zpdfRun("pdfinfo '" + out + "/marks.pdf'"),
+                        ::testing::ContainsRegex("Pages: +" + std::to_string(c.pages) + "\n"));
+            EXPECT_EQ(c.entries, outline(out + "/marks.pdf"));
+        }
+}
+
+// What a run goes past is never an error with exit 0: a picture declared
+// far larger than its data (100000 x 100000 pels in 23 bytes) is left out
+// with a numbered warning, and a Type 3 font drawn in colour (an emoji
+// font: its glyph a picture, no mask to measure) keeps its text and its
+// drawing without a message. Every output keeps the page's text.
+TEST_F(PdfMakersTest, WhatARunGoesPastIsNeverAnErrorMessage)
+{
+    writeIni("Resolution=100\n");
+    const int first = vmrPdfFirstExtra(1);
+    const std::string font = "/F1 " + std::to_string(first) + " 0 R";
+    const std::string helvetica = "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>";
+    // 2000 zero bytes, deflated.
+    const std::string bomb("\x78\x9c\x63\x60\x18\x05\xa3\x60\x14\x8c\x82\x51\x30\x0a\x46\xc1\x50\x07\x00\x07\xd0\x00\x01",
+                           23);
+    const std::string glyph = "1000 0 d0 q 800 0 0 800 100 0 cm BI /W 2 /H 2 /BPC 8 /CS /RGB ID \xff\x01\x01\x01\xff"
+                              "\x01\x01\x01\xff\x20\x20\x20 EI Q";
+    const std::string smile = "/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CMapName /E def 1 "
+                              "begincodespacerange <00> <FF> endcodespacerange 1 beginbfchar <41> <D83DDE00> "
+                              "endbfchar endcmap CMapName currentdict /CMap defineresource pop end end";
+    const struct {
+        const char* what;
+        std::string content, resources;
+        std::vector<std::string> extra;
+        const char* warning; // the console's warning, or none
+    } cases[] = {
+        {"a picture bomb",
+         "BT /F1 12 Tf 72 700 Td (Text beside a picture) Tj ET q 200 0 0 200 72 400 cm /Im1 Do Q",
+         "/Font << " + font + " >> /XObject << /Im1 " + std::to_string(first + 1) + " 0 R >>",
+         {helvetica,
+          "<< /Type /XObject /Subtype /Image /Width 100000 /Height 100000 /BitsPerComponent 8 /ColorSpace /DeviceRGB "
+          "/Filter /FlateDecode /Length 23 >>\nstream\n" +
+              bomb + "\nendstream"},
+         "W029"},
+        {"an emoji font",
+         "BT /F1 12 Tf 72 700 Td (Smile ) Tj /F2 24 Tf (A) Tj /F1 12 Tf ( after the smile) Tj ET",
+         "/Font << " + font + " /F2 " + std::to_string(first + 1) + " 0 R >>",
+         {helvetica,
+          "<< /Type /Font /Subtype /Type3 /FontBBox [0 0 1000 1000] /FontMatrix [0.001 0 0 0.001 0 0] /CharProcs << "
+          "/smile " + std::to_string(first + 2) + " 0 R >> /Encoding << /Type /Encoding /Differences [65 /smile] >> "
+          "/FirstChar 65 /LastChar 65 /Widths [1000] /ToUnicode " + std::to_string(first + 3) + " 0 R "
+          "/Resources << >> >>",
+          vmrPdfStream(glyph), vmrPdfStream(smile)},
+         nullptr},
+    };
+    const std::regex errorMessage("(^|\n)E[0-9]{3}:");
+    for (const auto& c : cases) {
+        vmrPdfSpec spec;
+        spec.pages = {c.content};
+        spec.page = "/Resources << " + c.resources + " >>";
+        spec.extra = c.extra;
+        const std::string bytes = vmrPdf(spec);
+        const std::string pdf = path("past.pdf");
+        vmrWriteFile(pdf, std::vector<unsigned char>(bytes.begin(), bytes.end()));
+        const std::string expected = pdftotext(pdf, "past.expected");
+        for (const char* type : {"-ASCII", "-PDF", "-PNG", "-AFP"}) {
+            SCOPED_TRACE(std::string(c.what) + " " + type);
+            const std::string out = path("out");
+            zpdfRun("rm -rf '" + out + "'; mkdir '" + out + "'");
+            std::string console;
+            ASSERT_EQ(0, run({"-pdfin", type, "-op:" + out, pdf}, &console)) << console;
+            EXPECT_FALSE(std::regex_search(console, errorMessage)) << console;
+            if (c.warning != nullptr)
+                EXPECT_THAT(console, HasSubstr(c.warning));
+            if (std::string(type) == "-ASCII")
+                expectSameWords(expected, out + "/past.txt");
+            if (std::string(type) == "-PDF")
+                expectSameWords(expected, pdftotext(out + "/past.pdf", "past.actual"));
+            if (std::string(type) == "-PNG" && c.warning == nullptr) {
+                // The colour glyph is drawn as pdftoppm draws it (in grey,
+                // as the PNG is).
+                zpdfRun("pdftoppm -r 100 -gray '" + pdf + "' > '" + path("theirs.ppm") + "'; pngtopnm '" + out +
+                        "/past.1.1.png' > '" + path("ours.ppm") + "'");
+                const InkVerdict v = inkMatch(vmrReadNetpbm(vmrReadFile(path("ours.ppm"))),
+                                              vmrReadNetpbm(vmrReadFile(path("theirs.ppm"))), 2);
+                EXPECT_GE(v.ratio, 0.9);
+                EXPECT_LE(v.ratio, 1.1);
+                EXPECT_LE(v.unmatched, 0.01);
+            }
+        }
+    }
+}
+
+// A run that begins with its own blank right where the run before ends
+// reads with that one blank, as pdftotext reads the line, however much
+// wider the font's letters are than the text's cells; so do runs raised
+// into their line.
+TEST_F(PdfMakersTest, RunsSetOneAfterAnotherKeepTheBlanksOfTheirLine)
+{
+    const char* const cases[] = {
+        "BT /F1 12 Tf 72 700 Td (Hello) Tj (2) Tj ( world) Tj ET",
+        "BT /F1 12 Tf 72 700 Td (word x ) Tj 5 Ts /F1 7 Tf (2) Tj 0 Ts /F1 12 Tf ( y word) Tj ET",
+        "BT /F1 12 Tf 72 700 Td (A footnote) Tj 5 Ts /F1 8 Tf (1) Tj 0 Ts /F1 12 Tf ( follows here) Tj ET",
+    };
+    for (const char* content : cases) {
+        SCOPED_TRACE(content);
+        vmrPdfSpec spec;
+        spec.pages = {content};
+        spec.page = "/Resources << /Font << /F1 " + std::to_string(vmrPdfFirstExtra(1)) + " 0 R >> >>";
+        spec.extra = {"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>"};
+        const std::string bytes = vmrPdf(spec);
+        vmrWriteFile(path("runs.pdf"), std::vector<unsigned char>(bytes.begin(), bytes.end()));
+        std::remove(path("runs.txt").c_str());
+        ASSERT_EQ(0, run({"-pdfin", "-ASCII", path("runs.pdf")}));
+        const auto firstLine = [](const std::string& text) {
+            std::istringstream lines(text);
+            std::string line;
+            while (std::getline(lines, line)) {
+                const size_t from = line.find_first_not_of(' ');
+                if (from != std::string::npos)
+                    return line.substr(from, line.find_last_not_of(' ') + 1 - from);
+            }
+            return std::string();
+        };
+        EXPECT_EQ(firstLine(vmrReadFile(pdftotext(path("runs.pdf"), "runs.expected"))),
+                  firstLine(vmrReadFile(path("runs.txt"))));
     }
 }

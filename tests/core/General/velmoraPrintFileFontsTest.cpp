@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cctype>
 #include <iterator>
+#include <regex>
 #include <set>
 #include <cstdio>
 #include <cstdlib>
@@ -23,6 +24,7 @@
 
 #include "vmrAfpFixture.h"
 #include "vmrBdfFixture.h"
+#include "vmrOutlineFixture.h"
 #include "vmrPicture.h"
 #include "vmrTestSupport.h"
 #include "zpdfTestSupport.h"
@@ -1019,6 +1021,244 @@ TEST_F(velmoraPrintFileFontsTest, CodePageWithoutCpgidIsFoundInThePrintFile)
     int status = 0;
     const std::string verdict = zpdfPreflightA1b(path("own.pdf"), &status);
     EXPECT_EQ(0, status) << verdict;
+}
+
+namespace
+{
+
+// The letters of the GCGID rows: capital A, B, C, the euro and the blank.
+const char* const kGcgidA = "LA020000";
+const char* const kGcgidB = "LB020000";
+const char* const kGcgidC = "LC020000";
+const char* const kGcgidEuro = "SC200000";
+const char* const kGcgidBlank = "SP010000";
+
+// Every 8-byte EBCDIC GCGID "from" in bytes becomes "to".
+void renameGcgid(vmrBytes& bytes, const std::string& from, const std::string& to)
+{
+    const vmrBytes a = vmrEbcdic(from), b = vmrEbcdic(to);
+    for (auto at = bytes.begin(); (at = std::search(at, bytes.end(), a.begin(), a.end())) != bytes.end();
+         at += static_cast<long>(b.size()))
+        std::copy(b.begin(), b.end(), at);
+}
+
+// A code page under kCodePage that names code points by the GCGIDs given,
+// with a CPGID in its descriptor or without one (X'FFFF').
+vmrBytes gcgidCodePage(const std::vector<std::pair<unsigned char, const char*>>& points, unsigned cpgid)
+{
+    vmrBytes index;
+    for (const auto& p : points)
+        index = vmrJoin({index, vmrEbcdic(p.second), vmrHex("00"), vmrBytes{p.first}});
+    const vmrBytes descriptor = vmrJoin({vmrEbcdic("GCGID PAGE                      "), vmrHex("0008"),
+                                         be(static_cast<unsigned>(points.size()), 4), vmrHex("FFFF"), be(cpgid, 2)});
+    const vmrBytes control = vmrJoin({vmrEbcdic(kGcgidBlank), vmrHex("00 0A 00 40 88")});
+    return vmrJoin({vmrField(0xA887, name8(kCodePage)), vmrField(0xA687, descriptor), vmrField(0xA787, control),
+                    vmrField(0x8C87, index), vmrField(0xA987, name8(kCodePage))});
+}
+
+// The set of a print file under kCharSet whose characters A, B, C, the
+// euro (the raster font has none: its currency sign stands in) and the
+// blank bear their GCGIDs: the raster set of a BDF font, or a Type 1
+// outline set (TeX Gyre Heros).
+vmrBytes gcgidCharSet(bool outline)
+{
+    if (outline)
+        return vmrOutline::characterSet(kCharSet, vmrOutline::TYPE1,
+                                        {{kGcgidA, "A", 667}, {kGcgidB, "B", 667}, {kGcgidC, "C", 722},
+                                         {kGcgidEuro, "Euro", 556}, {kGcgidBlank, "space", 278}},
+                                        vmrOutline::patterns(vmrOutline::type1Object("QHVR0000",
+                                                                                     vmrOutline::texGyreProgram())),
+                                        vmrOutline::RELATIVE);
+    RasterFont f = rasterFont();
+    vmrBytes set = f.charSet;
+    const std::pair<char, const char*> named[] = {
+        {'A', kGcgidA}, {'B', kGcgidB}, {'C', kGcgidC}, {'\xA4', kGcgidEuro}, {' ', kGcgidBlank}};
+    for (const auto& n : named)
+        renameGcgid(set, vmrFocaGcgid(f.glyphOf(n.first)), n.second);
+    return set;
+}
+
+// A print file of one page of two lines of the given bytes in the set and
+// code page, mapped at 12 points (an outline set needs its size).
+vmrBytes gcgidPrintFile(const vmrBytes& charSet, const vmrBytes& codePage, const std::vector<vmrBytes>& lines)
+{
+    const vmrBytes group = vmrJoin({vmrTriplet(0x02, vmrJoin({vmrHex("8600"), name8(kCharSet)})),
+                                    vmrTriplet(0x02, vmrJoin({vmrHex("8500"), name8(kCodePage)})),
+                                    vmrTriplet(0x24, vmrHex("0501")),
+                                    vmrTriplet(0x1F, vmrJoin({vmrHex("0505"), be(240, 2), be(240, 2), vmrHex("00")}))});
+    vmrBytes chain = vmrHex("2BD3 03F1 01");
+    for (size_t i = 0; i < lines.size(); ++i)
+        chain = vmrJoin({chain, i == 0 ? vmrBytes() : vmrHex("2BD3"), vmrHex("04C7"), be(240, 2), vmrHex("04D3"),
+                         be(480 + 120 * static_cast<unsigned>(i), 2), be(static_cast<unsigned>(lines[i].size()) + 2, 1),
+                         vmrHex("DA"), lines[i]});
+    const vmrBytes page =
+        vmrJoin({vmrField(0xA8AF, name8("PAGE0001")), vmrField(0xA8C9),
+                 vmrField(0xAB8A, vmrJoin({be(static_cast<unsigned>(group.size()) + 2, 2), group})), descriptor(0xA6AF),
+                 vmrField(0xA9C9), vmrField(0xA89B), vmrField(0xEE9B, chain), vmrField(0xA99B),
+                 vmrField(0xA9AF, name8("PAGE0001"))});
+    return vmrJoin({vmrField(0xA8C6), resource(kCharSet, "4000000000000000", charSet),
+                    resource(kCodePage, "4100000000000000", codePage), vmrField(0xA9C6),
+                    vmrField(0xA8A8, name8("DOC1")), page, vmrField(0xA9A8, name8("DOC1"))});
+}
+
+} // namespace
+
+// A code page's letters are the ones its GCGIDs name, with a CPGID or
+// without: X'C1' named LB020000 is the "B" the font draws, not code page
+// 500's "A", and X'9F' named SC200000 is the euro, not 500's currency sign,
+// in the text of PDF and PDF/A, in text output and in the AFP output read
+// back. The pictures are those of a code page that maps the same letters
+// where code page 500 has them.
+TEST_F(velmoraPrintFileFontsTest, CodePageLettersAreTheOnesItsGcgidsName)
+{
+    const std::vector<vmrBytes> read = {vmrHex("C1C2C2C1 40 C3C1C2"), vmrHex("9F 40 C1C2C3")};
+    const std::vector<vmrBytes> plainRead = {vmrHex("C2C1C1C2 40 C3C2C1"), vmrHex("9F 40 C2C1C3")};
+    const std::string euro = "\xE2\x82\xAC";
+    const std::vector<std::string> want = {"BAAB", "CBA", euro, "BAC"};
+    auto words = [](const std::string& text) {
+        std::vector<std::string> out;
+        std::istringstream in(text);
+        for (std::string w; in >> w;)
+            out.push_back(w);
+        return out;
+    };
+    // Text output is in Windows-1252: its euro is X'80'. Its pages end in
+    // "- Page n -" lines.
+    auto wordsOfText = [&](const std::string& file) {
+        std::string text = vmrReadFile(file);
+        for (size_t at; (at = text.find('\x80')) != std::string::npos;)
+            text.replace(at, 1, euro);
+        std::string kept;
+        std::istringstream in(text);
+        for (std::string line; std::getline(in, line);)
+            if (line.compare(0, 7, "- Page ") != 0)
+                kept += line + "\n";
+        return words(kept);
+    };
+    // Each row one output of PDF, its pictures against the plain code
+    // page's where it asks, text output and AFP output read back.
+    struct Case {
+        bool outline;
+        unsigned cpgid; // X'FFFF': none
+        const char* pdf;
+        bool pictures;
+    } cases[] = {{false, 0xFFFF, "-PDFA:B", true},
+                 {false, 500, "-PDF", false},
+                 {true, 0xFFFF, "-PDFA:B", true},
+                 {true, 500, "-PDF", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.outline ? "outline" : "raster") + " set, CPGID " + std::to_string(c.cpgid) + " " +
+                     c.pdf);
+        if (c.outline && vmrOutline::texGyreProgram().empty())
+            GTEST_SKIP() << vmrOutline::texGyrePath() << " is missing";
+        const vmrBytes set = gcgidCharSet(c.outline);
+        write("gcgid.afp", gcgidPrintFile(set,
+                                          gcgidCodePage({{0xC1, kGcgidB}, {0xC2, kGcgidA}, {0xC3, kGcgidC},
+                                                         {0x9F, kGcgidEuro}, {0x40, kGcgidBlank}},
+                                                        c.cpgid),
+                                          read));
+        std::string console;
+        ASSERT_EQ(0, velmora(std::string(c.pdf) + " gcgid.afp", &console)) << console;
+        ASSERT_EQ(0, velmora("-ASCII gcgid.afp", &console)) << console;
+        EXPECT_EQ(want, words(zpdfRun("pdftotext '" + path("gcgid.pdf") + "' -"))) << "PDF";
+        EXPECT_EQ(want, wordsOfText(path("gcgid.txt"))) << "text output";
+        if (std::string(c.pdf) == "-PDFA:B") {
+            int status = 0;
+            const std::string verdict = zpdfPreflightA1b(path("gcgid.pdf"), &status);
+            EXPECT_EQ(0, status) << verdict;
+        }
+        if (c.pictures) {
+            write("plain.afp", gcgidPrintFile(set,
+                                              gcgidCodePage({{0xC1, kGcgidA}, {0xC2, kGcgidB}, {0xC3, kGcgidC},
+                                                             {0x9F, kGcgidEuro}, {0x40, kGcgidBlank}},
+                                                            c.cpgid),
+                                              plainRead));
+            ASSERT_EQ(0, velmora(std::string(c.pdf) + " plain.afp", &console)) << console;
+            for (const char* stem : {"gcgid", "plain"})
+                ASSERT_EQ(0, velmora(std::string("-PNG -pr:240 ") + stem + ".afp", &console)) << console;
+            EXPECT_TRUE(zpdfRun("pdftoppm -r 72 '" + path("gcgid.pdf") + "'") ==
+                        zpdfRun("pdftoppm -r 72 '" + path("plain.pdf") + "'"))
+                << "PDF draws other letters than the plain code page's";
+            EXPECT_TRUE(zpdfRun("pngtopnm '" + path("gcgid.1.1.png") + "'") ==
+                        zpdfRun("pngtopnm '" + path("plain.1.1.png") + "'"))
+                << "PNG draws other letters than the plain code page's";
+        }
+        // AFP output read back, its resource file first.
+        const std::string out = path(std::string(c.outline ? "outline" : "raster") + std::to_string(c.cpgid));
+        ASSERT_EQ(0, mkdir(out.c_str(), 0700));
+        ASSERT_EQ(0, velmora("-AFP -op:" + out + " gcgid.afp", &console)) << console;
+        write("back.afp", vmrJoin({bytesOf(out + "/gcgid.rgp"), bytesOf(out + "/gcgid.afp")}));
+        ASSERT_EQ(0, velmora("-PDF back.afp", &console)) << console;
+        EXPECT_EQ(want, words(zpdfRun("pdftotext '" + path("back.pdf") + "' -"))) << "AFP read back";
+    }
+}
+
+// Fonts the print file only names (FOP's referenced fonts, laid out with
+// narrower metrics than the system's stand-ins have) keep what the page set
+// with them: the blanks between signs that are their own runs, the weight
+// of "SegoeUIBold", letters beyond Windows ANSI and those the stand-in takes
+// from another font in their places, and lines within the page (a line set
+// at the right margin, as wide as the left one, within it). pdftotext of
+// every output judges the words against the document's text, its boxes the
+// places.
+TEST_F(velmoraPrintFileFontsTest, StandInFontKeepsTheWordsWeightAndMarginsOfTheNamedFont)
+{
+    const std::string input = std::string(VMR_TEST_DATA_DIR) + "/afp/stand-in/fop-substitutes.afp";
+    const std::vector<std::string> lines = {
+        "a \u2022 b \u2264 c \u2211 d \u2192", "Bold words stay bold",
+        "\u0532\u0561\u0580\u0565\u0582 \u0561\u0577\u056D\u0561\u0580\u0570 "
+        "\u0548\u0572\u057B\u0578\u0582\u0575\u0576 \u0393\u03B5\u03B9\u03AC \u03C3\u03BF\u03C5 "
+        "\u03BA\u03CC\u03C3\u03BC\u03B5",
+        "Lorem ipsum dolor sit amet, consectetur adipiscing elit, sed do eiusmod tempor incididunt ut labore et "
+        "dolore magna aliqua. Ut enim ad minim veniam, quis nostrud exercitation ullamco laboris nisi ut aliquip ex "
+        "ea commodo consequat. Duis aute irure dolor in reprehenderit in voluptate velit esse cillum dolore.",
+        "Right aligned words at the margin"};
+    std::vector<std::string> want;
+    for (const std::string& l : lines) {
+        std::istringstream in(l);
+        for (std::string w; in >> w;)
+            want.push_back(w);
+    }
+    const double pageWidth = 595.2, rightMargin = pageWidth - 20 / 25.4 * 72;
+    for (const char* format : {"-PDF", "-PDFA:B"}) {
+        SCOPED_TRACE(format);
+        std::string console;
+        ASSERT_EQ(0, velmora(std::string(format) + " " + input + " -op:" + path(""), &console)) << console;
+        const std::string pdf = path("fop-substitutes.pdf");
+        EXPECT_THAT(zpdfRun("pdffonts '" + pdf + "'"), HasSubstr("Bold"));
+        // Each line's words in order, none over the next, the last within
+        // the margin (a hundredth of a point for rounding). The words are
+        // pdftotext's boxes: its reading of FOP's own PDF joins signs set
+        // between blanks ("a\u2022b") as it joins ours.
+        std::vector<std::string> got;
+        const std::string boxes = zpdfRun("pdftotext -bbox-layout '" + pdf + "' -");
+        const std::regex lineTag("<line[^>]*>([\\s\\S]*?)</line>");
+        const std::regex wordTag("<word xMin=\"([0-9.]+)\" yMin=\"[0-9.]+\" xMax=\"([0-9.]+)\"[^>]*>([^<]*)</word>");
+        int seen = 0;
+        for (auto l = std::sregex_iterator(boxes.begin(), boxes.end(), lineTag); l != std::sregex_iterator(); ++l) {
+            const std::string words = (*l)[1].str();
+            double end = 0;
+            std::string before;
+            for (auto w = std::sregex_iterator(words.begin(), words.end(), wordTag); w != std::sregex_iterator();
+                 ++w) {
+                const double from = std::stod((*w)[1].str()), to = std::stod((*w)[2].str());
+                EXPECT_GE(from, end - 0.01) << (*w)[3].str() << " overlaps " << before;
+                end = to;
+                before = (*w)[3].str();
+                got.push_back(before);
+            }
+            // FOP's own places of a justified line can end past the
+            // margin; the line it sets at the margin (the last) keeps it.
+            EXPECT_LE(end, ++seen == 8 ? rightMargin + 0.01 : pageWidth) << "a line ending in " << before;
+        }
+        EXPECT_EQ(8, seen) << boxes;
+        EXPECT_EQ(want, got);
+        if (std::string(format) == "-PDFA:B") {
+            int status = 0;
+            const std::string verdict = zpdfPreflightA1b(pdf, &status);
+            EXPECT_EQ(0, status) << verdict;
+        }
+    }
 }
 
 // Line data keeps every character through AFP output: a report in

@@ -147,6 +147,10 @@ TEST(zorSystemFontsTest, StandardNamesFindTheirMetricCompatibleFonts)
         {"TimesNewRomanPS-BoldMT", false, false, "Times New Roman", true, false, "LiberationSerif-Bold.ttf"},
         {"Courier New Bold", false, false, "Courier New", true, false, "LiberationMono-Bold.ttf"},
         {"Courier", true, true, "Courier", true, true, "LiberationMono-BoldItalic.ttf"},
+        // A configured name with its style glued on, as FOP writes it.
+        {"ArialBold", false, false, "Arial", true, false, "LiberationSans-Bold.ttf"},
+        {"TimesNewRomanBoldItalic", false, false, "Times New Roman", true, true, "LiberationSerif-BoldItalic.ttf"},
+        {"SegoeUIBold", false, false, "Segoe UI", true, false, "DejaVuSans-Bold.ttf"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

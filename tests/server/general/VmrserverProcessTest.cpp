@@ -696,6 +696,66 @@ TEST_F(BehindApache, ReadsAddressesOfItsOwnDataFolderWindowByWindow)
     stop();
 }
 
+// A conversion that meets a limit (here the operations of a document whose
+// many pages share one content stream) answers its numbered error, and its
+// process is not reused: it ends after the answer and mod_fcgid starts a
+// fresh one for the next request.
+TEST_F(BehindApache, AConversionThatMeetsALimitEndsItsProcess)
+{
+    std::string out = librarySettings();
+    ASSERT_FALSE(out.empty());
+    std::ofstream(path("velmora.ini"), std::ios::app) << "PDFInputDocumentOperations=200000\n";
+    std::string content;
+    for (int i = 0; i < 20000; ++i)
+        content += "q Q\n";
+    std::string kids;
+    for (int i = 0; i < 200; ++i)
+        kids += std::to_string(4 + i) + " 0 R ";
+    std::vector<std::string> objects{"<< /Type /Catalog /Pages 2 0 R >>",
+                                     "<< /Type /Pages /Kids [" + kids + "] /Count 200 >>",
+                                     "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content +
+                                         "endstream"};
+    for (int i = 0; i < 200; ++i)
+        objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 3 0 R >>");
+    std::string pdf = "%PDF-1.4\n";
+    std::vector<size_t> offsets;
+    for (size_t i = 0; i < objects.size(); ++i) {
+        offsets.push_back(pdf.size());
+        pdf += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+    }
+    const size_t xref = pdf.size();
+    pdf += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
+    for (size_t offset : offsets) {
+        char line[32];
+        snprintf(line, sizeof line, "%010zu 00000 n \n", offset);
+        pdf += line;
+    }
+    pdf += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
+           std::to_string(xref) + "\n%%EOF\n";
+    mkdir(path("data").c_str(), 0777);
+    std::ofstream(path("data/pages.pdf"), std::ios::binary) << pdf;
+    chmod(path("data/pages.pdf").c_str(), 0644);
+    std::string url = start();
+    if (url.empty())
+        GTEST_SKIP() << "apache2 with mod_fcgid is not installed, or it did not start";
+    const std::string transform = " -s -o body.txt -w '%{http_code}' " + url +
+                                  "/services/transform -d outputformat=pdf -d outputmode=file -d responseformat=json"
+                                  " -d outputfilepath=" + out + " -d inputurls=";
+    EXPECT_EQ("422", shell("curl" + transform + path("data/pages.pdf")));
+    EXPECT_NE(std::string::npos, fileText("body.txt").find("E234: Page ")) << fileText("body.txt");
+    EXPECT_NE(std::string::npos, fileText("body.txt").find("PDFInputDocumentOperations")) << fileText("body.txt");
+    std::string text;
+    for (int i = 0; i < 50 && (text = fileText("server.log")).find("Process terminated.") == std::string::npos; ++i)
+        usleep(100000);
+    EXPECT_NE(std::string::npos, text.find("A conversion met a limit of time or memory. Terminating the process."))
+        << text;
+    EXPECT_NE(std::string::npos, text.find("Process terminated.")) << text;
+    // The next request finds a fresh process.
+    EXPECT_EQ("200", shell("curl -s -o body.txt -w '%{http_code}' '" + url + "/services/version'"))
+        << fileText(path("logs/error.log")) << fileText("server.log");
+    stop();
+}
+
 // Hostile requests behind Apache, as plain HTTP clients send them: each is
 // refused with its numbered error before anything is written, and neither the
 // working folder nor a folder outside the configured ones changes.

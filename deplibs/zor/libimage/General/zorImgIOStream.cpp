@@ -44,16 +44,18 @@ zorImgBufferIOStream::zorImgBufferIOStream(const char* name, ZORIMG_SRM_OPRN_TYP
 
 zorImgBufferIOStream::~zorImgBufferIOStream()
 {
-    delete[] Buffer;
+    std::free(Buffer);
 }
 
 int zorImgBufferIOStream::open()
 {
-    delete[] Buffer;
+    std::free(Buffer);
     Buffer = nullptr;
     Capacity = 0;
-    Buffer = new unsigned char[InitialCapacity]();
-    Capacity = InitialCapacity;
+    Buffer = static_cast<unsigned char*>(std::calloc(InitialCapacity != 0 ? InitialCapacity : 1, 1));
+    if (Buffer == nullptr)
+        throw std::bad_alloc();
+    Capacity = InitialCapacity != 0 ? InitialCapacity : 1;
     return 1;
 }
 
@@ -88,13 +90,16 @@ void zorImgBufferIOStream::grow(unsigned long count)
     if (increment < MIN_GROWTH)
         increment = MIN_GROWTH;
     // Doubling keeps a long run of small writes linear; a single large
-    // write still gets just the room it needs.
+    // write still gets just the room it needs. The block grows in place
+    // where it can (a large one is moved by its pages, never copied
+    // beside itself), and the room beyond the data is not touched: a
+    // stream of n bytes holds about n bytes, not three times that while
+    // it grows.
     if (increment < Capacity)
         increment = Capacity;
-    unsigned char* bigger = new unsigned char[Capacity + increment]();
-    if (Buffer != nullptr)
-        std::memcpy(bigger, Buffer, Capacity);
-    delete[] Buffer;
+    auto* bigger = static_cast<unsigned char*>(std::realloc(Buffer, Capacity + increment));
+    if (bigger == nullptr)
+        throw std::bad_alloc();
     Buffer = bigger;
     Capacity += increment;
 }
@@ -105,6 +110,9 @@ long zorImgBufferIOStream::writeBytes(const unsigned char* src, unsigned long co
     if (src == nullptr || count >= ~0ul - Offset)
         return -1;
     grow(count);
+    // Bytes skipped past the end of the data read back as zeros.
+    if (Offset > DataLength)
+        std::memset(Buffer + DataLength, 0, Offset - DataLength);
     std::memcpy(Buffer + Offset, src, count);
     Offset += count;
     if (DataLength < Offset)
@@ -132,6 +140,25 @@ void zorImgBufferIOStream::getData(unsigned char** data, unsigned long* length, 
     std::memcpy(copy, Buffer, DataLength);
     *data = copy;
     *length = DataLength;
+}
+
+unsigned char* zorImgBufferIOStream::takeData(unsigned long* length)
+{
+    if (length != nullptr)
+        *length = 0;
+    if (DataLength == 0 || Buffer == nullptr)
+        return nullptr;
+    unsigned char* taken = Buffer;
+    // The room beyond the data goes back.
+    if (auto* fitted = static_cast<unsigned char*>(std::realloc(Buffer, DataLength)))
+        taken = fitted;
+    if (length != nullptr)
+        *length = DataLength;
+    Buffer = nullptr;
+    Capacity = 0;
+    Offset = 0;
+    DataLength = 0;
+    return taken;
 }
 
 // ---------------------------------------------------------------------------

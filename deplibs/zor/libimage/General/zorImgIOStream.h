@@ -79,6 +79,9 @@ public:
     int writeByte(unsigned char b) override;
     int getType() override { return 1; }
     void getData(unsigned char** data, unsigned long* length, bool useMalloc) override;
+    // Hands the data over without a copy, in a block to release with
+    // free(); the stream is empty afterwards. Null when it holds nothing.
+    unsigned char* takeData(unsigned long* length);
 
 private:
     void grow(unsigned long count);

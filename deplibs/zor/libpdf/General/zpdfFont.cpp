@@ -181,8 +181,9 @@ int glyphWidth(const _zpdf_glyph_list* g, int glyph)
     return 0;
 }
 
-// The program of a TrueType (1) or other (2) font kept in memory for the
-// record; PDF/A files learn its notices for the font's metadata.
+// The program of a TrueType (1), other (2) or compact (4, a simple font's)
+// font kept in memory for the record; PDF/A files learn the notices of the
+// TrueType ones for the font's metadata.
 bool holdProgram(_zpdf_doc* doc, _zpdf_ext_font* record, int type, const unsigned char* program,
                  int64_t programLength)
 {
@@ -192,7 +193,8 @@ bool holdProgram(_zpdf_doc* doc, _zpdf_ext_font* record, int type, const unsigne
     record->length = record->length1 = programLength;
     record->kind = type;
     if (ok && doc->pdfaEnabled) {
-        _zpdf_font_ttf_readMetadata(record);
+        if (type == 1 || type == 2)
+            _zpdf_font_ttf_readMetadata(record);
         zpdf_setPDFLevel(doc, 1, 4);
     }
     return ok;
@@ -224,6 +226,7 @@ void freeExtFont(_zpdf_ext_font* e)
     }
     std::free(e->chars);
     std::free(e->copyright);
+    std::free(e->charSet);
     std::free(e->vendor);
     std::free(e->rights);
     std::free(e);
@@ -684,7 +687,7 @@ int _zpdf_createFontUsingStream(_zpdf_doc* doc, int type, const char* fontName,
                                 const char* encodingDictName, const char* differences,
                                 int64_t differencesLength, const int32_t* unicodes, int charEntries)
 {
-    if (doc == nullptr || (type != 0 && type != 1 && type != 2 && type != 6) || fontName == nullptr ||
+    if (doc == nullptr || (type != 0 && type != 1 && type != 2 && type != 6 && type != 7) || fontName == nullptr ||
         baseFontName == nullptr)
         return -1;
     int position = 0, sameName = -1;
@@ -702,6 +705,8 @@ int _zpdf_createFontUsingStream(_zpdf_doc* doc, int type, const char* fontName,
         return 1;
     _zpdf_font* font = &doc->fonts[doc->fontCount];
     const char* typeName = type == 1 ? "TrueType" : type == 2 ? "Type1c" : "Type1";
+    // A compact program of a simple font is a Type 1 font's.
+    const int programKind = type == 7 ? 4 : type;
     const int index = zpdfPredefinedIndex(baseFontName);
     font->fontIndex = index >= 0 ? index : 999;
     if (index >= 0 && index <= 44 && widths != nullptr)
@@ -785,7 +790,7 @@ int _zpdf_createFontUsingStream(_zpdf_doc* doc, int type, const char* fontName,
                     }
                     record->kind = 0;
                 } else {
-                    ok = holdProgram(doc, record, type, program, programLength);
+                    ok = holdProgram(doc, record, programKind, program, programLength);
                 }
             }
         }
@@ -899,6 +904,16 @@ int zpdf_setGlyphFontUsingFile(_zpdf_doc* doc, const char* fontName, const char*
     zpdf_setPDFLevel(doc, 1, 2);
     doc->currentFont = doc->fontCount++;
     addFontToPage(doc, size);
+    return 0;
+}
+
+int zpdf_setFontCharSet(_zpdf_doc* doc, const char* programName, const char* charSet)
+{
+    _zpdf_ext_font* record = doc != nullptr ? zpdfFindExtFont(doc, programName) : nullptr;
+    if (record == nullptr)
+        return -1;
+    std::free(record->charSet);
+    record->charSet = charSet != nullptr && *charSet != '\0' ? zpdfCopy(charSet) : nullptr;
     return 0;
 }
 

@@ -166,7 +166,17 @@ void writeUnicode(_zpdf_doc* doc, const _zpdf_font* f)
             uint32_t u = static_cast<uint32_t>(f->unicodes[c - f->firstChar]);
             if (u > 0x10FFFF)
                 u = 0xFFFD;
-            if (u > 0xFFFF) {
+            // A Latin ligature reads as its letters, as its maker spelled it.
+            static const char* const ligatures[] = {"ff", "fi", "fl", "ffi", "ffl", "st", "st"};
+            if (u >= 0xFB00 && u <= 0xFB06) {
+                std::string letters;
+                for (const char* l = ligatures[u - 0xFB00]; *l != '\0'; ++l) {
+                    char hex[8];
+                    std::snprintf(hex, sizeof hex, "%04X", static_cast<unsigned int>(*l));
+                    letters += hex;
+                }
+                std::snprintf(line, sizeof line, "<%02X> <%02X> <%s> \n", c, c, letters.c_str());
+            } else if (u > 0xFFFF) {
                 const uint32_t v = u - 0x10000;
                 std::snprintf(line, sizeof line, "<%02X> <%02X> <%04X%04X> \n", c, c, 0xD800 + (v >> 10),
                               0xDC00 + (v & 0x3FF));
@@ -265,10 +275,17 @@ void writeDescriptor(_zpdf_doc* doc, const _zpdf_font* f)
         zpdfPrintf(doc, "/StemH %d\n/MissingWidth %d\n/Leading %d\n/MaxWidth %d\n/AvgWidth %d\n/Style << %s >>\n",
                    d->stemH, d->missingWidth, d->leading, d->maxWidth, d->avgWidth,
                    d->style != nullptr ? d->style : "");
+    if (d->extFont != nullptr && d->extFont->kind == 0 && d->extFont->charSet != nullptr) {
+        _zpdf_pdfWrite(doc, "/CharSet (");
+        _zpdf_pdfWrite(doc, d->extFont->charSet);
+        _zpdf_pdfWrite(doc, ")\n");
+    }
     if (d->extFont != nullptr && d->extFont->kind == 0)
         zpdfPrintf(doc, "/FontFile %d 0 R\n", d->extFont->objectNumber);
     else if (d->extFont != nullptr && (d->extFont->kind == 1 || d->extFont->kind == 2))
         zpdfPrintf(doc, "/FontFile2 %d 0 R\n", d->extFont->objectNumber);
+    else if (d->extFont != nullptr && d->extFont->kind == 4)
+        zpdfPrintf(doc, "/FontFile3 %d 0 R\n", d->extFont->objectNumber);
     _zpdf_pdfWrite(doc, ">>\n");
     _zpdf_FillAndWriteIndirectObjectEnd(doc);
 }
@@ -398,8 +415,11 @@ void writeFontData(_zpdf_doc* doc, const _zpdf_ext_font* e, int64_t flags)
             length = static_cast<int32_t>(single.size());
         }
     }
-    zpdfPrintf(doc, "<<\n/Length %ld\n/Length1 %ld\n", static_cast<long>(length),
-               static_cast<long>(e->kind == 0 ? e->length1 : length));
+    if (e->kind == 4)
+        zpdfPrintf(doc, "<<\n/Length %ld\n/Subtype /Type1C\n", static_cast<long>(length));
+    else
+        zpdfPrintf(doc, "<<\n/Length %ld\n/Length1 %ld\n", static_cast<long>(length),
+                   static_cast<long>(e->kind == 0 ? e->length1 : length));
     if (e->kind == 0)
         zpdfPrintf(doc, "/Length2 %ld\n/Length3 %ld\n", static_cast<long>(e->length2), static_cast<long>(e->length3));
     if (e->metadataObject > 0)

@@ -193,7 +193,8 @@ int _zpdf_file_open(_zpdf_doc* doc)
         file = std::fopen(doc->outputFileName, "w+e");
     }
     if (file == nullptr) {
-        zpdf_Error(doc, 2, ZPDF_MODULE, "Cannot open %s for PDF output", doc->outputFileName);
+        zpdf_Error(doc, 2, ZPDF_MODULE, "Cannot open %s for PDF output: %s", doc->outputFileName,
+                   std::strerror(errno));
         zpdfFail(doc);
         return 1;
     }

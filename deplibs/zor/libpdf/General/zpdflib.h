@@ -277,7 +277,8 @@ typedef struct _zpdf_ext_font {
     int objectNumber;  /* the font file, or the first glyph procedure */
     int state;         /* 0 not numbered, 1 numbered, 2 written */
     struct _zpdf_font_desc* descriptor;
-    int kind;          /* 0 Type 1 program, 1 TrueType, 2 compact Type 1, 3 Type 3 glyphs */
+    int kind;          /* 0 Type 1 program, 1 TrueType, 2 OpenType, 3 Type 3 glyphs,
+                          4 CFF of a simple font */
     char* name;
     int64_t length, length1, length2, length3;
     _zpdf_memoryStream* program;
@@ -287,6 +288,7 @@ typedef struct _zpdf_ext_font {
     char* copyright;  /* PDF/A: the program's notice or copyright */
     char* vendor;     /* PDF/A: TrueType vendor identifier */
     char* rights;     /* PDF/A: TrueType embedding rights */
+    char* charSet;    /* the glyph names of a Type 1 program ("/a/b"), or null */
 } _zpdf_ext_font;
 
 /* A font descriptor; shared descriptors are numbered and written once. */
@@ -872,8 +874,9 @@ int _zpdf_writeFile(const char* path, const unsigned char* bytes, uint64_t lengt
 int zpdf_setFont(_zpdf_doc* doc, const char* fontName, const char* encoding, int embed,
                  int trueType, long descriptorFlags, float size, const char* metricsPath,
                  const char* programPath);
-/* A font whose program (type 0 or 6 Type 1, 1 TrueType, 2 compact Type 1)
- * and widths the caller hands over; writes Tf. */
+/* A font whose program (type 0 or 6 Type 1, 1 TrueType, 2 OpenType, 7 the
+ * compact (CFF) program of a simple font, written as FontFile3 of subtype
+ * Type1C) and widths the caller hands over; writes Tf. */
 int zpdf_setFontUsingStream(_zpdf_doc* doc, int type, const char* fontName,
                             const char* baseFontName, const char* encoding, int firstChar,
                             float size, int lastChar, const uint16_t* widths,
@@ -896,6 +899,10 @@ int zpdf_setFontUsingFile(_zpdf_doc* doc, int type, const char* fontName,
 int zpdf_setGlyphFontUsingFile(_zpdf_doc* doc, const char* fontName, const char* baseFontName, float size,
                                const _zpdf_font_desc* descriptor, const char* programPath, int glyphCount,
                                const uint16_t* glyphs, const uint16_t* widths, const int32_t* unicodes);
+/* The glyph names a Type 1 program held under programName has ("/a/b..."),
+ * written as its descriptor's CharSet: PDF/A-1 asks it of a subset.
+ * 0 set, -1 no such program. */
+int zpdf_setFontCharSet(_zpdf_doc* doc, const char* programName, const char* charSet);
 /* A Type 3 font of glyph procedures (type must be 3); writes Tf. */
 int zpdf_setFontUsingType3Stream(_zpdf_doc* doc, int type, const char* fontName,
                                  const char* glyphSetName, const char* encoding, int firstChar,

@@ -596,19 +596,24 @@ void transferredReports(std::vector<ShopReport>& all)
         broken.message = "E116: Invalid line data record format (block descriptor word length 64";
         all.push_back(broken);
     }
-    // UTF-8, declared (code page 1208) or found in ASCII records; a letter
-    // the page's text lacks prints as the substitute, with a warning.
+    // UTF-8, declared (code page 1208) or found in ASCII records; a byte
+    // that is no UTF-8 prints as the substitute, with a warning, and a
+    // letter beyond Windows-1252 as itself (text output, which writes
+    // Windows-1252, has "?" for it: the row is checked by PDF).
     for (const char* type : {" -sft:ASA_UTF8", ""})
         all.push_back({"UTF-8", std::string("-lpdin") + type, "1\xC3\xA4\xC3\xB6\xC3\xBC \xC3\x84\xC3\x96\xC3\x9C\tSTRASSE \xC3\x9F\n END\n",
                        {{"\xC3\xA4\xC3\xB6\xC3\xBC \xC3\x84\xC3\x96\xC3\x9C STRASSE \xC3\x9F", 1, 1}, {"END", 1, 2}},
                        1, kPortrait, 0, nullptr, 1});
     {
-        ShopReport r{"UTF-8 beyond the page's text", "-lpdin -sft:ASA_UTF8", "1A \xE6\xBC\xA2 B\n",
+        ShopReport r{"a byte that is no UTF-8", "-lpdin -sft:ASA_UTF8", "1A \xFF B\n",
                      {{"A ? B", 1, 1}}, 1, kPortrait, 0, nullptr, 1};
         r.message = "W027: 1 character(s) of ./in.dat have no character in the text of a line-data page, the first in "
                     "record 1";
         all.push_back(r);
     }
+    for (const char* type : {" -sft:ASA_UTF8", ""})
+        all.push_back({"UTF-8 beyond Windows-1252", std::string("-lpdin") + type, "1A B \xC5\x81\xC3\xB3" "d\xC5\xBA\n",
+                       {{"A B \xC5\x81\xC3\xB3" "d\xC5\xBA", 1, 1}}, 1, kPortrait});
 }
 
 // Text output writes Windows-1252: the record's UTF-8 letters of Latin-1

@@ -851,7 +851,8 @@ TEST_F(ImageDeviceTest, InlineImageCounterLimit)
     }
 }
 
-// A bitmap beyond the library's size cap is refused with E013, not made.
+// A bitmap beyond the library's size cap is not made: left out with a
+// warning, never an error the run goes past.
 TEST_F(ImageDeviceTest, BitmapBeyondTheCapIsRefused)
 {
     const unsigned long cap = zorImgDIBUtils::getMaxDIBSize();
@@ -862,7 +863,8 @@ TEST_F(ImageDeviceTest, BitmapBeyondTheCapIsRefused)
         imageObject("/Width 100 /Height 100 /ColorSpace /DeviceGray /BitsPerComponent 8", std::string(10000, 'x')));
     zorImgDIBUtils::setMaxDIBSize(cap);
     EXPECT_EQ(image, nullptr);
-    EXPECT_NE((log.written() + errors).find("E013"), std::string::npos) << errors;
+    EXPECT_NE((log.written() + errors).find("W029"), std::string::npos) << errors;
+    EXPECT_EQ((log.written() + errors).find("E013"), std::string::npos) << errors;
 }
 
 // A soft-masked image is composed onto white: gray stays gray, RGB stays

@@ -40,7 +40,7 @@ struct Shown {
     float x, y, rotation;
     int height;
     unsigned short iAxis, bAxis;
-    bool suppressed, rasterized;
+    bool invisible, rasterized;
     std::vector<int> unicode;
 };
 
@@ -70,7 +70,7 @@ protected:
                 continue;
             Shown s{reinterpret_cast<const char*>(t->getText()), t->getAbsoluteXPos(), t->getAbsoluteYPos(),
                     t->getRotation(), t->getCurrentFontHeight(), t->getIAxisRot(), t->getBAxisRot(),
-                    t->isSuppressed(), t->hasTobeRasterized(), {}};
+                    t->isInvisible() && !t->isSuppressed(), t->hasTobeRasterized(), {}};
             if (t->getUnicodeText() != nullptr)
                 s.unicode.assign(t->getUnicodeText(), t->getUnicodeText() + t->getUnicodeTextLen());
             out.push_back(s);
@@ -125,7 +125,8 @@ TEST_F(PDFTextTest, EveryStringIsOneTextObject)
     EXPECT_FLOAT_EQ(shown[3].y, shown[5].y);
     EXPECT_NEAR(2880 + (18.9 + 10) * 40, shown[4].x, 1);
     EXPECT_LT(shown[4].x, shown[5].x);
-    EXPECT_TRUE(shown[6].suppressed);
+    // Render mode 3: kept as text that shows nothing, not suppressed.
+    EXPECT_TRUE(shown[6].invisible);
     EXPECT_EQ("Hidden Text", shown[6].text);
     for (const Shown& s : shown)
         EXPECT_FALSE(s.rasterized) << s.text;

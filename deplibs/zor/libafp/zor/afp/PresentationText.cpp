@@ -192,10 +192,18 @@ void PresentationText::restateInto(bool font)
 }
 
 void PresentationText::addChunks(const unsigned char* bytes, unsigned int n, bool transparent, bool ebcdic,
-                                 bool translate, bool restate)
+                                 bool translate, bool restate, bool utf16)
 {
-    for (unsigned int at = 0; at < n; at += DataControlSequence::MAX_DATA) {
-        unsigned int size = n - at < DataControlSequence::MAX_DATA ? n - at : DataControlSequence::MAX_DATA;
+    for (unsigned int at = 0, size = 0; at < n; at += size) {
+        size = n - at < DataControlSequence::MAX_DATA ? n - at : DataControlSequence::MAX_DATA;
+        if (utf16 && at + size < n) {
+            // A reader takes each chunk's bytes two at a time: an odd chunk
+            // would shift every character after it, a high surrogate at its
+            // end part the pair.
+            size &= ~1u;
+            if (size >= 4 && (bytes[at + size - 2] & 0xFC) == 0xD8)
+                size -= 2;
+        }
         // A field may not pass the largest structured field: the rest goes
         // on in a new one.
         if (current->getTotalLength() + size + 2 + 2 > MAX_FIELD_LENGTH) {
@@ -419,8 +427,9 @@ int PresentationText::addText(zor::Text* text)
 
     ResFont* font = text->getFont();
     bool translate = font != nullptr && font->getTranslationEncoding() == ResFont::EBCDIC_TRANSLATION;
+    const bool utf16 = font != nullptr && font->getType() == ResFont::TYPE_DATA_OBJECT;
     addChunks(reinterpret_cast<const unsigned char*>(text->getText()), n, true, ptoca->isEBCDICData(), translate,
-              true);
+              true, utf16);
     return 0;
 }
 

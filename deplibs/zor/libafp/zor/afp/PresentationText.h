@@ -114,9 +114,11 @@ private:
     void add(ControlSequence* sequence);
     // Adds the chunks of bytes as TRN or PTXNOP sequences; a field that
     // would pass the largest field length continues in a new one, which
-    // starts with the text state when `restate` is set.
+    // starts with the text state when `restate` is set. UTF-16 text
+    // (`utf16`) is cut between characters only: a chunk holds whole code
+    // units and never half of a surrogate pair.
     void addChunks(const unsigned char* bytes, unsigned int n, bool transparent, bool ebcdic, bool translate,
-                   bool restate);
+                   bool restate, bool utf16 = false);
     // The text state in force, for a new field.
     void restateInto(bool font);
     void validate(ControlSequence* sequence, const char* label);

@@ -155,6 +155,39 @@ TEST_F(PresentationTextTest, LongTextsAreCutIntoTransparentDataAndFields)
     EXPECT_EQ(65535u, characters);
 }
 
+// UTF-16 text of a TrueType font (a data-object font) is cut between
+// characters: each transparent data sequence holds whole code units and no
+// half of a surrogate pair; single-byte text fills each sequence.
+TEST_F(PresentationTextTest, UnicodeTextIsCutBetweenCharacters)
+{
+    struct Case {
+        const char* name;
+        zor::ResFont::Type type;
+        size_t pairAt; // the byte where a surrogate pair starts (none past the end)
+        Chain lengths;
+    } cases[] = {
+        {"single-byte", zor::ResFont::TYPE_SHORT, 1000, {"TRN 253", "TRN 47"}},
+        {"UTF-16", zor::ResFont::TYPE_DATA_OBJECT, 1000, {"TRN 252", "TRN 48"}},
+        {"pair across the cut", zor::ResFont::TYPE_DATA_OBJECT, 250, {"TRN 250", "TRN 50"}},
+        {"pair before the cut", zor::ResFont::TYPE_DATA_OBJECT, 248, {"TRN 252", "TRN 48"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        pt.reset(new PresentationText(&descriptor));
+        std::string bytes;
+        for (size_t i = 0; i < 300; i += 2)
+            bytes += i == c.pairAt ? std::string("\xD8\x35") : i == c.pairAt + 2 ? std::string("\xDC\x00", 2) : std::string("\x04\x10");
+        zor::ResFont font("F", 10, zor::ResFont::WEIGHT_NORMAL, false, 0);
+        font.setType(c.type);
+        Text* t = text(bytes, 0, 0);
+        t->setFont(&font);
+        add(t);
+        const std::vector<Chain> f = fields();
+        ASSERT_EQ(1u, f.size());
+        EXPECT_EQ(c.lengths, Chain(f[0].end() - 2, f[0].end()));
+    }
+}
+
 // A new field starts with the state in force, and with the colour that
 // was set last, whichever kind of sequence set it.
 TEST_F(PresentationTextTest, ANewFieldRestatesTheColourInForce)

@@ -1,0 +1,79 @@
+#ifndef ZORWATCHDOG_H
+#define ZORWATCHDOG_H
+
+// zorWatchdog: what ends a conversion from outside its work. A thread of its
+// own looks at the clock, the resident size and the ending signals every few
+// hundredths of a second, so a limit holds wherever the time or the memory
+// goes: in our loops, in the PDF engine laying out a form field, in a
+// decoder. Once one is met, the work sees it at its next check (between
+// pages, the PDF engine's abort check, each drawing operation) and ends
+// with the numbered message through the ordinary failure path, which
+// removes what the run wrote. Work that does not come back to a check
+// within a second is not waited for: where the caller lets it end the
+// process (the program, the service), the watchdog removes the run's
+// hidden files, prints the message and ends the process itself.
+//
+// The state is the process's: signals and resident size are, and the
+// program and the service run one conversion at a time.
+
+#include <cstdint>
+
+class zorWatchdog
+{
+public:
+    enum Reason : int
+    {
+        NONE = 0,
+        SIGNAL = 1,           // SIGTERM, SIGINT or SIGHUP
+        PAGE_SECONDS = 2,     // a page of PDF input took too long
+        DOCUMENT_SECONDS = 3, // a document of PDF input took too long
+        DOCUMENT_OPERATIONS = 4,
+        MEMORY = 5
+    };
+
+    // The program's ending signals: SIGTERM, SIGINT and SIGHUP end the run
+    // with its numbered message, a second one ends the process at once. A
+    // signal the caller set to be ignored (nohup, trap "" TERM) stays
+    // ignored. Safe to call before the library's constructors have run.
+    static void takeEndingSignals();
+    // Starts the watching thread once per process. mayEndProcess: the
+    // caller lets work that cannot be interrupted end with the process.
+    static void start(bool mayEndProcess);
+
+    // A conversion begins and ends; its resident size may reach
+    // memoryMegabytes (0 or less: no limit). A limit met by the one before
+    // is forgotten.
+    static void beginRun(long memoryMegabytes);
+    static void endRun();
+    // A document of PDF input: its clock and its drawing operations.
+    static void beginDocument(long maxSeconds, long maxOperations);
+    static void endDocument();
+    // A page of PDF input being drawn and its time limit.
+    static void beginPage(long pageNumber, long maxSeconds);
+    static void endPage();
+    // Adds drawing operations to the document's count; false once its limit
+    // is met (the run then ends at its next check).
+    static bool spendOperations(long count);
+
+    // Whether the conversion is to end; what for.
+    static bool isTripped();
+    static Reason getReason();
+    // Throws the numbered error of the reason met (nothing when none is).
+    static void check();
+    // Whether a conversion of this process met a limit of time or memory;
+    // the service does not reuse such a process.
+    static bool wasBoundedOut();
+    // A limit the work counted itself was met (a page's operations).
+    static void noteLimitMet();
+    // Forgets a limit met (not a signal) for the next conversion.
+    static void clearLimitMet();
+    // Called once, from whichever thread meets it, when a conversion first
+    // meets a limit: the service stops taking requests then, before it
+    // answers, so that none is sent to a process that is about to end.
+    static void setLimitMetHook(void (*hook)());
+
+    // The exit status of a run a signal ended.
+    static int signalExitStatus();
+};
+
+#endif
