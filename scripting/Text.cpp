@@ -3,10 +3,13 @@
 // position, angle, colour, underline and overstrike, font, tagged-PDF fields
 // and removal.
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "zorAFPFont.h"
 #include "zorMappedRes.h"
 #include "zorTextObject.h"
+#include "zorUtils.h"
 #include "vmrsfObjects.h"
 
 namespace {
@@ -32,17 +35,69 @@ int create(vmrsfCall& call)
     return vmrsfGraphicResult(call, t, className);
 }
 
+// The letters of a Perl character string (its UTF-8 form), one code point
+// each; a sequence Perl would not make gives U+FFFD.
+std::vector<int> codePointsOf(const unsigned char* s, size_t n)
+{
+    std::vector<int> out;
+    for (size_t i = 0; i < n;) {
+        const unsigned char b = s[i];
+        const int length = b < 0x80 ? 1 : b >= 0xC0 && b < 0xE0 ? 2 : b >= 0xE0 && b < 0xF0 ? 3 : b >= 0xF0 && b < 0xF8 ? 4 : 0;
+        if (length == 0 || i + static_cast<size_t>(length) > n) {
+            out.push_back(0xFFFD);
+            ++i;
+            continue;
+        }
+        int c = length == 1 ? b : b & (0x7F >> length);
+        for (int k = 1; k < length; ++k)
+            c = (c << 6) | (s[i + static_cast<size_t>(k)] & 0x3F);
+        out.push_back(c > 0x10FFFF ? 0xFFFD : c);
+        i += static_cast<size_t>(length);
+    }
+    return out;
+}
+
+// The Windows-1252 byte of a letter (the form a page's converted text is
+// held in), '?' for a letter it lacks.
+unsigned char windows1252Of(int c)
+{
+    if (c < 0x80 || (c >= 0xA0 && c <= 0xFF))
+        return static_cast<unsigned char>(c);
+    for (int b = 0x80; b < 0xA0; ++b)
+        if (zorUtils::windows1252ToUnicode(static_cast<unsigned char>(b)) == c)
+            return static_cast<unsigned char>(b);
+    return '?';
+}
+
 // A text a script made keeps the form it is given, marked as changed (the
 // page translates it when it binds); a text of the input gets the other
-// form rebuilt through its code page at once.
+// form rebuilt through its code page at once. A Perl character string
+// (`use utf8`, "\x{141}") is taken as its letters: the outputs choose the
+// fonts that have them; a byte string is Windows-1252 text as before.
 int setText(vmrsfCall& call)
 {
-    const char* value = call.argText(1);
+    SV* argument = call.arg(1);
+    STRLEN n = 0;
+    const char* value = SvPV(argument, n);
     zorTextObject* t = object(call);
     if (t == nullptr)
         return call.undef();
-    t->setText(reinterpret_cast<const unsigned char*>(value));
-    t->setTextLen(static_cast<unsigned short>(strlen(value)));
+    if (SvUTF8(argument)) {
+        const std::vector<int> codes = codePointsOf(reinterpret_cast<const unsigned char*>(value), n);
+        // The 16-bit length of a text keeps the first 65,535 letters.
+        const size_t kept = codes.size() > 0xFFFF ? 0xFFFF : codes.size();
+        std::string bytes;
+        for (size_t i = 0; i < kept; ++i)
+            bytes += static_cast<char>(windows1252Of(codes[i]));
+        t->setText(reinterpret_cast<const unsigned char*>(bytes.c_str()));
+        t->setTextLen(static_cast<unsigned short>(kept));
+        t->setUnicodeText(codes.data(), static_cast<int>(kept));
+    } else {
+        t->setText(reinterpret_cast<const unsigned char*>(value));
+        t->setTextLen(static_cast<unsigned short>(strlen(value)));
+        // The letters are the bytes' again.
+        t->setUnicodeText(nullptr, 0);
+    }
     if (t->isSFObject()) {
         t->setAsciiTextChange(true);
         return call.none();

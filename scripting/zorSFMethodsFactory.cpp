@@ -1,6 +1,9 @@
 #include "zorSFMethodsFactory.h"
 
+#include <cstdio>
+
 #include "vmrsfState.h"
+#include "zorException.h"
 #include "zorIPSLPDPage.h"
 #include "zorIni.h"
 #include "zorPtocaPage.h"
@@ -13,6 +16,8 @@ int zorSFMethodsFactory::initialize(zorIni* settings, zorVelmora* kernel)
     // A relative path the script sets is taken like one read from the INI
     // file: against the INI file's folder.
     settings->setPathsUpdatedFlag(0);
+    pagesAnswered = 0;
+    pagesDropped = 0;
     int rc = zorCheckScriptResult(runInitialize(settings, kernel), "Unable to execute initialize function");
     if (settings->getPathsUpdatedFlag() != 0)
         settings->updatePathsWithIniBasePath(settings->getPathsUpdatedFlag());
@@ -56,7 +61,28 @@ int zorSFMethodsFactory::initializePage(zorIPSPage* page)
 
 int zorSFMethodsFactory::velmora()
 {
-    return zorCheckScriptResult(runVelmora(), "Unable to execute velmora function");
+    const int value = zorCheckScriptResult(runVelmora(), "Unable to execute velmora function");
+    // Only the bits of the table have a meaning; any other answer is a
+    // fault of the script, which would otherwise drop or keep pages by
+    // bits that mean nothing and leave the run without a word of it. A
+    // script disabled by an earlier error answers without being run.
+    // The highest meaningful answer is 5 (skip, end of document): 6 asks
+    // for a new document and its end at once.
+    if (value > (PAGE_DROP | PAGE_END_DOCUMENT) && value != zorInterpreterEngine::CALL_DISABLED) {
+        zorInterpreterEngine* engine = getInterpreterEngine();
+        const char* script = engine != nullptr ? engine->getFilename() : nullptr;
+        char text[1200];
+        std::snprintf(text, sizeof text,
+                      "velmora%s%s answered %d, which is no page processing value (0 append, 1 skip, 2 new "
+                      "document, 4 end of document, 3 and 5 skip with either)",
+                      script != nullptr ? " of script " : "", script != nullptr ? script : "", value);
+        throw new zorException(__FILE__, __LINE__, zorException::SCRIPTING_ERROR, zorException::SEVERITY_ERROR, true,
+                               value, text);
+    }
+    ++pagesAnswered;
+    if ((value & PAGE_DROP) != 0)
+        ++pagesDropped;
+    return value;
 }
 
 int zorSFMethodsFactory::finalizePage()

@@ -38,8 +38,13 @@ public:
     int initializePage(zorPtocaPage* page);
     virtual int initializePage(zorIPSLPDPage* page);
     int initializePage(zorIPSPage* page);
-    // The per-page sub's page action bits.
+    // The per-page sub's page action bits; an answer outside 0 to 5 throws
+    // E088 naming it and the script.
     int velmora();
+    // Pages the per-page sub answered for since initialize, and those of
+    // them it dropped.
+    long getPagesAnswered() const { return pagesAnswered; }
+    long getPagesDropped() const { return pagesDropped; }
     int finalizePage();
     int finalizeDoc();
     int finalize();
@@ -55,6 +60,10 @@ protected:
     virtual int runFinalizePage();
     virtual int runFinalizeDoc();
     virtual int runFinalize();
+
+private:
+    long pagesAnswered = 0;
+    long pagesDropped = 0;
 };
 
 #endif

@@ -202,7 +202,7 @@ void zorPDFVisitor::warn(const char* text)
 
 // ---- Limits
 
-_zpdf_limits zorPDFVisitor::computePDFDocLimits(zorIni* ini, int pageCount)
+_zpdf_limits zorPDFVisitor::computePDFDocLimits(zorIni* ini, int pageCount, bool asRead)
 {
     _zpdf_limits out = {0, 0, 0, 0, 0};
     if (ini == nullptr)
@@ -213,7 +213,7 @@ _zpdf_limits zorPDFVisitor::computePDFDocLimits(zorIni* ini, int pageCount)
     // The library's caps are 32-bit counts.
     auto capped = [](int64_t value) { return value > INT_MAX ? static_cast<int64_t>(INT_MAX) : value; };
     int64_t pages;
-    if (!ini->isImmediatePageWrite())
+    if (!ini->isImmediatePageWrite() && !asRead)
         pages = given + (pageCount > 0 ? pageCount : 0);
     else if (!ini->isPDFDocLimitsGiven())
         // Pages written as they end keep only their offsets and resource
@@ -238,7 +238,7 @@ _zpdf_limits zorPDFVisitor::computePDFDocLimits(zorIni* ini, int pageCount)
 
 void zorPDFVisitor::setPDFDocLimits()
 {
-    zpdfDocLimits = computePDFDocLimits(settings, documentPageCount);
+    zpdfDocLimits = computePDFDocLimits(settings, documentPageCount, documentPagesAsRead);
     if (log != nullptr && log->logLevel == ZOR_LOG_ALL)
         log->log("\nPDFDocLimits=>MaxPages=%u, MaxFonts=%u, MaxImages=%u, MaxAnnots=%u, MaxObjects=%u",
                  static_cast<unsigned>(zpdfDocLimits.maxPages), static_cast<unsigned>(zpdfDocLimits.maxFonts),
@@ -400,6 +400,7 @@ int zorPDFVisitor::initializeDoc(zorDocument* document)
     pageNoInDocument = 0;
     zorVisitor::initializeDoc(document);
     documentPageCount = document->getPageCount();
+    documentPagesAsRead = document->arePagesWrittenAsRead();
     if (document->getDocType() == zorDocument::DOC_TIFF) {
         zorTiffParser* parser = zorGlobalDSPool::getSingleton()->getTiffParser();
         const char* name = parser != nullptr ? parser->getFileName() : nullptr;

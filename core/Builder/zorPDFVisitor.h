@@ -487,8 +487,9 @@ public:
     void displayRasterImage2(zorImageObject* image);
 
     // ==== Document ===========================================================
-    // The limits record from PDFDocLimits for a document of pageCount pages.
-    static _zpdf_limits computePDFDocLimits(zorIni* ini, int pageCount);
+    // The limits record from PDFDocLimits for a document of pageCount pages
+    // (asRead: pages written as they are read, their number not known).
+    static _zpdf_limits computePDFDocLimits(zorIni* ini, int pageCount, bool asRead = false);
     void setPDFDocLimits();
     // Removes the output of a failed document and closes the library
     // document without writing it.
@@ -600,6 +601,7 @@ protected:
     bool universalAccessibility;
     bool listLabelOpen;
     int documentPageCount;
+    bool documentPagesAsRead = false; // the document's pages come as they are read
     // The engine opened the output file itself: only then does a failed
     // document delete it (a memory or standard output run never does; the
     // built name may be another run's file).

@@ -131,6 +131,11 @@ public:
     // it from now on, and its id is never given again. False (the page
     // stays) for a page not written or not listed here.
     bool releaseWrittenPage(zorPage* page);
+    // True when the document's pages are written as they are read, so that
+    // its page count grows while it is written (a writer cannot size the
+    // document by it when it starts).
+    void setPagesWrittenAsRead(bool b) { pagesWrittenAsRead = b; }
+    bool arePagesWrittenAsRead() const { return pagesWrittenAsRead; }
     // byId: the page recorded under id n; otherwise the n-th listed page
     // (from 0). Null when there is none.
     zorPage* getPage(long n, bool byId = false) const;
@@ -275,6 +280,7 @@ private:
     long highestId;
     long autoId;
     int releasedPages; // written and deleted; still counted
+    bool pagesWrittenAsRead = false;
     std::vector<zorPage*> pageTable;
     bool pageTableBuilt;
     long pageCursor;

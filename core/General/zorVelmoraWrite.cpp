@@ -108,7 +108,9 @@ int zorVelmora::process()
         dynamic_cast<zorDataParser*>(documentParser) != nullptr)
         static_cast<void>(checkoutStream.release());
     zorDocument* doc = documentParser->parseFirst(this);
+    bool pagesGiven = false;
     while (doc != nullptr) {
+        pagesGiven = pagesGiven || doc->getPageCount() > 0;
         try {
             writeDocument(doc, documentParser->getParserStatus());
         } catch (...) {
@@ -137,6 +139,16 @@ int zorVelmora::process()
         if (abortProcess)
             break;
         doc = documentParser->parseNext(this);
+    }
+    // A script that dropped every page of its input, and added none of its
+    // own, leaves no output: the run says so, as line data's reader does for
+    // its own input.
+    if (sfMethodsFactory != nullptr && !pagesGiven && dynamic_cast<zorDataParser*>(documentParser) == nullptr &&
+        sfMethodsFactory->getPagesAnswered() > 0 &&
+        sfMethodsFactory->getPagesDropped() == sfMethodsFactory->getPagesAnswered()) {
+        const char* name = documentParser->getFileName();
+        delete new zorException(__FILE__, __LINE__, zorException::TYPE_WARNING, 23, zorException::SEVERITY_WARNING,
+                                true, name != nullptr ? name : "standard input");
     }
     return 0;
 }

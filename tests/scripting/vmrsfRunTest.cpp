@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -179,6 +180,35 @@ TEST_F(vmrsfRunTest, ScriptTextsAreWrittenInTheirFonts)
         EXPECT_NE(std::string::npos, text.find(word, first + 1)) << word << "\n" << text;
     }
     EXPECT_NE(std::string::npos, zpdfRun("pdffonts '" + pdf + "'").find("Type 1"));
+}
+
+// A script's text is taken as Perl gives it: a character string (`use
+// utf8`, "\x{...}") as its letters, whatever font has them; a byte string
+// as Windows-1252 text, as before.
+TEST_F(vmrsfRunTest, ScriptTextsKeepTheirLetters)
+{
+    struct {
+        const char* name;
+        std::string perl; // the expression setText is given
+        std::string shown; // pdftotext's UTF-8
+    } cases[] = {
+        {"characters", "do { use utf8; 'Gr\xC3\xB6\xC3\x9F" "e \xE2\x82\xACuro \xC5\x81\xC3\xB3" "d\xC5\xBA \xCE\xA9\xCE\xBC\xCE\xAD\xCE\xB3\xCE\xB1' }",
+         "Gr\xC3\xB6\xC3\x9F" "e \xE2\x82\xACuro \xC5\x81\xC3\xB3" "d\xC5\xBA \xCE\xA9\xCE\xBC\xCE\xAD\xCE\xB3\xCE\xB1"},
+        {"characters by escape", "\"\\x{141}\\x{F3}d\\x{17A}\"", "\xC5\x81\xC3\xB3" "d\xC5\xBA"},
+        {"Windows-1252 bytes", "\"Gr\\xF6\\xDFe \\x80uro\"", "Gr\xC3\xB6\xC3\x9F" "e \xE2\x82\xACuro"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string pdf = runWith("", "my $t = vmr::Text->new; $t->setText(" + c.perl +
+                                                "); $t->setXPos(240); $t->setYPos(240); "
+                                                "$t->setFont($p->getFirstText->getFont); $p->addText($t)");
+        EXPECT_TRUE(vmrQpdfCheck(pdf));
+        // Word by word: runs of other fonts may be set apart in the read.
+        const std::string text = zpdfRun("pdftotext '" + pdf + "' -");
+        std::istringstream words(c.shown);
+        for (std::string word; words >> word;)
+            EXPECT_NE(std::string::npos, text.find(word)) << word << "\n" << text;
+    }
 }
 
 TEST_F(vmrsfRunTest, AttachmentsAndBookmarksReachThePdf)

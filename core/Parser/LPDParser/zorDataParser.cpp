@@ -52,6 +52,8 @@ bool isBadRecord(const zorException* e)
 const int UNKNOWN_CARRIAGE_CONTROL = 25;
 // The warning of letters the page's text cannot hold.
 const int UNPRINTABLE_CHARACTERS = 27;
+// The warning of texts placed outside their page.
+const int TEXT_OFF_PAGE = 30;
 // The warning of an input that gives no page to write.
 const int NO_PAGE_FOUND = 23;
 } // namespace
@@ -62,7 +64,8 @@ zorDataParser::zorDataParser()
       recordFormat(zorSpoolFileType::RF_NONE), documentCount(0), currentDocument(nullptr), currentLine(nullptr),
       lineCapacity(0), pendingLine(nullptr), currentPage(nullptr), heldPage(nullptr), pendingEnd(nullptr),
       ascii(false), trc(false), cc(true), startPage(-1), endPage(-1), quiet(false), nextLineNewPage(false),
-      firstEndMessage(true), pageFeedOnly(false), formLines(LAYOUT_LINES), skipsSeen(true), keptPages(0), crRecords(false),
+      firstEndMessage(true), pageFeedOnly(false), formLines(LAYOUT_LINES), skipsSeen(true), reportSkips(false),
+      inkAhead(-1), keptPages(0), crRecords(false),
       sawLineEnd(false), blockedRecords(false), blockLeft(0), codePageName(nullptr)
 {
 }
@@ -223,9 +226,13 @@ int zorDataParser::initialize()
     pageFeedOnly = false;
     formLines = LAYOUT_LINES;
     skipsSeen = true;
+    reportSkips = false;
+    inkAhead = -1;
     keptPages = 0;
     unknownControls = 0;
     firstUnknownControl = 0;
+    textsOffPage = 0;
+    firstTextOffPage = 0;
     if (ini != nullptr) {
         startPage = ini->getStartPageId();
         endPage = ini->getEndPageId();
@@ -456,7 +463,8 @@ bool zorDataParser::startsWithBlocks()
             pmIOStream->setOffset(at);
             const long word = static_cast<long>(pmIOStream->getShort());
             const unsigned short low = pmIOStream->getShort();
-            if (word < RDW_SIZE || low != 0)
+            // The second half: a spanned record's segment flag, then zero.
+            if (word < RDW_SIZE || (low & 0xFF) != 0 || (low >> 8) > SEGMENT_MIDDLE)
                 break;
             at += word;
             ++records;
@@ -468,6 +476,55 @@ bool zorDataParser::startsWithBlocks()
 }
 
 _zorDataLine* zorDataParser::readRDW()
+{
+    // Variable spanned records (VBS) come in segments, each with its own
+    // record descriptor word whose third byte says which part of the record
+    // it holds: X'00' a whole record, X'01' the first segment, X'03' one in
+    // the middle, X'02' the last. The segments are one record, one printed
+    // line; a segment out of its order is a broken record.
+    unsigned char flags = SEGMENT_WHOLE;
+    long at = pmIOStream->getOffset();
+    _zorDataLine* line = readSegment(&flags);
+    if (line == nullptr || flags == SEGMENT_WHOLE)
+        return line;
+    auto broken = [&](const char* what) {
+        char text[512];
+        std::snprintf(text, sizeof text, "%s. %s Offset=0x%lx", what, inputName(), static_cast<unsigned long>(at));
+        return new zorException(__FILE__, __LINE__, zorException::INVALID_RECORD_FORMAT, zorException::SEVERITY_ERROR,
+                                true, text);
+    };
+    char what[256];
+    if (flags != SEGMENT_FIRST) {
+        std::snprintf(what, sizeof what, "%s segment (X'%02X') of a spanned record without its first segment",
+                      flags == SEGMENT_LAST ? "last" : "middle", flags);
+        throw broken(what);
+    }
+    std::vector<unsigned char> record(line->data, line->data + line->length);
+    while (flags != SEGMENT_LAST) {
+        at = pmIOStream->getOffset();
+        if (pmIOStream->getAvailableBytes() <= 0 && (!blockedRecords || blockLeft == 0))
+            throw broken("spanned record without its last segment at the end of the input");
+        line = readSegment(&flags);
+        if (line == nullptr)
+            throw broken("spanned record without its last segment at the end of the input");
+        if (flags != SEGMENT_MIDDLE && flags != SEGMENT_LAST) {
+            std::snprintf(what, sizeof what, "%s (X'%02X') where a spanned record goes on",
+                          flags == SEGMENT_FIRST ? "first segment" : "whole record", flags);
+            throw broken(what);
+        }
+        if (static_cast<int64_t>(record.size()) + line->length > MAX_SPANNED_RECORD) {
+            std::snprintf(what, sizeof what, "spanned record longer than %ld bytes", static_cast<long>(MAX_SPANNED_RECORD));
+            throw broken(what);
+        }
+        record.insert(record.end(), line->data, line->data + line->length);
+    }
+    unsigned char* data = lineBuffer(static_cast<int64_t>(record.size()));
+    if (!record.empty())
+        std::memcpy(data, record.data(), record.size());
+    return currentLine;
+}
+
+_zorDataLine* zorDataParser::readSegment(unsigned char* flags)
 {
     if (recordsRead == 0 && pmIOStream->getOffset() == 0) {
         blockedRecords = startsWithBlocks();
@@ -529,7 +586,10 @@ _zorDataLine* zorDataParser::readRDW()
         throw broken(what);
     }
     const unsigned short word = pmIOStream->getShort();
-    pmIOStream->getShort(); // the second half of the record descriptor word
+    // The second half of the record descriptor word: the segment flag of a
+    // spanned record and a byte of zero. Any other pair is not read.
+    const unsigned short low = pmIOStream->getShort();
+    *flags = (low & 0xFF) == 0 && (low >> 8) <= SEGMENT_MIDDLE ? static_cast<unsigned char>(low >> 8) : SEGMENT_WHOLE;
     if (word < RDW_SIZE) {
         std::snprintf(what, sizeof what, "record descriptor word length %u below 4", word);
         throw broken(what);
@@ -704,11 +764,15 @@ zorIPSLPDPage* zorDataParser::parsePage()
             const bool feed = formFeedOpensPage(line);
             const bool newPage = isNewPage(line) || feed;
             if (newPage)
-                skipsSeen = true;
+                skipsSeen = reportSkips = true;
             const Placement at = placementOf(line);
             const bool overflows = getCarriageControlValue(CC_SKIP_BEFORE) != 0 && at.printed &&
                                    at.line > formLines && !newPage && !longerForm(at);
-            if ((newPage || overflows) && hasObjects(page)) {
+            // Skips at the end of a report that print nothing after them
+            // (a skip for every page the program might have printed, a
+            // skip after a full last page) open no page: the blank page
+            // they would open takes them all, and the input's end drops it.
+            if ((newPage || overflows) && hasObjects(page) && !(blankAtEnd() && printsNothing(page) && restPrintsNothing())) {
                 pendingLine = line;
                 finishLayoutPage(page);
                 return page;
@@ -716,16 +780,22 @@ zorIPSLPDPage* zorDataParser::parsePage()
             placeRecord(line, page, false);
             line = readLine();
         }
+        // The input ended on this page: one that prints nothing is dropped
+        // below, as a page the input only skipped to.
+        if (pageCount > 1 && (blankAtEnd() ? printsNothing(page) : !hasObjects(page)))
+            throw new zorException(__FILE__, __LINE__, zorException::TYPE_INFO, 1, zorException::SEVERITY_WARNING,
+                                   true, inputName());
         finishLayoutPage(page);
         return page;
     } catch (zorException* e) {
         // The end of the input, and a record that cannot be read, end the
         // input after the page built so far is delivered.
         if (isInfo(e, 1) || isInfo(e, 199) || isBadRecord(e)) {
-            // A last page that the input only skipped to (a trailing skip
-            // to channel 1 or form feed) holds nothing: the input ends
-            // without it.
-            if (page != nullptr && !hasObjects(page) && pageCount > 1 && !isBadRecord(e)) {
+            // A last page that the input only skipped to (trailing skips
+            // to channel 1 or form feeds, records of blanks) prints
+            // nothing: the input ends without it.
+            if (page != nullptr && (blankAtEnd() ? printsNothing(page) : !hasObjects(page)) && pageCount > 1 &&
+                !isBadRecord(e)) {
                 delete page;
                 --pageCount;
                 throw;
@@ -1060,10 +1130,20 @@ bool zorDataParser::longerForm(const Placement& at)
     layoutCarry = at.carry;
     bool skipFound = false;
     try {
-        while (!skipFound && pmIOStream->getAvailableBytes() > 0) {
-            _zorDataLine* next = readLine();
-            if (next == nullptr)
+        while (!skipFound) {
+            // The end of the input ends the report's last form as a skip
+            // would, once the report has shown that it skips to channel 1:
+            // its last (or only) page is as long as it runs. Text that
+            // never skips keeps the 66-line form.
+            if (pmIOStream->getAvailableBytes() <= 0) {
+                skipFound = reportSkips;
                 break;
+            }
+            _zorDataLine* next = readLine();
+            if (next == nullptr) {
+                skipFound = reportSkips;
+                break;
+            }
             const bool feed = formFeedOpensPage(next);
             if (isNewPage(next) || feed) {
                 skipFound = true;
@@ -1100,6 +1180,74 @@ bool zorDataParser::longerForm(const Placement& at)
     skipsSeen = true;
     formLines = deepest;
     return true;
+}
+
+bool zorDataParser::recordPrints(const _zorDataLine* line)
+{
+    if (!holdsBytes(line) || !placementOf(line).printed)
+        return false;
+    for (int64_t i = controlBytes(); i < line->length; ++i) {
+        const unsigned char b = line->data[i];
+        if (ascii ? b > 0x20 && b != 0x7F : b > 0x40 && b != 0xFF)
+            return true;
+    }
+    return false;
+}
+
+bool zorDataParser::printsNothing(zorPage* page) const
+{
+    zorMedia* media = dynamic_cast<zorMedia*>(page);
+    const int objects = media != nullptr && media->getObjectList() != nullptr ? media->getObjectList()->getCount() : 0;
+    // Anything else on the page (a script's text or picture) prints.
+    if (objects != static_cast<int>(layoutRecords.size()))
+        return false;
+    for (const LaidOutRecord& r : layoutRecords)
+        if (r.columns > 0)
+            return false;
+    return true;
+}
+
+bool zorDataParser::restPrintsNothing()
+{
+    _zorDataLine* line = currentLine;
+    if (line == nullptr || pmIOStream == nullptr || pmIOStream->getStream() == nullptr || recordPrints(line))
+        return false;
+    // A record further on that prints was found by an earlier look: no
+    // need to read up to it again.
+    const long offset = pmIOStream->getOffset();
+    if (offset <= inkAhead)
+        return false;
+    const std::vector<unsigned char> held(line->data, line->data + line->length);
+    const int savedCounter = lineCounter;
+    const long savedRead = recordsRead, savedBlockLeft = blockLeft;
+    const bool savedCr = crRecords, savedEnd = sawLineEnd, savedFeed = pageFeedOnly;
+    bool prints = false;
+    try {
+        while (!prints && pmIOStream->getAvailableBytes() > 0) {
+            _zorDataLine* next = readLine();
+            if (next == nullptr)
+                break;
+            formFeedOpensPage(next);
+            prints = recordPrints(next);
+        }
+    } catch (zorException* e) {
+        // The record that cannot be read is met again when it is read.
+        delete e;
+        prints = true;
+    }
+    if (prints)
+        inkAhead = pmIOStream->getOffset();
+    pmIOStream->setOffset(offset);
+    lineCounter = savedCounter;
+    recordsRead = savedRead;
+    blockLeft = savedBlockLeft;
+    crRecords = savedCr;
+    sawLineEnd = savedEnd;
+    pageFeedOnly = savedFeed;
+    unsigned char* data = lineBuffer(static_cast<int64_t>(held.size()));
+    if (!held.empty())
+        std::memcpy(data, held.data(), held.size());
+    return !prints;
 }
 
 void zorDataParser::startLayoutPage()
@@ -1265,6 +1413,11 @@ void zorDataParser::reportUnknownControls()
                                 zorException::SEVERITY_WARNING, true, unprintable, inputName(), firstUnprintable);
         unprintable = 0;
     }
+    if (textsOffPage > 0) {
+        delete new zorException(__FILE__, __LINE__, zorException::TYPE_WARNING, TEXT_OFF_PAGE,
+                                zorException::SEVERITY_WARNING, true, textsOffPage, inputName(), firstTextOffPage);
+        textsOffPage = 0;
+    }
     if (unknownControls == 0)
         return;
     delete new zorException(__FILE__, __LINE__, zorException::TYPE_WARNING, UNKNOWN_CARRIAGE_CONTROL,
@@ -1290,14 +1443,13 @@ bool zorDataParser::writesColdPagesAtOnce(zorIni* ini) const
 {
     // Without a script nothing can drop a page or end the document early:
     // the COLD document is the whole input, written in page order either
-    // way, so its pages go out as they end instead of all at its end. The
-    // PDF writer sizes a COLD document by its page count when it starts,
-    // and a single-page output in memory is taken from the document's first
-    // page at the end: both need the whole document.
+    // way, so its pages go out as they end instead of all at its end, and a
+    // long input holds one page at a time in every output (the PDF writer
+    // is told that the document's page count is not known when it starts).
+    // A single-page output in memory is taken from the document's first
+    // page at the end: it needs the whole document.
     if (ini == nullptr || kernel == nullptr || sfMethodsFactory != nullptr ||
         ini->getOPFileCreationMode() != zorIni::FCM_DOC_COLD)
-        return false;
-    if (ini->getOutputFormat() == zorIni::OUT_PDF)
         return false;
     return !(ini->isMemoryOutputStream() && ini->isSinglePageOutput());
 }
@@ -1331,6 +1483,7 @@ void zorDataParser::createNewDocument()
     }
     ++documentCount;
     currentDocument->setId(static_cast<uint32_t>(documentCount));
+    currentDocument->setPagesWrittenAsRead(writesColdPagesAtOnce(settings()));
     zorGlobalDSPool::getSingleton()->getGlobalAFPIndex()->setDocIndexList(nullptr);
     if (sfMethodsFactory != nullptr) {
         sfMethodsFactory->initializeDoc(currentDocument);

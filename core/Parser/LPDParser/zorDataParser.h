@@ -195,6 +195,8 @@ protected:
         int columns; // printed columns, trailing blanks not counted
     };
     std::vector<LaidOutRecord> layoutRecords; // the current page's
+    long textsOffPage = 0;     // texts set outside their page (mixed-mode data)
+    long firstTextOffPage = 0; // the page of the first of them
     long recordsRead;         // records of the input read so far
     long unknownControls;     // records whose first byte was no control
     long firstUnknownControl; // the number of the first of them
@@ -248,6 +250,18 @@ protected:
     // True when the current record, below the form's last line, belongs to
     // a longer form that the report's next skip ends (the form then grows).
     bool longerForm(const Placement& at);
+    // True when the record prints a character: it is no control that acts
+    // at once, and a byte after its control bytes is no blank.
+    bool recordPrints(const _zorDataLine* line);
+    // The kinds with carriage controls drop a last page that prints
+    // nothing; the others (one page, hexadecimal id, script) one that holds
+    // nothing.
+    bool blankAtEnd() const { return getCarriageControlValue(CC_SKIP_BEFORE) != 0; }
+    // True when the page being read holds only records that print nothing.
+    bool printsNothing(zorPage* page) const;
+    // True when neither the current record nor any after it up to the end
+    // of the input prints (the input's position is kept).
+    bool restPrintsNothing();
     bool ascii;
     bool trc;
     bool cc;
@@ -259,6 +273,8 @@ protected:
     bool pageFeedOnly; // the record read last was a form feed alone
     int formLines;     // lines of the form: 66, or more when the report's skips say so
     bool skipsSeen;    // a skip (or form feed) came since the last look ahead found none
+    bool reportSkips;  // the input has skipped to channel 1 (or fed a form) at all
+    long inkAhead;     // where a record that prints ends, found by a look ahead; -1 none
     long keptPages;    // pages added to documents (the rest were dropped)
 
 private:
@@ -267,7 +283,15 @@ private:
     _zorDataLine* readFixed();
     // The next n bytes (fewer where the input ends first) as the record.
     _zorDataLine* readRecordBytes(int64_t n);
+    // A record of RDW input, its segments joined when it is spanned.
     _zorDataLine* readRDW();
+    // One record descriptor word and its bytes; flags gets the word's
+    // segment flag (SEGMENT_...).
+    _zorDataLine* readSegment(unsigned char* flags);
+    enum : unsigned char { SEGMENT_WHOLE = 0, SEGMENT_FIRST = 1, SEGMENT_LAST = 2, SEGMENT_MIDDLE = 3 };
+    // The longest record joined from segments: far beyond the columns a
+    // printed line holds, short of what a broken file could claim.
+    static const int64_t MAX_SPANNED_RECORD = 1 << 20;
     _zorDataLine* readDelimited();
     bool crRecords;  // the delimited records end with CR alone
     bool sawLineEnd; // a record ended with LF (or CR LF)

@@ -408,9 +408,20 @@ int zorMMDDataParser::readPresentationText(zorStructuredField* ptx, zorMMDPage* 
     zorLinkedList<zorGraphicObject>* objects = text.getObjectList();
     if (objects == nullptr)
         return 0;
-    for (zorNode<zorGraphicObject>* n = objects->getFirst(); n != nullptr; n = n->getNextNodePtr())
-        if (n->getInfo() != nullptr)
-            page->addObject(n->getInfo());
+    for (zorNode<zorGraphicObject>* n = objects->getFirst(); n != nullptr; n = n->getNextNodePtr()) {
+        zorGraphicObject* object = n->getInfo();
+        if (object == nullptr)
+            continue;
+        // Text set outside the page (positions in finer units than the
+        // page's, of a page definition that gives no page size) is never
+        // seen: the run says how much of it there was.
+        const float x = object->getAbsoluteXPos(), y = object->getAbsoluteYPos();
+        if (x < 0 || y < 0 || x >= static_cast<float>(page->getWidth()) || y > static_cast<float>(page->getHeight())) {
+            if (++textsOffPage == 1)
+                firstTextOffPage = pageCount;
+        }
+        page->addObject(object);
+    }
     // The objects are the page's now.
     objects->setDeleteInfoMode(false);
     return 0;

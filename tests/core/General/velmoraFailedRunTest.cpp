@@ -608,6 +608,8 @@ TEST_F(FailedRunTest, TheResourceFileTakesItsNameBeforeItsPrintFile)
         ASSERT_EQ(2u, renamed.size()) << ::testing::PrintToString(renamed);
         EXPECT_THAT(renamed[0], ::testing::EndsWith(".rgp"));
         EXPECT_THAT(renamed[1], ::testing::EndsWith(".afp"));
+    }
+}
 
 namespace
 {

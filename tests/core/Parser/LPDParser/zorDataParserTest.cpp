@@ -275,7 +275,6 @@ TEST_F(DataParserTest, PageProcessingValues)
         {"end document after each page", {4}, {{1}, {1}, {1}, {1}}},
         {"skip and end", {0, 5, 0}, {{1}, {1, 1}}},
         {"skip and new document", {0, 3, 0}, {{1}, {1, 1}}},
-        {"invalid value appends", {6}, {{1, 1, 1, 1}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -294,20 +293,24 @@ TEST_F(DataParserTest, PageProcessingValues)
     }
 }
 
-TEST_F(DataParserTest, InvalidPageValueIsLoggedAndDocumentLimitStopsQuietly)
+TEST_F(DataParserTest, InvalidPageValueEndsTheRunAndDocumentLimitStopsQuietly)
 {
     spoolType(zorSpoolFileType::RF_LF, 512, "ASCII");
-    vmrLogCapture log;
-    log.open(dir, "lpd.log");
-    {
+    // An answer outside 0 to 5 is the script's fault: the run ends with it
+    // named, on the first page as on a later one, instead of dropping (7)
+    // or keeping (6) pages by bits that mean nothing.
+    for (const std::vector<int>& answers : {std::vector<int>{7}, std::vector<int>{0, 6}, std::vector<int>{0, 0, 8}}) {
         ScriptedMethods script;
-        script.pageAnswers = {6};
+        script.pageAnswers = answers;
         zorASADataParser parser;
         parser.setSFMethodsFactory(&script);
-        attach(parser, "1A\n");
-        run(parser);
+        attach(parser, "1A\n1B\n1C\n");
+        const std::string value = std::to_string(answers.back());
+        EXPECT_EQ("E088: Scripting Facility Error (rc=" + value + "): velmora answered " + value +
+                      ", which is no page processing value (0 append, 1 skip, 2 new document, 4 end of document, 3 "
+                      "and 5 skip with either)",
+                  vmrMessageOf(vmrThrown([&] { run(parser); })));
     }
-    EXPECT_THAT(log.written(), HasSubstr("Invalid page processing value (6) from velmora, Using default (APPEND)"));
 
     ini()->setEndDocumentID(1);
     ScriptedMethods script;

@@ -49,6 +49,15 @@ std::string rdw(const std::string& data)
     return std::string{static_cast<char>(n >> 8), static_cast<char>(n & 0xFF), 0, 0} + data;
 }
 
+// One segment of a spanned record: its record descriptor word carries the
+// segment flag.
+std::string segment(const std::string& data, char flag)
+{
+    std::string out = rdw(data);
+    out[2] = flag;
+    return out;
+}
+
 std::string ebcdic(const std::string& text)
 {
     // The letters, digits, '-' and blank of code pages 500 and 037.
@@ -81,16 +90,17 @@ std::string fixed(const std::string& record, size_t length)
     return out;
 }
 
-// A report longer than a page: 70 single-spaced lines after a skip to
-// channel 1.
+// A report longer than any form: 140 single-spaced lines after a skip to
+// channel 1 run on over 66-line pages (a report of up to 132 lines is its
+// own longer form).
 Case overflowingReport()
 {
     Case c{"ASA report longer than a page", "-lpdin", "", {}};
-    for (int i = 1; i <= 70; ++i) {
+    for (int i = 1; i <= 140; ++i) {
         char text[32];
-        std::snprintf(text, sizeof text, "REPORT LINE %02d", i);
+        std::snprintf(text, sizeof text, "REPORT LINE %03d", i);
         c.input += std::string(i == 1 ? "1" : " ") + text + "\n";
-        c.records.push_back({text, i <= 66 ? 1 : 2, i <= 66 ? i : i - 66});
+        c.records.push_back({text, (i - 1) / 66 + 1, (i - 1) % 66 + 1});
     }
     return c;
 }
@@ -305,6 +315,8 @@ struct ShopReport {
     // control, table reference character); -1: the row is checked by PDF
     // only.
     int controls = -1;
+    // The layout of each page where the pages differ; empty: layout.
+    std::vector<Layout> pageLayouts = {};
 };
 
 // Text in code page 037 or 500: the letters, digits and blank they share,
@@ -389,9 +401,10 @@ std::vector<ShopReport> shopReports()
 
     all.push_back(asaReport(60));
     all.push_back(asaReport(66));
-    // A record spaced below the last line starts the next page on line 1.
+    // A record spaced below the last line starts the next page on line 1,
+    // when no skip within a form's reach (132 lines) ends the page.
     {
-        ShopReport r{"an overflowing '0' starts the next page on line 1", "-lpdin", "1TOP\n", {{"TOP", 1, 1}}, 2,
+        ShopReport r{"an overflowing '0' starts the next page on line 1", "-lpdin", "1TOP\n", {{"TOP", 1, 1}}, 3,
                      kPortrait};
         for (int line = 2; line <= 65; ++line) {
             r.input += " L" + std::to_string(line) + "\n";
@@ -400,6 +413,10 @@ std::vector<ShopReport> shopReports()
         r.input += "0SPACED\n AFTER\n";
         r.records.push_back({"SPACED", 2, 1});
         r.records.push_back({"AFTER", 2, 2});
+        for (int n = 1; n <= 70; ++n) {
+            r.input += " M" + std::to_string(n) + "\n";
+            r.records.push_back({"M" + std::to_string(n), n <= 64 ? 2 : 3, n <= 64 ? n + 2 : n - 64});
+        }
         all.push_back(r);
     }
 
@@ -568,11 +585,51 @@ void transferredReports(std::vector<ShopReport>& all)
             r.layout = kPortrait;
         all.push_back(r);
     }
-    // A trailing skip to channel 1 adds no blank page.
+    // The last page of a report that does not skip after it is measured to
+    // the end of the input: one long page, and a long page after a short
+    // one (whose form is not known yet when it is printed).
+    {
+        ShopReport r = longForm(88, 1);
+        r.name = "one 88-line page";
+        all.push_back(r);
+        ShopReport after = longForm(88, 1);
+        after.name = "a 40-line page, then an 88-line page";
+        after.pages = 2;
+        after.input.clear();
+        after.records.clear();
+        for (int line = 1; line <= 40; ++line) {
+            const std::string text = "S" + std::to_string(line);
+            after.input += (line == 1 ? "1" : " ") + text + "\n";
+            after.records.push_back({text, 1, line});
+        }
+        for (const ShopRecord& record : r.records)
+            after.records.push_back({record.text, 2, record.line});
+        after.input += r.input;
+        after.pageLayouts = {kPortrait, r.layout};
+        all.push_back(after);
+    }
+    // Trailing skips to channel 1 (and form feeds) that print nothing after
+    // them add no blank page, however many.
     all.push_back({"a trailing X'8B'", "-lpdin -sft:MC_ASCII_LF", "\x09ONE\n\x09TWO\n\x8B\n",
                    {{"ONE", 1, 1}, {"TWO", 1, 2}}, 1, kPortrait, 0, nullptr, 1});
     all.push_back({"a trailing skip to channel 1 in EBCDIC", "-lpdin -sft:MC_500_RDW",
                    rdw("\x09" + ebcdic("ONE")) + rdw("\x8B"), {{"ONE", 1, 1}}, 1, kPortrait, 0, nullptr, 1});
+    all.push_back({"two trailing X'8B'", "-lpdin -sft:MC_ASCII_LF", "\x09ONE\n\x09TWO\n\x8B\n\x8B\n",
+                   {{"ONE", 1, 1}, {"TWO", 1, 2}}, 1, kPortrait, 0, nullptr, 1});
+    all.push_back({"trailing ASA '1' records without text", "-lpdin", "1ONE\n TWO\n1\n1   \n1\n",
+                   {{"ONE", 1, 1}, {"TWO", 1, 2}}, 1, kPortrait, 0, nullptr, 1});
+    all.push_back({"two trailing form feeds", "-lpdin -sft:TEXT_ASCII", "ONE\nTWO\n\f\n\f\n",
+                   {{"ONE", 1, 1}, {"TWO", 1, 2}}, 1, kPortrait, 0, nullptr, 0});
+    {
+        ShopReport r = longForm(66, 1);
+        r.name = "66 full lines, then '1'";
+        r.input += "1\n";
+        r.layout = kPortrait;
+        all.push_back(r);
+    }
+    // A blank page between pages is the report's own.
+    all.push_back({"a blank page inside the report", "-lpdin", "1ONE\n1\n1THREE\n1\n",
+                   {{"ONE", 1, 1}, {"THREE", 3, 1}}, 3, kPortrait});
     // A variable-blocked file sent with its block descriptor words: 39
     // records in blocks of five.
     {
@@ -595,6 +652,29 @@ void transferredReports(std::vector<ShopReport>& all)
                           {{"FIRST", 1, 1}, {"SECOND", 1, 2}}, 1, kPortrait, 116};
         broken.message = "E116: Invalid line data record format (block descriptor word length 64";
         all.push_back(broken);
+    }
+    // Variable spanned records: the segments of a record (flags X'01',
+    // X'03', X'02' in the third byte of their words) print as one line, in
+    // a plain file and across blocks; a segment out of order ends the run.
+    {
+        const std::string first = rdw(ebcdic("1FIRST")), last = rdw(ebcdic(" LAST"));
+        const std::string head = segment(ebcdic(" SPANNED "), 1), middle = segment(ebcdic("ACROSS "), 3),
+                          tail = segment(ebcdic("SEGMENTS"), 2);
+        const std::vector<ShopRecord> records{{"FIRST", 1, 1}, {"SPANNED ACROSS SEGMENTS", 1, 2}, {"LAST", 1, 3}};
+        all.push_back({"spanned records", "-lpdin -sft:ASA_500_RDW", first + head + middle + tail + last, records, 1,
+                       kPortrait, 0, nullptr, 1});
+        all.push_back({"spanned records across blocks", "-lpdin -sft:ASA_500_RDW",
+                       rdw(first + head) + rdw(middle) + rdw(tail + last), records, 1, kPortrait, 0, nullptr, 1});
+        ShopReport orphan{"a last segment without its first", "-lpdin -sft:ASA_500_RDW", first + tail + last,
+                          {{"FIRST", 1, 1}}, 1, kPortrait, 116};
+        orphan.message = "E116: Invalid line data record format (last segment (X'02') of a spanned record without its "
+                         "first segment. ./in.dat Offset=0xa)";
+        all.push_back(orphan);
+        ShopReport open{"a spanned record cut by the end", "-lpdin -sft:ASA_500_RDW", first + head + middle,
+                        {{"FIRST", 1, 1}}, 1, kPortrait, 116};
+        open.message = "E116: Invalid line data record format (spanned record without its last segment at the end "
+                       "of the input. ./in.dat Offset=0x";
+        all.push_back(open);
     }
     // UTF-8, declared (code page 1208) or found in ASCII records; a byte
     // that is no UTF-8 prints as the substitute, with a warning, and a
@@ -717,13 +797,14 @@ TEST_F(LineDataProgramTest, ReportsAsShopsPrintThemKeepEveryRecordOnItsPageLineA
             EXPECT_EQ(r.pages, pages);
             size_t expected = 0;
             for (const ShopRecord& record : r.records) {
-                const double baseline = r.layout.top + r.layout.pitch * record.line;
+                const Layout& layout = r.pageLayouts.empty() ? r.layout : r.pageLayouts.at(record.page - 1);
+                const double baseline = layout.top + layout.pitch * record.line;
                 for (const auto& [text, column] : wordsOf(record.text)) {
                     ++expected;
                     int found = 0;
                     for (const BoxedWord& w : words)
                         if (w.text == text && w.page == record.page && w.yMin <= baseline && baseline <= w.yMax &&
-                            std::fabs(w.xMin - (kLeft + r.layout.column * (column - 1))) < 0.5)
+                            std::fabs(w.xMin - (kLeft + layout.column * (column - 1))) < 0.5)
                             ++found;
                     EXPECT_EQ(1, found) << "'" << text << "' of page " << record.page << " line " << record.line
                                         << " column " << column;
@@ -879,6 +960,8 @@ TEST_F(LineDataProgramTest, MixedModeDataWithItsOwnPageDefinition)
     // and a whole page (BPG ... EPG) with it.
     const std::string ptx = record(vmrField(0xEE9B, vmrJoin({vmrHex("2BD3 04D30090 04C70090 0FDA"),
                                                              vmrEbcdic("COMPOSED TEXT")})));
+    const std::string offPage = record(vmrField(0xEE9B, vmrJoin({vmrHex("2BD3 04D32D00 04C72D00 0EDA"),
+                                                                 vmrEbcdic("OFF THE PAGE")})));
     const std::string composed = record(vmrField(0xA8AF, vmrEbcdic("PAGE0001"))) +
                                  record(vmrField(0xA89B, vmrEbcdic("PT000001"))) + ptx +
                                  record(vmrField(0xA99B, vmrEbcdic("PT000001"))) +
@@ -899,6 +982,12 @@ TEST_F(LineDataProgramTest, MixedModeDataWithItsOwnPageDefinition)
         {"a composed page first", definition + composed + firstPage, 0, {{"COMPOSED TEXT"}, {"AAA", "BBB"}}, nullptr},
         {"a text data field among the records", definition + firstPage + ptx + rdw(ebcdic("1CCC")), 0,
          {{"AAA", "BBB", "COMPOSED TEXT"}, {"CCC"}}, nullptr},
+        // Positioned in 1440ths on a page definition without a page
+        // descriptor (whose page is A4 in points): placed off the page, and
+        // the run says so.
+        {"a text data field off its page", definition + firstPage + offPage + rdw(ebcdic("1CCC")), 0,
+         {{"AAA", "BBB"}, {"CCC"}},
+         "W030: 1 text(s) of "},
     };
     for (const auto& c : cases) {
         for (bool pipe : {false, true}) {
@@ -911,11 +1000,16 @@ TEST_F(LineDataProgramTest, MixedModeDataWithItsOwnPageDefinition)
                 << vmrReadFile(path("run.err"));
             if (c.message != nullptr) {
                 EXPECT_NE(std::string::npos, vmrReadFile(path("run.err")).find(c.message)) << vmrReadFile(path("run.err"));
-                continue;
+                if (c.status != 0)
+                    continue;
+                // A warning of a run that goes on says what it left out.
+                EXPECT_NE(std::string::npos, vmrReadFile(path("run.err")).find(
+                                                 " are placed outside their page, the first on page 1, and are not printed"));
+            } else {
+                // Quiet: the fields of the page definition the data carries
+                // are read without a word (no W062 for their record words).
+                EXPECT_EQ("", vmrReadFile(path("run.err")));
             }
-            // Quiet: the fields of the page definition the data carries are
-            // read without a word (no W062 for their record words).
-            EXPECT_EQ("", vmrReadFile(path("run.err")));
             auto pages = textPages(vmrReadFile(path("out.txt")));
             for (auto& page : pages)
                 for (auto& row : page)
@@ -934,6 +1028,12 @@ TEST_F(LineDataProgramTest, MixedModeDataWithItsOwnPageDefinition)
                         EXPECT_TRUE(std::any_of(words.begin(), words.end(), [&](const BoxedWord& b) {
                             return b.page == static_cast<int>(p + 1) && b.text == w;
                         })) << w << " on PDF page " << p + 1;
+            // AFP output cannot address text that far off the page: the run
+            // ends with its number.
+            if (c.message != nullptr) {
+                EXPECT_EQ(201, run(program() + " -mmdin -sft:ASA_500_RDW -AFP -q -so in.dat", "out.afp"));
+                continue;
+            }
             // AFP: the same pages read back, each with its words (the page
             // definition and the composed text name no font: the printer's
             // resident font prints them).
@@ -960,31 +1060,101 @@ TEST_F(LineDataProgramTest, MixedModeDataWithItsOwnPageDefinition)
 
 // A script's page answers: 3 drops the page and ends the document, 1 drops
 // it; a run whose every page is dropped writes nothing and says so with
-// W023, and one that keeps a page writes it without a word.
+// W023, for line data, AFP and PDF input alike, and one that keeps a page
+// writes it without a word. An answer outside 0 to 5 ends the run with
+// E088 naming it and the script, before any page is lost.
 TEST_F(LineDataProgramTest, AScriptThatDropsEveryPageSaysSo)
 {
     ASSERT_TRUE(vmrWriteFile(path("in.txt"), bytesOf("1PAGE ONE\n1PAGE TWO\n1PAGE THREE\n")));
+    ASSERT_TRUE(vmrWriteFile(path("in.afp"), bytesOf(vmrReadFile(VMR_TEST_DATA_DIR "/afp/fop-threepages.afp"))));
+    // Beside the outputs, not among them.
+    ASSERT_EQ(0, run("mkdir -p input", "out"));
+    ASSERT_TRUE(vmrWriteFile(path("input/in.pdf"), bytesOf(vmrReadFile(VMR_TEST_DATA_DIR "/pdf/fop-three.pdf"))));
     struct {
+        const char* input;
         const char* answer;
-        const char* message; // the start of standard error; null: none
+        int status;
+        std::string message; // the start of standard error; empty: none
         int pdfs;
-    } cases[] = {{"3", "W023: No page found in ./in.txt", 0},
-                 {"1", "W023: No page found in ./in.txt", 0},
-                 {"$n == 2 ? 0 : 3", nullptr, 1}};
+        std::string own = ""; // subs of the case's own, in place of the plain ones
+    } cases[] = {{"-lpdin in.txt", "3", 0, "W023: No page found in ./in.txt", 0},
+                 {"-lpdin in.txt", "1", 0, "W023: No page found in ./in.txt", 0},
+                 {"-lpdin in.txt", "$n == 2 ? 0 : 3", 0, "", 1},
+                 {"in.afp", "1", 0, "W023: No page found in ./in.afp", 0},
+                 {"in.afp", "5", 0, "W023: No page found in ./in.afp", 0},
+                 {"input/in.pdf", "3", 0, "W023: No page found in input/in.pdf", 0},
+                 {"in.afp", "$n == 2 ? 0 : 1", 0, "", 1},
+                 // The input's pages dropped, the script's own page written.
+                 {"in.afp", "1", 0, "", 1,
+                  "sub initialize { vmr::Document->bootstrap; vmr::Page->bootstrap; vmr::Line->bootstrap; 0 }\n"
+                  "sub initializeDoc { my $p = vmr::Page->new(1); my $l = vmr::Line->new; $l->setHorizontal(1); "
+                  "$l->setXPos(240); $l->setYPos(480); $l->setLength(480); $l->setWidth(24); $p->addLine($l); "
+                  "$_[0]->addPage($p, 0); 0 }\n"},
+                 {"-lpdin in.txt", "7", 88, "E088: Scripting Facility Error (rc=7): velmora of script " + path("drop.pm") + " answered 7", 0},
+                 {"in.afp", "$n == 2 ? 7 : 0", 88, "E088: Scripting Facility Error (rc=7): velmora of script " + path("drop.pm") + " answered 7", 0},
+                 {"input/in.pdf", "6", 88, "E088: Scripting Facility Error (rc=6): velmora of script " + path("drop.pm") + " answered 6", 0}};
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.answer);
+        SCOPED_TRACE(std::string(c.input) + " answering " + c.answer);
         ASSERT_TRUE(vmrWriteFile(path("drop.pm"),
                                  bytesOf(std::string("my $n = 0;\nsub initialize { 0 }\nsub initializeDoc { 0 }\n"
                                                      "sub initializePage { ++$n; 0 }\nsub velmora { return ") +
                                          c.answer +
-                                         " }\nsub finalizePage { 0 } sub finalizeDoc { 0 } sub finalize { 0 }\n")));
-        ASSERT_EQ(0, run("rm -f *.pdf && " + program() + " -lpdin -PDF -DOC_COLD -q -sp:drop.pm in.txt", "out"));
+                                         " }\nsub finalizePage { 0 } sub finalizeDoc { 0 } sub finalize { 0 }\n" + c.own)));
+        EXPECT_EQ(c.status, run("rm -f *.pdf && " + program() + " -PDF -DOC_COLD -q -sp:" + path("drop.pm") + " " +
+                                    c.input, "out"));
         const std::string err = vmrReadFile(path("run.err"));
-        if (c.message == nullptr)
+        if (c.message.empty())
             EXPECT_EQ("", err);
         else
             EXPECT_EQ(0u, err.find(c.message)) << err;
         ASSERT_EQ(0, run("ls *.pdf 2>/dev/null | wc -l", "count"));
         EXPECT_EQ(std::to_string(c.pdfs) + "\n", vmrReadFile(path("count")));
+    }
+}
+
+// Line data to PDF holds one page at a time, as text and AFP output do:
+// ten times the records (50 and 500 pages) to a file, to standard output and
+// from block descriptor words peak at about the same resident size. The
+// sanitizer's quarantine would hold every freed page, so it is off here.
+TEST_F(LineDataProgramTest, LineDataToPdfKeepsOnePageAtATime)
+{
+    auto report = [](int records, bool blocked) {
+        std::string out, block;
+        for (int n = 0; n < records; ++n) {
+            char line[128];
+            std::snprintf(line, sizeof line, "%cRECORD %07d %s", n % 60 == 0 ? '1' : ' ', n,
+                          std::string(90, 'X').c_str());
+            if (!blocked) {
+                out += std::string(line) + "\n";
+                continue;
+            }
+            block += rdw(ebcdic(line));
+            if (n % 20 == 19 || n + 1 == records) {
+                out += rdw(block);
+                block.clear();
+            }
+        }
+        return out;
+    };
+    const std::string measured = "ASAN_OPTIONS=detect_leaks=0:quarantine_size_mb=0:thread_local_quarantine_size_kb=0 "
+                                 "/usr/bin/time -f 'peak %M' " + program() + " -q -PDF ";
+    struct {
+        const char* name;
+        const char* options;
+        bool blocked;
+    } cases[] = {{"to a file", "-lpdin", false}, {"to standard output", "-lpdin -so", false},
+                 {"from blocks", "-lpdin -sft:ASA_500_RDW", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        long peaks[2] = {0, 0};
+        for (int i = 0; i < 2; ++i) {
+            ASSERT_TRUE(vmrWriteFile(path("big.dat"), bytesOf(report(i == 0 ? 3000 : 30000, c.blocked))));
+            ASSERT_EQ(0, run(measured + c.options + " big.dat", "big.out"));
+            std::smatch peak;
+            const std::string err = vmrReadFile(path("run.err"));
+            ASSERT_TRUE(std::regex_search(err, peak, std::regex("peak ([0-9]+)"))) << err;
+            peaks[i] = std::stol(peak[1]);
+        }
+        EXPECT_LT(peaks[1], peaks[0] * 13 / 10) << peaks[0] << " KB for 50 pages, " << peaks[1] << " KB for 500";
     }
 }
