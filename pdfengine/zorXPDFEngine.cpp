@@ -1,15 +1,18 @@
 #include "zorXPDFEngine.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <string>
 #include <utility>
 #include <memory>
+#include <set>
 
 #include <poppler/Annot.h>
 #include <poppler/Form.h>
 #include <poppler/GlobalParams.h>
+#include <poppler/Page.h>
 #include <poppler/PDFDoc.h>
 #include <poppler/poppler-config.h>
 
@@ -177,6 +180,19 @@ bool zorPageBudget::spend(long count)
     return true;
 }
 
+bool zorPageBudget::spendLargestOperand(PDFDoc* document, int pageNumber, std::set<int>* measured)
+{
+    if (maxOperations <= 0 || exceeded != 0)
+        return exceeded == 0;
+    const Goffset limit = static_cast<Goffset>(maxOperations) * OPERAND_BYTES;
+    const Goffset largest = xpdf_largestOperand(document, pageNumber, limit, measured);
+    if (largest <= limit)
+        return true;
+    operations += static_cast<long>(largest / OPERAND_BYTES);
+    exceeded = 1;
+    return false;
+}
+
 bool zorPageBudget::abortCheck(void* data)
 {
     auto* budget = static_cast<zorPageBudget*>(data);
@@ -196,6 +212,314 @@ void zorPageBudget::raise(long pageNumber) const
                            pageNumber, seconds ? maxSeconds : maxOperations,
                            seconds ? "seconds" : "drawing operations",
                            seconds ? "PDFInputPageSeconds" : "PDFInputPageOperations");
+}
+
+// ================================================================ operands
+
+namespace {
+// Walks content bytes without keeping them and measures each operand the
+// engine's lexer would hold whole: a string, an array, a dictionary, an
+// inline image's data, each from its first byte to its last. Names,
+// numbers and operators the lexer cuts short itself.
+class OperandScan {
+public:
+    explicit OperandScan(Goffset limit) : limit(limit) {}
+
+    // False once an operand exceeded the limit: nothing more is read.
+    bool feed(const unsigned char* bytes, int count)
+    {
+        for (int i = 0; i < count; ++i) {
+            step(bytes[i]);
+            if (open && position - start + 1 > largest)
+                largest = position - start + 1;
+            ++position;
+            if (largest > limit)
+                return false;
+        }
+        return true;
+    }
+    // Content streams of one list run on into each other; a form starts anew.
+    void restart()
+    {
+        open = false;
+        strings = lists = 0;
+        escaped = hexString = comment = inlineData = false;
+        angle = 0;
+        token.clear();
+    }
+    Goffset getLargest() const { return largest; }
+
+private:
+    static bool isBlank(unsigned char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == 0; }
+    static bool isDelimiter(unsigned char c)
+    {
+        return c == '(' || c == ')' || c == '<' || c == '>' || c == '[' || c == ']' || c == '{' || c == '}' ||
+               c == '/' || c == '%';
+    }
+    void begin()
+    {
+        if (!open) {
+            open = true;
+            start = position;
+        }
+    }
+    void endIfClosed()
+    {
+        if (strings == 0 && !hexString && lists == 0)
+            open = false;
+    }
+    void endToken()
+    {
+        if (token.empty())
+            return;
+        // An inline image's data follows "ID" and one blank, up to "EI".
+        if (token == "ID" && previousWasImage) {
+            inlineData = true;
+            begin();
+            dataTail = 0;
+        }
+        if (token == "BI")
+            previousWasImage = true;
+        else if (token == "ID")
+            previousWasImage = false;
+        token.clear();
+    }
+    void step(unsigned char c)
+    {
+        if (inlineData) {
+            // The data ends at a blank, "EI" and a blank (or the end).
+            dataTail = (dataTail << 8 | c) & 0xFFFFFF;
+            if ((dataTail >> 8) == 0x4549 && isBlank(c)) {
+                inlineData = false;
+                open = false;
+            }
+            return;
+        }
+        if (strings > 0) {
+            if (escaped)
+                escaped = false;
+            else if (c == '\\')
+                escaped = true;
+            else if (c == '(')
+                ++strings;
+            else if (c == ')') {
+                --strings;
+                endIfClosed();
+            }
+            return;
+        }
+        if (comment) {
+            comment = c != '\r' && c != '\n';
+            return;
+        }
+        if (hexString) {
+            if (c == '>') {
+                hexString = false;
+                endIfClosed();
+            }
+            return;
+        }
+        if (angle == 1) {
+            angle = 0;
+            if (c == '<') {
+                ++lists;
+                return;
+            }
+            hexString = true;
+            if (c == '>') {
+                hexString = false;
+                endIfClosed();
+            }
+            return;
+        }
+        if (angle == 2) {
+            angle = 0;
+            if (c == '>') {
+                if (lists > 0)
+                    --lists;
+                endIfClosed();
+                return;
+            }
+        }
+        if (isBlank(c) || isDelimiter(c))
+            endToken();
+        switch (c) {
+        case '(':
+            begin();
+            ++strings;
+            break;
+        case '<':
+            begin();
+            angle = 1;
+            break;
+        case '>':
+            angle = 2;
+            break;
+        case '[':
+            begin();
+            ++lists;
+            break;
+        case ']':
+            if (lists > 0)
+                --lists;
+            endIfClosed();
+            break;
+        case '%':
+            comment = true;
+            break;
+        default:
+            if (!isBlank(c) && !isDelimiter(c) && token.size() < 8)
+                token += static_cast<char>(c);
+        }
+    }
+
+    Goffset limit;
+    Goffset position = 0;
+    Goffset start = 0;
+    Goffset largest = 0;
+    bool open = false;
+    int strings = 0;
+    long lists = 0;  // arrays and dictionaries
+    bool escaped = false;
+    bool hexString = false;
+    bool comment = false;
+    int angle = 0;  // 1 after '<', 2 after '>'
+    bool inlineData = false;
+    bool previousWasImage = false;
+    unsigned long dataTail = 0;
+    std::string token;
+};
+
+// The content streams a page draws through: its own, its forms', tiling
+// patterns', Type 3 glyphs' and annotations' appearances, each object once
+// and at most so many of them.
+class ContentWalk {
+public:
+    ContentWalk(Goffset limit, const std::set<int>* measured) : scan(limit)
+    {
+        if (measured != nullptr)
+            seen = *measured;
+    }
+
+    // One content stream, or a page's list of them, which the engine reads
+    // as one: an operand may run from one into the next.
+    bool streams(const Object& object)
+    {
+        scan.restart();
+        if (object.isStream())
+            return read(object.getStream());
+        for (int i = 0; object.isArray() && i < object.arrayGetLength(); ++i) {
+            Object part = object.arrayGet(i);
+            if (part.isStream() && !read(part.getStream()))
+                return false;
+        }
+        return true;
+    }
+    // A form's (or glyph's, pattern's) content and what its resources draw.
+    bool stream(const Object& object)
+    {
+        if (!object.isStream() || ++count > 100000)
+            return true;
+        if (!streams(object))
+            return false;
+        Object own = object.streamGetDict()->lookup("Resources");
+        return resources(own);
+    }
+    bool resources(const Object& dictionary)
+    {
+        // Forms inside forms (and glyphs, patterns): the walk goes as deep
+        // as a real page's nesting, not as deep as a chain can be made.
+        if (!dictionary.isDict() || depth >= 64)
+            return true;
+        struct Deeper {
+            int& depth;
+            explicit Deeper(int& d) : depth(d) { ++depth; }
+            ~Deeper() { --depth; }
+        } deeper(depth);
+        for (const char* kind : {"XObject", "Pattern", "Font"}) {
+            Object group = dictionary.dictLookup(kind);
+            if (!group.isDict())
+                continue;
+            Dict* entries = group.getDict();
+            for (int i = 0; i < entries->getLength(); ++i) {
+                const Object& reference = entries->getValNF(i);
+                if (reference.isRef() && !seen.insert(reference.getRefNum()).second)
+                    continue;
+                Object value = entries->getVal(i);
+                if (std::string(kind) == "Font") {
+                    if (!value.isDict() || !value.dictLookup("Subtype").isName("Type3"))
+                        continue;
+                    Object procs = value.dictLookup("CharProcs");
+                    if (procs.isDict())
+                        for (int j = 0; j < procs.dictGetLength(); ++j)
+                            if (!stream(procs.dictGetVal(j)))
+                                return false;
+                    if (!resources(value.dictLookup("Resources")))
+                        return false;
+                } else if (std::string(kind) == "XObject" &&
+                           (!value.isStream() || !value.streamGetDict()->lookup("Subtype").isName("Form"))) {
+                    continue;
+                } else if (!stream(value)) {
+                    return false;
+                }
+            }
+        }
+        return true;
+    }
+    Goffset getLargest() const { return scan.getLargest(); }
+    const std::set<int>& getSeen() const { return seen; }
+
+private:
+    bool read(Stream* content)
+    {
+        content->reset();
+        unsigned char buffer[4096];
+        bool going = true;
+        int got;
+        while (going && (got = content->doGetChars(sizeof buffer, buffer)) > 0)
+            going = scan.feed(buffer, got);
+        content->close();
+        return going;
+    }
+
+    OperandScan scan;
+    std::set<int> seen;
+    long count = 0;
+    int depth = 0;
+};
+} // namespace
+
+Goffset xpdf_largestOperand(PDFDoc* document, int pageNumber, Goffset limit, std::set<int>* measured)
+{
+    Page* page = document != nullptr && document->getCatalog() != nullptr && pageNumber >= 1 &&
+                         pageNumber <= document->getNumPages()
+                     ? document->getPage(pageNumber)
+                     : nullptr;
+    if (page == nullptr)
+        return 0;
+    ContentWalk walk(limit, measured);
+    Object contents = page->getContents();
+    bool going = walk.streams(contents);
+    if (going) {
+        Object own = page->getResourceDictObject()->copy();
+        going = walk.resources(own);
+    }
+    Object annotations = going ? page->getAnnotsObject() : Object();
+    for (int i = 0; going && annotations.isArray() && i < annotations.arrayGetLength(); ++i) {
+        Object annotation = annotations.arrayGet(i);
+        Object appearances = annotation.isDict() ? annotation.dictLookup("AP") : Object();
+        Object normal = appearances.isDict() ? appearances.dictLookup("N") : Object();
+        if (normal.isStream())
+            going = walk.stream(normal);
+        else if (normal.isDict())
+            for (int j = 0; going && j < normal.dictGetLength(); ++j)
+                going = walk.stream(normal.dictGetVal(j));
+    }
+    // Objects measured within the limit need not be read again on the
+    // document's later pages (a form every page draws, shared resources).
+    if (going && measured != nullptr)
+        *measured = walk.getSeen();
+    return walk.getLargest();
 }
 
 // ================================================================ annotations
@@ -221,28 +545,68 @@ bool isTextSizeUsable(const std::string& appearance)
     const double points = strtod(size.c_str(), &stop);
     return stop != size.c_str() && *stop == '\0' && std::isfinite(points) && points >= 0;
 }
+
+
+// An entry a field inherits: the widget's own, else the nearest parent's.
+// The chain is followed a bounded number of steps, so parents in a loop end.
+Object fieldEntry(const Object& widget, const char* key)
+{
+    Object node = widget.copy();
+    for (int depth = 0; depth < 32 && node.isDict(); ++depth) {
+        Object value = node.dictLookup(key);
+        if (!value.isNull())
+            return value;
+        node = node.dictLookup("Parent");
+    }
+    return Object();
+}
+
+// A text string that starts with the UTF-16 byte-order mark has two bytes a
+// letter; with an odd count its last letter is cut, and the engine's layout
+// of such a text in a multi-line field neither advances nor ends. Values of
+// choice fields are arrays of texts, or of pairs of them.
+bool isTextWhole(const Object& value, int depth = 0)
+{
+    if (value.isString()) {
+        const GooString* text = value.getString();
+        return !text->hasUnicodeMarker() || text->getLength() % 2 == 0;
+    }
+    if (!value.isArray() || depth >= 2)
+        return true;
+    for (int i = 0; i < value.arrayGetLength(); ++i)
+        if (!isTextWhole(value.arrayGet(i), depth + 1))
+            return false;
+    return true;
+}
 } // namespace
 
-bool xpdf_isAnnotDrawable(Annot* annot)
+const char* xpdf_annotLeftOutReason(Annot* annot)
 {
     if (annot == nullptr || annot->getType() != Annot::typeWidget)
-        return true;
+        return nullptr;
     auto* widget = static_cast<AnnotWidget*>(annot);
+    // Every widget of the page is judged by its own dictionary: the engine
+    // makes a field for a widget the form's field list misses (or names
+    // with a broken reference) and lays it out the same way.
+    const Object& dictionary = annot->getAnnotObj();
+    const Object type = fieldEntry(dictionary, "FT");
+    if (!type.isName("Tx") && !type.isName("Ch"))
+        return nullptr;
     // The engine makes the appearance of a form field's widget when it has
     // none, or when the form asks for new ones.
     PDFDoc* document = annot->getDoc();
     Form* form = document != nullptr && document->getCatalog() != nullptr ? document->getCatalog()->getForm() : nullptr;
-    FormWidget* field = form != nullptr ? form->findWidgetByRef(annot->getRef()) : nullptr;
-    if (field == nullptr || (field->getType() != formText && field->getType() != formChoice))
-        return true;
-    if (!annot->getAppearance().isNull() && !form->getNeedAppearances())
-        return true;
+    if (!annot->getAppearance().isNull() && (form == nullptr || !form->getNeedAppearances()))
+        return nullptr;
+    if (!isTextWhole(fieldEntry(dictionary, "V")) || !isTextWhole(fieldEntry(dictionary, "Opt")))
+        return "its value is UTF-16 text with an odd number of bytes";
     // The field's text size (its default appearance's, else the form's).
-    const GooString* appearance = field->getField() != nullptr ? field->getField()->getDefaultAppearance() : nullptr;
-    if (appearance == nullptr)
+    const Object own = fieldEntry(dictionary, "DA");
+    const GooString* appearance = own.isString() ? own.getString() : nullptr;
+    if (appearance == nullptr && form != nullptr)
         appearance = form->getDefaultAppearance();
     if (appearance != nullptr && !isTextSizeUsable(appearance->toStr()))
-        return false;
+        return "its text size is below 0";
     double x1, y1, x2, y2;
     annot->getRect(&x1, &y1, &x2, &y2);
     double width = x2 - x1, height = y2 - y1;
@@ -257,9 +621,12 @@ bool xpdf_isAnnotDrawable(Annot* annot)
     const double line = border != nullptr ? border->getWidth() : 0;
     // The engine keeps two points of padding inside the border on each side.
     const double room = 2 * line + 4;
-    return std::isfinite(width) && std::isfinite(height) && std::isfinite(room) && width - room >= 1 &&
-           height - room >= 1;
+    if (std::isfinite(width) && std::isfinite(height) && std::isfinite(room) && width - room >= 1 && height - room >= 1)
+        return nullptr;
+    return "its box has no room for its text";
 }
+
+bool xpdf_isAnnotDrawable(Annot* annot) { return xpdf_annotLeftOutReason(annot) == nullptr; }
 
 bool xpdf_decideAnnot(Annot* annot, void*) { return xpdf_isAnnotDrawable(annot); }
 

@@ -4,6 +4,8 @@
 #ifndef ZORXPDFENGINE_H
 #define ZORXPDFENGINE_H
 
+#include <set>
+
 #include <poppler/Error.h>
 
 #include "zorXPDF.h"
@@ -67,6 +69,14 @@ public:
     // False once a limit is met (this call's operations included).
     bool spend(long operations = 1);
     bool isExceeded() const { return exceeded != 0; }
+    // The bytes of an operand (a string shown, an array) that weigh one
+    // operation: the engine and the device hold and walk every byte.
+    enum : long { OPERAND_BYTES = 16 };
+    // Measures the page's largest operand before the engine reads it
+    // (xpdf_largestOperand) and spends its weight: false when it alone
+    // meets the limit of operations.
+    // measured: as for xpdf_largestOperand.
+    bool spendLargestOperand(PDFDoc* document, int pageNumber, std::set<int>* measured = nullptr);
     // For the engine's display calls: true stops the page.
     static bool abortCheck(void* budget);
     // The watchdog's error when the run is to end, else error 233 for the
@@ -85,12 +95,25 @@ private:
     void* alsoData;
 };
 
+// The size in bytes of the largest operand (a string, an array, a
+// dictionary, an inline image's data) in the content a page draws: its own
+// streams, its forms', patterns', Type 3 glyphs' and annotations'
+// appearances. The engine holds each operand whole while it reads it, so a
+// page is measured before it is drawn; the walk stops at the first operand
+// past limit (its size so far is returned) without reading further.
+// measured (null: none) holds the objects of the document found within the
+// limit on earlier pages, which are not read again; a page within the limit
+// adds its own.
+Goffset xpdf_largestOperand(PDFDoc* document, int pageNumber, Goffset limit, std::set<int>* measured = nullptr);
+
 // Whether the engine may draw an annotation without losing its way: a form
-// field whose appearance the engine has to make, that has no room for its
-// text (its box, less border and padding, has no width or height) or a text
-// size below 0, is not drawn; the engine's text layout does not end for some
-// of those, and such a box shows nothing anyway. Every other annotation may
-// be drawn.
+// field (in the form's field list or not) whose appearance the engine has to
+// make, that has no room for its text (its box, less border and padding, has
+// no width or height), a text size below 0, or a value that is UTF-16 text
+// with an odd number of bytes, is not drawn; the engine's text layout does
+// not end for some of those, and such a box shows nothing whole anyway.
+// xpdf_annotLeftOutReason says why (null: the annotation may be drawn).
+const char* xpdf_annotLeftOutReason(Annot* annot);
 bool xpdf_isAnnotDrawable(Annot* annot);
 // An annotation decision for the engine's display calls: xpdf_isAnnotDrawable.
 bool xpdf_decideAnnot(Annot* annot, void* unused);

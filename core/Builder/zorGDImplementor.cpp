@@ -320,6 +320,23 @@ namespace {
     std::snprintf(text, sizeof text, "Page image of %.0f x %.0f pels cannot be made", width, height);
     throw new zorException(__FILE__, __LINE__, zorException::GENERIC_ERROR, zorException::SEVERITY_ERROR, true, text);
 }
+
+// The bytes a page picture and the copy its writer takes of it may need
+// together. A page of real paper at the resolutions printers use stays well
+// below (a 17 x 11 inch page at 600 pels an inch, 67 million pels, takes
+// 134 MB); a page declared tens of thousands of pels each way in a few
+// bytes of input would take gigabytes before a pel is drawn.
+const double PAGE_IMAGE_BYTES = 256.0 * 1024 * 1024;
+
+[[noreturn]] void pageImageTooLarge(int width, int height, double bytes)
+{
+    char text[200];
+    std::snprintf(text, sizeof text,
+                  "Page image of %d x %d pels cannot be made: it needs %.0f MB, more than the %.0f MB a page image "
+                  "may take",
+                  width, height, bytes / (1024 * 1024), PAGE_IMAGE_BYTES / (1024 * 1024));
+    throw new zorException(__FILE__, __LINE__, zorException::GENERIC_ERROR, zorException::SEVERITY_ERROR, true, text);
+}
 } // namespace
 
 void zorGDImplementor::createImage(zorGraphicObject::zorColorSpace backgroundSpace, unsigned long background,
@@ -346,6 +363,11 @@ void zorGDImplementor::createImage(zorGraphicObject::zorColorSpace backgroundSpa
     if (width <= 0 || height <= 0)
         throw new zorException(__FILE__, __LINE__, zorException::GENERIC_ERROR, zorException::SEVERITY_ERROR, true,
                                "Page image has no size");
+    // The picture (a byte a pel, or four in true colour) and its writer's
+    // copy (one byte, or three).
+    const double bytes = static_cast<double>(width) * height * (trueColour ? 4 + 3 : 1 + 1);
+    if (bytes > PAGE_IMAGE_BYTES)
+        pageImageTooLarge(width, height, bytes);
     // The drawing library counts a picture's bytes in an int.
     if (static_cast<double>(width) * height * (trueColour ? 4 : 1) > INT_MAX)
         noPageImage(width, height);

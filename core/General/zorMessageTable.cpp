@@ -279,7 +279,7 @@ const char* const achWarnMsg[ZOR_WARN_MSG_COUNT] = {
     "W025: %ld record(s) of %s begin with a byte that is no carriage control of spool file type %s, the first record %ld: that byte was not printed (records without carriage control need a spool file type with CC off, such as TEXT_ASCII).",
     "W026: Page %ld of %s cannot be read from its page tree (a kid missing, of the wrong type or in a loop); it is left out and the readable pages are converted.",
     "W027: %ld character(s) of %s have no character in the text of a line-data page, the first in record %ld: each was printed as the code page's substitute.",
-    "W028: NOT_USED",
+    "W028: Form field %s on page %ld of %s is not drawn: %s. The rest of the page is converted.",
     "W029: A picture of %d x %d pixels is more than a page may hold in memory (%s); it is left out and the rest of the page is converted.",
     "W030: %ld text(s) of %s are placed outside their page, the first on page %ld, and are not printed (their positions are beyond the page's size: a page definition without a page descriptor lays its pages out in points on A4).",
     "W031: NOT_USED",

@@ -111,6 +111,7 @@ public:
     // No annotation of an input page is drawn into it: each one is counted
     // as unsupported and, with INWARN, logged with its action.
     bool startAnnot(Annot* annot) override;
+    void warnFieldLeftOut(Annot* annot, const char* reason);
 
     // ---- Page
     void startPage(int pageNum, GfxState* state, XRef* xref) override;

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include <poppler/Annot.h>
@@ -17,6 +18,7 @@
 #include <poppler/GfxState.h>
 
 #include "zorControlObjects.h"
+#include "zorException.h"
 #include "zorGOCAObjects.h"
 #include "zorGlobalDSPool.h"
 #include "zorIni.h"
@@ -1001,10 +1003,34 @@ bool zorIPSOutputDev::tilingPatternFill(GfxState* state, Gfx* gfx, Catalog*, Gfx
 
 // ================================================================ annotations
 
+// A form field the engine cannot lay out is named in a warning, so the
+// text it would have shown is not lost without a word.
+void zorIPSOutputDev::warnFieldLeftOut(Annot* annot, const char* reason)
+{
+    Object title = annot->getAnnotObj().isDict() ? annot->getAnnotObj().dictLookup("T") : Object();
+    std::string name;
+    if (title.isString())
+        for (char c : title.getString()->toStr())
+            if (c >= 0x20 && c < 0x7F && name.size() < 64)
+                name += c;
+    if (name.empty())
+        name = "(unnamed)";
+    zorPDFDocumentParser* parser =
+        documentParser != nullptr ? documentParser : zorGlobalDSPool::getSingleton()->getPDFDocumentParser();
+    const long page = parser != nullptr ? parser->getCurrentPageNumber() : 0;
+    const char* file = parser != nullptr && parser->getFileName() != nullptr ? parser->getFileName() : "";
+    delete new zorException(__FILE__, __LINE__, zorException::TYPE_WARNING, 28, zorException::SEVERITY_WARNING, true,
+                            name.c_str(), page, file, reason);
+}
+
 bool zorIPSOutputDev::startAnnot(Annot* annot)
 {
-    if (annot == nullptr || !xpdf_isAnnotDrawable(annot))
+    if (annot == nullptr)
         return false;
+    if (const char* reason = xpdf_annotLeftOutReason(annot)) {
+        warnFieldLeftOut(annot, reason);
+        return false;
+    }
     // An annotation's appearance (a form field's value, a stamp, a note's
     // icon) is drawn as the page shows it. A form field without an action
     // is carried whole that way; every other annotation keeps something the

@@ -1022,7 +1022,9 @@ void zorIPSOutputDev::drawString(GfxState* state, const GooString* s)
     // Each string counts, shown or not: the renderer of raster blocks
     // counts the same strings to find those it leaves out.
     const int ordinal = shownStrings++;
-    if (state == nullptr || s == nullptr || page == nullptr || !spend())
+    // A long string weighs by its bytes: each is walked and kept below.
+    if (state == nullptr || s == nullptr || page == nullptr ||
+        !spend(1 + s->getLength() / zorPageBudget::OPERAND_BYTES))
         return;
     zorIni* ini = settings();
     if (ini != nullptr && ini->isDevTest() && (ini->getDevTestLevel() & 0x10) != 0)

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -133,18 +134,70 @@ void zorPDFDocumentParser::pdfparserErrorHandler(void* data, int category, int c
     pdfparserWarningHandler(data, category, code, message);
 }
 
+namespace {
+// The engine's warnings since the last flush, each text once with its count.
+// A page gives few kinds; past that many, further kinds are only counted.
+struct RepeatedWarning {
+    std::string text;
+    int code;
+    long count;
+};
+const size_t WARNING_KINDS = 16;
+std::mutex warningsMutex;
+std::vector<RepeatedWarning> warningsSeen;
+long warningsUnshown = 0;
+
+void writeWarningLine(const std::string& line)
+{
+    if (zorLogStream* log = zorGlobalDSPool::logWith(LOG_LEVELS))
+        log->logRaw(("\r\n" + line + "\r\n").c_str());
+    zorIni* ini = settings();
+    if (ini != nullptr && !ini->isQuiet()) {
+        std::fprintf(stderr, "%s\n", line.c_str());
+        std::fflush(stderr);
+    }
+}
+} // namespace
+
+void zorPDFDocumentParser::flushRepeatedWarnings()
+{
+    std::vector<RepeatedWarning> seen;
+    long unshown = 0;
+    {
+        std::lock_guard<std::mutex> hold(warningsMutex);
+        seen.swap(warningsSeen);
+        std::swap(unshown, warningsUnshown);
+    }
+    for (const RepeatedWarning& warning : seen)
+        if (warning.count > 1)
+            writeWarningLine("PDFParser: LibXPDF Warning! " + warning.text + ", rc=" + std::to_string(warning.code) +
+                             ": repeated " + std::to_string(warning.count - 1) + " more time(s)");
+    if (unshown > 0)
+        writeWarningLine("PDFParser: LibXPDF Warning! " + std::to_string(unshown) +
+                         " more warning(s) of other kinds not written");
+}
+
 void zorPDFDocumentParser::pdfparserWarningHandler(void*, int, int code, char* message)
 {
     const char* text = message != nullptr ? message : "";
-    if (zorLogStream* log = zorGlobalDSPool::logWith(LOG_LEVELS))
-        log->logRaw(("\r\nPDFParser: LibXPDF Warning! " + std::string(text) + ", rc=" + std::to_string(code) +
-                     "\r\n")
-                        .c_str());
-    zorIni* ini = settings();
-    if (ini != nullptr && !ini->isQuiet()) {
-        std::fprintf(stderr, "PDFParser: LibXPDF Warning! %s, rc=%d\n", text, code);
-        std::fflush(stderr);
+    {
+        std::lock_guard<std::mutex> hold(warningsMutex);
+        bool known = false;
+        for (RepeatedWarning& warning : warningsSeen)
+            if (warning.text == text) {
+                ++warning.count;
+                known = true;
+                break;
+            }
+        if (known)
+            return;
+        if (warningsSeen.size() >= WARNING_KINDS) {
+            ++warningsUnshown;
+            return;
+        }
+        warningsSeen.push_back({text, code, 1});
     }
+    writeWarningLine("PDFParser: LibXPDF Warning! " + std::string(text) + ", rc=" + std::to_string(code));
 }
 
 bool zorPDFDocumentParser::checkAndAbortProcessingPage(void*) { return bErrorTriggered; }
@@ -377,6 +430,7 @@ void zorPDFDocumentParser::initialize()
 
 void zorPDFDocumentParser::finalize()
 {
+    flushRepeatedWarnings();
     zorWatchdog::endDocument();
     xpdf_finalizeLibrary();
     clearErrorState();
@@ -806,7 +860,13 @@ zorPDFPage* zorPDFDocumentParser::parsePage(long pageNumber)
     }
     ++readablePages;
     std::unique_ptr<zorPDFPage> page;
-    page.reset(pageParser->parse(pageNumber));
+    {
+        // The page's repeated warnings are counted up when it ends, however.
+        struct Flush {
+            ~Flush() { flushRepeatedWarnings(); }
+        } flush;
+        page.reset(pageParser->parse(pageNumber));
+    }
     if (bErrorTriggered)
         checkEngineError(step);
     if (page)

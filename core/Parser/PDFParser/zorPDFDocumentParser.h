@@ -55,6 +55,11 @@ public:
     // categories are warnings.
     static void pdfparserErrorHandler(void* data, int category, int code, char* message);
     static void pdfparserWarningHandler(void* data, int category, int code, char* message);
+    // A warning the engine repeats (in a loop of its own, or once an
+    // object on a long page) is written the first time only; this writes
+    // how often each was repeated since the last call, one line each, and
+    // starts counting again. Called after each page and at the end.
+    static void flushRepeatedWarnings();
     // The engine's abort check while a page is drawn: true once an error
     // was recorded.
     static bool checkAndAbortProcessingPage(void* data);

@@ -84,6 +84,13 @@ zorPDFPage* zorPDFPageParser::parse(long pageNumber)
     zorPageBudget budget(pageNumber, ini != nullptr ? ini->getPDFInputPageOperations() : 0,
                          ini != nullptr ? ini->getPDFInputPageSeconds() : 0,
                          zorPDFDocumentParser::checkAndAbortProcessingPage, nullptr);
+    // An operand the engine would hold whole past the page's limit (a
+    // string of hundreds of megabytes inflated from a small file) ends the
+    // page before the engine reads it.
+    if (!budget.spendLargestOperand(documentReference, static_cast<int>(pageNumber), &measuredObjects)) {
+        outputDeviceReference->setPageReference(nullptr);
+        budget.raise(pageNumber);
+    }
     outputDeviceReference->setPageBudget(&budget);
     try {
         xpdf_displayPages(documentReference, outputDeviceReference, outputDeviceReference,

@@ -4,6 +4,8 @@
 #ifndef ZORPDFPAGEPARSER_H
 #define ZORPDFPAGEPARSER_H
 
+#include <set>
+
 #include "zorPDFParser.h"
 
 class PDFDoc;
@@ -21,7 +23,11 @@ public:
     void* open() override { return nullptr; }
 
     // References, none owned.
-    void setDocumentReference(PDFDoc* document) { documentReference = document; }
+    void setDocumentReference(PDFDoc* document)
+    {
+        documentReference = document;
+        measuredObjects.clear();
+    }
     PDFDoc* getDocumentReference() const { return documentReference; }
     void setOutputDeviceReference(zorIPSOutputDev* device) { outputDeviceReference = device; }
     zorIPSOutputDev* getOutputDeviceReference() const { return outputDeviceReference; }
@@ -42,6 +48,9 @@ public:
 
 private:
     PDFDoc* documentReference = nullptr;
+    // The document's objects whose operands were measured within the page
+    // limit on its earlier pages.
+    std::set<int> measuredObjects;
     zorIPSOutputDev* outputDeviceReference = nullptr;
     zorSFMethodsFactory* sfMethodsFactory = nullptr;
 };

@@ -6,6 +6,7 @@ vmr_test_suite(test_core_general
   ${CMAKE_CURRENT_LIST_DIR}/zorLogStreamTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/velmoraTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/velmoraRunTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/velmoraCostBombTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/velmoraFailedRunTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/velmoraPdfMakersTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/velmoraPictureTest.cpp

@@ -1,6 +1,7 @@
 // vmrserver as a process: directly on a Unix socket (requests sent with
 // cgi-fcgi), stopped by signals, and behind Apache's mod_fcgid.
 #include "svrTestSupport.h"
+#include "vmrPdfFixture.h"
 #include "velmora.h"
 
 #include <gtest/gtest.h>
@@ -444,6 +445,68 @@ TEST_F(BehindApache, TransformsUploadsSentWithCurl)
         EXPECT_NE(std::string::npos, head.find("Content-Length: " + size.substr(4) + "\r\n")) << head;
         EXPECT_EQ("5\n", shell("pdfinfo body.pdf | awk '/^Pages:/ {print $2}'"));
     }
+    stop();
+}
+
+// Inputs that once took gigabytes and minutes, or wrote millions of lines
+// into Apache's error log: a form field the engine's layout never ends on
+// (its widget named "5 0 r" in the field list, its value UTF-16 with a stray
+// byte) and a string of 64 MB inflated from 66 KB. Behind Apache each
+// answers within a minute, the page whole or refused with its numbered
+// message, and the error log grows by a few kilobytes at most.
+TEST_F(BehindApache, CostBombsAnswerWithinAMinuteAndKeepTheErrorLogSmall)
+{
+    ASSERT_FALSE(librarySettings().empty());
+    std::ofstream(path("form.pdf"), std::ios::binary) << vmrPdfFile(
+        {"<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [5 0 r] /NeedAppearances true "
+         "/DA (/Helv 10 Tf 0 g) /DR << /Font << /Helv 6 0 R >> >> >> >>",
+         "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Annots [5 0 R] /Contents 4 0 R "
+         "/Resources << /Font << /F1 6 0 R >> >> >>",
+         vmrPdfStream("BT /F1 12 Tf 72 72 Td (Beside the form.) Tj ET"),
+         "<< /Type /Annot /Subtype /Widget /P 3 0 R /FT /Tx /T (name) /Ff 4096 /V <FEFFx00480069> "
+         "/Rect [50 600 300 700] >>",
+         "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"});
+    int rc = 0;
+    shell("{ printf 'BT /F1 12 Tf 72 700 Td ('; head -c 67108864 /dev/zero | tr '\\000' x; printf ') Tj ET'; } | "
+          "zlib-flate -compress > content.z",
+          &rc);
+    ASSERT_EQ(0, rc);
+    const std::string packed = fileText("content.z");
+    std::ofstream(path("string.pdf"), std::ios::binary) << vmrPdfFile(
+        {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R "
+         "/Resources << /Font << /F1 5 0 R >> >> >>",
+         "<< /Length " + std::to_string(packed.size()) + " /Filter /FlateDecode >>\nstream\n" + packed +
+             "\nendstream",
+         "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"});
+    std::string url = start();
+    if (url.empty())
+        GTEST_SKIP() << "apache2 with mod_fcgid is not installed, or it did not start";
+    const struct {
+        const char* input;
+        bool whole;
+    } bombs[] = {{"form.pdf", true}, {"string.pdf", false}};
+    for (const auto& b : bombs)
+        for (const char* format : {"ascii", "pdf", "png"}) {
+            SCOPED_TRACE(std::string(b.input) + " as " + format);
+            const size_t logBefore = fileText(path("logs/error.log")).size();
+            const time_t began = time(nullptr);
+            const std::string status =
+                shell("curl -s -m 120 -o body.bin -w '%{http_code}' -F 'inputbuffer=@" + path(b.input) +
+                      ";filename=in.pdf' -F responseformat=json -F outputformat=" + format + " " + url +
+                      "/services/transform");
+            EXPECT_LE(time(nullptr) - began, 60);
+            EXPECT_LT(fileText(path("logs/error.log")).size() - logBefore, 16000u);
+            if (b.whole) {
+                EXPECT_EQ("200", status) << fileText("body.bin").substr(0, 2000);
+                if (std::string(format) == "ascii")
+                    EXPECT_NE(std::string::npos, fileText("body.bin").find("Beside the form."));
+            } else {
+                EXPECT_NE("200", status);
+                EXPECT_NE(std::string::npos, fileText("body.bin").find("E233")) << fileText("body.bin");
+            }
+        }
     stop();
 }
 

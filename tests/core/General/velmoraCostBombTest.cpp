@@ -1,0 +1,367 @@
+// Inputs of a few kilobytes that once cost the program gigabytes, minutes or
+// a log of millions of lines, made here: each ends within seconds and under a
+// gigabyte, its page whole or with a numbered message, and writes a few
+// lines at most, in text, PDF and PNG output alike. The program runs from an
+// empty folder with its installed settings, as a user runs it.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <climits>
+#include <cstdlib>
+#include <dirent.h>
+#include <fstream>
+#include <regex>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+#include <zlib.h>
+
+#include "vmrPdfFixture.h"
+#include "vmrTestSupport.h"
+
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+namespace
+{
+struct Scratch {
+    Scratch()
+    {
+        char folder[] = "/tmp/vmrBomb.XXXXXX";
+        char real[PATH_MAX];
+        if (mkdtemp(folder) != nullptr)
+            path = realpath(folder, real) != nullptr ? real : folder;
+    }
+    ~Scratch()
+    {
+        if (!path.empty())
+            vmrRemoveTree(path);
+    }
+    std::string file(const std::string& name) const { return path + "/" + name; }
+    void write(const std::string& name, const std::string& bytes) const
+    {
+        std::ofstream(file(name), std::ios::binary) << bytes;
+    }
+    std::string path;
+};
+
+// What one run cost and said.
+struct Outcome {
+    int status = -1;
+    double seconds = 0;
+    long peakKilobytes = -1;
+    std::string out, err;
+};
+
+// The program with arguments in the folder, measured by GNU time and ended
+// hard after a minute: the program itself may not take signals inside a
+// page, and a bomb must not hold the test.
+Outcome run(const Scratch& scratch, const std::string& arguments)
+{
+    Outcome result;
+    const std::string errName = scratch.path + ".stderr";
+    // The PDF engine's font lookup keeps fontconfig's memory to the end.
+    const std::string line = "cd " + scratch.path + " && ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 " +
+                             "timeout -s KILL 60 /usr/bin/time -f 'peak %M' " + VMR_VELMORA_PROGRAM + " " +
+                             arguments + " 2>" + errName;
+    const auto start = std::chrono::steady_clock::now();
+    FILE* pipe = popen(line.c_str(), "r");
+    if (pipe == nullptr)
+        return result;
+    char buffer[4096];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
+        result.out.append(buffer, n);
+    const int status = pclose(pipe);
+    result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    result.err = vmrReadFile(errName);
+    unlink(errName.c_str());
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    std::smatch peak;
+    if (std::regex_search(result.err, peak, std::regex("peak ([0-9]+)")))
+        result.peakKilobytes = std::stol(peak[1]);
+    return result;
+}
+
+// Every bomb is held to the same costs.
+void expectBounded(const Outcome& r)
+{
+    EXPECT_LT(r.seconds, 30) << r.err.substr(0, 2000);
+    EXPECT_GT(r.peakKilobytes, 0) << r.err.substr(0, 2000);
+    EXPECT_LT(r.peakKilobytes, 1024L * 1024) << "peak resident kilobytes";
+    EXPECT_LT(r.err.size(), 16000u) << r.err.substr(0, 2000);
+}
+
+std::vector<std::string> namesIn(const std::string& folder, const std::string& prefix)
+{
+    std::vector<std::string> names;
+    if (DIR* d = opendir(folder.c_str())) {
+        while (struct dirent* entry = readdir(d))
+            if (std::string(entry->d_name).compare(0, prefix.size(), prefix) == 0)
+                names.push_back(entry->d_name);
+        closedir(d);
+    }
+    return names;
+}
+
+// pdftotext's text of a PDF file.
+std::string wordsOf(const std::string& pdf)
+{
+    std::string words;
+    if (FILE* reader = popen(("pdftotext -q '" + pdf + "' - 2>/dev/null").c_str(), "r")) {
+        char buffer[4096];
+        size_t n;
+        while ((n = fread(buffer, 1, sizeof buffer, reader)) > 0)
+            words.append(buffer, n);
+        pclose(reader);
+    }
+    return words;
+}
+
+// A Flate stream object of head, count times unit, and tail, compressed a
+// block at a time: a few hundred kilobytes for hundreds of megabytes.
+std::string deflatedStream(const std::string& head, const std::string& unit, size_t count, const std::string& tail,
+                           const std::string& entries = "")
+{
+    z_stream z{};
+    deflateInit(&z, 1);
+    std::string packed;
+    std::vector<unsigned char> out(1 << 16);
+    std::string block;
+    while (block.size() < (1u << 20))
+        block += unit;
+    const size_t perBlock = block.size() / unit.size();
+    auto push = [&](const std::string& data, int flush) {
+        z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+        z.avail_in = static_cast<uInt>(data.size());
+        do {
+            z.next_out = out.data();
+            z.avail_out = static_cast<uInt>(out.size());
+            deflate(&z, flush);
+            packed.append(reinterpret_cast<char*>(out.data()), out.size() - z.avail_out);
+        } while (z.avail_out == 0);
+    };
+    push(head, Z_NO_FLUSH);
+    for (size_t left = count; left > 0;) {
+        const size_t n = left < perBlock ? left : perBlock;
+        push(n == perBlock ? block : block.substr(0, n * unit.size()), Z_NO_FLUSH);
+        left -= n;
+    }
+    push(tail, Z_FINISH);
+    deflateEnd(&z);
+    return "<< /Length " + std::to_string(packed.size()) + " /Filter /FlateDecode " + entries + ">>\nstream\n" +
+           packed + "\nendstream";
+}
+
+// One Letter page drawing content (object 4) with Helvetica as /F1 and the
+// extra objects from 6 on (a form as /X1 when there is one).
+std::string onePage(const std::string& content, const std::vector<std::string>& extra = {},
+                    const std::string& box = "0 0 612 792")
+{
+    std::vector<std::string> objects{
+        "<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [" + box + "] /Contents 4 0 R /Resources << /Font << /F1 5 0 R >>" +
+            std::string(extra.empty() ? "" : " /XObject << /X1 6 0 R >>") + " >> >>",
+        content, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"};
+    objects.insert(objects.end(), extra.begin(), extra.end());
+    return vmrPdfFile(objects);
+}
+
+// A form with one text field (object 5) whose appearance the engine makes:
+// it has none. listed: how the form's field list names it ("R", the
+// broken "r", or "" for an empty list).
+std::string formPdf(const std::string& value, bool multiline, const std::string& listed, bool needAppearances)
+{
+    const std::string fields = listed.empty() ? "[]" : "[5 0 " + listed + "]";
+    return vmrPdfFile(
+        {"<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields " + fields +
+             (needAppearances ? " /NeedAppearances true" : "") +
+             " /DA (/Helv 10 Tf 0 g) /DR << /Font << /Helv 6 0 R >> >> >> >>",
+         "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Annots [5 0 R] /Contents 4 0 R "
+         "/Resources << /Font << /F1 6 0 R >> >> >>",
+         vmrPdfStream("BT /F1 12 Tf 72 72 Td (Beside the form.) Tj ET"),
+         "<< /Type /Annot /Subtype /Widget /P 3 0 R /FT /Tx /T (name)" + std::string(multiline ? " /Ff 4096" : "") +
+             " /V " + value + " /Rect [50 600 300 700] >>",
+         "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"});
+}
+
+// An AFP document of one empty page of the size given in pels at 240 an
+// inch: a few structured fields.
+std::string afpPage(unsigned width, unsigned height)
+{
+    auto field = [](unsigned id, const std::string& data) {
+        const unsigned length = 8 + static_cast<unsigned>(data.size());
+        std::string f{'\x5A', static_cast<char>(length >> 8), static_cast<char>(length & 0xFF),
+                      static_cast<char>(id >> 16), static_cast<char>((id >> 8) & 0xFF), static_cast<char>(id & 0xFF),
+                      0, 0, 0};
+        return f + data;
+    };
+    auto three = [](unsigned v) {
+        return std::string{static_cast<char>(v >> 16), static_cast<char>((v >> 8) & 0xFF), static_cast<char>(v & 0xFF)};
+    };
+    const std::string name(8, '\x40');
+    const std::string descriptor = std::string{0, 0, '\x09', '\x60', '\x09', '\x60'} + three(width) + three(height) +
+                                   std::string(3, '\0');
+    return field(0xD3A8A8, name) + field(0xD3A8AF, name) + field(0xD3A8C9, name) + field(0xD3A6AF, descriptor) +
+           field(0xD3A9C9, name) + field(0xD3A9AF, name) + field(0xD3A9A8, name);
+}
+} // namespace
+
+// A text field whose value is UTF-16 text with an odd number of bytes (a
+// stray byte in its hex string, an odd literal) sent the engine's layout of
+// a multi-line field round without end, growing to gigabytes; a widget the
+// form's field list misses, or names with a broken reference, escaped the
+// check. Each variant is left out with W028 and the rest of its page is
+// converted; a whole value in the same places is drawn.
+TEST(CostBombTest, FormFieldsTheEngineCannotLayOutAreLeftOutWithAWarning)
+{
+    const struct {
+        const char* what;
+        std::string value;
+        bool multiline;
+        const char* listed;
+        bool needAppearances;
+        bool drawn;
+        bool everyOutput;
+    } cases[] = {
+        {"a stray byte after the mark, in the field list", "<FEFFx00480069>", true, "R", true, false, true},
+        {"a stray byte after the mark, listed as 5 0 r", "<FEFFx00480069>", true, "r", true, false, true},
+        {"an odd hex digit count, missing from the list", "<FEFF004800690>", true, "", false, false, false},
+        {"an odd literal, in the list", "(\\376\\377\\000H\\000i\\000)", true, "R", true, false, false},
+        {"one line, listed as 5 0 r", "<FEFFx00480069>", false, "r", true, false, false},
+        {"a whole UTF-16 value, listed as 5 0 r", "<FEFF00480069>", true, "r", true, true, true},
+        {"a whole UTF-16 value, in the list", "<FEFF00480069>", true, "R", false, true, false},
+    };
+    Scratch scratch;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        scratch.write("form.pdf", formPdf(c.value, c.multiline, c.listed, c.needAppearances));
+        Outcome text = run(scratch, "-ASCII -so form.pdf");
+        expectBounded(text);
+        ASSERT_EQ(0, text.status) << text.err;
+        EXPECT_THAT(text.out, HasSubstr("Beside the form."));
+        if (c.drawn) {
+            EXPECT_THAT(text.out, HasSubstr("Hi"));
+            EXPECT_THAT(text.err, Not(HasSubstr("W028")));
+        } else {
+            EXPECT_THAT(text.out, Not(HasSubstr("Hi")));
+            EXPECT_THAT(text.err, HasSubstr("W028: Form field name on page 1 of "));
+            EXPECT_THAT(text.err, HasSubstr("form.pdf is not drawn: its value is UTF-16 text with an odd number of "
+                                            "bytes. The rest of the page is converted."));
+        }
+        if (!c.everyOutput)
+            continue;
+        mkdir(scratch.file("out").c_str(), 0755);
+        Outcome pdf = run(scratch, "-PDF -op:out form.pdf");
+        expectBounded(pdf);
+        EXPECT_EQ(0, pdf.status) << pdf.err;
+        EXPECT_THAT(wordsOf(scratch.file("out/form.pdf")), HasSubstr("Beside the form."));
+        unlink(scratch.file("out/form.pdf").c_str());
+        Outcome png = run(scratch, "-PNG form.pdf");
+        expectBounded(png);
+        EXPECT_EQ(0, png.status) << png.err;
+        EXPECT_EQ(1u, namesIn(scratch.path, "form.1.1.png").size());
+        unlink(scratch.file("form.1.1.png").c_str());
+    }
+}
+
+// An operand the engine's lexer holds whole (a string, an array, an inline
+// image's data) inflated from a few hundred kilobytes weighs its bytes in
+// the page's drawing operations: past them the page ends with E233 before
+// the engine reads it; a long string within them converts whole.
+TEST(CostBombTest, OperandsAreWeighedBeforeTheEngineReadsThem)
+{
+    const size_t huge = 64u << 20;
+    const struct {
+        const char* what;
+        std::string pdf;
+    } bombs[] = {
+        {"a string shown", onePage(deflatedStream("BT /F1 12 Tf 72 700 Td (", "x", huge, ") Tj ET"))},
+        {"a hex string in a form",
+         onePage(vmrPdfStream("/X1 Do"),
+                 {deflatedStream("BT /F1 12 Tf 72 700 Td <", "4", huge, "> Tj ET",
+                                 "/Type /XObject /Subtype /Form /BBox [0 0 612 792] "
+                                 "/Resources << /Font << /F1 5 0 R >> >> ")})},
+        {"an array of numbers", onePage(deflatedStream("BT /F1 12 Tf 72 700 Td [", "1 ", huge / 2, "(x)] TJ ET"))},
+        {"an inline image's data",
+         onePage(deflatedStream("q 100 0 0 100 72 72 cm BI /W 8192 /H 8192 /BPC 8 /CS /G ID ", "\x80", huge,
+                                " EI Q"))},
+    };
+    Scratch scratch;
+    for (const auto& b : bombs) {
+        SCOPED_TRACE(b.what);
+        scratch.write("bomb.pdf", b.pdf);
+        for (const char* format : {"-ASCII -so", "-PDF", "-PNG"}) {
+            SCOPED_TRACE(format);
+            // The outputs share the page's parse: one kind of operand runs
+            // through each of them.
+            if (&b != &bombs[0] && std::string(format) != "-ASCII -so")
+                continue;
+            Outcome r = run(scratch, std::string("-q ") + format + " bomb.pdf");
+            expectBounded(r);
+            // Within a few megabytes of an empty page's peak: the engine
+            // never held the operand (the inline image held costs 155 MB).
+            EXPECT_LT(r.peakKilobytes, 128L * 1024) << "peak resident kilobytes";
+            EXPECT_EQ(233, r.status) << r.err;
+            EXPECT_THAT(r.err, HasSubstr("E233: Page 1 of the PDF input exceeds its limit of 500000 drawing "
+                                         "operations (setting PDFInputPageOperations)"));
+            EXPECT_EQ(std::vector<std::string>{}, namesIn(scratch.path, "bomb.1"));
+            EXPECT_EQ(std::vector<std::string>{}, namesIn(scratch.path, "bomb.pdf."));
+        }
+    }
+    // A megabyte of text on a line is far within the limit (in letters
+    // small enough for the line to stay on the page).
+    scratch.write("long.pdf",
+                  onePage(deflatedStream("BT /F1 0.01 Tf 10 700 Td (", "y", 1u << 20, ") Tj ET"), {}, "0 0 9000 792"));
+    Outcome r = run(scratch, "-q -ASCII -so long.pdf");
+    expectBounded(r);
+    EXPECT_EQ(0, r.status) << r.err;
+    EXPECT_THAT(r.out, HasSubstr(std::string(1000, 'y')));
+}
+
+// A warning the engine gives again and again on a page is written once,
+// then once more with how often it came.
+TEST(CostBombTest, ARepeatedEngineWarningIsWrittenOnceWithItsCount)
+{
+    Scratch scratch;
+    std::string content = "BT /F1 12 Tf 72 700 Td (Still converted.) Tj ET ";
+    for (int i = 0; i < 100000; ++i)
+        content += "nonsense ";
+    scratch.write("noisy.pdf", onePage(deflatedStream(content, " ", 1, "")));
+    Outcome r = run(scratch, "-ASCII -so noisy.pdf");
+    expectBounded(r);
+    EXPECT_EQ(0, r.status) << r.err.substr(0, 2000);
+    EXPECT_THAT(r.out, HasSubstr("Still converted."));
+    const std::string warning = "PDFParser: LibXPDF Warning! Unknown operator 'nonsense'";
+    const size_t first = r.err.find(warning);
+    ASSERT_NE(std::string::npos, first) << r.err.substr(0, 2000);
+    const size_t second = r.err.find(warning, first + 1);
+    ASSERT_NE(std::string::npos, second);
+    EXPECT_EQ(std::string::npos, r.err.find(warning, second + 1));
+    EXPECT_THAT(r.err.substr(second), HasSubstr(": repeated 99999 more time(s)"));
+}
+
+// An AFP page declared 20,400 x 26,400 pels in 126 bytes would take
+// gigabytes as one picture: it ends with its size named and writes no file;
+// a page of real size is drawn.
+TEST(CostBombTest, ARasterPageBeyondItsMemoryEndsNamingItsSize)
+{
+    Scratch scratch;
+    scratch.write("huge.afp", afpPage(20400, 26400));
+    Outcome r = run(scratch, "-q -PNG huge.afp");
+    expectBounded(r);
+    EXPECT_NE(0, r.status);
+    EXPECT_THAT(r.err, HasSubstr("Page image of 20400 x 26400 pels cannot be made: it needs 1027 MB, more than the "
+                                 "256 MB a page image may take"));
+    EXPECT_EQ(std::vector<std::string>{}, namesIn(scratch.path, "huge.1"));
+    scratch.write("letter.afp", afpPage(2040, 2640));
+    r = run(scratch, "-q -PNG letter.afp");
+    expectBounded(r);
+    EXPECT_EQ(0, r.status) << r.err;
+    EXPECT_EQ(1u, namesIn(scratch.path, "letter.1.1.png").size());
+}
