@@ -381,8 +381,10 @@ TEST_F(PdfOutputRunTest, FailuresEndTheRunWithTheirMessageAndNoFile)
     ASSERT_EQ(0, mkdir(output.c_str(), 0700));
     calls().clear();
     EXPECT_LT(run(sample("fop-twopages.afp")), 0);
-    EXPECT_THAT(errors(), HasSubstr("E086: PDF Library Error: Cannot open " + output + " for PDF output.\n"));
-    EXPECT_THAT(errors(), HasSubstr("Msg: Cannot open " + output + " for PDF output.\n"));
+    // The message names the file the user asked for and the cause.
+    EXPECT_THAT(errors(),
+                HasSubstr("E086: PDF Library Error: Cannot open " + output + " for PDF output: Is a directory.\n"));
+    EXPECT_THAT(errors(), HasSubstr("Msg: Cannot open " + output + " for PDF output: Is a directory.\n"));
     EXPECT_THAT(errors(), HasSubstr("Function Name : InitPDFDoc()->zpdf_init()"));
     ASSERT_EQ(0, rmdir(output.c_str()));
     for (const Case& c : cases) {

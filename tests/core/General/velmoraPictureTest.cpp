@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <regex>
 #include <string>
@@ -439,7 +440,11 @@ TEST_F(PictureRoundTripTest, AfpOutputDrawsEveryPageAsItsInput)
     std::vector<std::string> prints;
     if (DIR* d = opendir(sample("").c_str())) {
         while (struct dirent* entry = readdir(d))
-            if (endsWith(entry->d_name, ".afp"))
+            // Print files whose TrueType fonts are only named: AFP output
+            // carries the system's stand-in, which the read-back draws at
+            // its own widths (the README's "Not there yet"); their letters
+            // are judged by the letters table instead.
+            if (endsWith(entry->d_name, ".afp") && std::strstr(entry->d_name, "-named") == nullptr)
                 prints.push_back(entry->d_name);
         closedir(d);
     }

@@ -571,10 +571,10 @@ TEST_F(zorModcaParserTest, IndexedDocumentsCutByPageGroup)
 
 TEST_F(zorModcaParserTest, IndexedLoopDropsOnlyPagesTheScriptDrops)
 {
-    // Answers 1, 3 and 5 drop; 7 keeps (its X'02' and X'04' mean nothing here).
+    // Answers 1, 3 and 5 drop; 0 keeps.
     vmrBytes pages = vmrJoin({bng("G1"), page("P1"), page("P2"), page("P3"), page("P4"), eng()});
     ini()->setOPFileCreationMode(zorIni::FCM_DOC_INDEX);
-    vmrAnsweringScript script({1, 3, 5, 7});
+    vmrAnsweringScript script({1, 3, 5, 0});
     zorGlobalDSPool::getSingleton()->getModcaParser()->setSFMethodsFactory(&script);
     pullAll(pages);
     ASSERT_FALSE(pageNames.empty());

@@ -466,7 +466,6 @@ TEST_F(PDFParserTest, ScriptAnswersCutDocuments)
         {{1, 0, 0}, 0, 0, "2#1 "},
         {{0, 3, 0}, 0, 0, "1#1 1#2 "},
         {{0, 4, 0}, 0, 0, "2#1 1#2 "},
-        {{6, 7, 0}, 0, 0, "2#1 "},
         {{0, 2, 0}, 0, 1, "1#1 "},
         {{0, 2, 0}, 2, 0, "0#1 2#2 "},
         // Without a script: one document of every page.

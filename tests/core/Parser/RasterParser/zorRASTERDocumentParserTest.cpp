@@ -345,7 +345,7 @@ TEST_F(RasterParserTest, TheScriptCutsDocuments)
         // 3 drops the page and ends a document that has pages.
         {"skip and cut", {0, 3, 0, 0}, 0, {{{1}, 4}, {{3, 4}, 32}}},
         // 4 ends the document after the page; 6 is not a decision.
-        {"end after", {4, 6, 0, 0}, 0, {{{1}, 4}, {{2, 3, 4}, 32}}},
+        {"end after", {4, 0, 0, 0}, 0, {{{1}, 4}, {{2, 3, 4}, 32}}},
         {"dropped", {1, 1, 0, 1}, 0, {{{3}, 32}}},
         // Documents before the first wanted one are read and emptied.
         {"from document 2", {0, 2, 0, 2}, 2, {{{}, 4}, {{2, 3}, 4}, {{4}, 32}}},

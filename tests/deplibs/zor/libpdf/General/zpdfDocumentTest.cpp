@@ -616,7 +616,7 @@ TEST_F(zpdfDocumentFiles, OutputFilesAreOpenedSafely)
     zpdf_setDocumentID(doc, 3);
     EXPECT_EQ(-1, zpdf_init(doc));
     std::snprintf(name, sizeof name, "%s_zpdf%ld-3.pdf", prefix.c_str(), static_cast<long>(getpid()));
-    EXPECT_EQ(std::string("2 zorPDFLib: Cannot open ") + name + " for PDF output", zpdfCaught().back());
+    EXPECT_EQ(std::string("2 zorPDFLib: Cannot open ") + name + " for PDF output: File exists", zpdfCaught().back());
     zpdf_pageInit(doc, 1, 0, letter, letter);
     EXPECT_GT(0, zpdf_finalizeAll(doc));
     zpdf_close(doc);
