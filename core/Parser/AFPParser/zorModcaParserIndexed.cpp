@@ -3,6 +3,8 @@
 // script's answer after every page (script-split documents).
 #include "zorModcaParser.h"
 
+#include <memory>
+
 #include <cstdio>
 
 #include "velmora.h"
@@ -156,12 +158,11 @@ bool zorModcaParser::processIndexedPageGroup()
             break;
         case kBPG: {
             initializeScriptDocument();
-            zorLinkedList<zorPage>* pages = pageParser();
-            for (zorNode<zorPage>* n = pages != nullptr ? pages->getFirst() : nullptr; n; n = n->getNextNodePtr())
+            std::unique_ptr<zorLinkedList<zorPage>> pages(pageParser());
+            for (zorNode<zorPage>* n = pages ? pages->getFirst() : nullptr; n; n = n->getNextNodePtr())
                 if (zorPtocaPage* p = dynamic_cast<zorPtocaPage*>(n->getInfo()))
                     indexed = indexed || p->isIndexed();
-            addIndexedPageList(pages);
-            delete pages;
+            addIndexedPageList(pages.get());
             break;
         }
         case kENG:
@@ -186,21 +187,19 @@ bool zorModcaParser::processIndexedPageGroup()
 
 bool zorModcaParser::processIndexedPage()
 {
-    zorLinkedList<zorPage>* pages = pageParser();
+    std::unique_ptr<zorLinkedList<zorPage>> pages(pageParser());
     bool indexed = false;
-    for (zorNode<zorPage>* n = pages != nullptr ? pages->getFirst() : nullptr; n; n = n->getNextNodePtr())
+    for (zorNode<zorPage>* n = pages ? pages->getFirst() : nullptr; n; n = n->getNextNodePtr())
         if (zorPtocaPage* p = dynamic_cast<zorPtocaPage*>(n->getInfo()))
             indexed = indexed || p->isIndexed();
-    addIndexedPageList(pages);
-    delete pages;
+    addIndexedPageList(pages.get());
     return indexed;
 }
 
 bool zorModcaParser::processIndexedOverlay()
 {
-    zorLinkedList<zorPage>* pages = overlayParser();
-    addIndexedPageList(pages);
-    delete pages;
+    std::unique_ptr<zorLinkedList<zorPage>> pages(overlayParser());
+    addIndexedPageList(pages.get());
     return false;
 }
 
@@ -214,10 +213,21 @@ int zorModcaParser::addIndexedPageList(zorLinkedList<zorPage>* list)
         if (afpPage != nullptr)
             checkPageIndexed(afpPage);
         if (sfMethodsFactory != nullptr) {
-            if (page->isConstantBack() && afpPage != nullptr)
-                sfMethodsFactory->initializePage(afpPage);
-            int action = sfMethodsFactory->velmora();
-            sfMethodsFactory->finalizePage();
+            int action = 0;
+            try {
+                if (page->isConstantBack() && afpPage != nullptr)
+                    sfMethodsFactory->initializePage(afpPage);
+                action = sfMethodsFactory->velmora();
+                sfMethodsFactory->finalizePage();
+            } catch (...) {
+                // A script that fails ends the run: the pages no document
+                // holds yet go with it.
+                for (zorNode<zorPage>* rest = n; rest != nullptr; rest = rest->getNextNodePtr()) {
+                    delete rest->getInfo();
+                    rest->setInfo(nullptr);
+                }
+                throw;
+            }
             if (action == 1 || action == 3 || action == 5) {
                 delete page;
                 n->setInfo(nullptr);
@@ -346,9 +356,20 @@ int zorModcaParser::addSFPageList(zorLinkedList<zorPage>* list)
             checkPageIndexed(afpPage);
         bool added = false;
         if (sfMethodsFactory != nullptr) {
-            if (page->isConstantBack() && afpPage != nullptr)
-                sfMethodsFactory->initializePage(afpPage);
-            int action = sfMethodsFactory->velmora();
+            int action = 0;
+            try {
+                if (page->isConstantBack() && afpPage != nullptr)
+                    sfMethodsFactory->initializePage(afpPage);
+                action = sfMethodsFactory->velmora();
+            } catch (...) {
+                // A script that fails ends the run: the pages no document
+                // holds yet go with it.
+                for (zorNode<zorPage>* rest = n; rest != nullptr; rest = rest->getNextNodePtr()) {
+                    delete rest->getInfo();
+                    rest->setInfo(nullptr);
+                }
+                throw;
+            }
             if (checkOutInput)
                 action &= ~(zorSFMethodsFactory::PAGE_NEW_DOCUMENT | zorSFMethodsFactory::PAGE_END_DOCUMENT);
             // Bits the loop does not know append the page like 0.

@@ -582,6 +582,20 @@ TEST_F(zorModcaParserTest, IndexedLoopDropsOnlyPagesTheScriptDrops)
     EXPECT_EQ(1, script.documents);
 }
 
+// A script answer outside 0 to 5 ends the indexed loop with E088, and the
+// pages no document holds yet go with the run (the test build's leak check
+// fails the program otherwise).
+TEST_F(zorModcaParserTest, AnAnswerOutOfRangeEndsTheIndexedLoopAndFreesItsPages)
+{
+    vmrBytes pages = vmrJoin({bng("G1"), page("P1"), page("P2"), eng()});
+    ini()->setOPFileCreationMode(zorIni::FCM_DOC_INDEX);
+    vmrAnsweringScript script({0, 7});
+    zorGlobalDSPool::getSingleton()->getModcaParser()->setSFMethodsFactory(&script);
+    std::string error;
+    pullAll(pages, &error);
+    EXPECT_EQ(0u, error.find("E088")) << error;
+}
+
 TEST_F(zorModcaParserTest, ScriptAnswersCutDocuments)
 {
     vmrBytes five = vmrJoin({page("P1"), page("P2"), page("P3"), page("P4"), page("P5")});
