@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -196,6 +197,29 @@ private:
     zorLogStream* log = nullptr;
     std::string file;
     size_t start = 0;
+};
+
+// A fresh folder under /tmp, removed with everything in it when the object
+// goes; its path as the system resolves it (prefix: the folder name's start).
+struct vmrScratchFolder {
+    explicit vmrScratchFolder(const char* prefix = "vmrProgram")
+    {
+        std::string pattern = std::string("/tmp/") + prefix + ".XXXXXX";
+        std::vector<char> folder(pattern.begin(), pattern.end());
+        folder.push_back('\0');
+        char real[PATH_MAX];
+        if (mkdtemp(folder.data()) != nullptr)
+            path = realpath(folder.data(), real) != nullptr ? real : folder.data();
+    }
+    ~vmrScratchFolder()
+    {
+        if (!path.empty())
+            vmrRemoveTree(path);
+    }
+    vmrScratchFolder(const vmrScratchFolder&) = delete;
+    vmrScratchFolder& operator=(const vmrScratchFolder&) = delete;
+    std::string file(const std::string& name) const { return path + "/" + name; }
+    std::string path;
 };
 
 #endif

@@ -28,25 +28,12 @@ using ::testing::Not;
 
 namespace
 {
-struct Scratch {
-    Scratch()
-    {
-        char folder[] = "/tmp/vmrBomb.XXXXXX";
-        char real[PATH_MAX];
-        if (mkdtemp(folder) != nullptr)
-            path = realpath(folder, real) != nullptr ? real : folder;
-    }
-    ~Scratch()
-    {
-        if (!path.empty())
-            vmrRemoveTree(path);
-    }
-    std::string file(const std::string& name) const { return path + "/" + name; }
+struct Scratch : vmrScratchFolder {
+    Scratch() : vmrScratchFolder("vmrBomb") {}
     void write(const std::string& name, const std::string& bytes) const
     {
         std::ofstream(file(name), std::ios::binary) << bytes;
     }
-    std::string path;
 };
 
 // What one run cost and said.

@@ -928,24 +928,8 @@ TEST_F(CommandLineTest, DocumentIndexOfAPrintFileGivesEachGroupItsIndexFile)
 
 namespace
 {
-// A fresh folder to run the program in, removed at the end; its path as the
-// system resolves it.
-struct ScratchFolder {
-    ScratchFolder()
-    {
-        char folder[] = "/tmp/vmrProgram.XXXXXX";
-        char real[PATH_MAX];
-        if (mkdtemp(folder) != nullptr)
-            path = realpath(folder, real) != nullptr ? real : folder;
-    }
-    ~ScratchFolder()
-    {
-        if (!path.empty())
-            vmrRemoveTree(path);
-    }
-    std::string file(const std::string& name) const { return path + "/" + name; }
-    std::string path;
-};
+// A fresh folder to run the program in, removed at the end.
+using ScratchFolder = vmrScratchFolder;
 
 // Runs a shell command in a folder; its exit status, standard output and
 // standard error (kept outside the folder).
