@@ -317,6 +317,11 @@ zorCodePage::~zorCodePage()
     delete defaultCharName;
 }
 
+void zorCodePage::dropGlyphIndex()
+{
+    glyphIndex.reset();
+}
+
 void zorCodePage::deleteTables()
 {
     for (auto& page : unicodePages) {

@@ -191,6 +191,10 @@ public:
     struct GlyphIndex; // glyph name -> lowest code point, built on demand
 
 private:
+    // Forgets the glyph-name index (the code page's letters changed). Defined
+    // where GlyphIndex is complete, so files that only see the declaration
+    // can drop it.
+    void dropGlyphIndex();
     void copyDescription(const zorCodePage& other);
     void deleteTables();
     tagCPMapping* entryAt(int codePoint) const;

@@ -188,7 +188,7 @@ void zorCodePage::takeLettersFromGcgids()
         }
     }
     cpUnicode = true;
-    glyphIndex.reset();
+    dropGlyphIndex();
     for (auto& page : unicodePages) {
         delete[] page;
         page = nullptr;
@@ -251,7 +251,7 @@ int zorCodePage::fillFromIBM()
         return fillCodePageArray();
     }
     const bool keepNames = cpTable != nullptr && isFound();
-    glyphIndex.reset();
+    dropGlyphIndex();
     if (!cpTable)
         createAndInitMappingTable(size < 1 ? 256 : size);
     zorIni* ini = zorGlobalDSPool::getSingleton()->getIni();
