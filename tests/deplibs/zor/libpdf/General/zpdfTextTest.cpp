@@ -120,6 +120,17 @@ TEST(zpdfText, RecurringNumbersKeepTheirPrecision)
     std::mt19937 rng(3);
     std::string expected;
     char line[512];
+    // Each value at once at three precisions: among so many values some
+    // take the same place among the recent ones at two of them.
+    for (int k = 0; k < 512; ++k) {
+        const float v = static_cast<float>(k) / 7.0f;
+        zpdf_setWordSpacing(page.doc, v);
+        zpdf_setHorizontalScaling(page.doc, v);
+        zpdf_setTextMatrix(page.doc, 1, 0, -0.0f, 1, v, v);
+        const double d = static_cast<double>(v);
+        std::snprintf(line, sizeof line, "%.3f Tw\n%.2f Tz\n1.0000 0.0000 -0.0000 1.0000 %.4f %.4f Tm\n", d, d, d, d);
+        expected += line;
+    }
     for (int i = 0; i < 20000; ++i) {
         float v = seeds[rng() % (sizeof seeds / sizeof seeds[0])];
         if (rng() % 3 == 0)
