@@ -422,6 +422,29 @@ long placeContainerData(_zpdf_doc* doc, zorContainerObject* container, const _zo
 
 // ---- Image objects ---------------------------------------------------------
 
+namespace {
+// The clip of a trimmed mapping held while one image is drawn: the state
+// is restored on every way out, a thrown error too.
+class TrimmedAreaClip
+{
+public:
+    TrimmedAreaClip(zorPDFVisitor& engine, zorGraphicObject* object)
+        : doc(engine.clipToObjectArea(object) ? engine.getPDFDoc() : nullptr)
+    {
+    }
+    ~TrimmedAreaClip()
+    {
+        if (doc != nullptr)
+            zpdf_grestore(doc);
+    }
+    TrimmedAreaClip(const TrimmedAreaClip&) = delete;
+    TrimmedAreaClip& operator=(const TrimmedAreaClip&) = delete;
+
+private:
+    _zpdf_doc* doc;
+};
+} // namespace
+
 void zorPDFVisitor::writeImageObject(zorImageObject* image)
 {
     // Removed and suppressed images are not drawn, also where an include
@@ -437,6 +460,7 @@ void zorPDFVisitor::writeImageObject(zorImageObject* image)
         if (type != zorImageObject::IMG_IOCA && type != zorImageObject::IMG_GOCA && image->getCellList() == nullptr)
             return;
         setZPDFColor(image);
+        TrimmedAreaClip clip(*this, image);
         startAtObject(image);
         zorIni* ini = getSettings();
         if (type == zorImageObject::IMG_IOCA)
@@ -460,6 +484,7 @@ void zorPDFVisitor::writeImageObject(zorImageObject* image)
         else
             setZPDFColor(image);
     }
+    TrimmedAreaClip clip(*this, image);
     placeImage(image);
     image->setInAbsPosition(false);
 }
@@ -561,6 +586,12 @@ bool zorPDFVisitor::findImagePosAndSize(zorGraphicObject* object, float* x, floa
             cx = (Wo - fit.x) / 2 * Sx;
             cy = (Ho - fit.y) / 2 * Sy;
         }
+    } else if (mapping == 0x30 && out != nullptr) {
+        // Centre and trim: the image at its own size with its centre on the
+        // area's; what falls outside the area is clipped by the caller.
+        ownSize(out);
+        cx = (Wo * Sx - Wd) / 2;
+        cy = (Ho * Sy - Hd) / 2;
     } else if (mapping == 0x20 || mapping == 0x60) {
         // Scale to fit fills the area as scale to fill does, as the raster
         // outputs draw it and as the print files' makers mean it (their own
@@ -588,6 +619,53 @@ bool zorPDFVisitor::findImagePosAndSize(zorGraphicObject* object, float* x, floa
     *y = corner.y;
     *width = wp;
     *height = hp;
+    return true;
+}
+
+bool zorPDFVisitor::clipToObjectArea(zorGraphicObject* object)
+{
+    if (object == nullptr || pdfDoc == nullptr)
+        return false;
+    tagSIZE area{0, 0};
+    unsigned char mapping = 0;
+    if (object->getType() == GOT_IMAGE) {
+        auto* image = static_cast<zorImageObject*>(object);
+        area = image->getFullImageSize();
+        mapping = image->getMappingOption();
+    } else if (object->getType() == GOT_OBJECTCONTAINER) {
+        auto* box = static_cast<zorContainerObject*>(object);
+        area = box->getSize();
+        mapping = box->getMappingOption();
+    } else {
+        return false;
+    }
+    // Position and trim, centre and trim: the image keeps its own size and
+    // only the part inside its object area is shown.
+    if ((mapping != 0x10 && mapping != 0x30) || area.cx <= 0 || area.cy <= 0)
+        return false;
+    zorCoordinateSystem* cs = getCoordinateSystem();
+    const float R = cs->getResolution() > 0 ? cs->getResolution() : static_cast<float>(pageResolution);
+    const float U = object->getUnitsPerInch() > 0 ? object->getUnitsPerInch() : R;
+    const float Ux = object->getXUnitsPerInch() > 0 ? object->getXUnitsPerInch() : U;
+    const float Uy = object->getYUnitsPerInch() > 0 ? object->getYUnitsPerInch() : Ux;
+    if (Ux <= 0 || Uy <= 0)
+        return false;
+    const float Wd = static_cast<float>(area.cx) * R / Ux, Hd = static_cast<float>(area.cy) * R / Uy;
+    const _zorFloatPoint before = cs->getNativePos();
+    const unsigned short I = object->getIAxisRot();
+    const _zorFloatPoint p0 = startAtObject(object);
+    // The area's lower-left corner as it turns with I, from which the
+    // library lays the rectangle up and to the right.
+    const _zorFloatPoint corner = imageAreaCorner(I, 0, 0, 0, 0, Wd, Hd);
+    cs->setNativePos(p0);
+    cs->setNativePos(before);
+    const bool upright = I == 0 || I == 180 || I == 360;
+    const float w = upright ? Wd : Hd, h = upright ? Hd : Wd;
+    zpdf_gsave(pdfDoc);
+    zpdf_newpath(pdfDoc);
+    zpdf_rect(pdfDoc, corner.x, corner.y, w, h);
+    zpdf_clip(pdfDoc);
+    zpdf_newpath(pdfDoc);
     return true;
 }
 
@@ -911,6 +989,7 @@ void zorPDFVisitor::writeIntExtContainerObject(zorContainerObject* container)
 {
     if (container == nullptr)
         return;
+    TrimmedAreaClip clip(*this, container);
     if (container->isSFObject()) {
         writeSFContainerObject(container);
         return;

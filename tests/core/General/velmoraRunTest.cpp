@@ -2508,6 +2508,48 @@ TEST_F(CommandLineTest, EveryMappingOptionCoversTheSamePelsInPdfAsInPng)
     }
 }
 
+// The trimmed mappings draw a picture at its own size and show only what
+// falls inside its area, in PDF, in PNG and in AFP output read back: a
+// 12.7 x 6.35 mm picture positioned and trimmed (X'10') in an 8 x 4 mm
+// area fills just that area; centred and trimmed (X'30') in a 60 x 40 mm
+// area it keeps its size at the area's centre, and in the 8 x 4 mm area it
+// is cut to it on every side; a picture smaller than its area keeps its
+// size. The positioned picture ran past its area, and the centred one
+// was stretched over the whole area.
+TEST_F(CommandLineTest, TrimmedMappingsKeepThePictureInItsArea)
+{
+    const vmrBytes black(15 * 60, 0xFF), small(6 * 24, 0xFF);
+    const vmrBytes objects =
+        vmrJoin({mappedImage("TRIMPOS ", 240, 240, 76, 38, 0x10, 120, 60, black, true),
+                 mappedImage("CENTRE  ", 240, 480, 567, 378, 0x30, 120, 60, black, true),
+                 mappedImage("CENTCUT ", 240, 1000, 76, 38, 0x30, 120, 60, black, true),
+                 mappedImage("TRIMFITS", 240, 1200, 240, 120, 0x10, 48, 24, small, true)});
+    ASSERT_TRUE(vmrWriteFile(path("trimmed.afp"), document({}, page(1, objects))));
+    // (top, bottom, left, right) in pels at 240 an inch.
+    const std::vector<std::vector<int>> want = {
+        {240, 277, 240, 315}, {639, 698, 464, 583}, {1000, 1037, 240, 315}, {1200, 1223, 240, 287}};
+
+    std::string console;
+    ASSERT_EQ(0, run({"-PDF", path("trimmed.afp")}, &console)) << console;
+    {
+        SCOPED_TRACE("PDF");
+        expectSameInk(want, pdfInk(path("trimmed.pdf"), path("output")));
+    }
+    ASSERT_EQ(0, run({"-PNG", path("trimmed.afp")}, &console)) << console;
+    {
+        SCOPED_TRACE("PNG");
+        const std::vector<std::string> images = filesStartingWith("trimmed.1.");
+        ASSERT_EQ(1u, images.size());
+        expectSameInk(want, inkBlocks(vmrReadNetpbm(zpdfRun("pngtopnm '" + path(images[0]) + "' | ppmtopgm")), 12));
+    }
+    // AFP output keeps each mapping: its PDF shows the same.
+    ASSERT_EQ(0, mkdir(path("afp").c_str(), 0755));
+    ASSERT_EQ(0, run({"-AFP", "-op:" + path("afp") + "/", path("trimmed.afp")}, &console)) << console;
+    ASSERT_EQ(0, run({"-PDF", "-op:" + path("afp") + "/", path("afp/trimmed.afp")}, &console)) << console;
+    SCOPED_TRACE("AFP output");
+    expectSameInk(want, pdfInk(path("afp/trimmed.pdf"), path("afpout")));
+}
+
 // What a script adds to a page comes back from every output: its text (no
 // font named) and a GIF picture read back from AFP output (with the
 // resource file it writes) as from PDF and text output. A picture AFP
