@@ -26,6 +26,7 @@
 #include "zorAFPTextMetrics.h"
 #include "zorFontMetrics.h"
 #include "zorIPSFontRepresentation.h"
+#include "zorImageObject.h"
 #include "zorFontRecords.h"
 #include "zorFontRepresentation.h"
 #include "zorGlobalDSPool.h"
