@@ -31,7 +31,6 @@
 #include "zorFontRepresentation.h"
 #include "zorGlobalDSPool.h"
 #include "zorGlobalRes.h"
-#include "zorImageObject.h"
 #include "zorLogStream.h"
 #include "zorSystemFonts.h"
 #include "zorTextObject.h"
