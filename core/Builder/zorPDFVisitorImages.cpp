@@ -4,6 +4,7 @@
 // the object's unique image name: the library writes one image per name, so a
 // repeated image is drawn again without a second copy.
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -652,18 +653,37 @@ bool zorPDFVisitor::clipToObjectArea(zorGraphicObject* object)
         return false;
     const float Wd = static_cast<float>(area.cx) * R / Ux, Hd = static_cast<float>(area.cy) * R / Uy;
     const _zorFloatPoint before = cs->getNativePos();
-    const unsigned short I = object->getIAxisRot();
-    const _zorFloatPoint p0 = startAtObject(object);
-    // The area's lower-left corner as it turns with I, from which the
-    // library lays the rectangle up and to the right.
-    const _zorFloatPoint corner = imageAreaCorner(I, 0, 0, 0, 0, Wd, Hd);
-    cs->setNativePos(p0);
+    const unsigned short I = object->getIAxisRot() % 360;
+    // The area's origin on the page, the page offset included.
+    startAtObject(object);
+    const _zorFloatPoint origin = cs->getNativePos();
+    // The far corner of the area as its axes turn with I: the I axis along
+    // the page's across, down, back or up.
+    switch (I) {
+    case 90:
+        cs->incrementBValue(Wd);
+        cs->incrementIValue(-Hd);
+        break;
+    case 180:
+        cs->incrementIValue(-Wd);
+        cs->incrementBValue(-Hd);
+        break;
+    case 270:
+        cs->incrementBValue(-Wd);
+        cs->incrementIValue(Hd);
+        break;
+    default:
+        cs->incrementIValue(Wd);
+        cs->incrementBValue(Hd);
+        break;
+    }
+    const _zorFloatPoint far = cs->getNativePos();
     cs->setNativePos(before);
-    const bool upright = I == 0 || I == 180 || I == 360;
-    const float w = upright ? Wd : Hd, h = upright ? Hd : Wd;
+    const float x0 = std::min(origin.x, far.x), y0 = std::min(origin.y, far.y);
+    const float w = std::max(origin.x, far.x) - x0, h = std::max(origin.y, far.y) - y0;
     zpdf_gsave(pdfDoc);
     zpdf_newpath(pdfDoc);
-    zpdf_rect(pdfDoc, corner.x, corner.y, w, h);
+    zpdf_rect(pdfDoc, x0, y0, w, h);
     zpdf_clip(pdfDoc);
     zpdf_newpath(pdfDoc);
     return true;
