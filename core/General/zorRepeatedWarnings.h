@@ -1,0 +1,31 @@
+#ifndef ZORREPEATEDWARNINGS_H
+#define ZORREPEATEDWARNINGS_H
+
+// zorRepeatedWarnings: a numbered warning that a loop raises again and again
+// (per letter, per form field, per structured field, per picture, per page)
+// is written in full the first few times of a conversion; past them, and
+// whenever its text is one already written, it is only counted, so that no
+// input fills the console or the log. When the conversion ends, one line for
+// each number counted so gives the count and the last text.
+//
+// The counts are the calling thread's: conversions side by side do not see
+// each other's.
+
+class zorRepeatedWarnings
+{
+public:
+    // Texts of one number written in full before the rest are only
+    // counted: enough to show what kind of damage it is and where it starts.
+    static const int TEXTS_WRITTEN = 3;
+
+    // The warning's number and its whole text: true when it is counted
+    // instead of written.
+    static bool fold(int code, const char* text);
+    // Writes "Wnnn: N more warning(s) Wnnn not written; the last: ..." for
+    // each number counted since the last call (console and log, as the
+    // warnings themselves), and starts again. The run frame calls it when
+    // an input begins and when it ends.
+    static void flush();
+};
+
+#endif
