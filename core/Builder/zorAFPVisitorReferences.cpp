@@ -25,6 +25,7 @@
 #include "zorAFPFont.h"
 #include "zorAFPObject.h"
 #include "zorContainerObject.h"
+#include "zorException.h"
 #include "zorImageObject.h"
 #include "zorIncludedRes.h"
 #include "zorIni.h"
