@@ -24,8 +24,13 @@
 # after a warm-up request. Then the program's signal rows: "timeout 5" on a
 # page stuck in the PDF engine (seconds, files left in the output folder,
 # hidden or not) and a "nohup" run sent a hangup while it writes (exit
-# status, pages of its file). Needs apache2, libapache2-mod-fcgid, curl,
-# python3, pdfinfo (scripts/install-deps.sh).
+# status, pages of its file). The program's rows give the processor
+# seconds (user and system, median) beside the wall seconds: on a busy
+# machine the wall time says more about the machine than about the run.
+# VMR_BOMB_INPUTS (default "form-R form-r string pages") and
+# VMR_BOMB_PARTS (default "program signals apache") choose what runs.
+# Needs apache2, libapache2-mod-fcgid, curl, python3, pdfinfo
+# (scripts/install-deps.sh).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 prefix="$(realpath "${1:?usage: cost_bombs.sh PREFIX [RUNS]}")"
@@ -109,38 +114,48 @@ for f in form-R form-r string pages stuck; do
 done
 echo
 
+bombs="${VMR_BOMB_INPUTS:-form-R form-r string pages}"
+parts="${VMR_BOMB_PARTS:-program signals apache}"
+part() { [[ " $parts " == *" $1 "* ]]; }
+echo "load average: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) processors"
+
 median() { sort -n | awk '{a[NR] = $1} END {print a[int((NR + 1) / 2)]}'; }
 # The first numbered message of a file, or nothing.
 numbered() { grep -a -o -m1 '[EW][0-9][0-9][0-9]: [^"\\]*' "$1" | head -c 110 || true; }
 
-echo "== the program, from an empty folder ($runs runs each; seconds: median, peak: highest)"
-printf "%-8s %-6s %7s %8s %5s  %s\n" input output seconds peak-MB exit "message or output"
 work="$folder/program"
-for input in form-R form-r string pages; do
+if part program; then
+echo "== the program, from an empty folder ($runs runs each; seconds: median, peak: highest)"
+printf "%-8s %-6s %7s %7s %8s %5s  %s\n" input output seconds cpu-s peak-MB exit "message or output"
+for input in $bombs; do
   for output in ASCII PDF PNG; do
     times=()
+    cpu=()
     peak=0
     for _ in $(seq "$runs"); do
       rm -rf "$work"
       mkdir -p "$work/out"
       cp "$inputs/$input.pdf" "$work/in.pdf"
       set +e
-      (cd "$work" && /usr/bin/time -f '%e %M' -o time.txt "$velmora" -q -op:out "-$output" \
+      (cd "$work" && /usr/bin/time -f '%e %M %U %S' -o time.txt "$velmora" -q -op:out "-$output" \
         $([ "$output" = ASCII ] && echo -so) in.pdf >out.txt 2>err.txt)
       status=$?
       set -e
-      read -r seconds kilobytes < <(tail -n 1 "$work/time.txt")
+      read -r seconds kilobytes user system < <(tail -n 1 "$work/time.txt")
       times+=("$seconds")
+      cpu+=("$(echo "$user + $system" | bc)")
       [ "$kilobytes" -gt "$peak" ] && peak=$kilobytes
     done
     message="$(numbered "$work/err.txt")"
     written="$(ls -A "$work/out" | tr '\n' ' ')"
     [ "$output" = ASCII ] && written="$(stat -c %s "$work/out.txt") bytes of text"
-    printf "%-8s %-6s %7s %8d %5d  %s\n" "$input" "$output" "$(printf '%s\n' "${times[@]}" | median)" \
-      $((peak / 1024)) "$status" "${message:-wrote $written}"
+    printf "%-8s %-6s %7s %7s %8d %5d  %s\n" "$input" "$output" "$(printf '%s\n' "${times[@]}" | median)" \
+      "$(printf '%s\n' "${cpu[@]}" | median)" $((peak / 1024)) "$status" "${message:-wrote $written}"
   done
 done
+fi
 
+if part signals; then
 echo "== the program's signal rows"
 times=()
 left=""
@@ -162,7 +177,8 @@ rm -rf "$work"
 mkdir -p "$work/out"
 cp "$inputs/mid.afp" "$work/"
 set +e
-(cd "$work" && nohup "$velmora" -q -op:out -PDF mid.afp >/dev/null 2>err.txt & pid=$!
+(cd "$work" || exit 99
+ nohup "$velmora" -q -op:out -PDF mid.afp >/dev/null 2>err.txt & pid=$!
  for _ in $(seq 2000); do ls -A out | grep -q . && break; sleep 0.01; done
  kill -HUP $pid && echo "hangup sent while writing $(ls -A out)"
  wait $pid)
@@ -171,6 +187,9 @@ set -e
 printf "nohup and a hangup: exit %d, files %s, %s pages\n" "$status" "$(ls -A "$work/out" | tr '\n' ' ')" \
   "$(pdfinfo "$work/out/mid.pdf" 2>/dev/null | awk '/^Pages:/ {print $2}')"
 
+fi
+
+part apache || exit 0
 echo "== behind Apache (mod_fcgid, $runs requests each; seconds: median, peak: highest sampled)"
 mkdir -p "$folder/out" "$folder/data"
 cp "$prefix/bin/velmora.ini" "$folder/velmora.ini"
@@ -190,7 +209,7 @@ warm() {
   resident
 }
 printf "%-8s %-6s %7s %8s %4s %9s %11s  %s\n" input output seconds peak-MB http log-bytes after-MB "message or answer"
-for input in form-R form-r string pages; do
+for input in $bombs; do
   for output in ascii pdf png; do
     times=()
     peak=0

@@ -413,9 +413,9 @@ TEST(CostBombTest, RepeatedWarningsOfOurOwnAreWrittenAFewTimesThenCounted)
         const std::regex written("(^|\n)" + number + ": ");
         EXPECT_EQ(4, std::distance(std::sregex_iterator(r.err.begin(), r.err.end(), written), std::sregex_iterator()))
             << r.err.substr(0, 2000);
-        EXPECT_THAT(r.err, HasSubstr(number + ": " + std::to_string(c.count - 3) + " more warning(s) " + number +
-                                     " not written; the last: " + c.last))
-            << r.err.substr(0, 2000);
+        const std::string counted =
+            number + ": " + std::to_string(c.count - 3) + " more warning(s) " + number + " not written; the last: ";
+        EXPECT_NE(std::string::npos, r.err.find(counted + c.last)) << r.err.substr(0, 2000);
         EXPECT_LT(std::count(r.err.begin(), r.err.end(), '\n'), 16) << r.err.substr(0, 2000);
     }
 }
