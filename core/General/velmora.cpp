@@ -683,13 +683,13 @@ int processOneInput(const char* listingName, const std::function<void()>& setUp)
     struct Watched {
         explicit Watched(long megabytes)
         {
-            zorRepeatedWarnings::flush();
+            zorRepeatedWarnings::begin();
             zorWatchdog::beginRun(megabytes);
         }
         ~Watched()
         {
             zorWatchdog::endRun();
-            zorRepeatedWarnings::flush();
+            zorRepeatedWarnings::end();
         }
     } watched(pmIni != nullptr ? pmIni->getConversionMemoryMB() : 0);
     // Every input's end is the kernel's finalizeFileProcess (the buffer,

@@ -19,6 +19,8 @@ struct WarningsOfANumber {
     std::string last;
 };
 thread_local std::vector<WarningsOfANumber> warningsOfThisRun;
+// Conversions begun and not ended on this thread.
+thread_local int runsOpen = 0;
 
 // "W060: Invalid SFI. ...\r\n" without its line end.
 std::string withoutLineEnd(std::string text)
@@ -31,6 +33,8 @@ std::string withoutLineEnd(std::string text)
 
 bool zorRepeatedWarnings::fold(int code, const char* message)
 {
+    if (runsOpen <= 0)
+        return false;
     const std::string text = withoutLineEnd(message != nullptr ? message : "");
     WarningsOfANumber* seen = nullptr;
     for (WarningsOfANumber& w : warningsOfThisRun)
@@ -52,8 +56,16 @@ bool zorRepeatedWarnings::fold(int code, const char* message)
     return true;
 }
 
-void zorRepeatedWarnings::flush()
+void zorRepeatedWarnings::begin()
 {
+    ++runsOpen;
+}
+
+void zorRepeatedWarnings::end()
+{
+    if (--runsOpen > 0)
+        return;
+    runsOpen = 0;
     std::vector<WarningsOfANumber> seen;
     seen.swap(warningsOfThisRun);
     for (const WarningsOfANumber& w : seen) {

@@ -6,7 +6,8 @@
 // is written in full the first few times of a conversion; past them, and
 // whenever its text is one already written, it is only counted, so that no
 // input fills the console or the log. When the conversion ends, one line for
-// each number counted so gives the count and the last text.
+// each number counted so gives the count and the last text. Outside a
+// conversion (a reader used on its own) every warning is written.
 //
 // The counts are the calling thread's: conversions side by side do not see
 // each other's.
@@ -21,11 +22,12 @@ public:
     // The warning's number and its whole text: true when it is counted
     // instead of written.
     static bool fold(int code, const char* text);
-    // Writes "Wnnn: N more warning(s) Wnnn not written; the last: ..." for
-    // each number counted since the last call (console and log, as the
-    // warnings themselves), and starts again. The run frame calls it when
-    // an input begins and when it ends.
-    static void flush();
+    // A conversion begins: its warnings are counted from here.
+    static void begin();
+    // It ends: writes "Wnnn: N more warning(s) Wnnn not written; the
+    // last: ..." for each number counted (console and log, as the warnings
+    // themselves) and forgets them.
+    static void end();
 };
 
 #endif
