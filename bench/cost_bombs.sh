@@ -108,7 +108,7 @@ open(folder + "/stuck.pdf", "wb").write(pdf([
     b"<< /Type /Catalog /Pages 2 0 R >>", b"<< /Type /Pages /Kids [3 0 R] /Count 1 >>", page,
     deflated(b"", b" ", 2048 << 20, b""), helvetica]))
 PY
-for _ in $(seq 10); do cat "$root/tests/data/afp/fop-statement40.afp"; done > "$inputs/mid.afp"
+for _ in $(seq 50); do cat "$root/tests/data/afp/fop-statement40.afp"; done > "$inputs/mid.afp"
 for f in form-R form-r string pages stuck; do
   printf "%s.pdf %s bytes; " "$f" "$(stat -c %s "$inputs/$f.pdf")"
 done
@@ -199,8 +199,10 @@ VMR_RIG_PROCESSES=1 "$root/tests/server/apache.sh" start "$folder" "$port" "$pro
 url="http://127.0.0.1:$port/services/transform"
 resident() {
   local total=0 pid
-  for pid in $(processes); do
-    total=$((total + $(awk '/^VmRSS/ {print $2}' "/proc/$pid/status" 2>/dev/null || echo 0)))
+  for pid in $(pgrep -f "^$folder/vmrserver" || true); do
+    # A process that is ending has no VmRSS line any more.
+    rss="$(awk '/^VmRSS/ {print $2}' "/proc/$pid/status" 2>/dev/null || true)"
+    total=$((total + ${rss:-0}))
   done
   echo "$total"
 }
@@ -227,7 +229,7 @@ for input in $bombs; do
         sleep 0.05
       done
       wait $client || true
-      read -r http seconds < "$folder/curl.txt"
+      read -r http seconds < "$folder/curl.txt" || true
       times+=("$seconds")
       growth=$(( $(stat -c %s "$folder/logs/error.log") - log_before ))
       [ "$growth" -gt "$grown" ] && grown=$growth
