@@ -1736,8 +1736,10 @@ float zorGDImplementor::writeText(zorTextObject* text, zorAFPFont* font, long* u
         noteColour();
         return static_cast<float>(total * cs->getResolution() / resolution);
     }
-    // The text's own spacing (its inter-character increment after every
-    // character, its variable space for each blank), as PDF output sets it.
+    // The text's own spacing: its variable space for each blank, its
+    // inter-character increment after every other character but the last
+    // (a variable space takes no adjustment: makers fold it into the
+    // increment).
     const double unitScale = text->getUnitsPerInch() > 0 ? static_cast<double>(resolution) / text->getUnitsPerInch() : 1;
     const double ici = zorTextObject::isIncrementSet(text->getInterCharacterIncrement())
                            ? text->getInterCharacterIncrement() * unitScale
@@ -1771,7 +1773,7 @@ float zorGDImplementor::writeText(zorTextObject* text, zorAFPFont* font, long* u
     if (spaced) {
         advances = advancesOf(codes.data(), static_cast<int>(codes.size()));
         for (size_t i = 0; i < codes.size(); ++i)
-            advances[i] = (vsi != 0 && codes[i] == ' ' ? vsi : advances[i]) + ici;
+            advances[i] = vsi != 0 && codes[i] == ' ' ? vsi : advances[i] + (i + 1 < codes.size() ? ici : 0);
     }
     // The font stands in for the one the page names: where its letters are
     // wider than the room the page gives the run, they are narrowed to fit

@@ -1030,9 +1030,12 @@ TEST_F(PdfMakersTest, PngAndTiffDrawTheEmbeddedFontProgramsAsThePeerDoes)
 // and TIFF as pdftoppm draws them: in the standard fonts a substitute
 // draws (each glyph at the page's own width, at the size the page shows
 // it), in an embedded TrueType font (ReportLab's), and in FOP's
-// letter-spaced, word-spaced and justified lines. A run drawn at the
-// substitute's own advances, or unscaled, leaves a tenth of the ink or
-// more unmatched.
+// letter-spaced, word-spaced and justified lines. FOP's AFP of its
+// letter-spaced and word-spaced lines (an intercharacter adjustment, a
+// variable space increment that holds the letter spacing already, in a
+// font only named) is drawn as FOP's own PDF of the same lines. A run
+// drawn at the substitute's own advances, or unscaled, leaves a tenth of
+// the ink or more unmatched.
 TEST_F(PdfMakersTest, PngAndTiffDrawSpacingAndScalingAsThePeerDoes)
 {
     const int resolution = 240;
@@ -1084,14 +1087,30 @@ TEST_F(PdfMakersTest, PngAndTiffDrawSpacingAndScalingAsThePeerDoes)
         "measure of the column by word spacing, as FOP sets justified text: each line has gaps of its own.</fo:block>"
         "</fo:flow></fo:page-sequence></fo:root>\n";
     vmrWriteFile(path("spaced.fo"), std::vector<unsigned char>(fo.begin(), fo.end()));
+    const std::string lettersFo =
+        "<?xml version=\"1.0\"?>\n<fo:root xmlns:fo=\"http://www.w3.org/1999/XSL/Format\">"
+        "<fo:layout-master-set><fo:simple-page-master master-name=\"p\" page-width=\"210mm\" page-height=\"297mm\" "
+        "margin=\"20mm\"><fo:region-body/></fo:simple-page-master></fo:layout-master-set>"
+        "<fo:page-sequence master-reference=\"p\"><fo:flow flow-name=\"xsl-region-body\" font-family=\"Helvetica\" "
+        "font-size=\"14pt\">"
+        "<fo:block letter-spacing=\"3pt\">Letter spaced line of text</fo:block>"
+        "<fo:block word-spacing=\"10pt\">Word spaced line of text here</fo:block>"
+        "</fo:flow></fo:page-sequence></fo:root>\n";
+    vmrWriteFile(path("letters.fo"), std::vector<unsigned char>(lettersFo.begin(), lettersFo.end()));
     int status = 0;
     const std::string made = zpdfRun("cd '" + std::string(folder()) +
                                          "' && /usr/bin/python3 embedded.py /usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf"
-                                         " && fop -q -fo spaced.fo -pdf fop.pdf 2>&1",
+                                         " && fop -q -fo spaced.fo -pdf fop.pdf 2>&1 && fop -q -fo letters.fo -pdf"
+                                         " letters.pdf 2>&1 && fop -q -fo letters.fo -afp letters.afp 2>&1",
                                      &status);
     ASSERT_EQ(0, exitOf(status)) << made;
 
-    for (const char* name : {"standard", "embedded", "fop"}) {
+    const struct {
+        const char* name;
+        const char* input; // the PDF itself when null
+    } inputs[] = {{"standard", nullptr}, {"embedded", nullptr}, {"fop", nullptr}, {"letters", "letters.afp"}};
+    for (const auto& in : inputs) {
+        const char* name = in.name;
         const std::string pdf = path(std::string(name) + ".pdf");
         zpdfRun("pdftoppm -r " + std::to_string(resolution) + " -f 1 -l 1 '" + pdf + "' > '" + path("theirs.ppm") +
                 "'");
@@ -1100,7 +1119,10 @@ TEST_F(PdfMakersTest, PngAndTiffDrawSpacingAndScalingAsThePeerDoes)
         for (const char* type : {"-PNG", "-TIFF"}) {
             SCOPED_TRACE(std::string(name) + " " + type);
             std::string console;
-            ASSERT_EQ(0, run({"-pdfin", type, pdf}, &console)) << console;
+            if (in.input == nullptr)
+                ASSERT_EQ(0, run({"-pdfin", type, pdf}, &console)) << console;
+            else
+                ASSERT_EQ(0, run({type, path(in.input)}, &console)) << console;
             vmrPicture ours;
             if (std::string(type) == "-PNG") {
                 zpdfRun("pngtopnm '" + path(std::string(name) + ".1.1.png") + "' > '" + path("ours.ppm") + "'");
