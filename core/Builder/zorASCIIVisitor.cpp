@@ -339,17 +339,6 @@ void zorASCIIVisitor::writeTextObject(zorTextObject* text)
     flow.sameRun = false;
     runRow = -1;
     seam = text->getSeamBefore();
-    goesOn = false;
-    if (!text->isIAbsolute() && text->getCurrentFontHeight() > 0 &&
-        text->getCurrentFontHeight() != zorMedia::NO_FONT_SIZE) {
-        // A move of less than a tenth of the font's size parts no words
-        // (kerning), as readers of the page judge it.
-        const double scale = text->getUnitsPerInch() != 0
-                                 ? static_cast<double>(coordinateSystem->getResolution()) / text->getUnitsPerInch()
-                                 : 1.0;
-        const double em = text->getCurrentFontHeight() / 10.0 * coordinateSystem->getResolution() / 72.0;
-        goesOn = !text->isIRelative() || std::fabs(text->getRelativeXPos() * scale) < 0.1 * em;
-    }
     if (o != 0 && !inAsciiInfo) {
         keepTurnedRun(text, chars, o);
         return;
@@ -625,12 +614,6 @@ void zorASCIIVisitor::followFlow(double x, const unsigned char* chars)
         // Inside a run the next word follows the word before by the blanks
         // the data holds, one cell each: however wide the variable space,
         // a blank of the page is one blank of the text.
-        currentColumn = flow.endColumn + flow.blanks;
-        return;
-    }
-    if (goesOn && seam == zorTextObject::SEAM_UNJUDGED) {
-        // Glyphs that go on where the run before ends are read with it,
-        // whatever cells the grid gave either run.
         currentColumn = flow.endColumn + flow.blanks;
         return;
     }

@@ -153,10 +153,6 @@ private:
     // How the run being placed meets the run before it, where its input
     // judged that (PDF input does, by the gap the page sets).
     zorTextObject::Seam seam = zorTextObject::SEAM_UNJUDGED;
-    // The run being placed has no place of its own (AFP text without an
-    // absolute inline position, moved on by less than a reader's word gap
-    // at most): its glyphs go on where the glyphs before end.
-    bool goesOn = false;
     // The row of the line that the run being placed goes on, where that is
     // not the row its own position gives (a raised or lowered letter of a
     // word); -1 otherwise.
