@@ -1720,3 +1720,83 @@ TEST_F(PdfMakersTest, RunsSetOneAfterAnotherKeepTheBlanksOfTheirLine)
                   firstLine(vmrReadFile(path("runs.txt"))));
     }
 }
+
+// Letters a TJ array kerns or moves apart inside a word, and dot leaders
+// set one dot a string right after their term (as FOP sets them), keep
+// their words through AFP output: read back as text and through PDF output
+// as pdftotext reads the input, in a standard font without widths (written
+// as runs in a resident font of other widths), with widths (placed letter
+// by letter), and in Times and Courier.
+TEST_F(PdfMakersTest, KernedWordsAndLeadersKeepTheirWordsThroughAfpOutput)
+{
+    // Leaders right after a term, in Helvetica at 11 points: "Introduction"
+    // ends 57.475 points on, "Getting started with the system" 151.008.
+    const auto leader = [](const char* term, double end) {
+        std::string line = std::string("/F1 11 Tf 1 0 0 1 72 700 Tm (") + term + ") Tj ";
+        for (int i = 0; i < 20; ++i)
+            line += "1 0 0 1 " + std::to_string(72 + end + i * 3.058) + " 700 Tm (.) Tj ";
+        return line + "1 0 0 1 300 700 Tm (12) Tj";
+    };
+    const std::string contents[] = {
+        "72 700 Td [(Ker)20(ned)] TJ ( text) Tj",
+        "72 700 Td [(Ker)-80(ned)] TJ ( text) Tj",
+        "72 700 Td [(K)20(e)-30(r)20(ned)-300(text)] TJ",
+        "72 700 Td [(Ker)-200(ned)] TJ ( apart) Tj",
+        leader("Introduction", 57.475),
+        leader("Getting started with the system", 151.008),
+    };
+    std::string widths;
+    for (int code = 32; code <= 126; ++code) {
+        static const int helvetica[] = {278, 278, 355, 556, 556, 889, 667, 191, 333, 333, 389, 584, 278, 333, 278, 278,
+                                        556, 556, 556, 556, 556, 556, 556, 556, 556, 556, 278, 278, 584, 584, 584, 556,
+                                        1015, 667, 667, 722, 722, 667, 611, 778, 722, 278, 500, 667, 556, 833, 722, 778,
+                                        667, 778, 722, 667, 611, 722, 667, 944, 667, 667, 611, 278, 278, 278, 469, 556,
+                                        333, 556, 556, 500, 556, 556, 278, 556, 556, 222, 222, 500, 222, 833, 556, 556,
+                                        556, 556, 333, 500, 278, 556, 500, 722, 500, 500, 500, 334, 260, 334, 584};
+        widths += (code == 32 ? "" : " ") + std::to_string(helvetica[code - 32]);
+    }
+    const std::string fonts[] = {
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding /FirstChar 32 /LastChar 126 "
+        "/Widths [" + widths + "] >>",
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman /Encoding /WinAnsiEncoding >>",
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Courier /Encoding /WinAnsiEncoding >>",
+    };
+    // The words, without the page line of our text output.
+    const auto wordsOf = [](const std::string& text) {
+        std::istringstream lines(text);
+        std::string all, line, one;
+        while (std::getline(lines, line)) {
+            if (line.find("- Page ") != std::string::npos)
+                continue;
+            std::istringstream in(line);
+            while (in >> one)
+                all += (all.empty() ? "" : " ") + one;
+        }
+        return all;
+    };
+    mkdir(path("out").c_str(), 0755);
+    for (const std::string& font : fonts) {
+        for (const std::string& content : contents) {
+            SCOPED_TRACE(font + " " + content);
+            // The leaders are placed by Helvetica's widths.
+            if (content.find("11 Tf") != std::string::npos && font.find("Helvetica") == std::string::npos)
+                continue;
+            vmrPdfSpec spec;
+            spec.pages = {"BT /F1 10 Tf " + content + " ET"};
+            spec.page = "/Resources << /Font << /F1 " + std::to_string(vmrPdfFirstExtra(1)) + " 0 R >> >>";
+            spec.extra = {font};
+            const std::string bytes = vmrPdf(spec);
+            vmrWriteFile(path("kern.pdf"), std::vector<unsigned char>(bytes.begin(), bytes.end()));
+            const std::string expected = wordsOf(zpdfRun("pdftotext '" + path("kern.pdf") + "' -"));
+            for (const char* stale : {"afp/kern.afp", "afp/kern.rgp", "afp/kern.txt", "out/kern.pdf"})
+                std::remove(path(stale).c_str());
+            EXPECT_EQ(expected, wordsOf(afpReadBack(path("kern.pdf"), "kern"))) << "AFP read back";
+            std::vector<std::string> args = {"-PDF", "-op:" + path("out"), path("afp/kern.afp")};
+            if (!vmrReadFile(path("afp/kern.rgp")).empty())
+                args.insert(args.begin(), "-rf:" + path("afp/kern.rgp"));
+            ASSERT_EQ(0, run(args));
+            EXPECT_EQ(expected, wordsOf(zpdfRun("pdftotext '" + path("out/kern.pdf") + "' -"))) << "AFP to PDF";
+        }
+    }
+}
