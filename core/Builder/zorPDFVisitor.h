@@ -234,6 +234,11 @@ public:
     // (zorPDFVisitorGlyphText.cpp). False, nothing written, when the font
     // cannot be shown so.
     bool writeTextUsingGlyphIds(zorTextObject* text, zorAFPFont* font);
+    // Text of a Type 3 font of PDF input whose letters no reader knows (its
+    // text layer is U+FFFD): shown in a Type 3 font of the glyph images the
+    // input's own procedures paint, so the page shows what the input shows.
+    // False, nothing written, for any other text.
+    bool writeTextUsingType3Glyphs(zorTextObject* text, zorAFPFont* font);
     // A text of PDF input whose simple font the input embeds as a Type 1
     // or a compact (CFF, bare or inside OpenType) program: shown in that
     // program, carried as it is, by the input's own codes, the glyph names

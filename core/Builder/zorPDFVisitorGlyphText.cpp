@@ -39,6 +39,7 @@
 #include "zorSystemFonts.h"
 #include "zorTTFRepresentation.h"
 #include "zorTextObject.h"
+#include "zorType3FontRepresentation.h"
 #include "zorUtils.h"
 
 #include <ft2build.h>
@@ -311,10 +312,50 @@ std::string pdfName(const char* name)
     return out;
 }
 
+// A Type 3 font of PDF input as the output shows it: one procedure a code
+// that paints the glyph image the input's procedure painted, in thousandths
+// of the font size.
+struct PaintedType3Font {
+    std::string name;
+    int first = 0;
+    int last = -1;
+    std::vector<uint16_t> widths;
+    std::vector<int32_t> unicodes;
+    std::vector<std::string> glyphNames;
+    std::vector<std::string> procedures;
+    std::string differences;
+    int bbox[4] = {0, 0, 0, 0};
+    int ascent = 0;
+    int descent = 0;
+};
+
+void appendFormatted(std::string& out, const char* format, double a, double b, double c, double d, double e)
+{
+    char buffer[160];
+    const int n = std::snprintf(buffer, sizeof buffer, format, a, b, c, d, e);
+    if (n > 0)
+        out.append(buffer, std::min<size_t>(static_cast<size_t>(n), sizeof buffer - 1));
+}
+
+// Whether the letters of a text are ones no reader knows: the input gave
+// U+FFFD for them.
+bool readsAsReplacementCharacters(zorTextObject* text)
+{
+    const int* unicode = text->getUnicodeText();
+    for (int i = 0; unicode != nullptr && i < text->getUnicodeTextLen(); ++i)
+        if (unicode[i] == 0xFFFD)
+            return true;
+    const char* reading = text->getReadingText();
+    return reading != nullptr && std::strstr(reading, "\xEF\xBF\xBD") != nullptr;
+}
+
 } // namespace
 
 class zorPDFGlyphPrograms {
 public:
+    // The Type 3 fonts of the input drawn from their glyph images, by font
+    // representation and its unique name.
+    std::map<std::pair<const void*, std::string>, std::unique_ptr<PaintedType3Font>> paintedType3;
     std::map<std::string, std::unique_ptr<GlyphFont>> byFile;
     // The Type 1 and CFF programs of the input, by file; NONE for a file
     // that holds none the output can carry.
@@ -486,6 +527,156 @@ bool zorPDFVisitor::writeTextUsingGlyphIds(zorTextObject* text, zorAFPFont* font
         coordinateSystem->incrementIValue(width);
         endText(spaced ? 2ul : 0ul);
     }
+    forgetCurrentFont();
+    _zorFloatPoint end = {coordinateSystem->getNativeXPos(), coordinateSystem->getNativeYPos()};
+    handleUnderScore(text, font, start, end);
+    return true;
+}
+
+bool zorPDFVisitor::writeTextUsingType3Glyphs(zorTextObject* text, zorAFPFont* font)
+{
+    if (text == nullptr || font == nullptr || pdfDoc == nullptr || text->getOrgText() == nullptr ||
+        text->getTextLen() == 0 || !readsAsReplacementCharacters(text))
+        return false;
+    zorFontRepresentation* base = font->getIPFontRepresentation();
+    if (base == nullptr || base->getType() != ZOR_REP_TYPE3)
+        return false;
+    auto* rep = static_cast<zorType3FontRepresentation*>(base);
+    zorFontMetrics* metrics = rep->getFontMetrics();
+    zorCharMetrics** chars = metrics != nullptr ? metrics->getCharMetricsArr() : nullptr;
+    const int resolution = rep->getFontResolution();
+    if (chars == nullptr || resolution < 1 || font->getHeight() <= 0)
+        return false;
+
+    if (!glyphPrograms)
+        glyphPrograms = std::make_shared<zorPDFGlyphPrograms>();
+    // The unique name pads short object numbers with blanks, which a PDF
+    // name does not hold.
+    std::string unique;
+    for (const char* c = rep->getUniqueId(); c != nullptr && *c != '\0'; ++c)
+        if (std::isalnum(static_cast<unsigned char>(*c)))
+            unique += *c;
+    std::unique_ptr<PaintedType3Font>& slot = glyphPrograms->paintedType3[{rep, unique}];
+    if (!slot) {
+        // The glyph images are pels at the font's resolution for its height:
+        // one pel is this many thousandths of the size.
+        const double unit = 72.0 / resolution / (font->getHeight() / 10.0) * 1000.0;
+        auto made = std::make_unique<PaintedType3Font>();
+        made->name = "T3G" + unique + "_" + std::to_string(glyphPrograms->paintedType3.size());
+        const int first = rep->getFirstUsedChar() > 0 ? rep->getFirstUsedChar() : 0;
+        const int count = metrics->getCharMetricsCount();
+        made->first = first;
+        made->last = std::min(255, first + count - 1);
+        const int span = made->last - made->first + 1;
+        if (span <= 0)
+            return false;
+        made->widths.assign(static_cast<size_t>(span), 0);
+        made->unicodes.assign(static_cast<size_t>(span), -1);
+        double box[4] = {0, 0, 0, 0};
+        int lastCode = -2;
+        for (int code = made->first; code <= made->last; ++code) {
+            auto* m = dynamic_cast<zorType3CharMetrics*>(chars[code - first]);
+            if (m == nullptr)
+                continue;
+            // Whole units, so that the procedure's advance is the width the
+            // font's Widths array gives.
+            const double advance = static_cast<double>(std::lround(std::max(0.0, std::min(65535.0, m->getWidth() * unit))));
+            made->widths[static_cast<size_t>(code - first)] = static_cast<uint16_t>(advance);
+            // The text layer the input gave these letters.
+            made->unicodes[static_cast<size_t>(code - first)] = 0xFFFD;
+            const std::string glyphName = "g" + std::to_string(code);
+            std::string procedure;
+            zorFontGlyph* glyph = m->getFontGlyph();
+            const int w = glyph != nullptr ? glyph->getWidth() : 0;
+            const int h = glyph != nullptr ? glyph->getHeight() : 0;
+            const size_t rowBytes = static_cast<size_t>((w + 7) / 8);
+            if (glyph == nullptr || w <= 0 || h <= 0 || glyph->getData() == nullptr ||
+                static_cast<size_t>(glyph->getDataLen()) < rowBytes * static_cast<size_t>(h)) {
+                appendFormatted(procedure, "%.0f 0 0 0 0 0 d1\n", advance, 0, 0, 0, 0);
+            } else {
+                // Left of the image at the glyph's left side bearing, its top
+                // at the glyph's visual top: the top of its box, or the
+                // bottom where the font matrix turns glyph space upside down.
+                const double left = m->getASpace() * unit;
+                const double top = (rep->isGlyphSpaceFlipped() ? m->getDescender() : m->getAscender()) * unit;
+                const double width = w * unit, height = h * unit;
+                appendFormatted(procedure, "%.0f 0 %.3f %.3f %.3f ", advance, left, top - height, left + width, 0);
+                appendFormatted(procedure, "%.3f d1\nq %.3f 0 0 %.3f %.3f ", top, width, height, left, 0);
+                appendFormatted(procedure, "%.3f cm\nBI\n/IM true\n/W %.0f\n/H %.0f\n/BPC 1\n/D [1 0]\nID ",
+                                top - height, w, h, 0, 0);
+                procedure.append(reinterpret_cast<const char*>(glyph->getData()), rowBytes * static_cast<size_t>(h));
+                procedure += "\nEI\nQ\n";
+                box[0] = std::min(box[0], left);
+                box[1] = std::min(box[1], top - height);
+                box[2] = std::max(box[2], left + width);
+                box[3] = std::max(box[3], top);
+            }
+            made->glyphNames.push_back(glyphName);
+            made->procedures.push_back(std::move(procedure));
+            if (code != lastCode + 1)
+                made->differences += " " + std::to_string(code);
+            made->differences += " /" + glyphName;
+            lastCode = code;
+        }
+        if (made->procedures.empty())
+            return false;
+        made->bbox[0] = static_cast<int>(std::floor(box[0]));
+        made->bbox[1] = static_cast<int>(std::floor(box[1]));
+        made->bbox[2] = static_cast<int>(std::ceil(box[2]));
+        made->bbox[3] = static_cast<int>(std::ceil(box[3]));
+        made->ascent = made->bbox[3];
+        made->descent = made->bbox[1];
+        slot = std::move(made);
+    }
+    PaintedType3Font* painted = slot.get();
+    if (painted == nullptr || painted->procedures.empty())
+        return false;
+
+    std::vector<_zpdf_char_entry> procedures;
+    procedures.reserve(painted->procedures.size());
+    for (size_t i = 0; i < painted->procedures.size(); ++i)
+        procedures.push_back({const_cast<char*>(painted->glyphNames[i].c_str()),
+                              reinterpret_cast<unsigned char*>(const_cast<char*>(painted->procedures[i].data())),
+                              static_cast<int64_t>(painted->procedures[i].size())});
+    _zpdf_font_desc desc;
+    fillFontDesc(nullptr, &desc);
+    desc.stemH = desc.missingWidth = desc.leading = desc.maxWidth = desc.avgWidth = 0;
+    std::copy(painted->bbox, painted->bbox + 4, desc.bbox);
+    desc.ascent = painted->ascent;
+    desc.descent = painted->descent;
+    desc.capHeight = painted->ascent;
+    desc.flags = 4;
+
+    assertTextForOutline(text, font);
+    const float size = fontSizeOf(font->getHeight());
+    const float resolutionOut =
+        coordinateSystem->getResolution() != 0 ? static_cast<float>(coordinateSystem->getResolution()) : 240.0f;
+    const float upi = text->getUnitsPerInch() != 0 ? text->getUnitsPerInch() : 1440.0f;
+    _zorFloatPoint start = {coordinateSystem->getNativeXPos(), coordinateSystem->getNativeYPos()};
+    if (horizontalScaling != 100) {
+        zpdf_setHorizontalScaling(pdfDoc, 100);
+        horizontalScaling = 100;
+    }
+    zpdf_beginText(pdfDoc, 0);
+    checkLibraryCall("writeTextUsingType3Glyphs()->zpdf_beginText()");
+    int rc = zpdf_setFontUsingType3Stream(
+        pdfDoc, 3, painted->name.c_str(), painted->name.c_str(), nullptr, painted->first, size, painted->last,
+        painted->widths.data(), &desc, procedures.data(), painted->differences.c_str(),
+        static_cast<int64_t>(painted->differences.size()), painted->unicodes.data(), static_cast<int>(procedures.size()));
+    checkLibraryCall("writeTextUsingType3Glyphs()->zpdf_setFontUsingType3Stream()", rc);
+    const bool spaced = zorTextObject::isIncrementSet(text->getInterCharacterIncrement());
+    if (spaced)
+        zpdf_setCharacterSpacing(pdfDoc, text->getInterCharacterIncrement() * 72 / upi);
+    const char* bytes = text->getOrgText();
+    const int64_t length = text->getTextLen();
+    const float width = zpdf_stringWidth(pdfDoc, bytes, length) / 72 * resolutionOut;
+    if (isPresentable(text) > 0) {
+        zpdf_textAligned(pdfDoc, 0, bytes, length, coordinateSystem->getNativeXPos(), coordinateSystem->getNativeYPos(),
+                         text->getRotation());
+        checkLibraryCall("writeTextUsingType3Glyphs()->zpdf_textAligned()");
+    }
+    coordinateSystem->incrementIValue(width);
+    endText(spaced ? 2ul : 0ul);
     forgetCurrentFont();
     _zorFloatPoint end = {coordinateSystem->getNativeXPos(), coordinateSystem->getNativeYPos()};
     handleUnderScore(text, font, start, end);

@@ -113,6 +113,7 @@ void zorType3OutputDev::beginType3Font(GfxFont* font, int first, int last)
     for (int i = 0; i < 4; ++i)
         fontBBox[i] = box[i];
     fontRepresentation->setFontBBox(fontBBox);
+    fontRepresentation->setGlyphSpaceFlipped(font->getFontMatrix()[3] < 0);
     vectorGlyph = false;
 }
 

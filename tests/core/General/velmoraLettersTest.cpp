@@ -2,10 +2,10 @@
 // files whose TrueType fonts are only named by a Map Data Resource (FOP's
 // referenced fonts), and line data in Windows-1252, UTF-8 with and without
 // its byte-order mark, EBCDIC code pages 037, 1140, 870, 875 and 1025 and
-// ASCII-based code pages named by number. The program runs as a user runs
-// it, from an empty folder with the installed settings; pdftotext of each
-// PDF, and of the PDF of the AFP output read back, holds every word of the
-// source text.
+// ASCII-based code pages named by number, and PDF input. The program runs
+// as a user runs it, from an empty folder with the installed settings;
+// pdftotext of each PDF, and of the PDF of the AFP output read back, holds
+// every word of the source text.
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -88,6 +88,10 @@ const Source SOURCES[] = {
      "Long: Łódź abcdefghi abcdefghi abcdefghi abcdefghi abcdefghi abcdefghi abcdefghi abcdefghi abcdefghi "
      "abcdefghi abcdefghi wxy \U0001D400 end of the long record Ωμέγα",
      false, nullptr},
+    // PDF input (tests/data/pdf): Arabic shaped by FOP in a CID TrueType
+    // font (Identity-H) beside Latin words; judged against pdftotext of the
+    // input itself, which gives the words in the same order and marks.
+    {"fop-arabic.pdf", nullptr, nullptr, false, "", "", false, nullptr},
     // Windows-1252's bytes without a character print as blanks.
     {"gaps.txt", "ASA_ASCII", nullptr, false, "", "Gaps: A\x81" "B\x8D" "C\x8F" "D\x90" "E\x9D" "F", false,
      "Gaps: A B C D E F"},
@@ -156,9 +160,18 @@ protected:
         }
         return names;
     }
+    static bool isPdf(const Source& s)
+    {
+        const std::string name = s.name;
+        return name.size() > 4 && name.compare(name.size() - 4, 4, ".pdf") == 0;
+    }
     // The input of a source, written to the folder.
     void writeInput(const Source& s)
     {
+        if (isPdf(s)) {
+            write(s.name, vmrReadFile(std::string(VMR_TEST_DATA_DIR) + "/pdf/" + s.name));
+            return;
+        }
         if (s.type == nullptr) {
             write(s.name, vmrReadFile(std::string(VMR_TEST_DATA_DIR) + "/afp/" + s.name));
             return;
@@ -188,8 +201,14 @@ protected:
     {
         std::ostringstream faults;
         const std::string first = s.reads != nullptr ? s.reads : s.firstLine;
-        const std::string want = s.type == nullptr ? first : first + " " + PRICE_LINE + " Page two";
+        const std::string want = isPdf(s)             ? zpdfRun("pdftotext '" + path(s.name) + "' -")
+                                 : s.type == nullptr ? first
+                                                     : first + " " + PRICE_LINE + " Page two";
         std::string options = "-if:" + ini + " ";
+        if (isPdf(s))
+            options += "-pdfin ";
+        if (wordsOf(want).empty())
+            faults << s.name << ": no words to look for\n";
         if (s.type != nullptr)
             options += std::string("-sft:") + s.type + " -lpdin ";
         const std::string base = std::string(s.name).substr(0, std::string(s.name).rfind('.'));

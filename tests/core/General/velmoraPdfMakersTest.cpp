@@ -322,8 +322,10 @@ TEST_F(PdfMakersTest, PdfAOfEveryMakerIsValid)
 // pdftotext reads from that file; PDF/A passes Preflight, PNG draws each
 // page, the first with the ink pdftoppm gives it (the fonts shown at size 1
 // with their size in the font matrix too). cairo's copy maps every glyph to
-// U+FFFD, so it carries no words to keep: only its text output is held
-// against its own reading.
+// U+FFFD, so it carries no words to keep: its text output is held against
+// its own reading, and its PDF and PDF/A draw the first page's glyphs with
+// the ink pdftoppm gives the copy itself (they were rows of replacement
+// glyphs).
 TEST_F(PdfMakersTest, BitmapFontBookOfEveryOptimiserKeepsItsWordsInEveryOutput)
 {
     const std::string book = path("book.pdf");
@@ -368,6 +370,23 @@ TEST_F(PdfMakersTest, BitmapFontBookOfEveryOptimiserKeepsItsWordsInEveryOutput)
             }
             if ((std::string(o.folder) == "pdfa" || std::string(o.folder) == "pdf") && v.words)
                 expectSameWords(expected, pdftotext(base + ".pdf", std::string(v.name) + o.folder + ".actual"));
+            if ((std::string(o.folder) == "pdfa" || std::string(o.folder) == "pdf") && !v.words) {
+                // Letters that read as U+FFFD are drawn as the page shows
+                // them, in their own glyphs: never the replacement glyph.
+                for (const std::string& which : {pdf, base + ".pdf"}) {
+                    zpdfRun("pdftoppm -r 120 -gray -f 1 -l 1 -singlefile '" + which + "' '" +
+                                (which == pdf ? out + "/input" : out + "/written") + "'",
+                            &status);
+                    ASSERT_EQ(0, exitOf(status)) << which;
+                }
+                const std::string verdict = zpdfRun("/usr/bin/python3 '" + kSupport + "ink-match.py' '" + out +
+                                                    "/written.pgm' '" + out + "/input.pgm'");
+                double ratio = 0, unmatched = 1;
+                ASSERT_EQ(2, std::sscanf(verdict.c_str(), "ink %lf unmatched %lf", &ratio, &unmatched)) << verdict;
+                EXPECT_GT(ratio, 0.9) << verdict;
+                EXPECT_LT(ratio, 1.1) << verdict;
+                EXPECT_LT(unmatched, 0.003) << verdict;
+            }
             else if (std::string(o.folder) == "text")
                 expectSameWords(expected, base + ".txt");
             else if (std::string(o.folder) == "png")

@@ -41,6 +41,10 @@ public:
     // The glyphs are drawn with paths rather than bitmaps.
     void setVectorGlyph(bool b) { vectorGlyph = b; }
     bool hasVectorGlyph() const { return vectorGlyph; }
+    // The font matrix turns glyph space upside down (y grows downwards, as
+    // cairo writes its fonts): a glyph's visual top is then its lowest y.
+    void setGlyphSpaceFlipped(bool b) { glyphSpaceFlipped = b; }
+    bool isGlyphSpaceFlipped() const { return glyphSpaceFlipped; }
     // Lower-left x, y, upper-right x, y; takes over a new[] array of four.
     void setFontBBox(double* box);
     double* getFontBBox() const { return fontBBox; }
@@ -50,6 +54,7 @@ private:
     _zorFontCharInfo** charInfoArr;
     int charInfoCount;
     bool vectorGlyph;
+    bool glyphSpaceFlipped = false;
     double* fontBBox;
 };
 
