@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <vector>
+#include <string>
 #include <zlib.h>
 
 #include "zpdfFontData.h"
