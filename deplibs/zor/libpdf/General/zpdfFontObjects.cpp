@@ -7,7 +7,6 @@
 #include <cstring>
 #include <string>
 #include <vector>
-#include <string>
 #include <zlib.h>
 
 #include "zpdfFontData.h"
