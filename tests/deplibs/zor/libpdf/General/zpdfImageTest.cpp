@@ -8,25 +8,14 @@
 #include <functional>
 #include <string>
 #include <sys/stat.h>
-#include <malloc.h>
 #include <unistd.h>
 #include <vector>
 
 #include "zpdfPrivate.h"
+#include "vmrHeapPeak.h"
 #include "vmrTestSupport.h"
 #include "zpdfTestSupport.h"
 
-#if defined(__SANITIZE_ADDRESS__) && !defined(VMR_ASAN)
-#define VMR_ASAN 1
-#endif
-#if !defined(VMR_ASAN) && defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define VMR_ASAN 1
-#endif
-#endif
-#ifdef VMR_ASAN
-#include <sanitizer/allocator_interface.h>
-#endif
 
 namespace {
 
@@ -594,22 +583,6 @@ TEST(zpdfImage, FinishedPagesHoldNoImageBytes)
     ::rmdir(folder.c_str());
 }
 
-namespace {
-
-// Bytes of heap in use now: the address sanitizer's count of live blocks
-// (its quarantine keeps freed blocks resident), else malloc's.
-size_t imageTestHeapInUse()
-{
-#ifdef VMR_ASAN
-    return __sanitizer_get_current_allocated_bytes();
-#else
-    struct mallinfo2 m = mallinfo2();
-    return m.uordblks + m.hblkhd;
-#endif
-}
-
-} // namespace
-
 // Every print file of a concatenated input names the pictures of its own
 // resources anew. The same picture under a new name is drawn from the
 // record its first placement made: the file holds it once, and the
@@ -644,9 +617,9 @@ TEST(zpdfImage, TheSamePictureUnderNewNamesIsOneImage)
         }
         ASSERT_EQ(0, zpdf_finalizePage(doc, p));
         if (p == 30)
-            settled = imageTestHeapInUse();
+            settled = vmrHeapInUse();
     }
-    const size_t grown = imageTestHeapInUse() - settled;
+    const size_t grown = vmrHeapInUse() - settled;
     // What stays per page (its slot in the page table) is a few dozen bytes.
     EXPECT_LT(grown, 128u * 1024) << grown << " bytes for " << (pages - 30) * names << " more names";
     zpdf_setDevTest(doc, 1);
