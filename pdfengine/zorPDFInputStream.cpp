@@ -138,12 +138,16 @@ Stream* zorPDFInputStream::makeSubStream(Goffset start, bool limited, Goffset le
     }
     Inflated made{};
     if (!inflate(start, length, made)) {
+        if (refused.size() >= SEEN_LIMIT)
+            refused.clear();
         refused.insert(key);
         return MemStream::makeSubStream(start, limited, length, std::move(dict));
     }
     ++inflatedCount;
     served();
     // Kept from the second time on, while the kept bytes stay in bounds.
+    if (seen.size() >= SEEN_LIMIT)
+        seen.clear();
     if (!seen.insert(key).second && keptBytes + made.length <= KEPT_LIMIT) {
         kept.emplace(key, made);
         keptBytes += made.length;

@@ -24,6 +24,10 @@ class zorPDFInputStream : public MemStream {
 public:
     // The inflated bytes of one stream at most, and of all kept streams.
     enum : size_t { STREAM_LIMIT = 16u << 20, KEPT_LIMIT = 32u << 20 };
+    // Streams remembered as seen once (or refused) before that memory starts
+    // anew: every page brings streams of its own, and a record of each kept
+    // to the end grew with the pages.
+    enum : size_t { SEEN_LIMIT = 4096 };
 
     // bytes stay the caller's and must outlive the stream.
     zorPDFInputStream(const char* bytes, Goffset length);

@@ -2,12 +2,14 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <poppler/Object.h>
 #include <poppler/Stream.h>
 #include <poppler/XRef.h>
 
 #include "vmrEngineMessages.h"
+#include "vmrHeapPeak.h"
 #include "vmrPdfFixture.h"
 #include "vmrTestSupport.h"
 #include "zorGlobalParams.h"
@@ -113,4 +115,29 @@ TEST_F(PDFInputStreamTest, InflatedHereOrByTheEngine)
         EXPECT_EQ(input->getKeptServed(), c.here ? 1 : 0);
         document.reset();
     }
+}
+
+// Every page brings streams of its own (its contents): what is remembered of
+// the streams seen once is bounded, so memory stays flat over the pages. A
+// record of each was kept to the end, some 64 bytes a stream.
+TEST_F(PDFInputStreamTest, WhatIsRememberedOfStreamsSeenIsBounded)
+{
+    const int streams = 30000;
+    std::vector<std::string> objects = {"<< /Type /Catalog >>"};
+    for (int i = 0; i < streams; ++i)
+        objects.push_back(streamObject("/Filter /FlateDecode", vmrDeflate("BT (" + std::to_string(i) + ") Tj ET")));
+    bytes = vmrPdfFile(objects);
+    input = new zorPDFInputStream(bytes.data(), static_cast<Goffset>(bytes.size()));
+    document = std::make_unique<zorPDFDoc>(input);
+    input->setInflating(true);
+    ASSERT_TRUE(document->isOk());
+    const size_t before = vmrHeapInUse();
+    for (int i = 0; i < streams; ++i) {
+        Object object = document->getXRef()->fetch(2 + i, 0);
+        ASSERT_TRUE(object.isStream());
+        ASSERT_EQ("BT (" + std::to_string(i) + ") Tj ET", readAll(object.getStream()));
+    }
+    EXPECT_EQ(streams, input->getInflatedCount());
+    const size_t after = vmrHeapInUse();
+    EXPECT_LT(after, before + 512 * 1024) << (after - before) << " bytes more after " << streams << " streams";
 }

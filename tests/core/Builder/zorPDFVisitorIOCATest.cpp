@@ -455,9 +455,10 @@ TEST_F(PdfIocaTest, TinyTileOverLargeAreaEndsQuickly)
 }
 
 // IM raster images cell by cell: a cell the size of its fill rectangle is
-// an image under the image's name and its number; a cell repeated over a
-// larger rectangle is an uncoloured tiling pattern, one per document for
-// equal cells, stepping by the cell's own size; a cell without data is a
+// an image under the image's name and its number, one image object for
+// equal cells (under the first one's name); a cell repeated over a larger
+// rectangle is an uncoloured tiling pattern, one per document for equal
+// cells, stepping by the cell's own size; a cell without data is a
 // rectangle in the image's colour.
 TEST_F(PdfIocaTest, RasterCellsAreImagesPatternsOrRectangles)
 {
@@ -484,7 +485,8 @@ TEST_F(PdfIocaTest, RasterCellsAreImagesPatternsOrRectangles)
     });
     const std::string file = saved(pdf, "cells.pdf");
     expectCleanQpdf(file);
-    EXPECT_EQ((std::vector<std::string>{"IM1C002", "IM2C002"}), names);
+    EXPECT_EQ((std::vector<std::string>{"IM1C002"}), names);
+    EXPECT_EQ(1, occurrences(pdf, "/Subtype /Image"));
     // One pattern for the two equal cells, stepping 8 pixels at 240 per
     // inch: 2.4 points.
     EXPECT_EQ(1, occurrences(pdf, "/PatternType 1"));

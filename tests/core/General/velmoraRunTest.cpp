@@ -2660,9 +2660,12 @@ TEST_F(CommandLineTest, AScriptsTextAndPictureComeBackFromEveryOutput)
 
 // Concatenated print files, each with its inline resource group (an IOCA
 // image): what a print file's group brought goes when the print file ends,
-// so ten times the print files take no more memory at their peak (text and
-// AFP; a PDF file's cross-reference grows with its pages), and every page
-// still shows its own print file's image.
+// so ten times the print files take no more memory at their peak, and every
+// page still shows its own print file's image. In PDF the same image, named
+// anew by every print file, is one image object: each kept a record, its
+// names and a resource list of its page to the end of the file (a
+// kilobyte a print file); what stays per page (its place in the page table
+// and its objects' offsets) is a few dozen bytes.
 TEST_F(MemoryFamilyTest, ConcatenatedPrintFilesKeepMemoryFlat)
 {
     const std::string one = vmrReadFile(sample("fop-image.afp"));
@@ -2676,7 +2679,7 @@ TEST_F(MemoryFamilyTest, ConcatenatedPrintFilesKeepMemoryFlat)
     ASSERT_EQ(0, mkdir(path("in").c_str(), 0755));
     ASSERT_TRUE(vmrWriteFile(path("in/p200.afp"), std::vector<unsigned char>(small.begin(), small.end())));
     ASSERT_TRUE(vmrWriteFile(path("in/p2000.afp"), std::vector<unsigned char>(large.begin(), large.end())));
-    for (const char* format : {"-ASCII", "-AFP"}) {
+    for (const char* format : {"-ASCII", "-AFP", "-PDF"}) {
         SCOPED_TRACE(format);
         size_t peaks[2];
         const char* inputs[2] = {"p200.afp", "p2000.afp"};
@@ -2693,9 +2696,12 @@ TEST_F(MemoryFamilyTest, ConcatenatedPrintFilesKeepMemoryFlat)
         EXPECT_LE(peaks[1], peaks[0] * 13 / 10 + 512 * 1024)
             << "200 print files: " << peaks[0] << " bytes, 2,000: " << peaks[1];
     }
-    // The last print file's image still reaches its page.
+    // The last print file's image still reaches its page: every page shows
+    // it, from one image object.
     ASSERT_EQ(0, runVelmora({"-PDF", "-q", path("in/p200.afp")}));
     EXPECT_THAT(zpdfRun("pdfimages -list '" + path("p200.pdf") + "' | tail -n +3 | wc -l"), HasSubstr("200"));
+    EXPECT_EQ("1\n", zpdfRun("pdfimages -list '" + path("p200.pdf") + "' | tail -n +3 | awk '{ print $11 }' | "
+                             "sort -u | wc -l"));
 }
 
 // A temporary folder that is full from the start: the contents of finished

@@ -1,6 +1,7 @@
 // Image records and their placement: one record per distinct image, found
-// again by (lookup name, selection key) through a hash index, drawn any
-// number of times with q, cm, Do and Q. Data in memory are copied once into
+// again by (lookup name, selection key) through a hash index, or, for data
+// placed from memory under a name not seen yet, by a digest of their
+// content, drawn any number of times with q, cm, Do and Q. Data in memory are copied once into
 // the record, or compressed straight from the caller's buffer (DCT for 8-bit
 // gray and RGB, CCITT Group 4 for 1-bit, Flate otherwise); files are read
 // only when the document is written.
@@ -9,6 +10,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
+#include <new>
 #include <string>
 #include <unordered_map>
 
@@ -18,6 +21,14 @@
 
 struct _zpdf_image_index {
     std::unordered_map<std::string, int> byKey;
+    // Placed data by their content (digest of the bytes and of everything
+    // that describes them): the record made for the first placement.
+    std::unordered_map<std::string, int> byContent;
+    // Names whose data matched an earlier record's content, so that placing
+    // them again costs no digest. Bounded: every print file names its
+    // pictures anew, and a name of a finished print file is never placed
+    // again.
+    std::unordered_map<std::string, int> sameAs;
 };
 
 namespace {
@@ -66,10 +77,34 @@ bool setLookupName(_zpdf_doc* doc, int index, const char* name)
     return true;
 }
 
+// Files the record under the content of the data it was placed from.
+bool setContentKey(_zpdf_doc* doc, int index, const std::string& content)
+{
+    if (doc->imageIndex == nullptr) {
+        doc->imageIndex = new (std::nothrow) _zpdf_image_index;
+        _zpdf_malloc_check(doc->imageIndex);
+        if (doc->imageIndex == nullptr)
+            return false;
+    }
+    doc->imageIndex->byContent.emplace(content, index);
+    return true;
+}
+
+// Forgets the content and shortcut entries of records from count on.
+void forgetContentFrom(_zpdf_doc* doc, int count)
+{
+    if (doc->imageIndex == nullptr)
+        return;
+    for (auto* entries : {&doc->imageIndex->byContent, &doc->imageIndex->sameAs})
+        for (auto it = entries->begin(); it != entries->end();)
+            it = it->second >= count ? entries->erase(it) : std::next(it);
+}
+
 // A placement that fails leaves no record behind: the records made since
 // count are removed, so they are never found, numbered or written.
 void dropRecordsFrom(_zpdf_doc* doc, int count)
 {
+    forgetContentFrom(doc, count);
     while (doc->imageCount > count) {
         const int index = --doc->imageCount;
         _zpdf_image* image = doc->images[index];
@@ -506,6 +541,89 @@ int _zpdf_createImageMask(_zpdf_doc* doc, const char* name, const _zpdf_image_ma
 
 namespace {
 
+// Names the content index keeps as shortcuts before it forgets them all.
+constexpr size_t kSameAsNames = 256;
+
+void digestBytes(_zpdf_MD5Context* md5, const void* bytes, int64_t length)
+{
+    const unsigned char* at = static_cast<const unsigned char*>(bytes);
+    while (length > 0) {
+        const uint32_t part = length > (1 << 30) ? (1u << 30) : static_cast<uint32_t>(length);
+        zpdf_MD5_update(md5, at, part);
+        at += part;
+        length -= part;
+    }
+}
+
+template <typename T>
+void digestValue(_zpdf_MD5Context* md5, T value)
+{
+    digestBytes(md5, &value, sizeof value);
+}
+
+// What makes two placements one image object: the data and every value
+// the record takes from the call (not the place, size or rotation).
+std::string contentKeyOf(const unsigned char* data, int64_t length, int width, int height, int components,
+                         int bits, int flags, const _zpdf_color_table* colorTable, int kind, int compression,
+                         const _zpdf_image_mask* mask, const int colorKey[2][3], int64_t transparentIndex,
+                         const char* decodeParms)
+{
+    _zpdf_MD5Context md5;
+    zpdf_MD5_init(&md5);
+    for (int v : {width, height, components, bits, flags, kind, compression})
+        digestValue(&md5, v);
+    digestValue(&md5, transparentIndex);
+    digestValue(&md5, length);
+    digestValue(&md5, colorKey != nullptr);
+    if (colorKey != nullptr)
+        digestBytes(&md5, colorKey, sizeof(int) * 6);
+    digestValue(&md5, colorTable != nullptr);
+    if (colorTable != nullptr) {
+        for (int v : {colorTable->type, colorTable->count, colorTable->predictor})
+            digestValue(&md5, v);
+        digestValue(&md5, colorTable->entries != nullptr);
+        if (colorTable->entries != nullptr && colorTable->count > 0)
+            digestBytes(&md5, colorTable->entries, static_cast<int64_t>(colorTable->count) * 4);
+    }
+    digestValue(&md5, mask != nullptr);
+    if (mask != nullptr) {
+        for (uint32_t v : {mask->width, mask->height})
+            digestValue(&md5, v);
+        for (uint16_t v : {mask->bitsPerComponent, mask->components})
+            digestValue(&md5, v);
+        for (int v : {mask->kind, mask->flags})
+            digestValue(&md5, v);
+        digestValue(&md5, mask->length);
+        if (mask->data != nullptr && mask->length > 0)
+            digestBytes(&md5, mask->data, mask->length);
+    }
+    const size_t parmsLength = decodeParms != nullptr ? std::strlen(decodeParms) + 1 : 0;
+    digestValue(&md5, parmsLength);
+    if (parmsLength > 0)
+        digestBytes(&md5, decodeParms, static_cast<int64_t>(parmsLength));
+    digestBytes(&md5, data, length);
+    unsigned char digest[16];
+    zpdf_MD5_final(digest, &md5);
+    return std::string(reinterpret_cast<const char*>(digest), sizeof digest);
+}
+
+// The record an earlier placement made of the same content, or -1.
+int sameContentAs(_zpdf_doc* doc, const char* name, const std::string& content)
+{
+    if (doc->imageIndex == nullptr)
+        return -1;
+    auto found = doc->imageIndex->byContent.find(content);
+    if (found == doc->imageIndex->byContent.end())
+        return -1;
+    if (name != nullptr) {
+        auto& sameAs = doc->imageIndex->sameAs;
+        if (sameAs.size() >= kSameAsNames)
+            sameAs.clear();
+        sameAs.emplace(name, found->second);
+    }
+    return found->second;
+}
+
 // Places data as zpdf_rawPlaceImageData does; the index of the record
 // drawn, or the (negative) error code.
 int placeImageData(_zpdf_doc* doc, const char* name, const unsigned char* data, int64_t length,
@@ -521,11 +639,29 @@ int placeImageData(_zpdf_doc* doc, const char* name, const unsigned char* data, 
         drawImage(doc, index, x, y, rotation, widthPoints, heightPoints, flags);
         return index;
     }
+    if (name != nullptr && doc->imageIndex != nullptr) {
+        auto same = doc->imageIndex->sameAs.find(name);
+        if (same != doc->imageIndex->sameAs.end()) {
+            drawImage(doc, same->second, x, y, rotation, widthPoints, heightPoints, flags);
+            return same->second;
+        }
+    }
     if (data == nullptr || length <= 0) {
         if (kind == 0)
             return _zpdf_read_buffer_JPEG_header(data, length, nullptr);
         zpdf_Error(doc, 1, ZPDF_MODULE, "No image data passed for image %s", name != nullptr ? name : "");
         return -1;
+    }
+    // The same picture under a new name (each print file of a concatenated
+    // input names the pictures of its own resources anew) is drawn from the
+    // record made for it first: one object in the file, and nothing kept
+    // per print file.
+    const std::string content = contentKeyOf(data, length, width, height, components, bits, flags, colorTable, kind,
+                                             compression, mask, colorKey, transparentIndex, decodeParms);
+    const int same = sameContentAs(doc, name, content);
+    if (same >= 0) {
+        drawImage(doc, same, x, y, rotation, widthPoints, heightPoints, flags);
+        return same;
     }
     const bool compressing = doc->compress && recordKindOf(kind) == 6;
     if (compressing && unsupportedCompression(doc, compression))
@@ -584,7 +720,7 @@ int placeImageData(_zpdf_doc* doc, const char* name, const unsigned char* data, 
         image->data = zpdfCopyBytes(data, length);
         stored = image->data != nullptr;
     }
-    if (!stored || !setLookupName(doc, index, name)) {
+    if (!stored || !setLookupName(doc, index, name) || !setContentKey(doc, index, content)) {
         dropRecordsFrom(doc, start);
         return -1;
     }

@@ -5,14 +5,17 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
 #include "zpdfPrivate.h"
+#include "vmrHeapPeak.h"
 #include "vmrTestSupport.h"
 #include "zpdfTestSupport.h"
+
 
 namespace {
 
@@ -580,6 +583,90 @@ TEST(zpdfImage, FinishedPagesHoldNoImageBytes)
     ::rmdir(folder.c_str());
 }
 
+// Every print file of a concatenated input names the pictures of its own
+// resources anew. The same picture under a new name is drawn from the
+// record its first placement made: the file holds it once, and the
+// document keeps nothing more per name (it kept a record, its names and a
+// resource list of the page each time, some 600 bytes a print file).
+TEST(zpdfImage, TheSamePictureUnderNewNamesIsOneImage)
+{
+    const std::string folder = tempPath("renamed");
+    ASSERT_EQ(0, ::mkdir(folder.c_str(), 0700));
+    Bytes logo(16 * 16);
+    for (size_t i = 0; i < logo.size(); ++i)
+        logo[i] = static_cast<unsigned char>(i * 5);
+    zpdfCaught().clear();
+    const int pages = 300, names = 20;
+    const _zpdf_limits limits = {pages + 1, 0, 0, 0, 0};
+    _zpdf_doc* doc = zpdf_open(0, &limits);
+    zpdf_setErrorHandler(doc, zpdfCaughtDocReport);
+    zpdf_enableCompression(doc, 1);
+    zpdf_setOutputFilename(doc, (folder + "/renamed.pdf").c_str());
+    zpdf_setTemporaryPath(doc, (folder + "/").c_str());
+    zpdf_init(doc);
+    size_t settled = 0;
+    for (int p = 1; p <= pages; ++p) {
+        ASSERT_EQ(0, zpdf_pageInit(doc, p, 0, letter, letter));
+        for (int n = 0; n < names; ++n) {
+            // A copy of the bytes, as each print file's resource gives them.
+            const Bytes copy = logo;
+            const std::string name = "logo" + std::to_string(p) + "." + std::to_string(n);
+            EXPECT_LE(0, zpdf_rawPlaceImageData(doc, name.c_str(), copy.data(), static_cast<int64_t>(copy.size()), 16,
+                                                16, 10 + n, 20, 0, 50, 50, 1, 8, 1, nullptr, 6, 8, nullptr, nullptr,
+                                                -1, nullptr));
+        }
+        ASSERT_EQ(0, zpdf_finalizePage(doc, p));
+        if (p == 30)
+            settled = vmrHeapInUse();
+    }
+    const size_t grown = vmrHeapInUse() - settled;
+    // What stays per page (its slot in the page table) is a few dozen bytes.
+    EXPECT_LT(grown, 128u * 1024) << grown << " bytes for " << (pages - 30) * names << " more names";
+    zpdf_setDevTest(doc, 1);
+    EXPECT_EQ(0, zpdf_finalizeAll(doc));
+    zpdf_close(doc);
+    const std::string pdf = vmrReadFile(folder + "/renamed.pdf");
+    EXPECT_EQ(1, zpdfCount(pdf, "/Subtype /Image\n"));
+    EXPECT_TRUE(zpdfCaught().empty()) << zpdfCaught().front();
+    expectCleanQpdf(folder + "/renamed.pdf");
+    const std::string list = zpdfRun("pdfimages -list " + folder + "/renamed.pdf");
+    EXPECT_EQ(pages * names, zpdfCount(list, " gray ")) << list.substr(0, 400);
+    std::remove((folder + "/renamed.pdf").c_str());
+    ::rmdir(folder.c_str());
+
+    // Data that differ in anything the image object says stay images of
+    // their own.
+    Bytes otherByte = logo;
+    otherByte[100] ^= 1;
+    const Bytes maskBits(2 * 16, 0xF0);
+    const _zpdf_image_mask mask = {16, 16, 1, 1, 0, 0, maskBits.data(), static_cast<int64_t>(maskBits.size()), 6, 0};
+    unsigned char entries[2 * 4] = {0, 0, 0, 0, 255, 255, 255, 0};
+    const _zpdf_color_table table = {entries, 2, 2, 0};
+    const int key[2][3] = {{5, 0, 0}, {5, 0, 0}};
+    struct Variant {
+        const char* what;
+        std::function<int(Doc&)> place;
+        int images;
+    } variants[] = {
+        {"the same bytes", [&](Doc& d) { return d.place("b", logo, 16, 16, 1, 8); }, 1},
+        {"one byte another", [&](Doc& d) { return d.place("b", otherByte, 16, 16, 1, 8); }, 2},
+        {"another width", [&](Doc& d) { return d.place("b", logo, 32, 8, 1, 8); }, 2},
+        {"another depth", [&](Doc& d) { return d.place("b", logo, 32, 16, 1, 4); }, 2},
+        {"inverted", [&](Doc& d) { return d.place("b", logo, 16, 16, 1, 8, 1 | 4); }, 2},
+        {"a palette", [&](Doc& d) { return d.place("b", logo, 16, 16, 1, 8, 1, &table); }, 2},
+        {"a mask", [&](Doc& d) { return d.place("b", logo, 16, 16, 1, 8, 1, nullptr, 6, -1, &mask); }, 3},
+        {"a colour key", [&](Doc& d) { return d.place("b", logo, 16, 16, 1, 8, 1, nullptr, 6, -1, nullptr, key, 5); },
+         2},
+    };
+    for (const Variant& v : variants) {
+        SCOPED_TRACE(v.what);
+        Doc d(true);
+        EXPECT_EQ(0, d.place("a", logo, 16, 16, 1, 8));
+        EXPECT_EQ(0, v.place(d));
+        EXPECT_EQ(v.images, zpdfCount(d.finish(), "/Subtype /Image\n"));
+    }
+}
+
 // ------------------------------------------------------------ failures
 
 TEST(zpdfImage, FailuresLeaveNoRecord)
@@ -600,7 +687,7 @@ TEST(zpdfImage, FailuresLeaveNoRecord)
     EXPECT_EQ(0, d.place("short", gray, 8, 8, 1, 8));
     EXPECT_EQ(8, d.image(0)->compression);
     EXPECT_EQ(0, d.place("also", gray, 4, 4, 1, 8));
-    EXPECT_EQ(-3, d.place("full", gray, 4, 4, 1, 8));
+    EXPECT_EQ(-3, d.place("full", Bytes(16, 2), 4, 4, 1, 8));
     EXPECT_TRUE(zpdfHas(d.catcher.reports(), "Too many images in this PDF: 2. Increase limits by zpdf_open()"));
     EXPECT_EQ(2, d.doc->imageCount);
     expectCleanQpdf(saved(d.finish(), "failures.pdf"));
