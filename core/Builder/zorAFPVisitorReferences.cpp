@@ -26,6 +26,7 @@
 #include "zorAFPObject.h"
 #include "zorContainerObject.h"
 #include "zorImageObject.h"
+#include "zorException.h"
 #include "zorIncludedRes.h"
 #include "zorIni.h"
 #include "zorLinkedList.h"

@@ -7,6 +7,7 @@
 #ifndef ZORIMGG4CODER_H
 #define ZORIMGG4CODER_H
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
