@@ -111,7 +111,9 @@ struct PelBlock {
 PelBlock pelBlockOf(zorIni* ini, const zorPDFPage* page, GfxState* state, int width, int height)
 {
     PelBlock block;
-    if (ini == nullptr || page == nullptr || state == nullptr || page->getResolution() == 0)
+    // A page scaled to another size is drawn at pels this cannot foresee.
+    if (ini == nullptr || page == nullptr || state == nullptr || page->getResolution() == 0 ||
+        ini->getScaleToSize() != nullptr)
         return block;
     switch (ini->getOutputFormat()) {
     case zorIni::OUT_GIF:

@@ -1094,9 +1094,29 @@ TEST_F(PdfMakersTest, PdfPdfAAndAfpCarryTheEmbeddedFontPrograms)
 // PDF/A as the system's TrueType fonts cut to the glyphs the text shows:
 // each font a subset by its tag, the file far smaller than one whole
 // Liberation program (some 140 KB; the whole programs made 303 and 445 KB),
-// and still valid, with the input's words and look.
+// and still valid, with the input's words and look. Plain PDF output of
+// letters beyond Windows ANSI (shown by glyph id) embeds a subset too.
 TEST_F(PdfMakersTest, PdfAEmbedsTheSystemFontsAsSubsetsOfTheGlyphsShown)
 {
+    {
+        vmrPdfSpec spec;
+        spec.pages = {"BT /F1 14 Tf 72 700 Td (Zazo\x41\x42\x43 g\x44\x45 words) Tj ET"};
+        spec.page = "/Resources << /Font << /F1 " + std::to_string(vmrPdfFirstExtra(1)) + " 0 R >> >>";
+        spec.extra = {"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding << /Type /Encoding "
+                      "/BaseEncoding /WinAnsiEncoding /Differences [65 /Lslash /aogonek /cacute /Gamma /Omega] >> >>"};
+        const std::string bytes = vmrPdf(spec);
+        const std::string pdf = path("letters.pdf");
+        vmrWriteFile(pdf, std::vector<unsigned char>(bytes.begin(), bytes.end()));
+        ASSERT_EQ(0, mkdir(path("out").c_str(), 0755));
+        std::string console;
+        ASSERT_EQ(0, run({"-pdfin", "-PDF", "-op:" + path("out"), pdf}, &console)) << console;
+        const std::string ours = path("out/letters.pdf");
+        EXPECT_THAT(zpdfRun("pdffonts '" + ours + "'"),
+                    ::testing::ContainsRegex("\n[A-Z]{6}\\+LiberationSans +CID TrueType +Identity-H +yes +yes +yes "));
+        EXPECT_LT(vmrReadFile(ours).size(), 60000u);
+        EXPECT_THAT(zpdfRun("qpdf --check '" + ours + "' 2>&1"), HasSubstr("No syntax or stream encoding errors"));
+        expectSameWords(pdftotext(pdf, "expected.txt"), pdftotext(ours, "actual.txt"));
+    }
     ASSERT_EQ(0, mkdir(path("pdfa").c_str(), 0755));
     for (const char* name : {"fop", "reportlab"}) {
         SCOPED_TRACE(name);

@@ -254,10 +254,10 @@ void writeGlyphDescendant(_zpdf_doc* doc, const _zpdf_font* f)
 {
     const _zpdf_glyph_list* g = f->glyphList;
     _zpdf_FillAndWriteIndirectObjectBegin(doc, g->descendantObject);
-    zpdfPrintf(doc, "<<\n/Type /Font\n/Subtype /CIDFontType2\n/BaseFont /%s\n"
+    zpdfPrintf(doc, "<<\n/Type /Font\n/Subtype /CIDFontType2\n/BaseFont /%s%s\n"
                     "/CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >>\n"
                     "/FontDescriptor %d 0 R\n/CIDToGIDMap /Identity\n/DW 1000\n/W [",
-               f->baseFontName, f->descriptor->objectNumber);
+               subsetPrefix(f).c_str(), f->baseFontName, f->descriptor->objectNumber);
     for (int i = 0; i < g->count;) {
         zpdfPrintf(doc, "\n%d [", g->glyphs[i]);
         int j = i;
@@ -757,11 +757,12 @@ void zpdfNumberFonts(_zpdf_doc* doc, int* next)
 
 namespace {
 
-// The TrueType programs the document embeds for simple fonts, each cut to
-// the glyphs its fonts' shown codes name, by program; the program's tag
+// The TrueType programs the document embeds, each cut to the glyphs its
+// fonts show (the glyphs of the shown codes of a simple font, the glyphs
+// listed of a font shown by glyph id), by program; the program's tag
 // ("ABCDEF", made from the glyphs kept) names the subset in every font
-// using it. A program also shown by glyph id, or through an encoding of
-// its own glyph names, is written whole.
+// using it. A program shown through an encoding of its own glyph names, or
+// by glyph id in PDF/A, is written whole.
 std::map<const _zpdf_ext_font*, std::vector<unsigned char>> trueTypeSubsets(_zpdf_doc* doc)
 {
     std::map<const _zpdf_ext_font*, std::vector<bool>> glyphs;
@@ -773,13 +774,25 @@ std::map<const _zpdf_ext_font*, std::vector<unsigned char>> trueTypeSubsets(_zpd
             continue;
         const bool plain = f->kind == 2 && f->encodingDict == nullptr &&
                            (f->encodingName == nullptr || std::strcmp(f->encodingName, "WinAnsiEncoding") == 0);
-        if (!plain) {
+        // Shown by glyph id: the glyphs listed. PDF/A would ask a subset of
+        // such a font for the set of its glyphs as well (CIDSet).
+        const bool byId = f->kind == 6 && f->glyphList != nullptr && !doc->pdfaEnabled;
+        if (!plain && !byId) {
             whole.insert(e);
             continue;
         }
         const auto* data = e->program->buffer;
         const auto size = static_cast<size_t>(e->program->length);
         std::vector<bool>& keep = glyphs[e];
+        if (byId) {
+            for (int k = 0; k < f->glyphList->count; ++k) {
+                const uint16_t g = f->glyphList->glyphs[k];
+                if (keep.size() <= g)
+                    keep.resize(static_cast<size_t>(g) + 1, false);
+                keep[g] = true;
+            }
+            continue;
+        }
         for (int code = 0; code < 256; ++code)
             if ((f->shownCodes[code >> 3] & (0x80 >> (code & 7))) != 0)
                 for (uint16_t g : zpdfTrueTypeGlyphsOfCode(data, size, static_cast<unsigned char>(code))) {
