@@ -793,13 +793,20 @@ std::map<const _zpdf_ext_font*, std::vector<unsigned char>> trueTypeSubsets(_zpd
             }
             continue;
         }
-        for (int code = 0; code < 256; ++code)
-            if ((f->shownCodes[code >> 3] & (0x80 >> (code & 7))) != 0)
-                for (uint16_t g : zpdfTrueTypeGlyphsOfCode(data, size, static_cast<unsigned char>(code))) {
-                    if (keep.size() <= g)
-                        keep.resize(static_cast<size_t>(g) + 1, false);
-                    keep[g] = true;
-                }
+        for (int code = 0; code < 256; ++code) {
+            if ((f->shownCodes[code >> 3] & (0x80 >> (code & 7))) == 0)
+                continue;
+            const std::vector<uint16_t> shown = zpdfTrueTypeGlyphsOfCode(data, size, static_cast<unsigned char>(code));
+            // A code the tables do not lead to a glyph may reach one some
+            // other way in a reader: the program stays whole.
+            if (shown.empty())
+                whole.insert(e);
+            for (uint16_t g : shown) {
+                if (keep.size() <= g)
+                    keep.resize(static_cast<size_t>(g) + 1, false);
+                keep[g] = true;
+            }
+        }
     }
     std::map<const _zpdf_ext_font*, std::vector<unsigned char>> subsets;
     for (auto& [e, keep] : glyphs) {
