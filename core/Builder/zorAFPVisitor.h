@@ -112,6 +112,10 @@ public:
     void writeNOP(zorNOP* nop, bool) override;
     void writeTiffObject(zorTiffObject*) override {}
     void writeIntContainerObject(zorContainerObject* container) override;
+    // A script's PNG or BMP picture, which no include classifies, written as
+    // an IOCA image at the container's place and size; false when its
+    // picture cannot be read.
+    bool writeContainerAsIOCA(zorContainerObject* container);
     void writeExtContainerObject(zorContainerObject*) override {}
     void writeAnnotationObject(zorAnnotationObject*) override {}
 

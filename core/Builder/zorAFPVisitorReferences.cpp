@@ -3,6 +3,8 @@
 // through as read.
 #include "zorAFPVisitor.h"
 
+#include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -35,6 +37,7 @@
 #include "zorResObjectContainer.h"
 #include "zorResPSEG.h"
 #include "zorString.h"
+#include "zorUtils.h"
 
 namespace {
 
@@ -417,6 +420,57 @@ void zorAFPVisitor::writeAFPObject(zorAFPObject* object)
     }
 }
 
+bool zorAFPVisitor::writeContainerAsIOCA(zorContainerObject* container)
+{
+    _zorImgInfo* in = container->getIPImgInfo();
+    if (in == nullptr || in->Width <= 0 || in->Height <= 0)
+        return false;
+    std::unique_ptr<unsigned char[]> read;
+    const unsigned char* bytes = container->getBuffer();
+    uint64_t length = static_cast<uint64_t>(container->getBufferLength());
+    if (container->isDataSavedToDisk() || bytes == nullptr) {
+        unsigned char* fromFile = nullptr;
+        unsigned long fileLength = 0;
+        const zorString* file = container->getFileName();
+        if (file == nullptr || zorUtils::readFile(file->getValue(), &fromFile, &fileLength) != 1 || fromFile == nullptr)
+            return false;
+        read.reset(fromFile);
+        bytes = fromFile;
+        length = fileLength;
+    }
+    // The picture as an image of its own kind, placed in page units: the
+    // AFP image writer turns it into IOCA as it does other pictures.
+    std::unique_ptr<zorImageObject> image(new zorImageObject());
+    image->setImageType(container->getObjectType() == IOB_PNG ? zorImageObject::IMG_PNG : zorImageObject::IMG_BMP);
+    image->setImageBuffer(bytes, length);
+    image->setIPImgInfo(in);
+    const float page = pageResolution > 0 ? static_cast<float>(pageResolution) : 240.0f;
+    const float units = container->getUnitsPerInch() > 0 ? static_cast<float>(container->getUnitsPerInch()) : page;
+    image->setUnitsPerInch(static_cast<unsigned short>(page));
+    const _zorFloatPoint at = container->getIncludePos();
+    image->setAbsoluteXPos(at.x);
+    image->setAbsoluteYPos(at.y);
+    // The area in page units; the writer takes it in the picture's pels.
+    const tagSIZE size = container->getSize();
+    const double areaW = size.cx > 0 ? size.cx * page / units : in->Width * page / std::max(1, in->XResolution);
+    const double areaH = size.cy > 0 ? size.cy * page / units : in->Height * page / std::max(1, in->YResolution);
+    const bool resolved = in->XResolution > 0 && in->YResolution > 0;
+    image->setSize(static_cast<int64_t>(std::lround(resolved ? areaW * in->XResolution / page : areaW)),
+                   static_cast<int64_t>(std::lround(resolved ? areaH * in->YResolution / page : areaH)));
+    image->setFullImageSize(image->getSize());
+    image->setIAxisRot(container->getIAxisRot());
+    image->setBAxisRot(container->getBAxisRot());
+    image->setMappingOption(container->getMappingOption());
+    image->setRefCoordinateSystem(container->getRefCoordinateSystem());
+    image->setImgName(container->getName() != nullptr ? container->getName() : "SCRIPTPI");
+    char unique[64];
+    image->setUniqueImgName(zorUtils::getUniqueImageId(unique, sizeof unique, nullptr));
+    image->setSizeType(2);
+    image->setInline(true);
+    displayDIBImage(image.get());
+    return true;
+}
+
 void zorAFPVisitor::writeIntContainerObject(zorContainerObject* container)
 {
     if (container == nullptr || afpPage == nullptr || complianceLevel != LEVEL_MODCAP || !container->isSFObject())
@@ -426,6 +480,10 @@ void zorAFPVisitor::writeIntContainerObject(zorContainerObject* container)
     // The object travels with the output as an object container resource
     // that the include names (a picture a script adds is one); a kind no
     // include can classify would make a field readers refuse.
+    if (type == zor::afp::ObjectClassificationTriplet::OT_NONE &&
+        (container->getObjectType() == IOB_PNG || container->getObjectType() == IOB_BMP) &&
+        writeContainerAsIOCA(container))
+        return;
     if (type == zor::afp::ObjectClassificationTriplet::OT_NONE)
         throw new zorException(__FILE__, __LINE__, zorException::UNSUPPORTED_CONTAINER_IMAGE,
                                zorException::SEVERITY_ERROR, true,

@@ -846,7 +846,7 @@ void zorGDImplementor::writeImage(zorGraphicObject::zorColorSpace, unsigned long
         zorGDPageBitmap::Picture picture;
         if (!zorGDPageBitmap::pictureOf(image, &picture))
             return;
-        if (transparentIndex == 0 && mapping != 0x50 && !turned(rotation)) {
+        if (transparentIndex == 0 && mapping != 0x50 && !turned(rotation) && !imageClip.on) {
             const _zorFloatPoint at = mapPoint({x, y}), size = mapPoint({width, height});
             if (drawMaskAtOwnSize(pageImage, picture, static_cast<int>(zorUtils::round(at.x)),
                                   static_cast<int>(zorUtils::round(at.y)), static_cast<int>(zorUtils::round(size.x)),
@@ -1029,10 +1029,85 @@ void zorGDImplementor::drawImage(gdImagePtr image, float width, float height, fl
                            sh, rotation);
         source = turnedImage;
     }
-    if (dw > 0 && dh > 0 && !(turnedImage == nullptr && copyAtOwnSize(source, px, py, dw, dh)))
-        gdImageCopyResampled(pageImage, source, px, py, 0, 0, dw, dh, gdImageSX(source), gdImageSY(source));
+    gdImagePtr cut = nullptr;
+    int qx = px, qy = py;
+    if (imageClip.on && dw > 0 && dh > 0) {
+        int cw = 0, ch = 0;
+        cut = cutToImageClip(source, px, py, dw, dh, &qx, &qy, &cw, &ch);
+        if (cut == nullptr) {
+            if (turnedImage != nullptr)
+                gdImageDestroy(turnedImage);
+            return;
+        }
+        source = cut;
+        dw = cw;
+        dh = ch;
+    }
+    if (dw > 0 && dh > 0 && !(turnedImage == nullptr && copyAtOwnSize(source, qx, qy, dw, dh)))
+        gdImageCopyResampled(pageImage, source, qx, qy, 0, 0, dw, dh, gdImageSX(source), gdImageSY(source));
+    if (cut != nullptr)
+        gdImageDestroy(cut);
     if (turnedImage != nullptr)
         gdImageDestroy(turnedImage);
+}
+
+void zorGDImplementor::setImageClip(float x0, float y0, float x1, float y1)
+{
+    const _zorFloatPoint a = mapPoint({std::min(x0, x1), std::min(y0, y1)});
+    const _zorFloatPoint b = mapPoint({std::max(x0, x1), std::max(y0, y1)});
+    imageClip.on = true;
+    imageClip.x0 = static_cast<int>(zorUtils::round(a.x));
+    imageClip.y0 = static_cast<int>(zorUtils::round(a.y));
+    imageClip.x1 = static_cast<int>(zorUtils::round(b.x));
+    imageClip.y1 = static_cast<int>(zorUtils::round(b.y));
+}
+
+gdImagePtr zorGDImplementor::cutToImageClip(gdImagePtr source, int px, int py, int dw, int dh, int* cx, int* cy,
+                                            int* cw, int* ch) const
+{
+    const int vx0 = std::max(px, imageClip.x0), vy0 = std::max(py, imageClip.y0);
+    const int vx1 = std::min(px + dw, imageClip.x1), vy1 = std::min(py + dh, imageClip.y1);
+    if (vx1 <= vx0 || vy1 <= vy0 || source == nullptr)
+        return nullptr;
+    // The source pels under the visible pixels: whole ones, so that a
+    // picture at its own size is cut pel for pel.
+    const int sw = gdImageSX(source), sh = gdImageSY(source);
+    const double fx = static_cast<double>(sw) / dw, fy = static_cast<double>(sh) / dh;
+    const int sx0 = std::max(0, static_cast<int>(std::floor((vx0 - px) * fx + 1e-6)));
+    const int sy0 = std::max(0, static_cast<int>(std::floor((vy0 - py) * fy + 1e-6)));
+    const int sx1 = std::min(sw, static_cast<int>(std::ceil((vx1 - px) * fx - 1e-6)));
+    const int sy1 = std::min(sh, static_cast<int>(std::ceil((vy1 - py) * fy - 1e-6)));
+    if (sx1 <= sx0 || sy1 <= sy0)
+        return nullptr;
+    const int w = sx1 - sx0, h = sy1 - sy0;
+    gdImagePtr cut = gdImageTrueColor(source) ? gdImageCreateTrueColor(w, h) : gdImageCreate(w, h);
+    if (cut == nullptr)
+        return nullptr;
+    if (gdImageTrueColor(source)) {
+        for (int y = 0; y < h; ++y)
+            std::memcpy(cut->tpixels[y], source->tpixels[sy0 + y] + sx0, static_cast<size_t>(w) * sizeof(int));
+        gdImageSaveAlpha(cut, 1);
+        gdImageAlphaBlending(cut, 0);
+    } else {
+        // The same palette at the same places, see-through entry too.
+        for (int i = 0; i < gdImageColorsTotal(source); ++i) {
+            cut->red[i] = source->red[i];
+            cut->green[i] = source->green[i];
+            cut->blue[i] = source->blue[i];
+            cut->alpha[i] = source->alpha[i];
+            cut->open[i] = 0;
+        }
+        cut->colorsTotal = gdImageColorsTotal(source);
+        cut->transparent = gdImageGetTransparent(source);
+        for (int y = 0; y < h; ++y)
+            std::memcpy(cut->pixels[y], source->pixels[sy0 + y] + sx0, static_cast<size_t>(w));
+    }
+    // Placed where its first pel falls, its own share of the drawn size.
+    *cx = px + static_cast<int>(std::lround(sx0 / fx));
+    *cy = py + static_cast<int>(std::lround(sy0 / fy));
+    *cw = std::max(1, static_cast<int>(std::lround(w / fx)));
+    *ch = std::max(1, static_cast<int>(std::lround(h / fy)));
+    return cut;
 }
 
 void zorGDImplementor::writeFTBitmap(float x, float y, zorGraphicObject::zorColorSpace space, unsigned long colour,

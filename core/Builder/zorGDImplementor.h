@@ -127,6 +127,9 @@ public:
                     int transparentIndex, ColorMixType mix, unsigned char mode) override;
     // Copied unscaled: every pel paints, palette entry 0 and black included.
     void writeImage(_zorImgDIB* dib, float x, float y) override;
+    // Held in pixels; drawImage cuts each picture to it.
+    void setImageClip(float x0, float y0, float x1, float y1) override;
+    void clearImageClip() override { imageClip.on = false; }
     void writeImage(unsigned char*, float, float, zorGraphicObject::zorColorSpace, unsigned long, float, float,
                     float, float, zorCell*, int, ColorMixType) override {}
     void writeImage(unsigned char*, float, float, zorGraphicObject::zorColorSpace, unsigned long, float, float,
@@ -153,6 +156,11 @@ public:
                   long* usedColour, int* dashes, int dashCount) override;
     // Scales image into the page rectangle, turned by 90, 180 or 270.
     void drawImage(gdImagePtr image, float width, float height, float x, float y, unsigned short rotation);
+    // The part of a picture drawn as dw x dh pixels at (px, py) that the
+    // image clip leaves, as a picture of its own placed at (*cx, *cy) in
+    // *cw x *ch pixels; null when nothing is left.
+    gdImagePtr cutToImageClip(gdImagePtr source, int px, int py, int dw, int dh, int* cx, int* cy, int* cw,
+                              int* ch) const;
     // The picture at its own size and unturned onto a grey page, pel for pel;
     // false when it is not such a picture (the drawing library copies it).
     bool copyAtOwnSize(gdImagePtr image, int x, int y, int width, int height);
@@ -250,6 +258,11 @@ private:
     // The default font's file was looked for in vain.
     bool defaultFontMissing = false;
     gdImagePtr pageImage;
+    // The pixels images may cover while a trimmed mapping is drawn.
+    struct ImageClip {
+        bool on = false;
+        int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    } imageClip;
     int blackIndex;
     int whiteIndex;
     float scale;

@@ -415,6 +415,10 @@ public:
     // Placement corner in device units and size in points of an image by its
     // mapping option, offsets and I-axis rotation; false for other objects.
     bool findImagePosAndSize(zorGraphicObject* object, float* x, float* y, float* width, float* height);
+    // Opens a saved graphics state clipped to the object area of an image
+    // or container mapped to be trimmed (X'10', X'30'); true when it did,
+    // and the caller restores the state after drawing.
+    bool clipToObjectArea(zorGraphicObject* object);
     // Data kind and placement flags of compressed data; the kind.
     int getZPDFImgTypeAndFlags(_zorImgInfo* info, int* kind, int* flags, int imageType);
     // Passes the image's own data through, or converts it once and places

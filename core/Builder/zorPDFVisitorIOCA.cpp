@@ -793,7 +793,16 @@ bool zorPDFVisitor::findImagePosAndSizeForTiles(zorImageObject* image, zorImageS
     // Scale to fit fills the area as scale to fill does, as the raster
     // outputs draw it and as the print files' makers mean it (their own PDF
     // of the same page fills it).
-    if (mapping == 0x20 || mapping == 0x30 || mapping == 0x60) {
+    if (mapping == 0x30 && wholeKnown) {
+        // Centre and trim: every tile at its own size, the whole image's
+        // centre on the area's; the area's clip trims it.
+        wp = 72.0f * w / xr;
+        hp = 72.0f * h / yr;
+        Wd = w * R / xr;
+        Hd = h * R / yr;
+        cx = (Wo * S - imageWidth * R / XR) / 2;
+        cy = (Ho * S - imageHeight * R / YR) / 2;
+    } else if (mapping == 0x20 || mapping == 0x30 || mapping == 0x60) {
         wp = 72.0f * rx * Wo / U;
         hp = 72.0f * ry * Ho / U;
         Wd = rx * Wo * S;

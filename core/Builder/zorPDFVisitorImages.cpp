@@ -4,6 +4,7 @@
 // the object's unique image name: the library writes one image per name, so a
 // repeated image is drawn again without a second copy.
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -422,6 +423,29 @@ long placeContainerData(_zpdf_doc* doc, zorContainerObject* container, const _zo
 
 // ---- Image objects ---------------------------------------------------------
 
+namespace {
+// The clip of a trimmed mapping held while one image is drawn: the state
+// is restored on every way out, a thrown error too.
+class TrimmedAreaClip
+{
+public:
+    TrimmedAreaClip(zorPDFVisitor& engine, zorGraphicObject* object)
+        : doc(engine.clipToObjectArea(object) ? engine.getPDFDoc() : nullptr)
+    {
+    }
+    ~TrimmedAreaClip()
+    {
+        if (doc != nullptr)
+            zpdf_grestore(doc);
+    }
+    TrimmedAreaClip(const TrimmedAreaClip&) = delete;
+    TrimmedAreaClip& operator=(const TrimmedAreaClip&) = delete;
+
+private:
+    _zpdf_doc* doc;
+};
+} // namespace
+
 void zorPDFVisitor::writeImageObject(zorImageObject* image)
 {
     // Removed and suppressed images are not drawn, also where an include
@@ -437,6 +461,7 @@ void zorPDFVisitor::writeImageObject(zorImageObject* image)
         if (type != zorImageObject::IMG_IOCA && type != zorImageObject::IMG_GOCA && image->getCellList() == nullptr)
             return;
         setZPDFColor(image);
+        TrimmedAreaClip clip(*this, image);
         startAtObject(image);
         zorIni* ini = getSettings();
         if (type == zorImageObject::IMG_IOCA)
@@ -460,6 +485,7 @@ void zorPDFVisitor::writeImageObject(zorImageObject* image)
         else
             setZPDFColor(image);
     }
+    TrimmedAreaClip clip(*this, image);
     placeImage(image);
     image->setInAbsPosition(false);
 }
@@ -561,6 +587,12 @@ bool zorPDFVisitor::findImagePosAndSize(zorGraphicObject* object, float* x, floa
             cx = (Wo - fit.x) / 2 * Sx;
             cy = (Ho - fit.y) / 2 * Sy;
         }
+    } else if (mapping == 0x30 && out != nullptr) {
+        // Centre and trim: the image at its own size with its centre on the
+        // area's; what falls outside the area is clipped by the caller.
+        ownSize(out);
+        cx = (Wo * Sx - Wd) / 2;
+        cy = (Ho * Sy - Hd) / 2;
     } else if (mapping == 0x20 || mapping == 0x60) {
         // Scale to fit fills the area as scale to fill does, as the raster
         // outputs draw it and as the print files' makers mean it (their own
@@ -588,6 +620,72 @@ bool zorPDFVisitor::findImagePosAndSize(zorGraphicObject* object, float* x, floa
     *y = corner.y;
     *width = wp;
     *height = hp;
+    return true;
+}
+
+bool zorPDFVisitor::clipToObjectArea(zorGraphicObject* object)
+{
+    if (object == nullptr || pdfDoc == nullptr)
+        return false;
+    tagSIZE area{0, 0};
+    unsigned char mapping = 0;
+    if (object->getType() == GOT_IMAGE) {
+        auto* image = static_cast<zorImageObject*>(object);
+        area = image->getFullImageSize();
+        mapping = image->getMappingOption();
+    } else if (object->getType() == GOT_OBJECTCONTAINER) {
+        auto* box = static_cast<zorContainerObject*>(object);
+        area = box->getSize();
+        mapping = box->getMappingOption();
+    } else {
+        return false;
+    }
+    // Position and trim, centre and trim: the image keeps its own size and
+    // only the part inside its object area is shown.
+    if ((mapping != 0x10 && mapping != 0x30) || area.cx <= 0 || area.cy <= 0)
+        return false;
+    zorCoordinateSystem* cs = getCoordinateSystem();
+    const float R = cs->getResolution() > 0 ? cs->getResolution() : static_cast<float>(pageResolution);
+    const float U = object->getUnitsPerInch() > 0 ? object->getUnitsPerInch() : R;
+    const float Ux = object->getXUnitsPerInch() > 0 ? object->getXUnitsPerInch() : U;
+    const float Uy = object->getYUnitsPerInch() > 0 ? object->getYUnitsPerInch() : Ux;
+    if (Ux <= 0 || Uy <= 0)
+        return false;
+    const float Wd = static_cast<float>(area.cx) * R / Ux, Hd = static_cast<float>(area.cy) * R / Uy;
+    const _zorFloatPoint before = cs->getNativePos();
+    const unsigned short I = object->getIAxisRot() % 360;
+    // The area's origin on the page, the page offset included.
+    startAtObject(object);
+    const _zorFloatPoint origin = cs->getNativePos();
+    // The far corner of the area as its axes turn with I: the I axis along
+    // the page's across, down, back or up.
+    switch (I) {
+    case 90:
+        cs->incrementBValue(Wd);
+        cs->incrementIValue(-Hd);
+        break;
+    case 180:
+        cs->incrementIValue(-Wd);
+        cs->incrementBValue(-Hd);
+        break;
+    case 270:
+        cs->incrementBValue(-Wd);
+        cs->incrementIValue(Hd);
+        break;
+    default:
+        cs->incrementIValue(Wd);
+        cs->incrementBValue(Hd);
+        break;
+    }
+    const _zorFloatPoint far = cs->getNativePos();
+    cs->setNativePos(before);
+    const float x0 = std::min(origin.x, far.x), y0 = std::min(origin.y, far.y);
+    const float w = std::max(origin.x, far.x) - x0, h = std::max(origin.y, far.y) - y0;
+    zpdf_gsave(pdfDoc);
+    zpdf_newpath(pdfDoc);
+    zpdf_rect(pdfDoc, x0, y0, w, h);
+    zpdf_clip(pdfDoc);
+    zpdf_newpath(pdfDoc);
     return true;
 }
 
@@ -911,6 +1009,7 @@ void zorPDFVisitor::writeIntExtContainerObject(zorContainerObject* container)
 {
     if (container == nullptr)
         return;
+    TrimmedAreaClip clip(*this, container);
     if (container->isSFObject()) {
         writeSFContainerObject(container);
         return;

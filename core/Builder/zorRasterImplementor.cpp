@@ -22,6 +22,10 @@ zorRasterImplementor::~zorRasterImplementor()
 
 const char* zorRasterImplementor::fetchNativeOPColorSpace() { return "RGB"; }
 
+void zorRasterImplementor::setImageClip(float, float, float, float) {}
+
+void zorRasterImplementor::clearImageClip() {}
+
 void zorRasterImplementor::fillArea(zorGraphicObject::zorColorSpace, unsigned long,
                                     const std::vector<std::vector<_zorFloatPoint>>&)
 {

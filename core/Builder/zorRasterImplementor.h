@@ -82,6 +82,12 @@ public:
                             unsigned char mode) = 0;
     // A bitmap copied unscaled to the pixel position (x, y).
     virtual void writeImage(_zorImgDIB* dib, float x, float y) = 0;
+    // Images written until the clip is lifted show only what falls inside
+    // the rectangle from (x0, y0) to (x1, y1) in page units: the object
+    // area of a trimmed mapping. A back end that cannot clip draws them
+    // whole.
+    virtual void setImageClip(float x0, float y0, float x1, float y1);
+    virtual void clearImageClip();
     // The native colour space of raster output.
     virtual const char* fetchNativeOPColorSpace();
     virtual void writeImage(unsigned char* data, float, float, zorGraphicObject::zorColorSpace space,

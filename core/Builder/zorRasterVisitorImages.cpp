@@ -55,6 +55,43 @@ const char* mappingLabel(unsigned char mapping)
 // Positioned (and trimmed): the image keeps its own pixel size.
 bool keepsPixelSize(unsigned char mapping) { return mapping == 0 || mapping == 16; }
 
+// Position and trim, centre and trim: the image at its own size shows only
+// what falls inside its object area.
+bool trimsToArea(unsigned char mapping) { return mapping == 0x10 || mapping == 0x30; }
+
+// The object area's clip held while one image is drawn, lifted on every way
+// out. With centre and trim the image's box (x, y, w, h; w and h as drawn
+// before turning) is moved so that its centre is the area's.
+class RasterAreaClip
+{
+public:
+    RasterAreaClip(zorRasterImplementor* backEnd, unsigned char mapping, _zorFloatPoint start, _zorFloatPoint end,
+                   int rotation, float w, float h, float* x, float* y)
+        : to(trimsToArea(mapping) ? backEnd : nullptr)
+    {
+        if (to == nullptr)
+            return;
+        const float x0 = std::min(start.x, end.x), y0 = std::min(start.y, end.y);
+        const float x1 = std::max(start.x, end.x), y1 = std::max(start.y, end.y);
+        if (mapping == 0x30) {
+            const bool across = rotation == 90 || rotation == 270;
+            *x = (x0 + x1 - (across ? h : w)) / 2;
+            *y = (y0 + y1 - (across ? w : h)) / 2;
+        }
+        to->setImageClip(x0, y0, x1, y1);
+    }
+    ~RasterAreaClip()
+    {
+        if (to != nullptr)
+            to->clearImageClip();
+    }
+    RasterAreaClip(const RasterAreaClip&) = delete;
+    RasterAreaClip& operator=(const RasterAreaClip&) = delete;
+
+private:
+    zorRasterImplementor* to;
+};
+
 const char* nameOf(const char* name, const char* fallback)
 {
     return name != nullptr && name[0] != '\0' ? name : fallback;
@@ -360,9 +397,10 @@ void zorRasterVisitor::displayIOCAImage(zorImageObject* image)
     const float scale = imageScale(image);
     float w = static_cast<float>(full.cx) * scale, h = static_cast<float>(full.cy) * scale;
     const _zorImgInfo* out = image->getOPImgInfo();
-    // Positioned images keep their pixel size at their own resolution, each
-    // direction at its own.
-    if (keepsPixelSize(mapping) && out != nullptr && out->XResolution > 0 && out->YResolution > 0) {
+    // Positioned and centred images keep their pixel size at their own
+    // resolution, each direction at its own.
+    if ((keepsPixelSize(mapping) || mapping == 0x30) && out != nullptr && out->XResolution > 0 &&
+        out->YResolution > 0) {
         w = static_cast<float>(out->Width) * resolution / static_cast<float>(out->XResolution);
         h = static_cast<float>(out->Height) * resolution / static_cast<float>(out->YResolution);
     }
@@ -381,6 +419,7 @@ void zorRasterVisitor::displayIOCAImage(zorImageObject* image)
                               zorImgUtils::getCompressionName(0), out != nullptr ? out->BitsPerPixel : 0, 0,
                               image->getIAxisRot());
     }
+    RasterAreaClip clip(backEnd, mapping, start, end, image->getIAxisRot(), w, h, &x, &y);
     backEnd->writeImage(image->getFGColorSpace(), static_cast<unsigned long>(image->getForeColor()), w, h, x, y, image,
                         -1, IMAGE_MIX, mapping);
     outOfPageBounds(start, end, static_cast<unsigned short>(image->getRotation()), bytesOf(logName(image, "")),
@@ -668,10 +707,12 @@ void zorRasterVisitor::writeIntExtContainerObject(zorContainerObject* container)
     float pw = static_cast<float>(size.cx) / units * page, ph = static_cast<float>(size.cy) / units * page;
     float dw = static_cast<float>(size.cx) * scale, dh = static_cast<float>(size.cy) * scale;
     const unsigned char mapping = container->getMappingOption();
-    if (!sf && keepsPixelSize(mapping) && out->XResolution > 0 && out->YResolution > 0) {
+    if (!sf && (keepsPixelSize(mapping) || mapping == 0x30) && out->XResolution > 0 && out->YResolution > 0) {
         _zorFloatPoint objectEnd{0, 0}, imageEnd{0, 0};
         getObjImgEndPt(container, &objectEnd, &imageEnd);
-        if (imageEnd.x <= objectEnd.x && imageEnd.y <= objectEnd.y) {
+        // A trimmed mapping keeps the image's own size however large: the
+        // area's clip cuts what lies beyond it.
+        if (trimsToArea(mapping) || (imageEnd.x <= objectEnd.x && imageEnd.y <= objectEnd.y)) {
             const float xRes = static_cast<float>(out->XResolution), yRes = static_cast<float>(out->YResolution);
             pw = static_cast<float>(out->Width) * page / xRes;
             ph = static_cast<float>(out->Height) * page / yRes;
@@ -690,6 +731,15 @@ void zorRasterVisitor::writeIntExtContainerObject(zorContainerObject* container)
     coordinateSystem->setBAxisOrientation(sf ? container->getBAxisRot() : 90);
     float x, y;
     moveToFarCorner(container->getIAxisRot(), dw, dh, &x, &y);
+    // The object area's corners, for a trimmed mapping's clip.
+    _zorFloatPoint areaEnd = coordinateSystem->getNativePos();
+    if (trimsToArea(mapping) && !sf) {
+        float ax, ay;
+        coordinateSystem->setNativePos(pos);
+        moveToFarCorner(container->getIAxisRot(), static_cast<float>(size.cx) * scale,
+                        static_cast<float>(size.cy) * scale, &ax, &ay);
+        areaEnd = coordinateSystem->getNativePos();
+    }
     coordinateSystem->setNativePos(pos);
     coordinateSystem->setIAxisOrientation(0);
     coordinateSystem->setBAxisOrientation(90);
@@ -722,6 +772,7 @@ void zorRasterVisitor::writeIntExtContainerObject(zorContainerObject* container)
                               0, container->getIAxisRot());
     }
     const int transparentIndex = sf && container->isTransparent() ? container->getTransparentIndex() : -1;
+    RasterAreaClip clip(backEnd, sf ? 0 : mapping, pos, areaEnd, container->getIAxisRot(), dw, dh, &x, &y);
     backEnd->writeImage(data, static_cast<float>(out->Width), static_cast<float>(out->Height),
                         container->getFGColorSpace(), static_cast<unsigned long>(container->getForeColor()), pw, ph, x,
                         y, container, transparentIndex, IMAGE_MIX, 0);

@@ -30,4 +30,5 @@ list(APPEND VMR_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/velmoraTIFF2PDF.cpp
   ${CMAKE_CURRENT_LIST_DIR}/velmoraStream.cpp
   ${CMAKE_CURRENT_LIST_DIR}/velmoraCheckin.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zorRepeatedWarnings.cpp
 )

@@ -22,6 +22,7 @@
 #include "zorIni.h"
 #include "zorLogStream.h"
 #include "zorProcessInfo.h"
+#include "zorRepeatedWarnings.h"
 #include "zorStatistic.h"
 #include "zorString.h"
 #include "zorUtils.h"
@@ -677,10 +678,19 @@ void vmrTakenBuffer::takeFrom(zorVelmora* kernel)
 int processOneInput(const char* listingName, const std::function<void()>& setUp)
 {
     // The watchdog holds the conversion to its memory limit until it ends,
-    // on every path.
+    // on every path; the warnings it repeated are counted up then, before
+    // the message of a failure.
     struct Watched {
-        explicit Watched(long megabytes) { zorWatchdog::beginRun(megabytes); }
-        ~Watched() { zorWatchdog::endRun(); }
+        explicit Watched(long megabytes)
+        {
+            zorRepeatedWarnings::begin();
+            zorWatchdog::beginRun(megabytes);
+        }
+        ~Watched()
+        {
+            zorWatchdog::endRun();
+            zorRepeatedWarnings::end();
+        }
     } watched(pmIni != nullptr ? pmIni->getConversionMemoryMB() : 0);
     // Every input's end is the kernel's finalizeFileProcess (the buffer,
     // stream and check-out ends are the same operation).

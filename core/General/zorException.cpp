@@ -8,6 +8,7 @@
 #include "zorIni.h"
 #include "zorLogStream.h"
 #include "zorMessageTable.h"
+#include "zorRepeatedWarnings.h"
 #include "zorString.h"
 #include "zorUtils.h"
 
@@ -103,6 +104,10 @@ void zorException::report(int code, const char* message, bool log, bool console)
             zorIni* ini = registryIni();
             print = ini == nullptr || !ini->isQuiet2();
         }
+        // A warning a loop raises again and again is counted, not written
+        // (nor logged) past its first few times.
+        if (print && exceptionType == TYPE_WARNING && zorRepeatedWarnings::fold(code, message))
+            return;
         if (print)
             std::fprintf(pSTDERR, "%s", getExceptionMessage());
     }

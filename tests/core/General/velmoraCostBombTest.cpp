@@ -7,6 +7,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <climits>
 #include <cstdlib>
@@ -178,8 +179,8 @@ std::string formPdf(const std::string& value, bool multiline, const std::string&
 }
 
 // An AFP document of one empty page of the size given in pels at 240 an
-// inch: a few structured fields.
-std::string afpPage(unsigned width, unsigned height)
+// inch: a few structured fields, and the fields given inside the page.
+std::string afpPage(unsigned width, unsigned height, const std::string& inside = "")
 {
     auto field = [](unsigned id, const std::string& data) {
         const unsigned length = 8 + static_cast<unsigned>(data.size());
@@ -195,7 +196,36 @@ std::string afpPage(unsigned width, unsigned height)
     const std::string descriptor = std::string{0, 0, '\x09', '\x60', '\x09', '\x60'} + three(width) + three(height) +
                                    std::string(3, '\0');
     return field(0xD3A8A8, name) + field(0xD3A8AF, name) + field(0xD3A8C9, name) + field(0xD3A6AF, descriptor) +
-           field(0xD3A9C9, name) + field(0xD3A9AF, name) + field(0xD3A9A8, name);
+           field(0xD3A9C9, name) + inside + field(0xD3A9AF, name) + field(0xD3A9A8, name);
+}
+
+// A page of this many structured fields of a kind MO:DCA does not define.
+std::string afpPageOfUnknownFields(int count)
+{
+    std::string unknown;
+    for (int i = 0; i < count; ++i)
+        unknown += std::string{'\x5A', 0, 8, '\xD3', 0, 0, 0, 0, 0};
+    return afpPage(2040, 2640, unknown);
+}
+
+// A page with this many text fields whose value the engine cannot lay out
+// (UTF-16 with a stray byte), each named apart.
+std::string pageOfBrokenFields(int count)
+{
+    std::vector<std::string> objects{"<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [] /NeedAppearances true "
+                                     "/DA (/Helv 10 Tf 0 g) /DR << /Font << /Helv 5 0 R >> >> >> >>",
+                                     "<< /Type /Pages /Kids [3 0 R] /Count 1 >>", "",
+                                     vmrPdfStream("BT /F1 12 Tf 72 72 Td (Beside the form.) Tj ET"),
+                                     "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"};
+    std::string annots;
+    for (int i = 0; i < count; ++i) {
+        annots += std::to_string(6 + i) + " 0 R ";
+        objects.push_back("<< /Type /Annot /Subtype /Widget /P 3 0 R /FT /Tx /T (f" + std::to_string(i) +
+                          ") /Ff 4096 /V <FEFFx00480069> /Rect [50 600 300 700] >>");
+    }
+    objects[2] = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Annots [" + annots +
+                 "] /Contents 4 0 R /Resources << /Font << /F1 5 0 R >> >> >>";
+    return vmrPdfFile(objects);
 }
 } // namespace
 
@@ -352,6 +382,41 @@ TEST(CostBombTest, ARasterPageBeyondItsMemoryEndsNamingItsSize)
     EXPECT_EQ(0, r.status) << r.err;
     EXPECT_EQ(1u, namesIn(scratch.path, "letter.1.1.png").size());
 }
+
+// A warning of our own that comes once an item (a structured field of a kind
+// no page knows, a form field the engine cannot lay out) is written the
+// first three times of a run, then counted in one line: thousands of them
+// write a few lines, and the page is converted.
+TEST(CostBombTest, RepeatedWarningsOfOurOwnAreWrittenAFewTimesThenCounted)
+{
+    const struct {
+        const char* what;
+        const char* file;
+        std::string bytes;
+        const char* number;
+        int count;
+        const char* last;
+    } cases[] = {
+        {"structured fields of no known kind", "fields.afp", afpPageOfUnknownFields(5000), "W060", 5000,
+         "Invalid SFI. "},
+        {"form fields left out", "fields.pdf", pageOfBrokenFields(2000), "W028", 2000,
+         "Form field f1999 on page 1 of "},
+    };
+    Scratch scratch;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        scratch.write(c.file, c.bytes);
+        Outcome r = run(scratch, std::string("-q -ASCII -so ") + c.file);
+        expectBounded(r);
+        EXPECT_EQ(0, r.status) << r.err.substr(0, 2000);
+        const std::string number = c.number;
+        const std::regex written("(^|\n)" + number + ": ");
+        EXPECT_EQ(4, std::distance(std::sregex_iterator(r.err.begin(), r.err.end(), written), std::sregex_iterator()))
+            << r.err.substr(0, 2000);
+        const std::string counted =
+            number + ": " + std::to_string(c.count - 3) + " more warning(s) " + number + " not written; the last: ";
+        EXPECT_NE(std::string::npos, r.err.find(counted + c.last)) << r.err.substr(0, 2000);
+        EXPECT_LT(std::count(r.err.begin(), r.err.end(), '\n'), 16) << r.err.substr(0, 2000);
 
 namespace
 {

@@ -765,6 +765,13 @@ TEST_F(StoppedRunTest, EndWithinSecondsOrWhole)
         {"a TERM while waiting for input",
          "mkfifo in; sleep 8 >in & velmora -q -std -op:out -PDF <in" + waitingSignalled + "wait $pid" + timed, 236,
          "E236: The run was ended by SIGTERM; the files it was writing are removed.", 8, nullptr, 1800},
+        // A TERM while the program is still loading its library (here: once
+        // the library is mapped) is its run's as well: the program holds
+        // the ending signals before it loads the library.
+        {"a TERM while the program loads",
+         "mkfifo in; sleep 8 >in & velmora -q -std -op:out -PDF <in & pid=$!; until grep -qs libvmrsdk50 "
+         "/proc/$pid/maps || ! kill -0 $pid 2>/dev/null; do :; done; kill -TERM $pid; wait $pid",
+         236, "E236: The run was ended by SIGTERM; the files it was writing are removed.", 8, nullptr},
         {"a second TERM ends at once",
          "mkfifo in; sleep 8 >in & velmora -q -std -op:out -PDF <in" + waitingSignalled +
              "sleep 0.1; t=$(date +%s%N); kill -TERM $pid; wait $pid" + timed,

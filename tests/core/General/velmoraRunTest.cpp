@@ -2508,11 +2508,51 @@ TEST_F(CommandLineTest, EveryMappingOptionCoversTheSamePelsInPdfAsInPng)
     }
 }
 
+// The trimmed mappings draw a picture at its own size and show only what
+// falls inside its area, in PDF, in PNG and in AFP output read back: a
+// 12.7 x 6.35 mm picture positioned and trimmed (X'10') in an 8 x 4 mm
+// area fills just that area; centred and trimmed (X'30') in a 60 x 40 mm
+// area it keeps its size at the area's centre, and in the 8 x 4 mm area it
+// is cut to it on every side; a picture smaller than its area keeps its
+// size. The positioned picture ran past its area, and the centred one
+// was stretched over the whole area.
+TEST_F(CommandLineTest, TrimmedMappingsKeepThePictureInItsArea)
+{
+    const vmrBytes black(15 * 60, 0xFF), small(6 * 24, 0xFF);
+    const vmrBytes objects =
+        vmrJoin({mappedImage("TRIMPOS ", 240, 240, 76, 38, 0x10, 120, 60, black, true),
+                 mappedImage("CENTRE  ", 240, 480, 567, 378, 0x30, 120, 60, black, true),
+                 mappedImage("CENTCUT ", 240, 1000, 76, 38, 0x30, 120, 60, black, true),
+                 mappedImage("TRIMFITS", 240, 1200, 240, 120, 0x10, 48, 24, small, true)});
+    ASSERT_TRUE(vmrWriteFile(path("trimmed.afp"), document({}, page(1, objects))));
+    // (top, bottom, left, right) in pels at 240 an inch.
+    const std::vector<std::vector<int>> want = {
+        {240, 277, 240, 315}, {639, 698, 464, 583}, {1000, 1037, 240, 315}, {1200, 1223, 240, 287}};
+
+    std::string console;
+    ASSERT_EQ(0, run({"-PDF", path("trimmed.afp")}, &console)) << console;
+    {
+        SCOPED_TRACE("PDF");
+        expectSameInk(want, pdfInk(path("trimmed.pdf"), path("output")));
+    }
+    ASSERT_EQ(0, run({"-PNG", path("trimmed.afp")}, &console)) << console;
+    {
+        SCOPED_TRACE("PNG");
+        const std::vector<std::string> images = filesStartingWith("trimmed.1.");
+        ASSERT_EQ(1u, images.size());
+        expectSameInk(want, inkBlocks(vmrReadNetpbm(zpdfRun("pngtopnm '" + path(images[0]) + "' | ppmtopgm")), 12));
+    }
+    // AFP output keeps each mapping: its PDF shows the same.
+    ASSERT_EQ(0, mkdir(path("afp").c_str(), 0755));
+    ASSERT_EQ(0, run({"-AFP", "-op:" + path("afp") + "/", path("trimmed.afp")}, &console)) << console;
+    ASSERT_EQ(0, run({"-PDF", "-op:" + path("afp") + "/", path("afp/trimmed.afp")}, &console)) << console;
+    SCOPED_TRACE("AFP output");
+    expectSameInk(want, pdfInk(path("afp/trimmed.pdf"), path("afpout")));
+}
+
 // What a script adds to a page comes back from every output: its text (no
 // font named) and a GIF picture read back from AFP output (with the
-// resource file it writes) as from PDF and text output. A picture AFP
-// output cannot classify (PNG) ends the run with E092 and no output. AFP
-// output left the text out, and wrote an include without its
+// resource file it writes) as from PDF and text output. AFP output left the text out, and wrote an include without its
 // classification or its resource (unreadable: "E009: Missing Mandatory
 // Triplet"), exit 0.
 TEST_F(CommandLineTest, AScriptsTextAndPictureComeBackFromEveryOutput)
@@ -2536,7 +2576,7 @@ TEST_F(CommandLineTest, AScriptsTextAndPictureComeBackFromEveryOutput)
         return file;
     };
     const std::string input = sample("fop-twopages.afp");
-    for (const char* folder : {"direct", "afp", "back", "png"})
+    for (const char* folder : {"direct", "afp", "back"})
         ASSERT_EQ(0, mkdir(path(folder).c_str(), 0755));
     std::string console;
     // PDF and text output directly, and PDF and text of the AFP output.
@@ -2569,9 +2609,53 @@ TEST_F(CommandLineTest, AScriptsTextAndPictureComeBackFromEveryOutput)
         EXPECT_NEAR(direct[b][2], back[b][2], 8) << "block " << b;
     }
 
-    EXPECT_EQ(92, std::abs(run({"-AFP", "-DOC_COLD", "-op:" + path("png") + "/", "-sp:" + script("yellow.png"), input},
-                               &console)));
-    EXPECT_THAT(console, HasSubstr("E092: Unsupported image type PNG for AFP Container Objects."));
+
+    // PNG (with an alpha channel and without) and BMP pictures, which no
+    // include classifies, go out as IOCA images: read back, a navy left
+    // half and a yellow right half are where the picture is. They ended
+    // the run with E092. The halves vary a little, so that the picture has
+    // more colours than a palette holds.
+    std::string halves = "P6\n64 64\n255\n";
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x) {
+            const int green = (x * 5 + y * 11) % 40, blue = (x * 7 + y * 13) % 48;
+            halves += static_cast<char>(x < 32 ? 0 : 255);
+            halves += static_cast<char>(x < 32 ? green : 180 + green);
+            halves += static_cast<char>(x < 32 ? 104 + blue : blue);
+        }
+    // See-through in its top four rows: the PNG keeps its alpha channel.
+    std::string opaque = "P5\n64 64\n255\n" + std::string(64 * 4, '\0') + std::string(64 * 60, '\xff');
+    ASSERT_TRUE(vmrWriteFile(path("halves.ppm"), vmrBytes(halves.begin(), halves.end())));
+    ASSERT_TRUE(vmrWriteFile(path("opaque.pgm"), vmrBytes(opaque.begin(), opaque.end())));
+    ASSERT_EQ(0, std::system(("cd '" + path("") + "' && pnmtopng halves.ppm > halves.png 2>/dev/null && " +
+                              "pnmtopng -alpha=opaque.pgm halves.ppm > alpha.png 2>/dev/null && " +
+                              "ppmtobmp halves.ppm > halves.bmp 2>/dev/null")
+                                 .c_str()));
+    for (const char* picture : {"halves.png", "alpha.png", "halves.bmp"}) {
+        SCOPED_TRACE(picture);
+        const std::string out = path(std::string("out-") + picture), readBack = path(std::string("back-") + picture);
+        ASSERT_EQ(0, mkdir(out.c_str(), 0755));
+        ASSERT_EQ(0, mkdir(readBack.c_str(), 0755));
+        ASSERT_EQ(0, run({"-AFP", "-c", "-DOC_COLD", "-op:" + out + "/", "-sp:" + script(picture), input}, &console))
+            << console;
+        ASSERT_EQ(0, run({"-PDF", "-c", "-op:" + readBack + "/", out + "/fop-twopages.1.afp"}, &console)) << console;
+        const vmrPicture shown = vmrReadNetpbm(zpdfRun("pdftoppm -r 240 -f 1 -l 1 -singlefile '" + readBack +
+                                                       "/fop-twopages.1.pdf' 2>/dev/null"));
+        ASSERT_GT(shown.width, 720u);
+        ASSERT_GT(shown.height, 1200u);
+        // The area of 480 x 240 pels from (240, 960): each half's middle.
+        auto at = [&](uint32_t x, uint32_t y) {
+            const size_t i = (static_cast<size_t>(y) * shown.width + x) * 3;
+            return std::vector<int>{shown.rgb[i], shown.rgb[i + 1], shown.rgb[i + 2]};
+        };
+        const std::vector<int> navy = at(360, 1080), yellow = at(600, 1080);
+        EXPECT_NEAR(0, navy[0], 40);
+        EXPECT_NEAR(0, navy[1], 40);
+        EXPECT_NEAR(128, navy[2], 40);
+        EXPECT_NEAR(255, yellow[0], 40);
+        EXPECT_NEAR(200, yellow[1], 40);
+        EXPECT_NEAR(0, yellow[2], 40);
+    }
 }
 
 // Concatenated print files, each with its inline resource group (an IOCA
