@@ -417,6 +417,8 @@ TEST(CostBombTest, RepeatedWarningsOfOurOwnAreWrittenAFewTimesThenCounted)
             number + ": " + std::to_string(c.count - 3) + " more warning(s) " + number + " not written; the last: ";
         EXPECT_NE(std::string::npos, r.err.find(counted + c.last)) << r.err.substr(0, 2000);
         EXPECT_LT(std::count(r.err.begin(), r.err.end(), '\n'), 16) << r.err.substr(0, 2000);
+    }
+}
 
 namespace
 {
