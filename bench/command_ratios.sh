@@ -7,13 +7,19 @@
 # its own with no fonts or INI sections of ours, timed on the wall clock, the
 # program and its peer in turn (A B A B ...); the ratio of a pair is the
 # peer's time over ours (how many times our rate is the peer's), and the
-# figure is the median of VMR_BENCH_PAIRS (default 5) pairs:
+# figure is the median of VMR_BENCH_PAIRS (default 5) pairs. Each AFP path
+# runs on both of FOP's statements: the project's own (a logo, a heading and
+# a chart on the first page of every ten) and the second kind, a logo on
+# every page:
 #   AFP to text      5,000 pages  against pdftotext
 #   AFP to PDF       5,000 pages  against pdftotext
 #   AFP to G4 TIFF     500 pages, 150 dpi, against pdftoppm -r 150 -gray
 #   AFP to PNG         500 pages, 150 dpi, against pdftoppm -r 150 -mono
 #   PDF to text        the bash manual as man -t and ps2pdf set it (some 90
-#                      pages), against pdftotext reading the same file
+#                      pages), and a document of some 70 pages set by
+#                      wkhtmltopdf, which places every glyph on its own
+#                      (tests/support/make-maker-pdfs.sh), each against
+#                      pdftotext reading the same file
 # then the peak resident size (/usr/bin/time) of 50,000 pages (the
 # statement's page groups ten times in one document) against 5,000, for
 # text, PDF, AFP to a file and AFP to standard output, and of 2,000
@@ -22,10 +28,11 @@
 #
 # VELMORA defaults to install/bin/velmora of this checkout (cmake --install
 # build --prefix install); FOLDER (default /tmp/vmrBenchCommand) keeps the
-# statements and the manual between runs. Needs fop, poppler-utils, perl,
-# GNU time, man, groff and Ghostscript. Prints each pair, then the table,
-# and exits 1 when a figure misses its mark: text 8x, PDF 4x, G4 TIFF 1.5x,
-# PDF input to text 1x, peak RSS within 1.3x.
+# statements and the PDF inputs between runs. Needs fop, poppler-utils, perl,
+# GNU time, man, groff, Ghostscript and wkhtmltopdf. Prints each pair, then
+# the table, and exits 1 when a figure misses its mark: text 9x, PDF 4.5x,
+# G4 TIFF 4.5x (each on both statements), PDF input to text 1.2x on the
+# manual and 0.8x on the wkhtmltopdf document, peak RSS within 1.3x.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 velmora="$(realpath "${1:-$root/install/bin/velmora}")"
@@ -37,6 +44,8 @@ mkdir -p "$folder"
 folder="$(realpath "$folder")"
 bash "$root/bench/fop_statement.sh" 5000 "$folder" pdf
 bash "$root/bench/fop_statement.sh" 500 "$folder" pdf
+bash "$root/bench/fop_statement.sh" 5000 "$folder" pdf logo
+bash "$root/bench/fop_statement.sh" 500 "$folder" pdf logo
 
 # The longer inputs, cut and joined from FOP's statements field by field.
 derive() { # KIND SOURCE TARGET COUNT
@@ -80,6 +89,16 @@ if [ ! -s "$manual" ]; then
   rm -f "$manual.ps"
 fi
 manualPages=$(pdfinfo "$manual" | awk '/^Pages:/ { print $2 }')
+# The wkhtmltopdf document: the makers' paragraphs 150 times over.
+web="$folder/wkhtmltopdf.pdf"
+if [ ! -s "$web" ]; then
+  rm -rf "$folder/makers"
+  bash "$root/tests/support/make-maker-pdfs.sh" "$folder/makers" 150 >/dev/null 2>&1 || true
+  [ -s "$folder/makers/wkhtmltopdf.pdf" ] || { echo "wkhtmltopdf made no document" >&2; exit 2; }
+  mv "$folder/makers/wkhtmltopdf.pdf" "$web"
+  rm -rf "$folder/makers"
+fi
+webPages=$(pdfinfo "$web" | awk '/^Pages:/ { print $2 }')
 derive printfiles "$folder/statement500.afp" "$folder/printfiles200.afp" 200
 derive printfiles "$folder/statement500.afp" "$folder/printfiles2000.afp" 2000
 
@@ -119,16 +138,21 @@ paired() {
 }
 
 echo "velmora: $velmora ($("$velmora" -v 2>&1 | grep -m1 Velmora || true)); core $cpu; $pairs pairs; load $(cut -d' ' -f1-3 /proc/loadavg)"
-paired text "AFP to text, 5,000 pages" -- "$velmora" -ASCII -q "$folder/statement5000.afp" \
-  -- pdftotext "$folder/statement5000.pdf" out.txt
-paired pdf "AFP to PDF, 5,000 pages" -- "$velmora" -PDF -q "$folder/statement5000.afp" \
-  -- pdftotext "$folder/statement5000.pdf" out.txt
-paired tiff "AFP to G4 TIFF at 150 dpi, 500 pages" -- "$velmora" -TIFF -G4 -pr:150 -q "$folder/statement500.afp" \
-  -- pdftoppm -r 150 -gray "$folder/statement500.pdf" page
-paired png "AFP to PNG at 150 dpi, 500 pages" -- "$velmora" -PNG -pr:150 -q "$folder/statement500.afp" \
-  -- pdftoppm -r 150 -mono "$folder/statement500.pdf" page
+for kind in "" logo; do
+  on=${kind:+, logo on every page}
+  paired "text$kind" "AFP to text, 5,000 pages$on" -- "$velmora" -ASCII -q "$folder/statement${kind}5000.afp" \
+    -- pdftotext "$folder/statement${kind}5000.pdf" out.txt
+  paired "pdf$kind" "AFP to PDF, 5,000 pages$on" -- "$velmora" -PDF -q "$folder/statement${kind}5000.afp" \
+    -- pdftotext "$folder/statement${kind}5000.pdf" out.txt
+  paired "tiff$kind" "AFP to G4 TIFF at 150 dpi, 500 pages$on" -- "$velmora" -TIFF -G4 -pr:150 -q "$folder/statement${kind}500.afp" \
+    -- pdftoppm -r 150 -gray "$folder/statement${kind}500.pdf" page
+  paired "png$kind" "AFP to PNG at 150 dpi, 500 pages$on" -- "$velmora" -PNG -pr:150 -q "$folder/statement${kind}500.afp" \
+    -- pdftoppm -r 150 -mono "$folder/statement${kind}500.pdf" page
+done
 paired pdfin "PDF to text, the bash manual, $manualPages pages" -- "$velmora" -pdfin -ASCII -q "$manual" \
   -- pdftotext "$manual" out.txt
+paired pdfinweb "PDF to text, the wkhtmltopdf document, $webPages pages" -- "$velmora" -pdfin -ASCII -q "$web" \
+  -- pdftotext "$web" out.txt
 
 # Peak resident size in KB of one run, its output to a file in a fresh
 # folder or, with "so" first, to standard output.
@@ -160,11 +184,15 @@ mark() { # FIGURE OP LIMIT
 echo
 echo "| path | figure | mark | met |"
 echo "|---|---|---|---|"
-echo "| AFP to text, 5,000 pages, against pdftotext | ${figure[text]}x | 8x | $(mark "${figure[text]}" ">=" 8) |"
-echo "| AFP to PDF, 5,000 pages, against pdftotext | ${figure[pdf]}x | 4x | $(mark "${figure[pdf]}" ">=" 4) |"
-echo "| AFP to G4 TIFF at 150 dpi, 500 pages, against pdftoppm -r 150 -gray | ${figure[tiff]}x | 1.5x | $(mark "${figure[tiff]}" ">=" 1.5) |"
-echo "| AFP to PNG at 150 dpi, 500 pages, against pdftoppm -r 150 -mono | ${figure[png]}x | - | - |"
-echo "| PDF to text, the bash manual ($manualPages pages), against pdftotext | ${figure[pdfin]}x | 1x | $(mark "${figure[pdfin]}" ">=" 1) |"
+for kind in "" logo; do
+  on=${kind:+, logo on every page}
+  echo "| AFP to text, 5,000 pages$on, against pdftotext | ${figure[text$kind]}x | 9x | $(mark "${figure[text$kind]}" ">=" 9) |"
+  echo "| AFP to PDF, 5,000 pages$on, against pdftotext | ${figure[pdf$kind]}x | 4.5x | $(mark "${figure[pdf$kind]}" ">=" 4.5) |"
+  echo "| AFP to G4 TIFF at 150 dpi, 500 pages$on, against pdftoppm -r 150 -gray | ${figure[tiff$kind]}x | 4.5x | $(mark "${figure[tiff$kind]}" ">=" 4.5) |"
+  echo "| AFP to PNG at 150 dpi, 500 pages$on, against pdftoppm -r 150 -mono | ${figure[png$kind]}x | - | - |"
+done
+echo "| PDF to text, the bash manual ($manualPages pages), against pdftotext | ${figure[pdfin]}x | 1.2x | $(mark "${figure[pdfin]}" ">=" 1.2) |"
+echo "| PDF to text, the wkhtmltopdf document ($webPages pages), against pdftotext | ${figure[pdfinweb]}x | 0.8x | $(mark "${figure[pdfinweb]}" ">=" 0.8) |"
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", b / a }'; }
 row() { # LABEL SMALL LARGE
   local r

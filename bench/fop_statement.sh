@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Makes the FOP-made account statement of the whole-conversion benchmarks:
-#   bench/fop_statement.sh PAGES FOLDER [pdf]
+#   bench/fop_statement.sh PAGES FOLDER [pdf] [logo]
 # writes FOLDER/statementPAGES.fo and, through Apache FOP, statementPAGES.afp
 # (and with "pdf" FOP's own statementPAGES.pdf of the same document, the text
 # oracle of the PDF output). PAGES is a multiple of 10: one customer's
@@ -9,19 +9,27 @@
 # statement adds a PNG logo, a bold heading and an SVG bar chart (a frame, bars
 # and a polyline). Each statement is indexed: its page group carries the
 # customer and statement number as Tag Logical Elements. Files already made for
-# PAGES are kept (made again when they come from before the index).
+# PAGES are kept (made again when they come from before the index). With
+# "logo" (pass "" for no PDF) the statement is the second kind,
+# statementlogoPAGES.*: the same pages, each with the logo above its text.
 set -euo pipefail
 pages=${1:?pages}
 folder=${2:?folder}
 here="$(cd "$(dirname "$0")" && pwd)"
 mkdir -p "$folder"
-fo="$folder/statement$pages.fo"
-afp="$folder/statement$pages.afp"
-pdf="$folder/statement$pages.pdf"
+logo=0
+name="statement$pages"
+if [ "${4:-}" = logo ]; then
+  logo=1
+  name="statementlogo$pages"
+fi
+fo="$folder/$name.fo"
+afp="$folder/$name.afp"
+pdf="$folder/$name.pdf"
 cp "$here/../tests/data/images/logo.png" "$folder/logo.png"
 
 if [ ! -s "$fo" ] || ! head -c 4096 "$fo" | grep -q tag-logical-element; then
-  awk -v pages="$pages" '
+  awk -v pages="$pages" -v logo="$logo" '
   function chart(s,   i, h, pts) {
     print "<fo:block space-before=\"6pt\"><fo:instream-foreign-object>"
     print "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"240\" height=\"90\" viewBox=\"0 0 240 90\">"
@@ -46,14 +54,17 @@ if [ ! -s "$fo" ] || ! head -c 4096 "$fo" | grep -q tag-logical-element; then
       printf "<fo:static-content flow-name=\"xsl-region-after\"><fo:block font-family=\"Helvetica\" font-size=\"8pt\" text-align=\"end\">Statement %d page <fo:page-number/></fo:block></fo:static-content>\n", s
       print "<fo:flow flow-name=\"xsl-region-body\" font-family=\"Helvetica\" font-size=\"9pt\">"
       for (p = 1; p <= 10; p++) {
+        if (p == 1 || logo) {
+          brk = (p > 1) ? " break-before=\"page\"" : ""
+          printf "<fo:block%s><fo:external-graphic src=\"logo.png\" content-width=\"2cm\"/></fo:block>\n", brk
+        }
         if (p == 1) {
-          print "<fo:block><fo:external-graphic src=\"logo.png\" content-width=\"2cm\"/></fo:block>"
           printf "<fo:block font-weight=\"bold\" font-size=\"12pt\">Account statement %d for customer %05d</fo:block>\n", s, (s * 7919) % 100000
           chart(s)
         }
         for (l = 1; l <= 45; l++) {
           n = ((s - 1) * 10 + p - 1) * 45 + l
-          brk = (p > 1 && l == 1) ? " break-before=\"page\"" : ""
+          brk = (p > 1 && l == 1 && !logo) ? " break-before=\"page\"" : ""
           rule = (l % 5 == 0) ? " border-bottom=\"0.5pt solid black\"" : ""
           printf "<fo:block%s%s>%02d.11.2026 Booking %d to account %04d-%03d reference %X amount %d.%02d EUR</fo:block>\n", brk, rule, 1 + (n % 28), n, n % 9973, n % 997, (n * 7919) % 65536, (n * 37) % 10000, n % 100
         }
@@ -67,10 +78,10 @@ if [ ! -s "$fo" ] || ! head -c 4096 "$fo" | grep -q tag-logical-element; then
 fi
 cd "$folder"
 if [ ! -s "$afp" ]; then
-  fop -q -fo "statement$pages.fo" -afp "statement$pages.afp.tmp" >/dev/null 2>&1
-  mv "statement$pages.afp.tmp" "statement$pages.afp"
+  fop -q -fo "$name.fo" -afp "$name.afp.tmp" >/dev/null 2>&1
+  mv "$name.afp.tmp" "$name.afp"
 fi
 if [ "${3:-}" = pdf ] && [ ! -s "$pdf" ]; then
-  fop -q -fo "statement$pages.fo" -pdf "statement$pages.pdf.tmp" >/dev/null 2>&1
-  mv "statement$pages.pdf.tmp" "statement$pages.pdf"
+  fop -q -fo "$name.fo" -pdf "$name.pdf.tmp" >/dev/null 2>&1
+  mv "$name.pdf.tmp" "$name.pdf"
 fi

@@ -604,7 +604,7 @@ zorFont* fallbackFace(zorFont* font, const zorFontKey& key, unsigned int charact
 
 const char* renderString(RenderKind kind, gdImagePtr im, int* box, int fg, const char* fontlist, double ptsize,
                          double angle, int x, int y, const unsigned short* wide, const unsigned char* bytes,
-                         int count, gdFTStringExtraPtr strex, int interpreter)
+                         int count, gdFTStringExtraPtr strex, int interpreter, double hscale)
 {
     const double sinA = std::sin(angle), cosA = std::cos(angle);
     const bool draw = im != nullptr && (gdImageTrueColor(im) || (fg > -256 && fg < 256));
@@ -647,11 +647,16 @@ const char* renderString(RenderKind kind, gdImagePtr im, int* box, int fg, const
     const bool kerning = !(strex != nullptr && (strex->flags & gdFTEX_DISABLE_KERNING)) &&
                          !FT_IS_FIXED_WIDTH(face) && FT_HAS_KERNING(face);
 
+    // The glyph is scaled along its base line first, then turned.
+    // Held to a range whose glyphs stay of a size to draw.
+    hscale = std::isfinite(hscale) && hscale > 0 ? std::min(100.0, std::max(0.01, hscale)) : 1.0;
     FT_Matrix matrix;
-    matrix.xx = static_cast<FT_Fixed>(cosA * 65536.0);
-    matrix.yx = static_cast<FT_Fixed>(sinA * 65536.0);
-    matrix.xy = -matrix.yx;
-    matrix.yy = matrix.xx;
+    matrix.xx = static_cast<FT_Fixed>(cosA * hscale * 65536.0);
+    matrix.yx = static_cast<FT_Fixed>(sinA * hscale * 65536.0);
+    matrix.xy = static_cast<FT_Fixed>(-sinA * 65536.0);
+    matrix.yy = static_cast<FT_Fixed>(cosA * 65536.0);
+    // Advances and bearings along the base line scale with the glyphs.
+    auto scaled = [hscale](long v) { return hscale == 1.0 ? v : static_cast<long>(std::lround(v * hscale)); };
 
     const FT_F26Dot6 charSize = static_cast<FT_F26Dot6>(ptsize * 64);
     if (draw && (state.render = activeSize(font, charSize, hdpi, vdpi)) == nullptr)
@@ -739,9 +744,9 @@ const char* renderString(RenderKind kind, gdImagePtr im, int* box, int fg, const
         if (kerning && previous != 0 && glyph != 0 && glyphFont == font) {
             FT_Vector delta;
             if (FT_Get_Kerning(face, previous, glyph, FT_KERNING_DEFAULT, &delta) == 0) {
-                kern = delta.x;
-                penX += delta.x * penPer26Dot6;
-                boxPen += delta.x;
+                kern = scaled(delta.x);
+                penX += kern * penPer26Dot6;
+                boxPen += kern;
             }
         }
         if (advances && i > 0)
@@ -760,7 +765,7 @@ const char* renderString(RenderKind kind, gdImagePtr im, int* box, int fg, const
                         .first;
         }
         const zorGlyphMetrics& m = known->second;
-        const long gx0 = boxPen + m.bearingX, gx1 = boxPen + m.advance;
+        const long gx0 = boxPen + scaled(m.bearingX), gx1 = boxPen + scaled(m.advance);
         const long gy0 = -m.bearingY, gy1 = m.height - m.bearingY;
         if (first) {
             xmin = gx0;
@@ -774,8 +779,8 @@ const char* renderString(RenderKind kind, gdImagePtr im, int* box, int fg, const
             ymin = std::min(ymin, gy0);
             ymax = std::max(ymax, gy1);
         }
-        const long advance = kind == DEF_ENC ? m.advance : m.linearAdvance;
-        const long hinted = m.advance;
+        const long advance = scaled(kind == DEF_ENC ? m.advance : m.linearAdvance);
+        const long hinted = scaled(m.advance);
         if (draw) {
             // The render mode follows the colour's sign, which the loading
             // flags carry too.
@@ -843,26 +848,26 @@ const char* renderString(RenderKind kind, gdImagePtr im, int* box, int fg, const
 
 const char* gdImageStringFTExDefEnc(gdImagePtr image, int* box, int colour, const char* fontlist, double ptsize,
                                     double angle, int x, int y, const unsigned char* codes, int count,
-                                    gdFTStringExtraPtr options, float*, int interpreter)
+                                    gdFTStringExtraPtr options, float*, int interpreter, double hscale)
 {
     return renderString(DEF_ENC, image, box, colour, fontlist, ptsize, angle, x, y, nullptr, codes,
-                        codes != nullptr ? count : 0, options, interpreter);
+                        codes != nullptr ? count : 0, options, interpreter, hscale);
 }
 
 const char* gdImageStringFTUnicodeEx(gdImagePtr image, int* box, int colour, const char* fontlist, double ptsize,
                                      double angle, int x, int y, const unsigned short* codes, int count,
-                                     gdFTStringExtraPtr options, float*, int interpreter)
+                                     gdFTStringExtraPtr options, float*, int interpreter, double hscale)
 {
     return renderString(UNICODE_TEXT, image, box, colour, fontlist, ptsize, angle, x, y, codes, nullptr,
-                        codes != nullptr ? count : 0, options, interpreter);
+                        codes != nullptr ? count : 0, options, interpreter, hscale);
 }
 
 const char* gdImageStringFTIdentityEx(gdImagePtr image, int* box, int colour, const char* fontlist, double ptsize,
                                       double angle, int x, int y, const unsigned short* glyphs, int count,
-                                      gdFTStringExtraPtr options, float*, int interpreter)
+                                      gdFTStringExtraPtr options, float*, int interpreter, double hscale)
 {
     return renderString(IDENTITY, image, box, colour, fontlist, ptsize, angle, x, y, glyphs, nullptr,
-                        glyphs != nullptr ? count : 0, options, interpreter);
+                        glyphs != nullptr ? count : 0, options, interpreter, hscale);
 }
 
 const char* zor_gdImageStringFTEx(gdImagePtr image, int* box, int colour, const char* fontlist, double ptsize,

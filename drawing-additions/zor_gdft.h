@@ -9,7 +9,9 @@
 // lower-right, upper-right and upper-left corners, in image pixels. A
 // negative colour draws without anti-aliasing. angle is in radians,
 // counter-clockwise; (x, y) is the first glyph's origin on the base line.
-// interpreter 2 asks for FreeType's automatic hinter.
+// interpreter 2 asks for FreeType's automatic hinter. hscale, where given,
+// widens (above 1) or narrows each glyph along its base line and its
+// advance with it, as a PDF page's horizontal scaling does.
 #ifndef ZOR_GDFT_H
 #define ZOR_GDFT_H
 
@@ -67,13 +69,16 @@ const char* zor_gdft_draw_FTBitmap(gdImagePtr image, int colour, int x, int y, F
 
 const char* gdImageStringFTExDefEnc(gdImagePtr image, int* box, int colour, const char* fontlist, double ptsize,
                                     double angle, int x, int y, const unsigned char* codes, int count,
-                                    gdFTStringExtraPtr options, float* widths, int interpreter);
+                                    gdFTStringExtraPtr options, float* widths, int interpreter,
+                                    double hscale = 1.0);
 const char* gdImageStringFTUnicodeEx(gdImagePtr image, int* box, int colour, const char* fontlist, double ptsize,
                                      double angle, int x, int y, const unsigned short* codes, int count,
-                                     gdFTStringExtraPtr options, float* widths, int interpreter);
+                                     gdFTStringExtraPtr options, float* widths, int interpreter,
+                                    double hscale = 1.0);
 const char* gdImageStringFTIdentityEx(gdImagePtr image, int* box, int colour, const char* fontlist, double ptsize,
                                       double angle, int x, int y, const unsigned short* glyphs, int count,
-                                      gdFTStringExtraPtr options, float* widths, int interpreter);
+                                      gdFTStringExtraPtr options, float* widths, int interpreter,
+                                    double hscale = 1.0);
 // GD's string call with the two per-character arrays (unused, as every
 // caller passes none) and the interpreter choice: UTF-8 text through the
 // Unicode renderer.

@@ -380,6 +380,7 @@ void zorAFPVisitor::initializePage(zorPage* page)
         mediumMap = rotationMediumMapOf(page);
     delete afpPage;
     textPen = TextPen();
+    runPen = RunPen();
     afpPage = new zor::afp::Page(page->getName(), UNIT_BASE_TEN_INCHES, clip16(pageResolution * 10),
                                  clip16(pageWidth), clip16(pageHeight));
     if (complianceLevel == LEVEL_MODCAP &&

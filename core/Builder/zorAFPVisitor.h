@@ -334,6 +334,12 @@ public:
 private:
 
     void writeTextRun(zorTextObject* text, zorAFPFont* font, de::tovi::ips::FontHeader* header);
+    // The gap between the end of the run written before and a run the
+    // input joined to it, in page units; NaN where the run keeps its own
+    // place (f: the page's factor of the run's units).
+    float gapToRunBefore(zorTextObject* text, float f) const;
+    // Notes where a run written whole ends as the input placed it.
+    void keepRunEnd(zorTextObject* text, float f, short y);
     // A line-data record laid out on the default page: its text after the
     // carriage control, in the resident Courier at 10 points.
     void writeRecordText(zorTextObject* text);
@@ -503,6 +509,23 @@ private:
         float x = 0, y = 0;
         unsigned short rotation = 0;
     } textPen;
+    // Where the last text written as one run ends as the input placed it
+    // (its last glyph's own width, in page units), and in which
+    // presentation text after how many writes: a run the input joined to it
+    // (the rest of a kerned word) goes on from where the font ends it, so
+    // that a reader finds one word whatever the font's widths.
+    struct RunPen {
+        bool valid = false;
+        const void* text = nullptr;
+        unsigned long writes = 0;
+        float end = 0;
+        short y = 0;
+        short iRotation = 0;
+        short bRotation = 0;
+    } runPen;
+    // Texts and rules written to the page's presentation text: any of them
+    // moves the current position.
+    unsigned long presentationWrites = 0;
     // The last input colour logged, so that a colour is logged when it changes.
     int lastLoggedColorSpace;
     int64_t lastLoggedColor;

@@ -467,6 +467,7 @@ void zorAFPVisitor::writeImageAsLineObject(zorImageObject* image)
         rule->setColor(static_cast<long>(soca));
     }
     try {
+        ++presentationWrites;
         afpPage->addLine(rule.get());
     } catch (zor::Error* e) {
         dropPage(e);

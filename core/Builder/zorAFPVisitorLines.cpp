@@ -78,6 +78,7 @@ void zorAFPVisitor::writeLineObject(zorLineObject* line)
     rule->setRelXPosition(relI);
     rule->setRelYPosition(relB);
     try {
+        ++presentationWrites;
         afpPage->addLine(rule.get());
     } catch (zor::Error* e) {
         dropPage(e);

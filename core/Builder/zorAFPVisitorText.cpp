@@ -24,6 +24,7 @@
 #include "zorIni.h"
 #include "zorLogStream.h"
 #include "zorMappedRes.h"
+#include "zorMedia.h"
 #include "zorPage.h"
 #include "zorTextObject.h"
 #include "zorUtils.h"
@@ -587,6 +588,7 @@ zor::ResFont* zorAFPVisitor::textFont(zorTextObject* text, zorAFPFont* font)
 
 void zorAFPVisitor::addTextToPage(zor::afp::Text* afpText, bool keepWarnings)
 {
+    ++presentationWrites;
     afpPage->addText(afpText);
     if (afpText->getWarnings() != nullptr && keepWarnings) {
         fontDetailText += afpText->getWarnings();
@@ -890,9 +892,22 @@ void zorAFPVisitor::writeTextRun(zorTextObject* text, zorAFPFont* font, de::tovi
     // Ligature glyphs go as their letters: the run's own font places them.
     ebcdic.reset(spellRun(text, font, resource, ebcdic.release(), &length));
     setBytes(run.get(), ebcdic.get(), length);
-    run->setXPositionIsAbsolute(text->isIAbsolute());
+    // The rest of a word the input kerned or moved inside its TJ array goes
+    // on from where the font ends the run before, moved on by the gap the
+    // input set (a gap back cannot be written: it is no wider than kerning,
+    // and the letters just follow): placed by the input's widths, a font of
+    // other widths would set its letters apart or over each other, and a
+    // reader of the page part the word.
+    const float gap = gapToRunBefore(text, f);
+    const bool goesOn = std::isfinite(gap);
+    if (goesOn) {
+        relX = static_cast<short>(std::lround(std::max(0.0f, gap)));
+        run->setXPositionIsRelative(relX > 0);
+    } else {
+        run->setXPositionIsAbsolute(text->isIAbsolute());
+        run->setXPositionIsRelative(text->isIRelative());
+    }
     run->setYPositionIsAbsolute(text->isBAbsolute());
-    run->setXPositionIsRelative(text->isIRelative());
     run->setYPositionIsRelative(text->isBRelative());
     run->setRelXPosition(relX);
     run->setRelYPosition(relY);
@@ -905,6 +920,41 @@ void zorAFPVisitor::writeTextRun(zorTextObject* text, zorAFPFont* font, de::tovi
         run->setVariableSpaceIncrement(toUShort(zorUtils::round(vsi)));
     addTextToPage(run.get(), true);
     run.release();
+    keepRunEnd(text, f, y);
+}
+
+float zorAFPVisitor::gapToRunBefore(zorTextObject* text, float f) const
+{
+    const std::vector<zorTextObject::PlacedWord>& placed = text->getPlacedWords();
+    const int height = text->getCurrentFontHeight();
+    if (text->getSeamBefore() != zorTextObject::SEAM_JOINED || !runPen.valid || afpPage == nullptr ||
+        runPen.text != afpPage->getPresentationText() || runPen.writes != presentationWrites || placed.empty() ||
+        !std::isfinite(placed.front().from) || !text->isIAbsolute() || text->isIRelative() || !text->isBAbsolute() ||
+        text->isBRelative() || height <= 0 || height == zorMedia::NO_FONT_SIZE ||
+        runPen.iRotation != static_cast<short>(text->getIAxisRot()) ||
+        runPen.bRotation != static_cast<short>(text->getBAxisRot()) ||
+        runPen.y != toShort(zorUtils::round(text->getAbsoluteYPos() * f)))
+        return NAN;
+    const float gap = text->getAbsoluteXPos() * f + placed.front().from * f - runPen.end;
+    // Kerning sets letters closer by a tenth of their size at most; a run
+    // set further back (an accent over the letter before) keeps its place.
+    const float em = static_cast<float>(height) / 10.0f * static_cast<float>(pageResolution) / 72.0f;
+    return gap > -0.1f * em ? gap : NAN;
+}
+
+void zorAFPVisitor::keepRunEnd(zorTextObject* text, float f, short y)
+{
+    const std::vector<zorTextObject::PlacedWord>& placed = text->getPlacedWords();
+    runPen.valid = !placed.empty() && std::isfinite(placed.back().to) && text->isIAbsolute() && !text->isIRelative() &&
+                   afpPage != nullptr;
+    if (!runPen.valid)
+        return;
+    runPen.text = afpPage->getPresentationText();
+    runPen.writes = presentationWrites;
+    runPen.end = text->getAbsoluteXPos() * f + placed.back().to * f;
+    runPen.y = y;
+    runPen.iRotation = static_cast<short>(text->getIAxisRot());
+    runPen.bRotation = static_cast<short>(text->getBAxisRot());
 }
 
 void zorAFPVisitor::writeRecordText(zorTextObject* text)
@@ -1049,9 +1099,11 @@ void zorAFPVisitor::writeCharactersByWidth(zorTextObject* text, zor::afp::Text* 
         setBytes(one.get(), code, unit);
         one->setXPositionIsAbsolute(true);
         one->setYPositionIsAbsolute(true);
-        // The position is carried as a float along the I and B axes and cut
-        // to whole units as the character is placed.
-        one->setAbsXPosition(toShort(at));
+        // The position is carried as a float along the I and B axes and
+        // rounded to whole units as the character is placed: cut, a letter
+        // stood up to a unit before its place, and the gap after it read as
+        // a word gap where the input kerned its letters apart.
+        one->setAbsXPosition(toShort(zorUtils::round(at)));
         one->setAbsYPosition(toShort(y));
         addTextToPage(one.get(), firstWarnings);
         one.release();

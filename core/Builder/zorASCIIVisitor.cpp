@@ -733,10 +733,20 @@ char zorASCIIVisitor::peekCell(int64_t r, int64_t c) const
 bool zorASCIIVisitor::makeRoomAlongRow(const unsigned char* text, int64_t count)
 {
     const int64_t row = currentRow, column = currentColumn;
+    // Every run of a page asks: the row's cells are found once, not cell by
+    // cell. A cell off the grid clashes; a row not yet written is blank.
     auto clashesAt = [&](int64_t r, int64_t c) {
+        if (count <= 0)
+            return false;
+        if (r < 0 || r >= rows || c < 0 || c > columns - count)
+            return true;
+        const int32_t slot = rowSlot[static_cast<size_t>(r)];
+        if (slot < 0)
+            return false;
+        const char* cells = &rowCells[static_cast<size_t>(slot) * static_cast<size_t>(columns) + static_cast<size_t>(c)];
         for (int64_t j = 0; j < count; ++j) {
-            const char there = peekCell(r, c + j);
-            if (there == '\0' || (there != ' ' && text[j] != ' ' && there != static_cast<char>(text[j])))
+            const char there = cells[j];
+            if (there != ' ' && text[j] != ' ' && there != static_cast<char>(text[j]))
                 return true;
         }
         return false;
@@ -845,8 +855,16 @@ void zorASCIIVisitor::writeTextToBuffer(const unsigned char* text, int n, int or
             cells = touchRow(index / cols, step == 1 ? column + run : column + 1) + column;
         }
         const int64_t dir = step == -1 ? -1 : 1;
-        if (!info && !vertical) {
+        if (!info && !vertical && dir == 1) {
             // The common case: a run along a row fills the blank cells.
+            for (int64_t j = 0; j < run; ++j)
+                if (cells[j] == ' ')
+                    cells[j] = static_cast<char>(text[i + j]);
+            i += run;
+            index += run;
+            continue;
+        }
+        if (!info && !vertical) {
             for (int64_t j = 0; j < run; ++j) {
                 char& cell = cells[j * dir];
                 if (cell == ' ')

@@ -1551,6 +1551,28 @@ double sumOfAdvances(const char* xshow)
     return total;
 }
 
+// The horizontal scaling a PDF page set for the text (1 for none).
+double pageTextScaling(const zorTextObject* text)
+{
+    const double h = text->getHScaleFactor();
+    return std::isfinite(h) && h > 0 ? h : 1.0;
+}
+
+// The size in points that a PDF page's run is shown in: its font size
+// through the text and page matrices, in the text's units per inch. 0
+// where the run has no matrices.
+double pageTextPoints(const zorTextObject* text)
+{
+    const double* ctm = text->getCTM();
+    const double* tm = text->getTextMatrix();
+    if (ctm == nullptr || tm == nullptr || text->getUnitsPerInch() == 0)
+        return 0;
+    const double x1 = tm[2] * text->getFontSize(), y1 = tm[3] * text->getFontSize();
+    const double size = std::hypot(ctm[0] * x1 + ctm[2] * y1, ctm[1] * x1 + ctm[3] * y1);
+    const double points = size * 72 / text->getUnitsPerInch();
+    return std::isfinite(points) && points > 0 && points < 1e5 ? points : 0;
+}
+
 } // namespace
 
 float zorGDImplementor::writeGlyphIds(zorTextObject* text, zorAFPFont* font, int resolution, long* usedColour,
@@ -1608,6 +1630,9 @@ float zorGDImplementor::writeGlyphIds(zorTextObject* text, zorAFPFont* font, int
     const OutlineText style = outlineTextOf(text, font);
     const double points = style.points, angle = style.angle;
     const int rotation = style.rotation, colour = style.colour, drawn = style.drawn, interpreter = style.interpreter;
+    // A PDF page's horizontal scaling narrows or widens the glyphs and
+    // their advances, the spacing with them.
+    const double hscale = pageTextScaling(text);
     const float toPixels = static_cast<float>(outputResolution) / static_cast<float>(resolution);
     _zorFloatPoint pen = mapPoint(cs->getNativePos());
     auto render = [&](const unsigned short* ids, int n, double* advances) {
@@ -1616,7 +1641,7 @@ float zorGDImplementor::writeGlyphIds(zorTextObject* text, zorAFPFont* font, int
         options.hdpi = options.vdpi = resolution;
         int box[8] = {0};
         gdImageStringFTIdentityEx(pageImage, box, colour, file, points, angle, static_cast<int>(pen.x),
-                                  static_cast<int>(pen.y), ids, n, &options, nullptr, interpreter);
+                                  static_cast<int>(pen.y), ids, n, &options, nullptr, interpreter, hscale);
         *advances = sumOfAdvances(options.xshow);
         if (options.xshow != nullptr)
             gdFree(options.xshow);
@@ -1631,13 +1656,16 @@ float zorGDImplementor::writeGlyphIds(zorTextObject* text, zorAFPFont* font, int
         for (int i = 0; i < count; ++i) {
             double advance = 0;
             const bool blank = vsi != 0 && unicode != nullptr && i < unicodeLength && unicode[i] == 32;
-            if (blank) {
+            if (blank && hscale == 1) {
                 advance = vsi + ici;
             } else {
+                // The renderer's advance is scaled already; the page's
+                // widths are not.
                 render(&glyphs[static_cast<size_t>(i)], 1, &advance);
+                double own = advance / hscale;
                 if (exceptions)
-                    advance = header->getWidthExcept(keys[static_cast<size_t>(i)]) * s * points;
-                advance += ici;
+                    own = header->getWidthExcept(keys[static_cast<size_t>(i)]) * s * points;
+                advance = blank ? blankAdvanceOf(text, own, resolution) : (own + ici) * hscale;
             }
             if (devLog)
                 log->log("%d=> XPos=%f YPos=%f, TextWidth=%.2f\n", glyphs[static_cast<size_t>(i)], pen.x, pen.y,
@@ -1678,6 +1706,51 @@ bool isStandIn(zorAFPFont* font, const char* file)
 
 } // namespace
 
+double zorGDImplementor::blankAdvanceOf(const zorTextObject* text, double ownWidth, int resolution)
+{
+    // The page's word spacing is kept with the blank's own width, already
+    // scaled: the spacing alone is scaled here, as the character spacing
+    // and the width are.
+    const double s = text->getUnitsPerInch() > 0 ? static_cast<double>(resolution) / text->getUnitsPerInch() : 1;
+    const double ici =
+        zorTextObject::isIncrementSet(text->getInterCharacterIncrement()) ? text->getInterCharacterIncrement() * s : 0;
+    const double h = pageTextScaling(text);
+    const double vsi = text->getVariableSpaceIncrement();
+    if (vsi == 0 || vsi == 65535.0f)
+        return (ownWidth + ici) * h;
+    const double wordSpace = vsi * s - ownWidth * h;
+    return (ownWidth + ici + wordSpace) * h;
+}
+
+bool zorGDImplementor::pageAdvancesOf(zorTextObject* text, zorAFPFont* font, size_t count, int resolution,
+                                      double* points, std::vector<double>& advances)
+{
+    advances.clear();
+    de::tovi::ips::FontHeader* header =
+        font->getFontResource() != nullptr ? font->getFontResource()->getHeader() : nullptr;
+    const auto* read = reinterpret_cast<const unsigned char*>(text->getOrgText());
+    // Single-byte codes of a simple font, one a character.
+    if (!font->isPDFFont() || header == nullptr || header->getWidthExcept() == nullptr ||
+        header->getWidthExceptCount() <= 0 || read == nullptr || text->getTextLen() <= 0 ||
+        static_cast<size_t>(text->getTextLen()) != count ||
+        (header->getFontType() != de::tovi::ips::FONT_TYPE_TYPE1 &&
+         header->getFontType() != de::tovi::ips::FONT_TYPE_TRUETYPE))
+        return false;
+    const double shown = pageTextPoints(text);
+    if (shown > 0)
+        *points = shown;
+    const double s = text->getUnitsPerInch() > 0 ? static_cast<double>(resolution) / text->getUnitsPerInch() : 1;
+    const double ici =
+        zorTextObject::isIncrementSet(text->getInterCharacterIncrement()) ? text->getInterCharacterIncrement() * s : 0;
+    const double h = pageTextScaling(text);
+    advances.reserve(count);
+    for (size_t i = 0; i < count; ++i) {
+        const double width = std::max(0.0, header->getWidthExcept(read[i])) * s * *points;
+        advances.push_back(read[i] == ' ' ? blankAdvanceOf(text, width, resolution) : (width + ici) * h);
+    }
+    return true;
+}
+
 float zorGDImplementor::writeText(zorTextObject* text, zorAFPFont* font, long* usedColour)
 {
     const char* file = getCurrentFontFile();
@@ -1701,44 +1774,6 @@ float zorGDImplementor::writeText(zorTextObject* text, zorAFPFont* font, long* u
     const int height = font != nullptr ? font->getHeight() : -1;
     double points = height > 0 ? height / 10.0 : text->isRecordText() ? text->getRecordPointSize() : 10.0;
     const int interpreter = settings != nullptr ? static_cast<int>(settings->getTTFFontInterpreter()) : 2;
-    // The font stands in for the one the page names: where its letters are
-    // wider than the room the page gives the run, they are drawn smaller to
-    // fit, a blank kept after a word of several letters.
-    // As in PDF output, runs with letters beyond Windows ANSI keep their
-    // widths (a letter the font lacks comes from another font).
-    const bool windowsAnsi = std::all_of(codes.begin(), codes.end(), [](unsigned short u) {
-        if (u < 0x100)
-            return true;
-        for (int byte = 0x80; byte < 0xA0; ++byte)
-            if (zorUtils::windows1252ToUnicode(static_cast<unsigned char>(byte)) == u)
-                return true;
-        return false;
-    });
-    if (font != nullptr && windowsAnsi && text->getRoom() > 0 && text->getIAxisRot() == 0 && isStandIn(font, file)) {
-        // The advances of the characters, in pels.
-        auto widthOf = [&](const unsigned short* values, int n) {
-            gdFTStringExtra measure = {};
-            measure.flags = gdFTEX_RESOLUTION | gdFTEX_DISABLE_KERNING | gdFTEX_XSHOW;
-            measure.hdpi = measure.vdpi = resolution;
-            int extent[8] = {0};
-            const char* failed = gdImageStringFTUnicodeEx(nullptr, extent, 0, file, points, 0, 0, 0, values, n,
-                                                          &measure, nullptr, interpreter);
-            const double width = failed == nullptr ? sumOfAdvances(measure.xshow) : 0.0;
-            if (measure.xshow != nullptr)
-                gdFree(measure.xshow);
-            return width;
-        };
-        const double upi = text->getUnitsPerInch() > 0 ? text->getUnitsPerInch() : 1440.0;
-        double wanted = text->getRoom() / upi * resolution;
-        if (codes.size() > 1 && codes.back() != ' ') {
-            const unsigned short blank = ' ';
-            wanted -= widthOf(&blank, 1);
-        }
-        const double width = widthOf(codes.data(), static_cast<int>(codes.size()));
-        if (wanted > 0 && width > wanted * 1.01)
-            // In hundredths, so that the words of a page share a few sizes.
-            points = points * std::max(0.1, std::floor(100 * wanted / width) / 100);
-    }
     int rotation = text->getIAxisRot();
     const double degrees = rotation != 0 ? 360 - rotation : 0;
     const double angle = degrees * 3.141592654 / 180;
@@ -1748,18 +1783,120 @@ float zorGDImplementor::writeText(zorTextObject* text, zorAFPFont* font, long* u
     const int drawn = colour;
     if (settings == nullptr || !settings->getFontAntiAliasing())
         colour = -colour;
+    auto noteColour = [&]() {
+        if (usedColour != nullptr && parentVisitor->getLog() != nullptr &&
+            (parentVisitor->getLog()->getLogLevel() & ZOR_LOG_WARNINGS) != 0)
+            *usedColour = static_cast<long>(fetchColorValueFromGDImage(pageImage, drawn));
+    };
+    // A PDF page's run: each glyph where the page sets it (its font's
+    // width, character and word spacing, horizontal scaling), in the
+    // page's size, whatever the stand-in's own advances.
+    std::vector<double> advances;
+    double hscale = pageTextScaling(text);
+    if (font != nullptr && pageAdvancesOf(text, font, codes.size(), resolution, &points, advances)) {
+        const float toPixels = static_cast<float>(outputResolution) / static_cast<float>(resolution);
+        double total = 0;
+        for (size_t i = 0; i < codes.size(); ++i) {
+            if (codes[i] != ' ') {
+                gdFTStringExtra options = {};
+                options.flags = gdFTEX_RESOLUTION | gdFTEX_DISABLE_KERNING;
+                options.hdpi = options.vdpi = resolution;
+                gdImageStringFTUnicodeEx(pageImage, nullptr, colour, file, points, angle,
+                                         static_cast<int>(pen.x), static_cast<int>(pen.y),
+                                         &codes[i], 1, &options, nullptr, interpreter, hscale);
+            }
+            total += advances[i];
+            moveTextPosition(rotation, &pen, static_cast<float>(advances[i]) * toPixels);
+        }
+        noteColour();
+        return static_cast<float>(total * cs->getResolution() / resolution);
+    }
+    // The text's own spacing: its variable space for each blank, its
+    // inter-character increment after every other character but the last
+    // (a variable space takes no adjustment: makers fold it into the
+    // increment).
+    const double unitScale = text->getUnitsPerInch() > 0 ? static_cast<double>(resolution) / text->getUnitsPerInch() : 1;
+    const double ici = zorTextObject::isIncrementSet(text->getInterCharacterIncrement())
+                           ? text->getInterCharacterIncrement() * unitScale
+                           : 0;
+    const double vsi = zorTextObject::isIncrementSet(text->getVariableSpaceIncrement())
+                           ? text->getVariableSpaceIncrement() * unitScale
+                           : 0;
+    // The advances of the characters at the font's own widths, in pels.
+    auto advancesOf = [&](const unsigned short* values, int n) {
+        std::vector<double> own;
+        gdFTStringExtra measure = {};
+        measure.flags = gdFTEX_RESOLUTION | gdFTEX_DISABLE_KERNING | gdFTEX_XSHOW;
+        measure.hdpi = measure.vdpi = resolution;
+        int extent[8] = {0};
+        const char* failed = gdImageStringFTUnicodeEx(nullptr, extent, 0, file, points, 0, 0, 0, values, n, &measure,
+                                                      nullptr, interpreter);
+        for (const char* p = failed == nullptr ? measure.xshow : nullptr; p != nullptr && *p != '\0';) {
+            char* end = nullptr;
+            const double v = std::strtod(p, &end);
+            if (end == p)
+                break;
+            own.push_back(v);
+            p = end;
+        }
+        if (measure.xshow != nullptr)
+            gdFree(measure.xshow);
+        own.resize(static_cast<size_t>(n), 0.0);
+        return own;
+    };
+    const bool spaced = ici != 0 || vsi != 0;
+    if (spaced) {
+        advances = advancesOf(codes.data(), static_cast<int>(codes.size()));
+        for (size_t i = 0; i < codes.size(); ++i)
+            advances[i] = vsi != 0 && codes[i] == ' ' ? vsi : advances[i] + (i + 1 < codes.size() ? ici : 0);
+    }
+    // The font stands in for the one the page names: where its letters are
+    // wider than the room the page gives the run, they are narrowed to fit
+    // at the font's own size (every run of a word keeps the word's height),
+    // a blank kept after a word of several letters. Letters the font lacks
+    // come from another font and are measured in it.
+    if (font != nullptr && text->getRoom() > 0 && text->getIAxisRot() == 0 && isStandIn(font, file)) {
+        const double upi = text->getUnitsPerInch() > 0 ? text->getUnitsPerInch() : 1440.0;
+        double wanted = text->getRoom() / upi * resolution;
+        if (codes.size() > 1 && codes.back() != ' ') {
+            const unsigned short blank = ' ';
+            wanted -= advancesOf(&blank, 1)[0];
+        }
+        double width = 0;
+        for (double a : spaced ? advances : advancesOf(codes.data(), static_cast<int>(codes.size())))
+            width += a;
+        if (wanted > 0 && width > wanted * 1.01)
+            // In hundredths, so that the words of a page share a few widths.
+            hscale = std::max(0.1, std::floor(100 * wanted / width) / 100);
+    }
+    if (spaced) {
+        const float toPixels = static_cast<float>(outputResolution) / static_cast<float>(resolution);
+        double total = 0;
+        for (size_t i = 0; i < codes.size(); ++i) {
+            if (codes[i] != ' ') {
+                gdFTStringExtra options = {};
+                options.flags = gdFTEX_RESOLUTION | gdFTEX_DISABLE_KERNING;
+                options.hdpi = options.vdpi = resolution;
+                gdImageStringFTUnicodeEx(pageImage, nullptr, colour, file, points, angle, static_cast<int>(pen.x),
+                                         static_cast<int>(pen.y), &codes[i], 1, &options, nullptr, interpreter,
+                                         hscale);
+            }
+            total += advances[i] * hscale;
+            moveTextPosition(rotation, &pen, static_cast<float>(advances[i] * hscale) * toPixels);
+        }
+        noteColour();
+        return static_cast<float>(total * cs->getResolution() / resolution);
+    }
     gdFTStringExtra options = {};
     options.flags = gdFTEX_RESOLUTION | gdFTEX_DISABLE_KERNING | gdFTEX_XSHOW;
     options.hdpi = options.vdpi = resolution;
     int box[8] = {0};
     gdImageStringFTUnicodeEx(pageImage, box, colour, file, points, angle, static_cast<int>(pen.x),
                              static_cast<int>(pen.y), codes.data(), static_cast<int>(codes.size()), &options, nullptr,
-                             interpreter);
+                             interpreter, hscale);
     if (options.xshow != nullptr)
         gdFree(options.xshow);
-    if (usedColour != nullptr && parentVisitor->getLog() != nullptr &&
-        (parentVisitor->getLog()->getLogLevel() & ZOR_LOG_WARNINGS) != 0)
-        *usedColour = static_cast<long>(fetchColorValueFromGDImage(pageImage, drawn));
+    noteColour();
     const float width = static_cast<float>(box[2] - box[0]);
     return width * static_cast<float>(cs->getResolution()) / static_cast<float>(resolution);
 }

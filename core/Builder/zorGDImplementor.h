@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "zorImageHandle.h"
 #include "zorRasterImplementor.h"
@@ -230,6 +231,15 @@ private:
     // advances. The advance in the coordinate system's units.
     float writeGlyphIds(zorTextObject* text, zorAFPFont* font, int resolution, long* usedColour, bool identity,
                         bool spacesApart);
+    // The advance of each character of a PDF page's run in pels at the
+    // resolution, as the page sets them (the font's widths at the size the
+    // page shows, character and word spacing, horizontal scaling), and that
+    // size in points; false where the run has no widths of its own.
+    static bool pageAdvancesOf(zorTextObject* text, zorAFPFont* font, size_t count, int resolution, double* points,
+                               std::vector<double>& advances);
+    // A blank's advance in pels at the resolution from its own width there:
+    // the page's word and character spacing added, horizontally scaled.
+    static double blankAdvanceOf(const zorTextObject* text, double ownWidth, int resolution);
     void createImage(zorGraphicObject::zorColorSpace backgroundSpace, unsigned long background, int colourDepth,
                      bool colour);
     void destroyPageImage();

@@ -9,6 +9,7 @@
 // be extracted. Only the Unicode values grow as more glyphs are used.
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -684,15 +685,29 @@ bool zorPDFVisitor::writeTextUsingCarriedProgram(zorTextObject* text, zorAFPFont
 
 namespace {
 
-// True when a character has no Windows ANSI code (WinAnsiEncoding).
-bool outsideWinAnsi(int u)
+// True when a character has no Windows ANSI code (WinAnsiEncoding). Asked
+// of every character of every text: the common answers come first, and the
+// characters of 0x80 to 0x9F are looked up once.
+inline bool outsideWinAnsi(int u)
 {
     if (u < 0x80 || (u >= 0xA0 && u <= 0xFF))
         return false;
-    for (int byte = 0x80; byte < 0xA0; ++byte)
-        if (zorUtils::windows1252ToUnicode(static_cast<unsigned char>(byte)) == u)
-            return false;
-    return true;
+    static const std::array<int, 32> upper = [] {
+        std::array<int, 32> codes{};
+        for (int byte = 0x80; byte < 0xA0; ++byte)
+            codes[static_cast<size_t>(byte - 0x80)] = zorUtils::windows1252ToUnicode(static_cast<unsigned char>(byte));
+        return codes;
+    }();
+    return std::find(upper.begin(), upper.end(), u) == upper.end();
+}
+
+// Whether any of the characters has no Windows ANSI code.
+bool anyOutsideWinAnsi(const std::vector<int>& characters)
+{
+    for (int u : characters)
+        if (u >= 0x80 && outsideWinAnsi(u))
+            return true;
+    return false;
 }
 
 // The letters a ligature character (U+FB00 to U+FB06) stands for; null for
@@ -780,7 +795,7 @@ bool zorPDFVisitor::writeTextUsingUnicodeFont(zorTextObject* text, zorAFPFont* f
     // need no list of shown characters to know it.
     std::vector<int> own = text->getCodePoints();
     own.erase(own.begin(), own.begin() + std::min(own.size(), static_cast<size_t>(skip > 0 ? skip : 0)));
-    if (!ownCodes && text->getReadingText() == nullptr && std::none_of(own.begin(), own.end(), outsideWinAnsi))
+    if (!ownCodes && text->getReadingText() == nullptr && !anyOutsideWinAnsi(own))
         return false;
     // PDF input places its words: each is shown where the input has it.
     const std::vector<std::vector<int>> words = placedWordCharacters(text, own, true);
@@ -789,7 +804,7 @@ bool zorPDFVisitor::writeTextUsingUnicodeFont(zorTextObject* text, zorAFPFont* f
         characters.insert(characters.end(), word.begin(), word.end());
     if (words.empty())
         characters = shownCharacters(text, own);
-    if (!ownCodes && std::none_of(characters.begin(), characters.end(), outsideWinAnsi))
+    if (!ownCodes && !anyOutsideWinAnsi(characters))
         return false;
     std::string file;
     if (face != nullptr) {

@@ -981,6 +981,30 @@ std::string lettersOf(const char* name)
     return letters;
 }
 
+// Whether the font drawn stands in for the one named: their family names
+// differ. Judged once for a pair of names, as every text of a run asks
+// about the same pair (the family lookup compares the name with every
+// known family).
+bool drawnStandsIn(const char* name, const char* drawnName)
+{
+    struct Judged {
+        std::string name, drawn;
+        bool standsIn = false, known = false;
+    };
+    thread_local Judged last;
+    const char* named = name != nullptr ? name : "";
+    const char* drawn = drawnName != nullptr ? drawnName : "";
+    if (last.known && last.name == named && last.drawn == drawn)
+        return last.standsIn;
+    const std::string family = lettersOf(zorSystemFonts::familyOf(name, nullptr, nullptr).c_str());
+    const std::string letters = lettersOf(drawnName);
+    last.name = named;
+    last.drawn = drawn;
+    last.standsIn = !family.empty() && letters.compare(0, family.size(), family) != 0;
+    last.known = true;
+    return last.standsIn;
+}
+
 } // namespace
 
 float zorPDFVisitor::fittedScaling(zorTextObject* text, zorAFPFont* font, const char* bytes, int length, float width)
@@ -994,9 +1018,7 @@ float zorPDFVisitor::fittedScaling(zorTextObject* text, zorAFPFont* font, const 
     if (font->isDataObject() && font->getFontData() != nullptr && font->getFontData()->isFound())
         return 100;
     const char* name = !zorUtils::isEmpty(font->getAfpFontName()) ? font->getAfpFontName() : font->getFontTypeFaceName();
-    const std::string named = lettersOf(zorSystemFonts::familyOf(name, nullptr, nullptr).c_str());
-    std::string drawn = lettersOf(pdfDoc->fonts[pdfDoc->currentFont].baseFontName);
-    if (named.empty() || drawn.compare(0, named.size(), named) == 0)
+    if (!drawnStandsIn(name, pdfDoc->fonts[pdfDoc->currentFont].baseFontName))
         return 100;
     const float resolution = resolutionOf(coordinateSystem);
     const float upi = text->getUnitsPerInch() != 0 ? text->getUnitsPerInch() : 1440.0f;

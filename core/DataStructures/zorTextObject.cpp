@@ -1,5 +1,6 @@
 #include "zorTextObject.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -399,7 +400,12 @@ std::vector<int> zorTextObject::getCodePoints() const
     zorCodePage* codePage = codePointLength == 1 && read != nullptr ? getTextCodePage() : nullptr;
     tagCPMapping** table = codePage != nullptr ? codePage->getCPMapping() : nullptr;
     const size_t n = strlen(reinterpret_cast<const char*>(text));
-    out.reserve(n);
+    // Every text is read so, once for each output: the bounds are taken
+    // once for the run, the code page's default byte (a look-up by name)
+    // once where a character asks for it.
+    const size_t mapped = table != nullptr && stored > 0 ? std::min(n, static_cast<size_t>(stored)) : 0;
+    int defaultByte = -1;
+    out.resize(n);
     for (size_t i = 0; i < n; ++i) {
         const unsigned char shown = text[i];
         int u = -1;
@@ -407,13 +413,15 @@ std::vector<int> zorTextObject::getCodePoints() const
         // one it gives (or, for a character Windows-1252 lacks, the code
         // page's default byte); a text a script changed afterwards reads as
         // it now stands.
-        const tagCPMapping* entry = table != nullptr && i < static_cast<size_t>(stored) ? table[read[i]] : nullptr;
+        const tagCPMapping* entry = i < mapped ? table[read[i]] : nullptr;
         if (entry != nullptr && entry->unicode > 0 &&
-            (entry->singleByte == shown || (entry->singleByte == 0 && shown == codePage->getDefaultSingleByte())))
+            (entry->singleByte == shown ||
+             (entry->singleByte == 0 &&
+              shown == (defaultByte < 0 ? (defaultByte = codePage->getDefaultSingleByte()) : defaultByte))))
             u = entry->unicode;
         if (u < 0)
-            u = zorUtils::windows1252ToUnicode(shown);
-        out.push_back(u < 0 ? shown : u);
+            u = shown < 0x80 ? shown : zorUtils::windows1252ToUnicode(shown);
+        out[i] = u < 0 ? shown : u;
     }
     return out;
 }

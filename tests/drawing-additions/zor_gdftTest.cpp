@@ -116,6 +116,53 @@ TEST_F(zor_gdftTest, UnicodeBoxAgreesWithTheLibrary)
         EXPECT_EQ(ours[i], wrapped[i]);
 }
 
+// A horizontal scale narrows or widens the glyphs and their advances, not
+// their height, as a PDF page's horizontal scaling does.
+TEST_F(zor_gdftTest, HorizontalScaleNarrowsGlyphsAndAdvances)
+{
+    auto text = wide("MWMW");
+    struct Drawn {
+        double advance = 0;
+        int left = 1000, right = -1, top = 1000, bottom = -1;
+    };
+    auto draw = [&](double hscale) {
+        Image im(gdImageCreateTrueColor(400, 60));
+        gdImageFilledRectangle(im.get(), 0, 0, 399, 59, 0xFFFFFF);
+        gdFTStringExtra options = {};
+        options.flags = gdFTEX_RESOLUTION | gdFTEX_DISABLE_KERNING | gdFTEX_XSHOW;
+        options.hdpi = options.vdpi = 96;
+        Drawn d;
+        EXPECT_EQ(nullptr, gdImageStringFTUnicodeEx(im.get(), nullptr, 0, "DejaVuSans", 24, 0, 5, 45,
+                                                    text.data(), 4, &options, nullptr, 0, hscale));
+        for (const char* p = options.xshow; p != nullptr && *p != '\0';) {
+            char* end = nullptr;
+            d.advance += std::strtod(p, &end);
+            if (end == p)
+                break;
+            p = end;
+        }
+        gdFree(options.xshow);
+        for (int y = 0; y < 60; ++y)
+            for (int x = 0; x < 400; ++x)
+                if ((gdImageGetTrueColorPixel(im.get(), x, y) & 0xFFFFFF) != 0xFFFFFF) {
+                    d.left = std::min(d.left, x);
+                    d.right = std::max(d.right, x);
+                    d.top = std::min(d.top, y);
+                    d.bottom = std::max(d.bottom, y);
+                }
+        return d;
+    };
+    const Drawn plain = draw(1.0);
+    ASSERT_GT(plain.right, plain.left);
+    for (double hscale : {0.5, 1.5}) {
+        SCOPED_TRACE(hscale);
+        const Drawn scaled = draw(hscale);
+        EXPECT_NEAR(plain.advance * hscale, scaled.advance, 1.0);
+        EXPECT_NEAR((plain.right - plain.left) * hscale, scaled.right - scaled.left, 3.0);
+        EXPECT_NEAR(plain.bottom - plain.top, scaled.bottom - scaled.top, 1.0);
+    }
+}
+
 TEST_F(zor_gdftTest, DrawsInkAndReturnsAdvances)
 {
     Image im(gdImageCreateTrueColor(120, 40));

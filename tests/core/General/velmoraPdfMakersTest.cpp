@@ -1026,6 +1026,120 @@ TEST_F(PdfMakersTest, PngAndTiffDrawTheEmbeddedFontProgramsAsThePeerDoes)
     }
 }
 
+// Character spacing, word spacing and horizontal scaling are drawn in PNG
+// and TIFF as pdftoppm draws them: in the standard fonts a substitute
+// draws (each glyph at the page's own width, at the size the page shows
+// it), in an embedded TrueType font (ReportLab's), and in FOP's
+// letter-spaced, word-spaced and justified lines. FOP's AFP of its
+// letter-spaced and word-spaced lines (an intercharacter adjustment, a
+// variable space increment that holds the letter spacing already, in a
+// font only named) is drawn as FOP's own PDF of the same lines. A run
+// drawn at the substitute's own advances, or unscaled, leaves a tenth of
+// the ink or more unmatched.
+TEST_F(PdfMakersTest, PngAndTiffDrawSpacingAndScalingAsThePeerDoes)
+{
+    const int resolution = 240;
+    writeIni("Resolution=" + std::to_string(resolution) + "\n");
+    std::string lines;
+    const char* spacings[] = {"", "3 Tc", "50 Tz", "10 Tw", "150 Tz 2 Tc 5 Tw", "80 Tz -0.5 Tc", "/F2 14 Tf 70 Tz 4 Tw"};
+    int y = 760;
+    for (const char* spacing : spacings) {
+        // Spacing and scaling are text state: each line sets its own.
+        lines += "BT /F1 14 Tf 0 Tc 0 Tw 100 Tz " + std::string(spacing) + " 72 " + std::to_string(y) +
+                 " Td (Spaced and scaled: the quick brown fox) Tj ET\n";
+        y -= 30;
+    }
+    vmrPdfSpec spec;
+    spec.pages = {lines};
+    spec.page = "/Resources << /Font << /F1 " + std::to_string(vmrPdfFirstExtra(1)) + " 0 R /F2 " +
+                std::to_string(vmrPdfFirstExtra(1) + 1) + " 0 R >> >>";
+    spec.extra = {"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
+                  "<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman /Encoding /WinAnsiEncoding >>"};
+    const std::string bytes = vmrPdf(spec);
+    ASSERT_TRUE(vmrWriteFile(path("standard.pdf"), std::vector<unsigned char>(bytes.begin(), bytes.end())));
+
+    const std::string script = "import sys\n"
+                               "from reportlab.pdfgen import canvas\n"
+                               "from reportlab.pdfbase import pdfmetrics\n"
+                               "from reportlab.pdfbase.ttfonts import TTFont\n"
+                               "pdfmetrics.registerFont(TTFont('Serif', sys.argv[1]))\n"
+                               "c = canvas.Canvas('embedded.pdf')\n"
+                               "y = 760\n"
+                               "for cs, ws, hs in [(0, 0, 100), (3, 0, 100), (0, 0, 50), (0, 10, 100), (2, 5, 150)]:\n"
+                               "    t = c.beginText(72, y)\n"
+                               "    t.setFont('Serif', 14)\n"
+                               "    t.setCharSpace(cs); t.setWordSpace(ws); t.setHorizScale(hs)\n"
+                               "    t.textLine('Spaced and scaled: the quick brown fox')\n"
+                               "    c.drawText(t)\n"
+                               "    y -= 30\n"
+                               "c.showPage()\nc.save()\n";
+    vmrWriteFile(path("embedded.py"), std::vector<unsigned char>(script.begin(), script.end()));
+    const std::string fo =
+        "<?xml version=\"1.0\"?>\n<fo:root xmlns:fo=\"http://www.w3.org/1999/XSL/Format\">"
+        "<fo:layout-master-set><fo:simple-page-master master-name=\"p\" page-width=\"210mm\" page-height=\"297mm\" "
+        "margin=\"20mm\"><fo:region-body/></fo:simple-page-master></fo:layout-master-set>"
+        "<fo:page-sequence master-reference=\"p\"><fo:flow flow-name=\"xsl-region-body\" font-family=\"Helvetica\" "
+        "font-size=\"14pt\">"
+        "<fo:block letter-spacing=\"3pt\">Letter spaced line of text</fo:block>"
+        "<fo:block word-spacing=\"10pt\">Word spaced line of text here</fo:block>"
+        "<fo:block letter-spacing=\"1pt\" word-spacing=\"4pt\" font-family=\"Times\">Both at once in Times</fo:block>"
+        "<fo:block text-align=\"justify\">This paragraph is justified, so that its lines are stretched to the full "
+        "measure of the column by word spacing, as FOP sets justified text: each line has gaps of its own.</fo:block>"
+        "</fo:flow></fo:page-sequence></fo:root>\n";
+    vmrWriteFile(path("spaced.fo"), std::vector<unsigned char>(fo.begin(), fo.end()));
+    const std::string lettersFo =
+        "<?xml version=\"1.0\"?>\n<fo:root xmlns:fo=\"http://www.w3.org/1999/XSL/Format\">"
+        "<fo:layout-master-set><fo:simple-page-master master-name=\"p\" page-width=\"210mm\" page-height=\"297mm\" "
+        "margin=\"20mm\"><fo:region-body/></fo:simple-page-master></fo:layout-master-set>"
+        "<fo:page-sequence master-reference=\"p\"><fo:flow flow-name=\"xsl-region-body\" font-family=\"Helvetica\" "
+        "font-size=\"14pt\">"
+        "<fo:block letter-spacing=\"3pt\">Letter spaced line of text</fo:block>"
+        "<fo:block word-spacing=\"10pt\">Word spaced line of text here</fo:block>"
+        "</fo:flow></fo:page-sequence></fo:root>\n";
+    vmrWriteFile(path("letters.fo"), std::vector<unsigned char>(lettersFo.begin(), lettersFo.end()));
+    int status = 0;
+    const std::string made = zpdfRun("cd '" + std::string(folder()) +
+                                         "' && /usr/bin/python3 embedded.py /usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf"
+                                         " && fop -q -fo spaced.fo -pdf fop.pdf 2>&1 && fop -q -fo letters.fo -pdf"
+                                         " letters.pdf 2>&1 && fop -q -fo letters.fo -afp letters.afp 2>&1",
+                                     &status);
+    ASSERT_EQ(0, exitOf(status)) << made;
+
+    const struct {
+        const char* name;
+        const char* input; // the PDF itself when null
+    } inputs[] = {{"standard", nullptr}, {"embedded", nullptr}, {"fop", nullptr}, {"letters", "letters.afp"}};
+    for (const auto& in : inputs) {
+        const char* name = in.name;
+        const std::string pdf = path(std::string(name) + ".pdf");
+        zpdfRun("pdftoppm -r " + std::to_string(resolution) + " -f 1 -l 1 '" + pdf + "' > '" + path("theirs.ppm") +
+                "'");
+        const vmrPicture theirs = vmrReadNetpbm(vmrReadFile(path("theirs.ppm")));
+        ASSERT_GT(theirs.width, 0u) << name;
+        for (const char* type : {"-PNG", "-TIFF"}) {
+            SCOPED_TRACE(std::string(name) + " " + type);
+            std::string console;
+            if (in.input == nullptr)
+                ASSERT_EQ(0, run({"-pdfin", type, pdf}, &console)) << console;
+            else
+                ASSERT_EQ(0, run({type, path(in.input)}, &console)) << console;
+            vmrPicture ours;
+            if (std::string(type) == "-PNG") {
+                zpdfRun("pngtopnm '" + path(std::string(name) + ".1.1.png") + "' > '" + path("ours.ppm") + "'");
+                ours = vmrReadNetpbm(vmrReadFile(path("ours.ppm")));
+            } else {
+                ours = vmrShownByLibtiff(path(std::string(name) + ".tif"));
+            }
+            ASSERT_NEAR(static_cast<double>(theirs.width), static_cast<double>(ours.width), 2.0);
+            ASSERT_NEAR(static_cast<double>(theirs.height), static_cast<double>(ours.height), 2.0);
+            const InkVerdict v = inkMatch(ours, theirs, 2);
+            EXPECT_GE(v.ratio, 0.9);
+            EXPECT_LE(v.ratio, 1.1);
+            EXPECT_LE(v.unmatched, 0.003);
+        }
+    }
+}
+
 // PDF and PDF/A output carry the Type 1 and CFF programs a PDF embeds
 // (Ghostscript's manual page in CFF, pdfTeX's Computer Modern in Type 1, a
 // groff eqn page whose radicals and big parentheses are drawn from pieces of
@@ -1667,5 +1781,85 @@ TEST_F(PdfMakersTest, RunsSetOneAfterAnotherKeepTheBlanksOfTheirLine)
         };
         EXPECT_EQ(firstLine(vmrReadFile(pdftotext(path("runs.pdf"), "runs.expected"))),
                   firstLine(vmrReadFile(path("runs.txt"))));
+    }
+}
+
+// Letters a TJ array kerns or moves apart inside a word, and dot leaders
+// set one dot a string right after their term (as FOP sets them), keep
+// their words through AFP output: read back as text and through PDF output
+// as pdftotext reads the input, in a standard font without widths (written
+// as runs in a resident font of other widths), with widths (placed letter
+// by letter), and in Times and Courier.
+TEST_F(PdfMakersTest, KernedWordsAndLeadersKeepTheirWordsThroughAfpOutput)
+{
+    // Leaders right after a term, in Helvetica at 11 points: "Introduction"
+    // ends 57.475 points on, "Getting started with the system" 151.008.
+    const auto leader = [](const char* term, double end) {
+        std::string line = std::string("/F1 11 Tf 1 0 0 1 72 700 Tm (") + term + ") Tj ";
+        for (int i = 0; i < 20; ++i)
+            line += "1 0 0 1 " + std::to_string(72 + end + i * 3.058) + " 700 Tm (.) Tj ";
+        return line + "1 0 0 1 300 700 Tm (12) Tj";
+    };
+    const std::string contents[] = {
+        "72 700 Td [(Ker)20(ned)] TJ ( text) Tj",
+        "72 700 Td [(Ker)-80(ned)] TJ ( text) Tj",
+        "72 700 Td [(K)20(e)-30(r)20(ned)-300(text)] TJ",
+        "72 700 Td [(Ker)-200(ned)] TJ ( apart) Tj",
+        leader("Introduction", 57.475),
+        leader("Getting started with the system", 151.008),
+    };
+    std::string widths;
+    for (int code = 32; code <= 126; ++code) {
+        static const int helvetica[] = {278, 278, 355, 556, 556, 889, 667, 191, 333, 333, 389, 584, 278, 333, 278, 278,
+                                        556, 556, 556, 556, 556, 556, 556, 556, 556, 556, 278, 278, 584, 584, 584, 556,
+                                        1015, 667, 667, 722, 722, 667, 611, 778, 722, 278, 500, 667, 556, 833, 722, 778,
+                                        667, 778, 722, 667, 611, 722, 667, 944, 667, 667, 611, 278, 278, 278, 469, 556,
+                                        333, 556, 556, 500, 556, 556, 278, 556, 556, 222, 222, 500, 222, 833, 556, 556,
+                                        556, 556, 333, 500, 278, 556, 500, 722, 500, 500, 500, 334, 260, 334, 584};
+        widths += (code == 32 ? "" : " ") + std::to_string(helvetica[code - 32]);
+    }
+    const std::string fonts[] = {
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding /FirstChar 32 /LastChar 126 "
+        "/Widths [" + widths + "] >>",
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman /Encoding /WinAnsiEncoding >>",
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Courier /Encoding /WinAnsiEncoding >>",
+    };
+    // The words, without the page line of our text output.
+    const auto wordsOf = [](const std::string& text) {
+        std::istringstream lines(text);
+        std::string all, line, one;
+        while (std::getline(lines, line)) {
+            if (line.find("- Page ") != std::string::npos)
+                continue;
+            std::istringstream in(line);
+            while (in >> one)
+                all += (all.empty() ? "" : " ") + one;
+        }
+        return all;
+    };
+    mkdir(path("out").c_str(), 0755);
+    for (const std::string& font : fonts) {
+        for (const std::string& content : contents) {
+            SCOPED_TRACE(font + " " + content);
+            // The leaders are placed by Helvetica's widths.
+            if (content.find("11 Tf") != std::string::npos && font.find("Helvetica") == std::string::npos)
+                continue;
+            vmrPdfSpec spec;
+            spec.pages = {"BT /F1 10 Tf " + content + " ET"};
+            spec.page = "/Resources << /Font << /F1 " + std::to_string(vmrPdfFirstExtra(1)) + " 0 R >> >>";
+            spec.extra = {font};
+            const std::string bytes = vmrPdf(spec);
+            vmrWriteFile(path("kern.pdf"), std::vector<unsigned char>(bytes.begin(), bytes.end()));
+            const std::string expected = wordsOf(zpdfRun("pdftotext '" + path("kern.pdf") + "' -"));
+            for (const char* stale : {"afp/kern.afp", "afp/kern.rgp", "afp/kern.txt", "out/kern.pdf"})
+                std::remove(path(stale).c_str());
+            EXPECT_EQ(expected, wordsOf(afpReadBack(path("kern.pdf"), "kern"))) << "AFP read back";
+            std::vector<std::string> args = {"-PDF", "-op:" + path("out"), path("afp/kern.afp")};
+            if (!vmrReadFile(path("afp/kern.rgp")).empty())
+                args.insert(args.begin(), "-rf:" + path("afp/kern.rgp"));
+            ASSERT_EQ(0, run(args));
+            EXPECT_EQ(expected, wordsOf(zpdfRun("pdftotext '" + path("out/kern.pdf") + "' -"))) << "AFP to PDF";
+        }
     }
 }

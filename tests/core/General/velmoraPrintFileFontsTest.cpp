@@ -1261,6 +1261,52 @@ TEST_F(velmoraPrintFileFontsTest, StandInFontKeepsTheWordsWeightAndMarginsOfTheN
     }
 }
 
+// The same stand-in's runs in PNG and TIFF: every run at the font's size
+// (FOP's one-letter runs too), a run wider than its room (up to the next
+// run, a line's last run up to the right margin) narrowed into it, runs of
+// letters beyond Windows ANSI and those another font gives among them as
+// well. Drawn as PDF output draws the page, with the ink of FOP's own PDF
+// of the document; runs drawn each at a smaller size of its own had 0.88
+// of that ink and 2.6 % of the pels apart from PDF output's.
+TEST_F(velmoraPrintFileFontsTest, StandInFontRunsAreFittedAtTheirSizeInPngAndTiff)
+{
+    const std::string folder = std::string(VMR_TEST_DATA_DIR) + "/afp/stand-in/";
+    const std::string input = folder + "fop-substitutes.afp";
+    const std::string support = std::string(VMR_TEST_DATA_DIR) + "/../support/";
+    std::string console;
+    ASSERT_EQ(0, velmora("-PDF " + input + " -op:" + path(""), &console)) << console;
+    int status = 0;
+    zpdfRun("pdftoppm -r 240 -gray -singlefile '" + path("fop-substitutes.pdf") + "' '" + path("ours") + "'", &status);
+    ASSERT_EQ(0, status);
+    const std::string made = zpdfRun("cd '" + std::string(dir) + "' && fop -q -c '" + folder +
+                                         "fop-substitutes.xconf' -fo '" + folder +
+                                         "fop-substitutes.fo' -pdf fop.pdf 2>&1 && pdftoppm -r 240 -gray -singlefile "
+                                         "fop.pdf fop",
+                                     &status);
+    ASSERT_EQ(0, status) << made;
+    for (const char* type : {"-PNG", "-TIFF"}) {
+        SCOPED_TRACE(type);
+        ASSERT_EQ(0, velmora(std::string(type) + " -op:" + path("") + " " + input, &console)) << console;
+        const std::string picture = std::string(type) == "-PNG"
+                                        ? "pngtopnm '" + path("fop-substitutes.1.1.png") + "'"
+                                        : "tifftopnm '" + path("fop-substitutes.tif") + "' 2>/dev/null";
+        zpdfRun(picture + " | ppmtopgm > '" + path("raster.pgm") + "'", &status);
+        ASSERT_EQ(0, status);
+        for (const char* peer : {"ours", "fop"}) {
+            SCOPED_TRACE(peer);
+            const std::string verdict = zpdfRun("/usr/bin/python3 '" + support + "ink-match.py' '" +
+                                                path("raster.pgm") + "' '" + path(std::string(peer) + ".pgm") + "'");
+            double ratio = 0, unmatched = 1;
+            ASSERT_EQ(2, std::sscanf(verdict.c_str(), "ink %lf unmatched %lf", &ratio, &unmatched)) << verdict;
+            EXPECT_GE(ratio, 0.9) << verdict;
+            EXPECT_LE(ratio, 1.1) << verdict;
+            // FOP's PDF shows the fonts the print file only names.
+            if (std::string(peer) == "ours")
+                EXPECT_LE(unmatched, 0.003) << verdict;
+        }
+    }
+}
+
 // Line data keeps every character through AFP output: a report in
 // Windows-1252 with the euro, typographic quotes and an en dash, and
 // EBCDIC records of code pages 1140 and 1141 with the euro. A record that

@@ -17,9 +17,13 @@ namespace {
 const char fileModule[] = "Zlib Flate Encoder (file)";
 const char bufferModule[] = "Zlib Flate Encoder (buffer)";
 const size_t chunkSize = 16384;
-// The level of every buffer's Flate stream: the usual default, which
-// libdeflate meets in well under half zlib's time and with smaller streams.
-const int flateLevel = 6;
+// The level of every buffer's Flate stream. Page contents are most of what
+// a document deflates, and at level 6 deflating them took a quarter of a
+// whole AFP to PDF run; level 1 takes under half of that time for content
+// streams some 6 % larger (500 pages of a statement's text: 750 KB
+// against 708 KB, the whole file some 5 % larger). Any Flate reader reads
+// either.
+const int flateLevel = 1;
 
 void resetOutput(_zpdf_flate_output* out)
 {

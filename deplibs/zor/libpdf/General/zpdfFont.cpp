@@ -380,11 +380,6 @@ int zpdfPredefinedIndex(const char* name)
     return -1;
 }
 
-bool zpdfWinAnsiUnassigned(unsigned char code)
-{
-    return code < 32 || code == 127 || code == 129 || code == 141 || code == 143 || code == 144 || code == 157;
-}
-
 namespace {
 
 // Whether a font of its own widths has one for the code.

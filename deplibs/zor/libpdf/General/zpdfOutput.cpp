@@ -267,28 +267,43 @@ void zpdfContentPrintf(_zpdf_doc* doc, const char* format, ...)
 size_t zpdfFormatFixed(char* out, double value, int decimals)
 {
     static const double scale[] = {1.0, 10.0, 100.0, 1000.0, 10000.0, 100000.0, 1000000.0};
+    static const char pairs[] = "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+                                "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+                                "8081828384858687888990919293949596979899";
     if (decimals < 0)
         decimals = 0;
     if (decimals > 6)
         decimals = 6;
     if (!std::isfinite(value) || std::fabs(value) >= 1e8)
         return static_cast<size_t>(std::snprintf(out, ZPDF_FIXED_MAX, "%.*f", decimals, value));
-    double scaled = std::fabs(value) * scale[decimals];
+    const double scaled = std::fabs(value) * scale[decimals];
     // Below 1e14 the whole part is exact in 64 bits; truncating a positive
     // number is its floor.
-    double whole = static_cast<double>(static_cast<uint64_t>(scaled));
-    double fraction = scaled - whole;
+    const uint64_t whole = static_cast<uint64_t>(scaled);
+    const double fraction = scaled - static_cast<double>(whole);
     // Near a tie the product's own rounding could decide otherwise than
     // printf, which rounds the exact binary value: printf decides those.
     if (std::fabs(fraction - 0.5) < 1e-6)
         return static_cast<size_t>(std::snprintf(out, ZPDF_FIXED_MAX, "%.*f", decimals, value));
-    uint64_t units = static_cast<uint64_t>(whole) + (fraction > 0.5 ? 1 : 0);
+    uint64_t units = whole + (fraction > 0.5 ? 1 : 0);
+    // The digits from the last, two at a time (a page's numbers are
+    // written by the million: the matrix of every text among them).
     char digits[24];
     int n = 0;
-    do {
-        digits[n++] = static_cast<char>('0' + units % 10);
-        units /= 10;
-    } while (units != 0 || n <= decimals);
+    while (units >= 100) {
+        const unsigned two = static_cast<unsigned>(units % 100);
+        units /= 100;
+        digits[n++] = pairs[2 * two + 1];
+        digits[n++] = pairs[2 * two];
+    }
+    if (units >= 10) {
+        digits[n++] = pairs[2 * units + 1];
+        digits[n++] = pairs[2 * units];
+    } else {
+        digits[n++] = static_cast<char>('0' + units);
+    }
+    while (n <= decimals)
+        digits[n++] = '0';
     size_t at = 0;
     if (std::signbit(value))
         out[at++] = '-'; // printf keeps the sign of a value that rounds to 0
@@ -309,7 +324,25 @@ void zpdfContentReals(_zpdf_doc* doc, const double* values, int count, int decim
     char line[8 * (ZPDF_FIXED_MAX + 1) + 32];
     size_t at = 0;
     for (int i = 0; i < count; i++) {
-        at += zpdfFormatFixed(line + at, values[i], decimals);
+        // Most numbers of a page come again and again (the text matrix's
+        // 1 and 0, a margin, a line's height): each is formatted once while
+        // it stays among the recent ones.
+        uint64_t bits = 0;
+        std::memcpy(&bits, &values[i], sizeof bits);
+        auto& slot = doc->recentReals[((bits ^ static_cast<uint64_t>(decimals)) * 0x9E3779B97F4A7C15ull) >> 60];
+        if (slot.length != 0 && slot.bits == bits && slot.decimals == decimals) {
+            std::memcpy(line + at, slot.text, slot.length);
+            at += slot.length;
+        } else {
+            const size_t length = zpdfFormatFixed(line + at, values[i], decimals);
+            if (length <= sizeof slot.text) {
+                slot.bits = bits;
+                slot.decimals = decimals;
+                slot.length = static_cast<unsigned char>(length);
+                std::memcpy(slot.text, line + at, length);
+            }
+            at += length;
+        }
         line[at++] = ' ';
     }
     size_t opLength = std::strlen(op);

@@ -119,8 +119,11 @@ void zpdfFreeFonts(_zpdf_doc* doc);
 // The font in force, or null.
 _zpdf_font* zpdfCurrentFont(_zpdf_doc* doc);
 // A code WinAnsiEncoding leaves without a character (controls, 127, 129,
-// 141, 143, 144, 157).
-bool zpdfWinAnsiUnassigned(unsigned char code);
+// 141, 143, 144, 157). Asked of every byte a text shows or measures.
+inline bool zpdfWinAnsiUnassigned(unsigned char code)
+{
+    return code < 32 || code == 127 || code == 129 || code == 141 || code == 143 || code == 144 || code == 157;
+}
 // Whether the font shows such a code as its blank: plain WinAnsiEncoding
 // with a blank of its own.
 bool zpdfShowsBlankForUnassigned(const _zpdf_font* font);

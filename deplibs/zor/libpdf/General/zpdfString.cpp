@@ -67,16 +67,41 @@ std::vector<char> hexForm(const char* bytes, uint32_t length)
 }
 
 // "(", the escaped bytes, ")" through a sink: the content target or the body.
+// A string is escaped through a buffer on the stack, a run of text costing
+// no allocation; a longer string passes in pieces.
 template <class Sink> void writeLiteral(const char* bytes, uint32_t length, Sink sink)
 {
-    uint64_t escapedLength = 0;
-    char* escaped = escape(bytes, length, &escapedLength);
-    if (escaped == nullptr)
-        return;
-    sink("(", 1);
-    sink(escaped, escapedLength);
-    sink(")", 1);
-    std::free(escaped);
+    // The escape letters by byte, looked up once a byte.
+    static const struct Letters {
+        char of[256];
+        Letters()
+        {
+            for (int b = 0; b < 256; ++b)
+                of[b] = escapeOf(static_cast<char>(b));
+        }
+    } letters;
+    char piece[1024];
+    size_t at = 0;
+    piece[at++] = '(';
+    for (uint32_t i = 0; i < length; ++i) {
+        if (at + 2 > sizeof piece) {
+            sink(piece, at);
+            at = 0;
+        }
+        const char letter = letters.of[static_cast<unsigned char>(bytes[i])];
+        if (letter != 0) {
+            piece[at++] = '\\';
+            piece[at++] = letter;
+        } else {
+            piece[at++] = bytes[i];
+        }
+    }
+    if (at + 1 > sizeof piece) {
+        sink(piece, at);
+        at = 0;
+    }
+    piece[at++] = ')';
+    sink(piece, at);
 }
 
 } // namespace

@@ -76,10 +76,22 @@ void show(_zpdf_doc* doc, const char* text, int64_t length, const char* op, bool
     if (font != nullptr && ((font->fontTypeName != nullptr && std::strcmp(font->fontTypeName, "Type3") == 0) ||
                             (font->encodingDict != nullptr && font->encodingDict->name == nullptr) || font->kind == 6))
         doc->hexStringMode = 1;
+    // A code WinAnsiEncoding leaves without a character (a control code,
+    // the substitute byte of a code page that lacked the letter) has no
+    // glyph in any font: it shows the blank in its place. Most texts have
+    // none, and are shown as they stand.
+    const auto unassignedIn = [](const char* bytes, int64_t n) {
+        for (int64_t i = 0; i < n; ++i)
+            if (zpdfWinAnsiUnassigned(static_cast<unsigned char>(bytes[i])))
+                return true;
+        return false;
+    };
     if (font != nullptr && !doc->hexStringMode && zpdfShowsBlankForUnassigned(font)) {
-        // A code WinAnsiEncoding leaves without a character (a control code,
-        // the substitute byte of a code page that lacked the letter) has no
-        // glyph in any font: it shows the blank in its place.
+        if (!unassignedIn(text, length)) {
+            showInPieces(doc, text, length, 32000, op);
+            doc->hexStringMode = saved;
+            return;
+        }
         std::string shown(text, static_cast<size_t>(length));
         for (char& c : shown)
             if (zpdfWinAnsiUnassigned(static_cast<unsigned char>(c)))

@@ -661,6 +661,12 @@ typedef struct _zpdf_doc {
     int pageObjectCount;          /* pages written */
     _zpdf_memoryStream* textScratchStream;
     void* deflater;  /* the document's Flate compressor (libdeflate), made on first use */
+    struct {
+        uint64_t bits;     /* the value's bits; a slot of length 0 is empty */
+        int decimals;
+        unsigned char length;
+        char text[23];
+    } recentReals[16]; /* numbers of the content written last, by value (the text matrix's among them) */
     FILE* outputFile;
     FILE* currentContentFile;
     int maxAnnotations;

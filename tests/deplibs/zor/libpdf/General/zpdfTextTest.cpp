@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
+#include <random>
 #include <string>
 
 #include "zpdfTestSupport.h"
@@ -104,6 +107,78 @@ TEST(zpdfText, ShowCutsLongTextAndEscapes)
     zpdf_textShow(page.doc, "4865ZZZZ6c6c", 4); // digits past the length are not read
     EXPECT_EQ("<4865> Tj\n", page.take());
     zpdf_hexStringMode(page.doc, 0);
+}
+
+// Numbers that come again are written as they were the first time, at the
+// precision each operator asks for: the same value at another precision,
+// values that differ in their last bit and values that take each other's
+// place among the recent ones are each written as printf writes them.
+TEST(zpdfText, RecurringNumbersKeepTheirPrecision)
+{
+    Page page;
+    const float seeds[] = {0.0f, -0.0f, 1.0f, -1.0f, 0.5f, 12.25f, 700.123f, 1e9f, -3.75f, 1e-5f, 0.00049999f};
+    std::mt19937 rng(3);
+    std::string expected;
+    char line[512];
+    // Each value at once at three precisions: among so many values some
+    // take the same place among the recent ones at two of them.
+    for (int k = 0; k < 512; ++k) {
+        const float v = static_cast<float>(k) / 7.0f;
+        zpdf_setWordSpacing(page.doc, v);
+        zpdf_setHorizontalScaling(page.doc, v);
+        zpdf_setTextMatrix(page.doc, 1, 0, -0.0f, 1, v, v);
+        const double d = static_cast<double>(v);
+        std::snprintf(line, sizeof line, "%.3f Tw\n%.2f Tz\n1.0000 0.0000 -0.0000 1.0000 %.4f %.4f Tm\n", d, d, d, d);
+        expected += line;
+    }
+    for (int i = 0; i < 20000; ++i) {
+        float v = seeds[rng() % (sizeof seeds / sizeof seeds[0])];
+        if (rng() % 3 == 0)
+            v += static_cast<float>(rng() % 4000) / 8.0f;
+        if (rng() % 5 == 0)
+            v = std::nextafter(v, 1e10f);
+        switch (rng() % 3) {
+        case 0:
+            zpdf_setWordSpacing(page.doc, v);
+            std::snprintf(line, sizeof line, "%.3f Tw\n", static_cast<double>(v));
+            break;
+        case 1:
+            zpdf_setHorizontalScaling(page.doc, v);
+            std::snprintf(line, sizeof line, "%.2f Tz\n", static_cast<double>(v));
+            break;
+        default:
+            zpdf_setTextMatrix(page.doc, 1, 0, -0.0f, 1, v, -v);
+            std::snprintf(line, sizeof line, "1.0000 0.0000 -0.0000 1.0000 %.4f %.4f Tm\n", static_cast<double>(v),
+                          static_cast<double>(-v));
+            break;
+        }
+        expected += line;
+    }
+    EXPECT_EQ(expected, page.take());
+}
+
+// A long string is escaped piece by piece: an escape that falls on the
+// edge of a piece is written whole, and nothing is lost or doubled there.
+TEST(zpdfText, EscapesAcrossPiecesOfALongString)
+{
+    Page page;
+    for (size_t length : {1021u, 1022u, 1023u, 1024u, 2047u, 5000u}) {
+        std::string text, escaped = "(";
+        for (size_t i = 0; i < length; ++i) {
+            const char c = "ab(c)d\\e\nf\r"[i % 11];
+            text += c;
+            switch (c) {
+            case '(': escaped += "\\("; break;
+            case ')': escaped += "\\)"; break;
+            case '\\': escaped += "\\\\"; break;
+            case '\n': escaped += "\\n"; break;
+            case '\r': escaped += "\\r"; break;
+            default: escaped += c;
+            }
+        }
+        zpdf_textShow(page.doc, text.data(), static_cast<int64_t>(text.size()));
+        EXPECT_EQ(escaped + ") Tj\n", page.take()) << length;
+    }
 }
 
 TEST(zpdfText, AlignedRunsPutTheirReferenceOnThePoint)
