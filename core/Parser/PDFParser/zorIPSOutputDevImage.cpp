@@ -4,6 +4,7 @@
 // rows top row first), placed on the page or kept once in the run's image
 // pool and placed through references. An image whose only filter is one of
 // the encodings outputs can pass through keeps its encoded bytes as well.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -94,6 +95,117 @@ bool plainDecode(GfxImageColorMap* map)
             return false;
     return true;
 }
+
+// Pels of a picture to each pel raster output draws of it, across and
+// down (1 where it draws as many or more). A picture is drawn at the
+// output's resolution whatever its own: one with several of its pels to
+// each drawn pel is decoded a row at a time into the average of each block,
+// so that neither the decoded picture nor the copies the drawing makes of
+// it grow with the picture's own size (a 6000 x 6000 photograph is a
+// hundred megabytes of pels, drawn as a few). Other outputs keep every pel.
+struct PelBlock {
+    int across = 1, down = 1;
+    bool reduces() const { return across > 1 || down > 1; }
+};
+
+PelBlock pelBlockOf(zorIni* ini, const zorPDFPage* page, GfxState* state, int width, int height)
+{
+    PelBlock block;
+    // A page scaled to another size is drawn at pels this cannot foresee.
+    if (ini == nullptr || page == nullptr || state == nullptr || page->getResolution() == 0 ||
+        ini->getScaleToSize() != nullptr)
+        return block;
+    switch (ini->getOutputFormat()) {
+    case zorIni::OUT_GIF:
+    case zorIni::OUT_JPEG:
+    case zorIni::OUT_PNG:
+    case zorIni::OUT_TIFF:
+    case zorIni::OUT_PCX: break;
+    default: return block;
+    }
+    const double output = ini->getPageResolution() > 0 ? ini->getPageResolution() : 240;
+    // Drawn pels a page unit; the matrix gives the length of the picture's
+    // own axes in page units, turned or slanted as they are.
+    const double scale = output / static_cast<double>(page->getResolution());
+    const double* m = state->getCTM();
+    const double drawnAcross = std::hypot(m[0], m[1]) * scale, drawnDown = std::hypot(m[2], m[3]) * scale;
+    auto per = [](int pels, double drawn) {
+        if (!(drawn >= 1.0) || !std::isfinite(drawn))
+            return 1;
+        const double n = std::floor(static_cast<double>(pels) / drawn);
+        return n >= 2 ? static_cast<int>(std::min(n, static_cast<double>(pels))) : 1;
+    };
+    block.across = per(width, drawnAcross);
+    block.down = per(height, drawnDown);
+    return block;
+}
+
+// An 8-bit table whose entries are one grey rising or falling evenly with
+// the index: averaging indices averages the greys they stand for.
+bool evenGreyTable(const std::vector<_zorRGBQuad>& table)
+{
+    if (table.size() != 256)
+        return false;
+    const double first = table[0].Red, last = table[255].Red;
+    for (size_t i = 0; i < 256; ++i) {
+        const _zorRGBQuad& q = table[i];
+        if (q.Red != q.Green || q.Red != q.Blue || std::fabs(q.Red - (first + (last - first) * i / 255.0)) > 1.0)
+            return false;
+    }
+    return true;
+}
+
+// The rows of a picture, one at a time, summed into the rows of its blocks
+// of pels, each ending as the averages of its blocks: the picture's pels
+// are never held whole.
+class BlockRows {
+public:
+    // rows: the bitmap's rows of block averages, rowBytes apart; pel: bytes
+    // a pel.
+    BlockRows(PelBlock block, int width, int height, size_t pel, unsigned char* rows, int64_t rowBytes)
+        : block(block), width(width), height(height), pel(pel), rows(rows), rowBytes(rowBytes),
+          blocksAcross((width + block.across - 1) / block.across), sums(static_cast<size_t>(blocksAcross) * pel, 0u)
+    {
+    }
+    // The picture's row number row (each once, top first).
+    void add(const unsigned char* pels, int row)
+    {
+        for (int x = 0, column = 0, in = 0; x < width; ++x) {
+            for (size_t c = 0; c < pel; ++c)
+                sums[static_cast<size_t>(column) * pel + c] += pels[static_cast<size_t>(x) * pel + c];
+            if (++in == block.across) {
+                in = 0;
+                ++column;
+            }
+        }
+        if (++summed == block.down || row == height - 1)
+            average(row / block.down);
+    }
+
+private:
+    void average(int blockRow)
+    {
+        unsigned char* to = rows + blockRow * rowBytes;
+        for (int x = 0; x < blocksAcross; ++x) {
+            const auto n = static_cast<uint32_t>(std::min(block.across, width - x * block.across) * summed);
+            for (size_t c = 0; c < pel; ++c) {
+                const size_t k = static_cast<size_t>(x) * pel + c;
+                to[k] = static_cast<unsigned char>((sums[k] + n / 2) / n);
+            }
+        }
+        std::fill(sums.begin(), sums.end(), 0u);
+        summed = 0;
+    }
+
+    PelBlock block;
+    int width, height;
+    size_t pel;
+    unsigned char* rows;
+    int64_t rowBytes;
+    int blocksAcross;
+    std::vector<uint32_t> sums;
+    int summed = 0;
+};
 
 // Angle and flip of an image drawn with the current matrix.
 void orientation(const double* m, int* angle, int* flip)
@@ -664,7 +776,12 @@ void zorIPSOutputDev::createAndAddGlobalImage(GfxState* state, Object* ref, Stre
 {
     if (state == nullptr || str == nullptr || (colorMap == nullptr && !isMask) || width <= 0 || height <= 0)
         return;
-    const std::string key = imagePoolKey(ref);
+    std::string key = imagePoolKey(ref);
+    // A picture decoded in blocks for raster output serves the drawings of
+    // its size; a larger drawing decodes it again with the pels it needs.
+    const PelBlock block = isMask || maskColors != nullptr ? PelBlock() : pelBlockOf(settings(), page, state, width, height);
+    if (block.reduces())
+        key += "B" + std::to_string(block.across) + "x" + std::to_string(block.down);
     zorGlobalRes* pool = zorGlobalDSPool::getSingleton()->getGlobalRes();
     zorImageObject* image = pool->getImage(key.c_str());
     auto decode = [&] {
@@ -932,12 +1049,33 @@ zorImageObject* zorIPSOutputDev::createImageObject(GfxState* state, Object* ref,
     if (layout == Layout::STENCIL)
         table.assign(2, _zorRGBQuad{0, 0, 0, 0});
     table.resize(static_cast<size_t>(entries), _zorRGBQuad{0, 0, 0, 0});
-    const int dibWidth = depth == 1 ? (width + 7) / 8 * 8 : (depth == 4 ? width + (width & 1) : width);
-    const int64_t rowBytes = static_cast<int64_t>(dibWidth) * depth / 8;
-    const int64_t pixelBytes = rowBytes * height;
+    // Samples are averaged where an average is a colour of the picture:
+    // not masks, colour keys or indices into a table of colours.
+    const bool averaged = maskColors == nullptr &&
+                          (layout == Layout::RGB24 || layout == Layout::TO_RGB24 || layout == Layout::GRAY8 ||
+                           layout == Layout::CMYK32 || layout == Layout::TO_CMYK32 ||
+                           (layout == Layout::INDEX8 && evenGreyTable(table)));
+    const PelBlock block = averaged ? pelBlockOf(ini, page, state, width, height) : PelBlock();
+    // A picture beyond the bitmap cap is refused at its own size (declared
+    // pels the data may never hold are not read), drawn in blocks or not.
+    const int fullWidth = depth == 1 ? (width + 7) / 8 * 8 : (depth == 4 ? width + (width & 1) : width);
     uint64_t total = 0;
+    if (block.reduces()) {
+        const uint64_t fullBytes = static_cast<uint64_t>(fullWidth) * depth / 8 * static_cast<uint64_t>(height);
+        try {
+            zorImgDIBUtils::requireDIBSize(HEADER + 4u * static_cast<uint64_t>(entries) + fullBytes,
+                                           "Unable to allocate DIB buffer in zorIPSOutputDev::createImageObject");
+        } catch (zorImgException* e) {
+            pictureLeftOut(e, width, height);
+            return nullptr;
+        }
+    }
+    const int dibWidth = block.reduces() ? (width + block.across - 1) / block.across : fullWidth;
+    const int dibHeight = block.reduces() ? (height + block.down - 1) / block.down : height;
+    const int64_t rowBytes = static_cast<int64_t>(dibWidth) * depth / 8;
+    const int64_t pixelBytes = rowBytes * dibHeight;
     std::unique_ptr<unsigned char[]> dib =
-        newDib(dibWidth, height, samples, depth, entries, static_cast<uint64_t>(pixelBytes), resolution, &total,
+        newDib(dibWidth, dibHeight, samples, depth, entries, static_cast<uint64_t>(pixelBytes), resolution, &total,
                "Unable to allocate DIB buffer in zorIPSOutputDev::createImageObject");
     if (!dib)
         return nullptr;
@@ -988,45 +1126,55 @@ zorImageObject* zorIPSOutputDev::createImageObject(GfxState* state, Object* ref,
             const int streamComponents = colorMap->getNumPixelComps();
             ImageStream rows(source, width, streamComponents, sourceBits);
             rows.reset();
+            // In blocks, each row is converted on its own and summed.
+            const size_t pel = static_cast<size_t>(depth / 8);
+            const size_t fullRow = static_cast<size_t>(width) * pel;
+            std::vector<unsigned char> ownRow(block.reduces() ? fullRow : 0);
+            BlockRows blocks(block, width, height, pel, pixels, rowBytes);
             for (int row = 0; row < height; ++row) {
                 unsigned char* line = rows.getLine();
-                unsigned char* out = pixels + row * rowBytes;
+                unsigned char* out = block.reduces() ? ownRow.data() : pixels + row * rowBytes;
                 if (line == nullptr) {
                     partial = true;
-                    continue;
+                    if (!block.reduces())
+                        continue;
+                    std::memset(out, 0, fullRow);
+                } else {
+                    switch (layout) {
+                    case Layout::INDEX8:
+                    case Layout::INDEX2:
+                    case Layout::RGB24:
+                    case Layout::CMYK32: std::memcpy(out, line, fullRow); break;
+                    case Layout::GRAY8:
+                        for (int i = 0; i < width; ++i) {
+                            GfxGray gray;
+                            colorMap->getGray(line + i, &gray);
+                            out[i] = colToByte(gray);
+                        }
+                        break;
+                    case Layout::TO_CMYK32:
+                        for (int i = 0; i < width; ++i) {
+                            GfxCMYK cmyk;
+                            colorMap->getCMYK(line + i * streamComponents, &cmyk);
+                            out[4 * i] = colToByte(cmyk.c);
+                            out[4 * i + 1] = colToByte(cmyk.m);
+                            out[4 * i + 2] = colToByte(cmyk.y);
+                            out[4 * i + 3] = colToByte(cmyk.k);
+                        }
+                        break;
+                    default:
+                        for (int i = 0; i < width; ++i) {
+                            GfxRGB rgb;
+                            colorMap->getRGB(line + i * streamComponents, &rgb);
+                            out[3 * i] = colToByte(rgb.r);
+                            out[3 * i + 1] = colToByte(rgb.g);
+                            out[3 * i + 2] = colToByte(rgb.b);
+                        }
+                        break;
+                    }
                 }
-                switch (layout) {
-                case Layout::INDEX8:
-                case Layout::INDEX2:
-                case Layout::RGB24:
-                case Layout::CMYK32: std::memcpy(out, line, static_cast<size_t>(rowBytes)); break;
-                case Layout::GRAY8:
-                    for (int i = 0; i < width; ++i) {
-                        GfxGray gray;
-                        colorMap->getGray(line + i, &gray);
-                        out[i] = colToByte(gray);
-                    }
-                    break;
-                case Layout::TO_CMYK32:
-                    for (int i = 0; i < width; ++i) {
-                        GfxCMYK cmyk;
-                        colorMap->getCMYK(line + i * streamComponents, &cmyk);
-                        out[4 * i] = colToByte(cmyk.c);
-                        out[4 * i + 1] = colToByte(cmyk.m);
-                        out[4 * i + 2] = colToByte(cmyk.y);
-                        out[4 * i + 3] = colToByte(cmyk.k);
-                    }
-                    break;
-                default:
-                    for (int i = 0; i < width; ++i) {
-                        GfxRGB rgb;
-                        colorMap->getRGB(line + i * streamComponents, &rgb);
-                        out[3 * i] = colToByte(rgb.r);
-                        out[3 * i + 1] = colToByte(rgb.g);
-                        out[3 * i + 2] = colToByte(rgb.b);
-                    }
-                    break;
-                }
+                if (block.reduces())
+                    blocks.add(out, row);
             }
             rows.close();
             if (partial && pdfInfo())
@@ -1059,12 +1207,15 @@ zorImageObject* zorIPSOutputDev::createImageObject(GfxState* state, Object* ref,
         zorUtils::writeFile(file.c_str(), dib.get(), static_cast<unsigned long>(total));
     }
 
-    ImageSettings settings{name, flip, angle, presentationWidth, presentationHeight, resolution, dibWidth, height,
+    ImageSettings settings{name, flip, angle, presentationWidth, presentationHeight, resolution, dibWidth, dibHeight,
                            depth, colourSpace, colour, photometric, isMask, maskColors != nullptr};
     std::unique_ptr<zorImageObject> image = imageObjectOf(settings, dib.release(), total);
     if (!filter.empty()) {
         image->setInputCompression(filter.c_str());
-        keepCompressedData(image.get(), str, filter, inverted, width, height, false);
+        // Encoded bytes pass through to outputs that keep every pel; a
+        // picture drawn in blocks is drawn from its pels alone.
+        if (!block.reduces())
+            keepCompressedData(image.get(), str, filter, inverted, width, height, false);
         if (image->getCompressedData() != nullptr && devTest() && ini != nullptr) {
             char file[1024];
             std::snprintf(file, sizeof file, "%s/pg%04d_%s.dat",
@@ -1311,8 +1462,8 @@ zorImageObject* zorIPSOutputDev::createImageHavingSM(GfxState* state, Object* re
     }
     const int n = bytesOf(bitmapMode);
 
-    // The mask's alpha per mask sample (0 transparent, 255 opaque).
-    std::vector<unsigned char> alpha;
+    // The mask's alpha per mask sample (0 transparent, 255 opaque), read a
+    // row at a time as the image's rows come to it: never held whole.
     const bool masked = maskStr != nullptr && maskColorMap != nullptr && maskWidth > 0 && maskHeight > 0;
     if (masked) {
         try {
@@ -1322,28 +1473,51 @@ zorImageObject* zorIPSOutputDev::createImageHavingSM(GfxState* state, Object* re
             pictureLeftOut(e, maskWidth, maskHeight);
             return nullptr;
         }
-        alpha.assign(static_cast<size_t>(maskWidth) * static_cast<size_t>(maskHeight), 0);
-        ImageStream maskRows(maskStr, maskWidth, maskColorMap->getNumPixelComps(), maskColorMap->getBits());
-        maskRows.reset();
-        const std::vector<unsigned char> grays = lookupOf(maskColorMap, splashModeMono8);
-        _zorImageSrcData source{&maskRows, maskColorMap, maskColorMap->getNumPixelComps() == 1 ? grays.data() : nullptr,
-                                splashModeMono8, maskWidth, maskHeight, 0};
-        // Short mask data leave the rest transparent.
-        for (int row = 0; row < maskHeight; ++row)
-            if (!imageSrc(&source, alpha.data() + static_cast<size_t>(row) * maskWidth, nullptr))
-                break;
-        maskRows.close();
     }
+    std::vector<unsigned char> alpha(masked ? static_cast<size_t>(maskWidth) : 0, 0);
+    std::unique_ptr<ImageStream> maskRows;
+    std::vector<unsigned char> grays;
+    _zorImageSrcData maskSource{nullptr, maskColorMap, nullptr, splashModeMono8, maskWidth, maskHeight, 0};
+    if (masked) {
+        maskRows.reset(new ImageStream(maskStr, maskWidth, maskColorMap->getNumPixelComps(), maskColorMap->getBits()));
+        maskRows->reset();
+        grays = lookupOf(maskColorMap, splashModeMono8);
+        maskSource.imageStream = maskRows.get();
+        maskSource.lookup = maskColorMap->getNumPixelComps() == 1 ? grays.data() : nullptr;
+    }
+    int maskRowsRead = 0;
+    bool maskEnded = false;
+    // The alpha of mask row number maskRow, rows asked for in order. Short
+    // mask data leave the rest transparent.
+    auto alphaOf = [&](int maskRow) {
+        for (; maskRowsRead <= maskRow; ++maskRowsRead)
+            if (!maskEnded && !imageSrc(&maskSource, alpha.data(), nullptr))
+                maskEnded = true;
+        return alpha.data();
+    };
 
-    // The image composed over white paper, row by row.
-    const int rowSize = width * n;
+    // The image composed over white paper, row by row; for raster output
+    // of a picture with more pels than it is drawn with, in blocks.
+    const PelBlock block = pelBlockOf(settings(), page, state, width, height);
     const int dibDepth = 8 * n;
     const int samples = n;
     const int entries = n == 1 ? 256 : 0;
     uint64_t total = 0;
+    if (block.reduces()) {
+        try {
+            zorImgDIBUtils::requireDIBSize(static_cast<uint64_t>(width) * n * static_cast<uint64_t>(height),
+                                           "Unable to allocate DIB buffer in zorIPSOutputDev::getDIB()");
+        } catch (zorImgException* e) {
+            pictureLeftOut(e, width, height);
+            return nullptr;
+        }
+    }
+    const int dibWidth = (width + block.across - 1) / block.across;
+    const int dibHeight = (height + block.down - 1) / block.down;
+    const int64_t rowSize = static_cast<int64_t>(dibWidth) * n;
     std::unique_ptr<unsigned char[]> dib =
-        newDib(width, height, samples, dibDepth, entries, static_cast<uint64_t>(rowSize) * height, resolution, &total,
-               "Unable to allocate DIB buffer in zorIPSOutputDev::getDIB()");
+        newDib(dibWidth, dibHeight, samples, dibDepth, entries, static_cast<uint64_t>(rowSize) * dibHeight, resolution,
+               &total, "Unable to allocate DIB buffer in zorIPSOutputDev::getDIB()");
     if (!dib)
         return nullptr;
     unsigned char* quads = dib.get() + HEADER;
@@ -1359,33 +1533,39 @@ zorImageObject* zorIPSOutputDev::createImageHavingSM(GfxState* state, Object* re
             components == 1 ? lookupOf(colorMap, bitmapMode) : std::vector<unsigned char>();
         _zorImageSrcData source{&rows, colorMap, lookup.empty() ? nullptr : lookup.data(), bitmapMode, width, height,
                                 0};
+        std::vector<unsigned char> ownRow(block.reduces() ? static_cast<size_t>(width) * n : 0);
+        BlockRows blocks(block, width, height, static_cast<size_t>(n), pixels, rowSize);
         for (int row = 0; row < height; ++row) {
-            unsigned char* out = pixels + static_cast<size_t>(row) * rowSize;
+            unsigned char* out = block.reduces() ? ownRow.data() : pixels + static_cast<size_t>(row) * rowSize;
             imageSrc(&source, out, nullptr);
-            const int maskRow = masked ? static_cast<int>(static_cast<int64_t>(row) * maskHeight / height) : 0;
+            const unsigned char* maskRow =
+                masked ? alphaOf(static_cast<int>(static_cast<int64_t>(row) * maskHeight / height)) : nullptr;
             for (int x = 0; x < width; ++x) {
-                const int a = masked ? alpha[static_cast<size_t>(maskRow) * maskWidth +
-                                             static_cast<size_t>(static_cast<int64_t>(x) * maskWidth / width)]
-                                     : 255;
+                const int a = masked ? maskRow[static_cast<size_t>(static_cast<int64_t>(x) * maskWidth / width)] : 255;
                 unsigned char* p = out + static_cast<size_t>(x) * n;
                 for (int c = 0; c < n; ++c)
                     p[c] = bitmapMode == splashModeCMYK8
                                ? static_cast<unsigned char>((p[c] * a + 127) / 255)
                                : static_cast<unsigned char>(255 - ((255 - p[c]) * a + 127) / 255);
             }
+            if (block.reduces())
+                blocks.add(out, row);
         }
         rows.close();
+        if (maskRows)
+            maskRows->close();
     }
     (void)interpolate;
 
-    ImageSettings settings{name, flip, angle, presentationWidth, presentationHeight, resolution, width, height,
+    ImageSettings settings{name, flip, angle, presentationWidth, presentationHeight, resolution, dibWidth, dibHeight,
                            dibDepth, colourSpace, colour, photometric, false, false};
     std::unique_ptr<zorImageObject> image = imageObjectOf(settings, dib.release(), total);
     image->setAbsoluteXPos(x < 0 ? 0.0f : static_cast<float>(x));
     image->setAbsoluteYPos(y < 0 ? 0.0f : static_cast<float>(y));
     if (!filter.empty()) {
         image->setInputCompression(filter.c_str());
-        keepCompressedData(image.get(), str, filter, inverted, width, height, true);
+        if (!block.reduces())
+            keepCompressedData(image.get(), str, filter, inverted, width, height, true);
     }
     (void)ref;
     return image.release();

@@ -419,3 +419,94 @@ TEST(CostBombTest, RepeatedWarningsOfOurOwnAreWrittenAFewTimesThenCounted)
         EXPECT_LT(std::count(r.err.begin(), r.err.end(), '\n'), 16) << r.err.substr(0, 2000);
     }
 }
+
+namespace
+{
+// The pel at x, y of a picture file as red, green and blue (netpbm reads
+// it); -1 when it cannot be read.
+long pelOf(const std::string& file, int x, int y)
+{
+    const bool tiff = file.size() > 4 && file.compare(file.size() - 4, 4, ".tif") == 0;
+    const std::string command = std::string(tiff ? "tifftopnm" : "pngtopnm") + " '" + file +
+                                "' 2>/dev/null | pnmcut " + std::to_string(x) + " " + std::to_string(y) +
+                                " 1 1 2>/dev/null | pnmtoplainpnm 2>/dev/null";
+    std::string text;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char buffer[256];
+        size_t n;
+        while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
+            text.append(buffer, n);
+        pclose(pipe);
+    }
+    std::smatch m;
+    if (!std::regex_search(text, m, std::regex("^P3\\s+1\\s+1\\s+255\\s+([0-9]+)\\s+([0-9]+)\\s+([0-9]+)")))
+        return -1;
+    return std::stol(m[1]) << 16 | std::stol(m[2]) << 8 | std::stol(m[3]);
+}
+
+::testing::AssertionResult nearColour(long expected, long actual)
+{
+    for (int shift : {16, 8, 0})
+        if (actual < 0 || std::abs(((expected >> shift) & 0xFF) - ((actual >> shift) & 0xFF)) > 24)
+            return ::testing::AssertionFailure() << std::hex << "pel " << actual << ", not near " << expected;
+    return ::testing::AssertionSuccess();
+}
+} // namespace
+
+// A picture of far more pels than raster output draws it with (2400 x 2400
+// shown three inches wide, 720 pels at the default resolution) costs the
+// run about what it is drawn with, in grey and colour, PNG and TIFF, with a
+// soft mask or without: it is decoded a row at a time into the pels drawn,
+// never held whole (it took its decoded copy and each drawing copy of it at
+// full size), and its halves keep their colours and sides.
+TEST(CostBombTest, APictureCostsRasterOutputThePelsItIsDrawnWith)
+{
+    Scratch scratch;
+    const int side = 2400;
+    std::string row;
+    for (int x = 0; x < side; ++x)
+        row += x < side / 2 ? std::string("\xE0\x10\x10", 3) : std::string("\x10\x10\xE0", 3);
+    const std::string image = "/Type /XObject /Subtype /Image /Width 2400 /Height 2400 /ColorSpace /DeviceRGB "
+                              "/BitsPerComponent 8 ";
+    const std::string draw = "q 216 0 0 216 72 360 cm /X1 Do Q";
+    scratch.write("none.pdf", onePage(vmrPdfStream("q Q"), {deflatedStream("", row, side, "", image)}));
+    scratch.write("photo.pdf", onePage(vmrPdfStream(draw), {deflatedStream("", row, side, "", image)}));
+    scratch.write("masked.pdf", onePage(vmrPdfStream(draw), {deflatedStream("", row, side, "", image + "/SMask 7 0 R "),
+                                                              deflatedStream("", std::string(side, '\xFF'), side, "",
+                                                                             "/Type /XObject /Subtype /Image /Width 2400 "
+                                                                             "/Height 2400 /ColorSpace /DeviceGray "
+                                                                             "/BitsPerComponent 8 ")}));
+    const struct {
+        const char* options;
+        const char* extension;
+        bool colour;
+        std::vector<const char*> pictures;
+    } kinds[] = {
+        {"-PNG", "png", false, {"photo"}},
+        {"-PNG -c", "png", true, {"photo", "masked"}},
+        {"-TIFF -c", "tif", true, {"photo"}},
+    };
+    for (const auto& kind : kinds) {
+        const Outcome bare = run(scratch, std::string("-q -pdfin ") + kind.options + " none.pdf");
+        ASSERT_EQ(0, bare.status) << bare.err;
+        for (const char* picture : kind.pictures) {
+            SCOPED_TRACE(std::string(kind.options) + " " + picture);
+            const Outcome r = run(scratch, std::string("-q -pdfin ") + kind.options + " " + picture + ".pdf");
+            expectBounded(r);
+            EXPECT_EQ(0, r.status) << r.err;
+            // Less than one whole copy of the picture's pels (17 MB).
+            EXPECT_LT(r.peakKilobytes - bare.peakKilobytes, 16 * 1024) << "peak resident kilobytes above the bare page";
+            const std::string out = scratch.file(std::string(picture) + ".1.1." + kind.extension);
+            const std::string single = scratch.file(std::string(picture) + "." + kind.extension);
+            const std::string file = access(out.c_str(), F_OK) == 0 ? out : single;
+            ASSERT_EQ(0, access(file.c_str(), F_OK)) << r.err;
+            if (kind.colour) {
+                // 240 pels an inch: the picture spans 240 to 960 across and
+                // 720 to 1440 down.
+                EXPECT_TRUE(nearColour(0xE01010, pelOf(file, 420, 1080)));
+                EXPECT_TRUE(nearColour(0x1010E0, pelOf(file, 780, 1080)));
+            }
+            unlink(file.c_str());
+        }
+    }
+}

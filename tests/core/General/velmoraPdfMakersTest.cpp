@@ -1223,6 +1223,69 @@ TEST_F(PdfMakersTest, PdfPdfAAndAfpCarryTheEmbeddedFontPrograms)
         EXPECT_THAT(back, HasSubstr(word)) << back;
 }
 
+// The standard fonts FOP and ReportLab name without embedding them go into
+// PDF/A as the system's TrueType fonts cut to the glyphs the text shows:
+// each font a subset by its tag, the file far smaller than one whole
+// Liberation program (some 140 KB; the whole programs made 303 and 445 KB),
+// and still valid, with the input's words and look. Plain PDF output of
+// letters beyond Windows ANSI (shown by glyph id) embeds a subset too.
+TEST_F(PdfMakersTest, PdfAEmbedsTheSystemFontsAsSubsetsOfTheGlyphsShown)
+{
+    {
+        vmrPdfSpec spec;
+        spec.pages = {"BT /F1 14 Tf 72 700 Td (Zazo\x41\x42\x43 g\x44\x45 words) Tj ET"};
+        spec.page = "/Resources << /Font << /F1 " + std::to_string(vmrPdfFirstExtra(1)) + " 0 R >> >>";
+        spec.extra = {"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding << /Type /Encoding "
+                      "/BaseEncoding /WinAnsiEncoding /Differences [65 /Lslash /aogonek /cacute /Gamma /Omega] >> >>"};
+        const std::string bytes = vmrPdf(spec);
+        const std::string pdf = path("letters.pdf");
+        vmrWriteFile(pdf, std::vector<unsigned char>(bytes.begin(), bytes.end()));
+        ASSERT_EQ(0, mkdir(path("out").c_str(), 0755));
+        std::string console;
+        ASSERT_EQ(0, run({"-pdfin", "-PDF", "-op:" + path("out"), pdf}, &console)) << console;
+        const std::string ours = path("out/letters.pdf");
+        EXPECT_THAT(zpdfRun("pdffonts '" + ours + "'"),
+                    ::testing::ContainsRegex("\n[A-Z]{6}\\+LiberationSans +CID TrueType +Identity-H +yes +yes +yes "));
+        EXPECT_LT(vmrReadFile(ours).size(), 60000u);
+        EXPECT_THAT(zpdfRun("qpdf --check '" + ours + "' 2>&1"), HasSubstr("No syntax or stream encoding errors"));
+        expectSameWords(pdftotext(pdf, "expected.txt"), pdftotext(ours, "actual.txt"));
+    }
+    ASSERT_EQ(0, mkdir(path("pdfa").c_str(), 0755));
+    for (const char* name : {"fop", "reportlab"}) {
+        SCOPED_TRACE(name);
+        const std::string pdf = input(maker(name), name);
+        std::string console;
+        ASSERT_EQ(0, run({"-pdfin", "-PDFA:B", "-op:" + path("pdfa"), pdf}, &console)) << console;
+        const std::string ours = path("pdfa/") + name + ".pdf";
+        std::istringstream fonts(zpdfRun("pdffonts '" + ours + "'"));
+        std::string line;
+        int subsets = 0;
+        for (int n = 0; std::getline(fonts, line); ++n) {
+            if (n < 2)
+                continue;
+            EXPECT_THAT(line, ::testing::ContainsRegex("^[A-Z]{6}\\+Liberation[A-Za-z-]+ +TrueType +WinAnsi +yes +yes "));
+            ++subsets;
+        }
+        EXPECT_GE(subsets, 2);
+        EXPECT_LT(vmrReadFile(ours).size(), 100000u);
+        EXPECT_THAT(zpdfRun("qpdf --check '" + ours + "' 2>&1"), HasSubstr("No syntax or stream encoding errors"));
+        int status = -1;
+        const std::string verdict = zpdfPreflightA1b(ours, &status);
+        EXPECT_THAT(verdict, HasSubstr("is a valid PDF/A-1b file")) << verdict;
+        expectSameWords(pdftotext(pdf, "expected.txt"), pdftotext(ours, "actual.txt"));
+        zpdfRun("pdftoppm -r 100 -f 1 -l 1 '" + pdf + "' > '" + path("theirs.ppm") + "'");
+        zpdfRun("pdftoppm -r 100 -f 1 -l 1 '" + ours + "' > '" + path("ours.ppm") + "'");
+        // Every letter inked (an emptied glyph would leave its place
+        // blank); Liberation draws a little heavier than the peer's own
+        // stand-in for the unembedded fonts.
+        const InkVerdict v = inkMatch(vmrReadNetpbm(vmrReadFile(path("ours.ppm"))),
+                                      vmrReadNetpbm(vmrReadFile(path("theirs.ppm"))), 2);
+        EXPECT_GE(v.ratio, 0.9);
+        EXPECT_LE(v.ratio, 1.15);
+        EXPECT_LE(v.unmatched, 0.01);
+    }
+}
+
 // A page tree with a bad kid (a missing object, the tree itself) gives the
 // pages it can: each readable page is converted, each bad kid is a numbered
 // warning, and only a tree with no readable page fails (E231).

@@ -653,8 +653,11 @@ TEST_F(velmoraPrintFileFontsTest, DataObjectFontOfAnOverlayDrawsAsOnThePage)
         ASSERT_EQ(0, velmora(std::string("-PDF ") + name + ".afp", &console)) << console;
         ASSERT_EQ(0, velmora(std::string("-PNG -PAGE ") + name + ".afp", &console)) << console;
     }
-    const std::string fonts = zpdfRun("pdffonts '" + path("overlay.pdf") + "'");
-    EXPECT_EQ(zpdfRun("pdffonts '" + path("page.pdf") + "'"), fonts);
+    // The same fonts; each a subset of the glyphs its file shows, so its
+    // tag is the file's own.
+    const std::string untagged = "sed -E 's/^[A-Z]{6}\\+//'";
+    const std::string fonts = zpdfRun("pdffonts '" + path("overlay.pdf") + "' | " + untagged);
+    EXPECT_EQ(zpdfRun("pdffonts '" + path("page.pdf") + "' | " + untagged), fonts);
     EXPECT_THAT(fonts, HasSubstr("LiberationSans")) << fonts;
     EXPECT_EQ(zpdfRun("pdftotext '" + path("page.pdf") + "' -"), zpdfRun("pdftotext '" + path("overlay.pdf") + "' -"));
     std::vector<std::string> pictures[2];

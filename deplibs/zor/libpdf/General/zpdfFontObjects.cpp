@@ -1,10 +1,13 @@
 // The font objects of the file: font dictionaries with their widths and
 // encodings, ToUnicode maps, descriptors, composite descendants, embedded
 // programs, Type 3 glyph procedures, and the named encoding dictionaries.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 #include <zlib.h>
@@ -61,11 +64,18 @@ void writeSmallStream(_zpdf_doc* doc, int number, const unsigned char* data, siz
     std::free(packed);
 }
 
+// "ABCDEF+" before the name of a font whose program is written as a subset.
+std::string subsetPrefix(const _zpdf_font* f)
+{
+    const _zpdf_ext_font* e = f->descriptor != nullptr ? f->descriptor->extFont : nullptr;
+    return e != nullptr && e->subsetTag[0] != '\0' ? std::string(e->subsetTag) + "+" : std::string();
+}
+
 void writeFontDict(_zpdf_doc* doc, const _zpdf_font* f)
 {
     _zpdf_FillAndWriteIndirectObjectBegin(doc, f->objectNumber);
-    zpdfPrintf(doc, "<<\n/Type /Font\n/Subtype /%s\n/Name /%s\n/BaseFont /%s\n", f->fontTypeName,
-               f->resourceName, f->baseFontName);
+    zpdfPrintf(doc, "<<\n/Type /Font\n/Subtype /%s\n/Name /%s\n/BaseFont /%s%s\n", f->fontTypeName,
+               f->resourceName, subsetPrefix(f).c_str(), f->baseFontName);
     if (f->encodingDict != nullptr && f->encodingDict->name != nullptr)
         zpdfPrintf(doc, "/Encoding %d 0 R\n", f->encodingDict->objectNumber);
     else if (f->encodingName != nullptr && f->fontIndex != 12 && f->fontIndex != 13 && !isType3(f))
@@ -244,10 +254,10 @@ void writeGlyphDescendant(_zpdf_doc* doc, const _zpdf_font* f)
 {
     const _zpdf_glyph_list* g = f->glyphList;
     _zpdf_FillAndWriteIndirectObjectBegin(doc, g->descendantObject);
-    zpdfPrintf(doc, "<<\n/Type /Font\n/Subtype /CIDFontType2\n/BaseFont /%s\n"
+    zpdfPrintf(doc, "<<\n/Type /Font\n/Subtype /CIDFontType2\n/BaseFont /%s%s\n"
                     "/CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >>\n"
                     "/FontDescriptor %d 0 R\n/CIDToGIDMap /Identity\n/DW 1000\n/W [",
-               f->baseFontName, f->descriptor->objectNumber);
+               subsetPrefix(f).c_str(), f->baseFontName, f->descriptor->objectNumber);
     for (int i = 0; i < g->count;) {
         zpdfPrintf(doc, "\n%d [", g->glyphs[i]);
         int j = i;
@@ -269,7 +279,7 @@ void writeDescriptor(_zpdf_doc* doc, const _zpdf_font* f)
     zpdfPrintf(doc, "<<\n/Type /FontDescriptor\n/Ascent %d\n/CapHeight %d\n/Descent %d\n/Flags %ld\n",
                d->ascent, d->capHeight, d->descent, static_cast<long>(d->flags));
     zpdfPrintf(doc, "/FontBBox [%d %d %d %d]\n", d->bbox[0], d->bbox[1], d->bbox[2], d->bbox[3]);
-    zpdfPrintf(doc, "/FontName /%s\n/ItalicAngle %.4f\n/StemV %d\n/XHeight %d\n",
+    zpdfPrintf(doc, "/FontName /%s%s\n/ItalicAngle %.4f\n/StemV %d\n/XHeight %d\n", subsetPrefix(f).c_str(),
                d->fontName != nullptr ? d->fontName : f->baseFontName, static_cast<double>(d->italicAngle),
                d->stemV, d->xHeight);
     if (f->kind == 3)
@@ -401,11 +411,269 @@ std::vector<unsigned char> zpdfTrueTypeWithOneCmap(const unsigned char* data, si
 
 namespace {
 
-void writeFontData(_zpdf_doc* doc, const _zpdf_ext_font* e, int64_t flags)
+// A TrueType program's tables by tag: offset and length, each within it.
+struct SfntTable {
+    uint32_t tag, offset, length;
+};
+
+bool sfntTables(const unsigned char* data, size_t size, std::vector<SfntTable>* tables)
+{
+    if (data == nullptr || size < 12)
+        return false;
+    const size_t count = be16At(data + 4);
+    if (12 + 16 * count > size)
+        return false;
+    for (size_t i = 0; i < count; ++i) {
+        const unsigned char* r = data + 12 + 16 * i;
+        const SfntTable t{be32At(r), be32At(r + 8), be32At(r + 12)};
+        if (t.offset > size || t.length > size - t.offset)
+            return false;
+        tables->push_back(t);
+    }
+    return true;
+}
+
+uint32_t tagOf(const char* name) { return be32At(reinterpret_cast<const unsigned char*>(name)); }
+
+const SfntTable* findTable(const std::vector<SfntTable>& tables, const char* name)
+{
+    for (const SfntTable& t : tables)
+        if (t.tag == tagOf(name))
+            return &t;
+    return nullptr;
+}
+
+// The glyph of a character in one cmap subtable (formats 0, 4, 6 and 12);
+// 0 for none.
+uint16_t glyphInSubtable(const unsigned char* s, size_t room, uint32_t c)
+{
+    if (room < 6)
+        return 0;
+    const uint32_t format = be16At(s);
+    if (format == 0) {
+        return room >= 262 && c < 256 ? s[6 + c] : 0;
+    }
+    if (format == 6) {
+        const uint32_t first = be16At(s + 6), count = room >= 10 ? be16At(s + 8) : 0;
+        if (c < first || c - first >= count || 10 + 2 * static_cast<size_t>(count) > room)
+            return 0;
+        return static_cast<uint16_t>(be16At(s + 10 + 2 * (c - first)));
+    }
+    if (format == 4) {
+        if (room < 14 || c > 0xFFFF)
+            return 0;
+        const size_t segments = be16At(s + 6) / 2;
+        const size_t ends = 14, starts = ends + 2 * segments + 2, deltas = starts + 2 * segments,
+                     ranges = deltas + 2 * segments;
+        if (ranges + 2 * segments > room)
+            return 0;
+        for (size_t i = 0; i < segments; ++i) {
+            const uint32_t end = be16At(s + ends + 2 * i), start = be16At(s + starts + 2 * i);
+            if (c > end)
+                continue;
+            if (c < start)
+                return 0;
+            const uint32_t delta = be16At(s + deltas + 2 * i), range = be16At(s + ranges + 2 * i);
+            if (range == 0)
+                return static_cast<uint16_t>((c + delta) & 0xFFFF);
+            const size_t at = ranges + 2 * i + range + 2 * (c - start);
+            if (at + 2 > room)
+                return 0;
+            const uint32_t g = be16At(s + at);
+            return g == 0 ? 0 : static_cast<uint16_t>((g + delta) & 0xFFFF);
+        }
+        return 0;
+    }
+    if (format == 12) {
+        if (room < 16)
+            return 0;
+        const size_t groups = be32At(s + 12);
+        if (groups > (room - 16) / 12)
+            return 0;
+        for (size_t i = 0; i < groups; ++i) {
+            const unsigned char* g = s + 16 + 12 * i;
+            const uint32_t first = be32At(g), last = be32At(g + 4);
+            if (c >= first && c <= last)
+                return static_cast<uint16_t>(be32At(g + 8) + (c - first));
+        }
+    }
+    return 0;
+}
+
+// Windows ANSI codes 128 to 159 as Unicode (0 where the code has none).
+const uint16_t winAnsiHigh[32] = {0x20AC, 0, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+                                  0x2039, 0x0152, 0, 0x017D, 0, 0, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013,
+                                  0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0, 0x017E, 0x0178};
+
+} // namespace
+
+std::vector<uint16_t> zpdfTrueTypeGlyphsOfCode(const unsigned char* data, size_t size, unsigned char code)
+{
+    std::vector<uint16_t> glyphs;
+    std::vector<SfntTable> tables;
+    const SfntTable* cmap = sfntTables(data, size, &tables) ? findTable(tables, "cmap") : nullptr;
+    if (cmap == nullptr || cmap->length < 4)
+        return glyphs;
+    const unsigned char* c = data + cmap->offset;
+    const size_t count = be16At(c + 2);
+    if (4 + 8 * count > cmap->length)
+        return glyphs;
+    const uint32_t unicode = code >= 128 && code < 160 ? winAnsiHigh[code - 128] : code;
+    for (size_t i = 0; i < count; ++i) {
+        const unsigned char* r = c + 4 + 8 * i;
+        const uint32_t platform = be16At(r), encoding = be16At(r + 2), at = be32At(r + 4);
+        if (at >= cmap->length)
+            continue;
+        const unsigned char* sub = c + at;
+        const size_t room = cmap->length - at;
+        std::vector<uint32_t> asked;
+        if ((platform == 3 && (encoding == 1 || encoding == 10)) || platform == 0)
+            asked = {unicode};
+        else if (platform == 3 && encoding == 0)
+            asked = {code, 0xF000u + code};
+        else if (platform == 1 && encoding == 0)
+            asked = {code};
+        for (uint32_t a : asked)
+            if (const uint16_t g = a != 0 ? glyphInSubtable(sub, room, a) : 0)
+                glyphs.push_back(g);
+    }
+    return glyphs;
+}
+
+std::vector<unsigned char> zpdfTrueTypeSubset(const unsigned char* data, size_t size, std::vector<bool> keep)
+{
+    std::vector<unsigned char> none;
+    std::vector<SfntTable> tables;
+    if (!sfntTables(data, size, &tables))
+        return none;
+    const SfntTable* head = findTable(tables, "head");
+    const SfntTable* maxp = findTable(tables, "maxp");
+    const SfntTable* loca = findTable(tables, "loca");
+    const SfntTable* glyf = findTable(tables, "glyf");
+    if (head == nullptr || maxp == nullptr || loca == nullptr || glyf == nullptr || head->length < 54 ||
+        maxp->length < 6)
+        return none;
+    const size_t glyphs = be16At(data + maxp->offset + 4);
+    const bool longOffsets = be16At(data + head->offset + 50) != 0;
+    if (glyphs == 0 || loca->length < (glyphs + 1) * (longOffsets ? 4 : 2))
+        return none;
+    auto offsetOf = [&](size_t g) -> size_t {
+        const unsigned char* at = data + loca->offset + g * (longOffsets ? 4 : 2);
+        return longOffsets ? be32At(at) : 2 * static_cast<size_t>(be16At(at));
+    };
+    for (size_t g = 0; g < glyphs; ++g)
+        if (offsetOf(g) > offsetOf(g + 1) || offsetOf(g + 1) > glyf->length)
+            return none;
+    keep.resize(glyphs, false);
+    keep[0] = true; // .notdef
+    // Components of composite glyphs join the glyphs that use them.
+    std::vector<size_t> work;
+    for (size_t g = 0; g < glyphs; ++g)
+        if (keep[g])
+            work.push_back(g);
+    while (!work.empty()) {
+        const size_t g = work.back();
+        work.pop_back();
+        const size_t start = offsetOf(g), end = offsetOf(g + 1);
+        if (end - start < 10 || static_cast<int16_t>(be16At(data + glyf->offset + start)) >= 0)
+            continue;
+        size_t at = start + 10;
+        for (;;) {
+            if (at + 4 > end)
+                break;
+            const uint32_t flags = be16At(data + glyf->offset + at);
+            const size_t component = be16At(data + glyf->offset + at + 2);
+            if (component < glyphs && !keep[component]) {
+                keep[component] = true;
+                work.push_back(component);
+            }
+            at += 4 + ((flags & 0x1) != 0 ? 4 : 2);
+            at += (flags & 0x8) != 0 ? 2 : (flags & 0x40) != 0 ? 4 : (flags & 0x80) != 0 ? 8 : 0;
+            if ((flags & 0x20) == 0)
+                break;
+        }
+    }
+    // The new glyph data and their offsets (long), each glyph 4-aligned.
+    std::vector<unsigned char> newGlyf, newLoca;
+    for (size_t g = 0; g <= glyphs; ++g) {
+        const uint32_t offset = static_cast<uint32_t>(newGlyf.size());
+        newLoca.insert(newLoca.end(), {static_cast<unsigned char>(offset >> 24), static_cast<unsigned char>(offset >> 16),
+                                       static_cast<unsigned char>(offset >> 8), static_cast<unsigned char>(offset)});
+        if (g == glyphs || !keep[g])
+            continue;
+        const size_t start = offsetOf(g), end = offsetOf(g + 1);
+        newGlyf.insert(newGlyf.end(), data + glyf->offset + start, data + glyf->offset + end);
+        newGlyf.resize((newGlyf.size() + 3) / 4 * 4, 0);
+    }
+    static const char* const unused[] = {"GSUB", "GPOS", "GDEF", "BASE", "JSTF", "kern", "hdmx", "VDMX",
+                                         "LTSH", "DSIG", "FFTM", "PCLT", "morx", "mort", "feat", "prop"};
+    std::vector<std::pair<SfntTable, const std::vector<unsigned char>*>> kept;
+    for (const SfntTable& t : tables) {
+        bool drop = false;
+        for (const char* name : unused)
+            drop = drop || t.tag == tagOf(name);
+        if (!drop)
+            kept.emplace_back(t, t.tag == tagOf("glyf") ? &newGlyf : t.tag == tagOf("loca") ? &newLoca : nullptr);
+    }
+    std::sort(kept.begin(), kept.end(), [](const auto& a, const auto& b) { return a.first.tag < b.first.tag; });
+    const size_t count = kept.size();
+    size_t power = 1, selector = 0;
+    while (power * 2 <= count) {
+        power *= 2;
+        ++selector;
+    }
+    std::vector<unsigned char> font(12 + 16 * count, 0);
+    std::memcpy(font.data(), data, 4);
+    font[4] = static_cast<unsigned char>(count >> 8);
+    font[5] = static_cast<unsigned char>(count);
+    const size_t range = power * 16;
+    font[6] = static_cast<unsigned char>(range >> 8);
+    font[7] = static_cast<unsigned char>(range);
+    font[8] = static_cast<unsigned char>(selector >> 8);
+    font[9] = static_cast<unsigned char>(selector);
+    const size_t shift = count * 16 - range;
+    font[10] = static_cast<unsigned char>(shift >> 8);
+    font[11] = static_cast<unsigned char>(shift);
+    size_t headAt = 0;
+    for (size_t i = 0; i < count; ++i) {
+        const SfntTable& t = kept[i].first;
+        const std::vector<unsigned char>* own = kept[i].second;
+        const size_t at = font.size();
+        if (own != nullptr)
+            font.insert(font.end(), own->begin(), own->end());
+        else
+            font.insert(font.end(), data + t.offset, data + t.offset + t.length);
+        const size_t length = font.size() - at;
+        font.resize((font.size() + 3) / 4 * 4, 0);
+        if (t.tag == tagOf("head")) {
+            headAt = at;
+            putBe32(&font[at + 8], 0);
+            // Offsets are written long.
+            font[at + 50] = 0;
+            font[at + 51] = 1;
+        }
+        unsigned char* r = &font[12 + 16 * i];
+        putBe32(r, t.tag);
+        putBe32(r + 4, tableSum(font, at, length));
+        putBe32(r + 8, static_cast<uint32_t>(at));
+        putBe32(r + 12, static_cast<uint32_t>(length));
+    }
+    putBe32(&font[headAt + 8], 0xB1B0AFBAu - tableSum(font, 0, font.size()));
+    return font;
+}
+
+namespace {
+
+// subset: the program to write in place of the font's own, when not empty.
+void writeFontData(_zpdf_doc* doc, const _zpdf_ext_font* e, int64_t flags, std::vector<unsigned char>& subset)
 {
     _zpdf_FillAndWriteIndirectObjectBegin(doc, e->objectNumber);
     int32_t length = e->program != nullptr ? e->program->length : 0;
     unsigned char* program = e->program != nullptr ? e->program->buffer : nullptr;
+    if (!subset.empty()) {
+        program = subset.data();
+        length = static_cast<int32_t>(subset.size());
+    }
     std::vector<unsigned char> single;
     // A TrueType program (version 1.0 or "true") of a symbolic font.
     if (doc->pdfaEnabled && (flags & 4) != 0 && length > 12 && program != nullptr &&
@@ -416,11 +684,22 @@ void writeFontData(_zpdf_doc* doc, const _zpdf_ext_font* e, int64_t flags)
             length = static_cast<int32_t>(single.size());
         }
     }
+    // A subset goes compressed where the document compresses.
+    unsigned char* packed = nullptr;
+    uLongf packedLength = 0;
+    const char* filter = !subset.empty() ? maybeCompress(doc, program, static_cast<size_t>(length), &packed,
+                                                         &packedLength)
+                                         : "";
+    const int32_t plainLength = length;
+    if (packed != nullptr) {
+        program = packed;
+        length = static_cast<int32_t>(packedLength);
+    }
     if (e->kind == 4)
         zpdfPrintf(doc, "<<\n/Length %ld\n/Subtype /Type1C\n", static_cast<long>(length));
     else
-        zpdfPrintf(doc, "<<\n/Length %ld\n/Length1 %ld\n", static_cast<long>(length),
-                   static_cast<long>(e->kind == 0 ? e->length1 : length));
+        zpdfPrintf(doc, "<<\n/Length %ld\n%s/Length1 %ld\n", static_cast<long>(length), filter,
+                   static_cast<long>(e->kind == 0 ? e->length1 : plainLength));
     if (e->kind == 0)
         zpdfPrintf(doc, "/Length2 %ld\n/Length3 %ld\n", static_cast<long>(e->length2), static_cast<long>(e->length3));
     if (e->metadataObject > 0)
@@ -430,6 +709,7 @@ void writeFontData(_zpdf_doc* doc, const _zpdf_ext_font* e, int64_t flags)
         _zpdf_WriteStream(doc, program, static_cast<size_t>(length), e->objectNumber, 0);
     else
         _zpdf_pdfWrite(doc, "\nstream\n\nendstream\n");
+    std::free(packed);
     _zpdf_FillAndWriteIndirectObjectEnd(doc);
     if (e->metadataObject > 0)
         _zpdf_WriteFontMetadata(doc, const_cast<_zpdf_ext_font*>(e));
@@ -475,8 +755,92 @@ void zpdfNumberFonts(_zpdf_doc* doc, int* next)
     }
 }
 
+namespace {
+
+// The TrueType programs the document embeds, each cut to the glyphs its
+// fonts show (the glyphs of the shown codes of a simple font, the glyphs
+// listed of a font shown by glyph id), by program; the program's tag
+// ("ABCDEF", made from the glyphs kept) names the subset in every font
+// using it. A program shown through an encoding of its own glyph names, or
+// by glyph id in PDF/A, is written whole.
+std::map<const _zpdf_ext_font*, std::vector<unsigned char>> trueTypeSubsets(_zpdf_doc* doc)
+{
+    std::map<const _zpdf_ext_font*, std::vector<bool>> glyphs;
+    std::set<const _zpdf_ext_font*> whole;
+    for (int i = 0; i < doc->fontCount; ++i) {
+        const _zpdf_font* f = &doc->fonts[i];
+        _zpdf_ext_font* e = f->descriptor != nullptr ? f->descriptor->extFont : nullptr;
+        if (e == nullptr || e->kind != 1 || e->program == nullptr || e->program->buffer == nullptr || isType3(f))
+            continue;
+        const bool plain = f->kind == 2 && f->encodingDict == nullptr &&
+                           (f->encodingName == nullptr || std::strcmp(f->encodingName, "WinAnsiEncoding") == 0);
+        // Shown by glyph id: the glyphs listed. PDF/A would ask a subset of
+        // such a font for the set of its glyphs as well (CIDSet).
+        const bool byId = f->kind == 6 && f->glyphList != nullptr && !doc->pdfaEnabled;
+        if (!plain && !byId) {
+            whole.insert(e);
+            continue;
+        }
+        const auto* data = e->program->buffer;
+        const auto size = static_cast<size_t>(e->program->length);
+        std::vector<bool>& keep = glyphs[e];
+        if (byId) {
+            for (int k = 0; k < f->glyphList->count; ++k) {
+                const uint16_t g = f->glyphList->glyphs[k];
+                if (keep.size() <= g)
+                    keep.resize(static_cast<size_t>(g) + 1, false);
+                keep[g] = true;
+            }
+            continue;
+        }
+        for (int code = 0; code < 256; ++code) {
+            if ((f->shownCodes[code >> 3] & (0x80 >> (code & 7))) == 0)
+                continue;
+            const std::vector<uint16_t> shown = zpdfTrueTypeGlyphsOfCode(data, size, static_cast<unsigned char>(code));
+            // A code the tables do not lead to a glyph may reach one some
+            // other way in a reader: the program stays whole.
+            if (shown.empty())
+                whole.insert(e);
+            for (uint16_t g : shown) {
+                if (keep.size() <= g)
+                    keep.resize(static_cast<size_t>(g) + 1, false);
+                keep[g] = true;
+            }
+        }
+    }
+    std::map<const _zpdf_ext_font*, std::vector<unsigned char>> subsets;
+    for (auto& [e, keep] : glyphs) {
+        if (whole.count(e) != 0)
+            continue;
+        std::vector<unsigned char> subset =
+            zpdfTrueTypeSubset(e->program->buffer, static_cast<size_t>(e->program->length), keep);
+        if (subset.empty() || subset.size() >= static_cast<size_t>(e->program->length))
+            continue;
+        // Six capitals from the glyphs kept and the program's name.
+        uint32_t hash = 2166136261u;
+        auto mix = [&hash](uint32_t v) { hash = (hash ^ v) * 16777619u; };
+        for (size_t g = 0; g < keep.size(); ++g)
+            if (keep[g])
+                mix(static_cast<uint32_t>(g));
+        for (const char* c = e->name != nullptr ? e->name : ""; *c != '\0'; ++c)
+            mix(static_cast<unsigned char>(*c));
+        auto* own = const_cast<_zpdf_ext_font*>(e);
+        for (int k = 0; k < 6; ++k) {
+            own->subsetTag[k] = static_cast<char>('A' + hash % 26);
+            hash /= 26;
+        }
+        own->subsetTag[6] = '\0';
+        subsets[e] = std::move(subset);
+    }
+    return subsets;
+}
+
+} // namespace
+
 int zpdfWriteFonts(_zpdf_doc* doc)
 {
+    std::map<const _zpdf_ext_font*, std::vector<unsigned char>> subsets = trueTypeSubsets(doc);
+    std::vector<unsigned char> whole;
     for (int i = 0; i < doc->fontCount; ++i) {
         _zpdf_font* f = &doc->fonts[i];
         writeFontDict(doc, f);
@@ -502,7 +866,7 @@ int zpdfWriteFonts(_zpdf_doc* doc)
             if (isType3(f))
                 writeGlyphProcedures(doc, e);
             else
-                writeFontData(doc, e, d->flags);
+                writeFontData(doc, e, d->flags, subsets.count(e) != 0 ? subsets[e] : whole);
             e->state = 2;
         }
     }

@@ -139,6 +139,18 @@ bool zpdfShowsStandIns(const _zpdf_font* font, const char* text, int64_t length)
 // else the first). Empty when it has one already or is no TrueType program
 // that can be read.
 std::vector<unsigned char> zpdfTrueTypeWithOneCmap(const unsigned char* data, size_t size);
+// The glyph ids a TrueType program's cmap gives the one-byte code: by the
+// Windows ANSI letter's Unicode value in its Unicode table, and the code
+// itself (and 0xF000 above it) in its symbol and Macintosh tables, as
+// readers look a simple TrueType font's codes up. None when the program has
+// no cmap that can be read.
+std::vector<uint16_t> zpdfTrueTypeGlyphsOfCode(const unsigned char* data, size_t size, unsigned char code);
+// The program with the glyphs keep marks (by glyph id) and the components
+// of composite ones, every other glyph left empty, glyph ids unchanged, and
+// without the tables a PDF reader does not use (glyph substitution and
+// positioning, kerning, device metrics, signatures). Empty when it cannot
+// be read as TrueType with outlines.
+std::vector<unsigned char> zpdfTrueTypeSubset(const unsigned char* data, size_t size, std::vector<bool> keep);
 // Index of a predefined font name (0 to 51), or -1.
 int zpdfPredefinedIndex(const char* name);
 // The next free external-font record, made on use; null when the table is

@@ -16,8 +16,15 @@ double radians(float degrees)
 }
 
 // Writes the bytes in pieces, each a string followed by the operator text.
+// The current font notes the codes it shows: an embedded program is written
+// with the glyphs they show.
 void showInPieces(_zpdf_doc* doc, const char* bytes, int64_t length, int64_t limit, const char* op)
 {
+    if (_zpdf_font* font = zpdfCurrentFont(doc))
+        for (int64_t i = 0; i < length; ++i) {
+            const auto code = static_cast<unsigned char>(bytes[i]);
+            font->shownCodes[code >> 3] |= static_cast<unsigned char>(0x80 >> (code & 7));
+        }
     int64_t at = 0;
     while (at < length) {
         const int64_t piece = length - at < limit ? length - at : limit;

@@ -289,6 +289,7 @@ typedef struct _zpdf_ext_font {
     char* vendor;     /* PDF/A: TrueType vendor identifier */
     char* rights;     /* PDF/A: TrueType embedding rights */
     char* charSet;    /* the glyph names of a Type 1 program ("/a/b"), or null */
+    char subsetTag[8]; /* "ABCDEF" while a TrueType program is written as a subset */
 } _zpdf_ext_font;
 
 /* A font descriptor; shared descriptors are numbered and written once. */
@@ -358,6 +359,7 @@ typedef struct _zpdf_font {
     int charEntryCount;
     _zpdf_glyph_list* glyphList; /* kind 6 */
     unsigned char widthlessWarned[32]; /* codes without a width already reported, a bit each */
+    unsigned char shownCodes[32];      /* one-byte codes shown, a bit each (most significant first) */
 } _zpdf_font;
 
 /* Flags of a page slot. */

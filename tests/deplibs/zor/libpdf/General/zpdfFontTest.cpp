@@ -423,7 +423,7 @@ TEST_F(zpdfFontFiles, TrueTypeInMemoryAndTypeThreeGlyphs)
     EXPECT_NE(std::string::npos, pdf.find("<43> <43> <D83DDE00> \n")); // beyond the basic plane
     EXPECT_NE(std::string::npos, pdf.find("95 beginbfrange\n")); // no block of more than 100
     const std::string fonts = tool(doc, "pdffonts");
-    EXPECT_NE(std::string::npos, fonts.find("TrueType          WinAnsi          yes no  yes")) << fonts;
+    EXPECT_NE(std::string::npos, fonts.find("TrueType          WinAnsi          yes yes yes")) << fonts;
     EXPECT_NE(std::string::npos, fonts.find("Type 3")) << fonts;
     EXPECT_EQ("TrueType", zpdfRun("pdftotext -q " + path("out.pdf") + " - | head -1 | tr -d '\\n'"));
     EXPECT_NE(std::string::npos, zpdfRun("pdftotext -q " + path("out.pdf") + " -").find("XY"));
@@ -682,7 +682,8 @@ TEST_F(zpdfFontFiles, GlyphFontShowsTextByGlyphIds)
     EXPECT_EQ(1u, count(pdf, "/Length1 "));
     EXPECT_NE(std::string::npos, pdf.find("1 begincodespacerange <0000> <FFFF> endcodespacerange"));
     const std::string fonts = tool(doc, "pdffonts");
-    EXPECT_EQ(2u, count(fonts, "CID TrueType      Identity-H       yes no  yes")) << fonts;
+    // Each embeds the glyphs it shows, a subset by its tag.
+    EXPECT_EQ(2u, count(fonts, "CID TrueType      Identity-H       yes yes yes")) << fonts;
     EXPECT_EQ("Жж→\nΩŁ\nЖж→", zpdfRun("pdftotext -q -raw " + path("out.pdf") + " - | head -3 | sed -z 's/\\n$//'"));
     zpdf_close(doc);
     FT_Done_Face(face);
