@@ -238,7 +238,12 @@ TEST_F(FontTextTest, PdfWordsAndSizesAreThePeers)
         EXPECT_NEAR(14.0 / 9, heightOf(ours, "Łódź") / heightOf(ours, "Bold"), 0.05);
         const std::string fonts = zpdfRun("pdffonts '" + pdf + "'");
         EXPECT_THAT(fonts, HasSubstr("LiberationSans-Bold ")) << fonts;
-        EXPECT_THAT(fonts, ::testing::ContainsRegex("CID TrueType +Identity-H +yes no +yes")) << fonts;
+        // Plain PDF embeds the glyph-id font as a subset; PDF/A keeps the
+        // program whole (a subset there would need a CIDSet).
+        const bool plain = std::string(c.format) == "PDF";
+        EXPECT_THAT(fonts, ::testing::ContainsRegex(plain ? "CID TrueType +Identity-H +yes yes +yes"
+                                                          : "CID TrueType +Identity-H +yes no +yes"))
+            << fonts;
         if (std::string(c.format) == "PDFA") {
             int status = -1;
             const std::string verdict = zpdfPreflightA1b(pdf, &status);

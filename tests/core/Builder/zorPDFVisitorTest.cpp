@@ -236,7 +236,7 @@ TEST_F(PdfOutputRunTest, TrueTypeFontOfThePrintFileIsEmbeddedAtItsMappedSize)
     ASSERT_EQ(0, run(sample("fop-twopages-ttf.afp"))) << errors();
     const std::string pdf = onlyPdf();
     ASSERT_FALSE(pdf.empty());
-    EXPECT_THAT(zpdfRun("pdffonts " + pdf), ::testing::ContainsRegex("\nLiberationSans +TrueType +WinAnsi +yes"));
+    EXPECT_THAT(zpdfRun("pdffonts " + pdf), ::testing::ContainsRegex("\n[A-Z]{6}\\+LiberationSans +TrueType +WinAnsi +yes +yes"));
     EXPECT_THAT(zpdfRun("pdftotext " + pdf + " -"),
                 HasSubstr("Structured fields, page one.\nSecond line of text with some words."));
     // The 14-point heading and the 12-point lines.
