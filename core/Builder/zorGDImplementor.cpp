@@ -1788,12 +1788,12 @@ float zorGDImplementor::writeText(zorTextObject* text, zorAFPFont* font, long* u
             (parentVisitor->getLog()->getLogLevel() & ZOR_LOG_WARNINGS) != 0)
             *usedColour = static_cast<long>(fetchColorValueFromGDImage(pageImage, drawn));
     };
-    // A PDF page's run: each glyph where the page sets it (its font's
-    // width, character and word spacing, horizontal scaling), in the
-    // page's size, whatever the stand-in's own advances.
+    // Each glyph on its own at the pen, the pen moved by its advance (in
+    // pels of the drawing resolution) times advanceScale; blanks only move
+    // it. Gives the run's width in the page's units.
     std::vector<double> advances;
-    double hscale = pageTextScaling(text);
-    if (font != nullptr && pageAdvancesOf(text, font, codes.size(), resolution, &points, advances)) {
+    double hscale = 1.0;
+    auto drawEachGlyph = [&](double advanceScale) {
         const float toPixels = static_cast<float>(outputResolution) / static_cast<float>(resolution);
         double total = 0;
         for (size_t i = 0; i < codes.size(); ++i) {
@@ -1801,15 +1801,22 @@ float zorGDImplementor::writeText(zorTextObject* text, zorAFPFont* font, long* u
                 gdFTStringExtra options = {};
                 options.flags = gdFTEX_RESOLUTION | gdFTEX_DISABLE_KERNING;
                 options.hdpi = options.vdpi = resolution;
-                gdImageStringFTUnicodeEx(pageImage, nullptr, colour, file, points, angle,
-                                         static_cast<int>(pen.x), static_cast<int>(pen.y),
-                                         &codes[i], 1, &options, nullptr, interpreter, hscale);
+                gdImageStringFTUnicodeEx(pageImage, nullptr, colour, file, points, angle, static_cast<int>(pen.x),
+                                         static_cast<int>(pen.y), &codes[i], 1, &options, nullptr, interpreter,
+                                         hscale);
             }
-            total += advances[i];
-            moveTextPosition(rotation, &pen, static_cast<float>(advances[i]) * toPixels);
+            total += advances[i] * advanceScale;
+            moveTextPosition(rotation, &pen, static_cast<float>(advances[i] * advanceScale) * toPixels);
         }
         noteColour();
         return static_cast<float>(total * cs->getResolution() / resolution);
+    };
+    // A PDF page's run: each glyph where the page sets it (its font's
+    // width, character and word spacing, horizontal scaling), in the
+    // page's size, whatever the stand-in's own advances.
+    hscale = pageTextScaling(text);
+    if (font != nullptr && pageAdvancesOf(text, font, codes.size(), resolution, &points, advances)) {
+        return drawEachGlyph(1.0);
     }
     // The text's own spacing: its variable space for each blank, its
     // inter-character increment after every other character but the last
@@ -1870,22 +1877,7 @@ float zorGDImplementor::writeText(zorTextObject* text, zorAFPFont* font, long* u
             hscale = std::max(0.1, std::floor(100 * wanted / width) / 100);
     }
     if (spaced) {
-        const float toPixels = static_cast<float>(outputResolution) / static_cast<float>(resolution);
-        double total = 0;
-        for (size_t i = 0; i < codes.size(); ++i) {
-            if (codes[i] != ' ') {
-                gdFTStringExtra options = {};
-                options.flags = gdFTEX_RESOLUTION | gdFTEX_DISABLE_KERNING;
-                options.hdpi = options.vdpi = resolution;
-                gdImageStringFTUnicodeEx(pageImage, nullptr, colour, file, points, angle, static_cast<int>(pen.x),
-                                         static_cast<int>(pen.y), &codes[i], 1, &options, nullptr, interpreter,
-                                         hscale);
-            }
-            total += advances[i] * hscale;
-            moveTextPosition(rotation, &pen, static_cast<float>(advances[i] * hscale) * toPixels);
-        }
-        noteColour();
-        return static_cast<float>(total * cs->getResolution() / resolution);
+        return drawEachGlyph(hscale);
     }
     gdFTStringExtra options = {};
     options.flags = gdFTEX_RESOLUTION | gdFTEX_DISABLE_KERNING | gdFTEX_XSHOW;
