@@ -1173,6 +1173,17 @@ bool zorPDFVisitor::writeTextUsingUnicodeFont(zorTextObject* text, zorAFPFont* f
     // letters it lacks, are squeezed into the room the page gives the run,
     // as a text of Windows ANSI alone is: they would run over the blank or
     // the word that follows.
+    // The glyph ids, two bytes each, of the piece from `from` up to a blank
+    // (when blanks are spaced) or a glyph of another program; gives its end.
+    auto pieceAt = [&](size_t from, std::string& bytes) {
+        size_t to = from;
+        bytes.clear();
+        for (; to < glyphs.size() && !(spaced && characters[to] == ' ') && programs[to] == programs[from]; ++to) {
+            bytes.push_back(static_cast<char>(glyphs[to] >> 8));
+            bytes.push_back(static_cast<char>(glyphs[to] & 0xFF));
+        }
+        return to;
+    };
     const float unfitted = pdfDoc->horizontalScaling;
     if (placed.empty() && !glyphs.empty() && text->getRoom() > 0) {
         float total = 0;
@@ -1182,12 +1193,8 @@ bool zorPDFVisitor::writeTextUsingUnicodeFont(zorTextObject* text, zorAFPFont* f
                 ++from;
                 continue;
             }
-            size_t to = from;
             std::string bytes;
-            for (; to < glyphs.size() && !(spaced && characters[to] == ' ') && programs[to] == programs[from]; ++to) {
-                bytes.push_back(static_cast<char>(glyphs[to] >> 8));
-                bytes.push_back(static_cast<char>(glyphs[to] & 0xFF));
-            }
+            const size_t to = pieceAt(from, bytes);
             setProgram(programs[from]);
             total += zpdf_stringWidth(pdfDoc, bytes.data(), static_cast<int64_t>(bytes.size()));
             from = to;
@@ -1208,12 +1215,8 @@ bool zorPDFVisitor::writeTextUsingUnicodeFont(zorTextObject* text, zorAFPFont* f
             ++from;
             continue;
         }
-        size_t to = from;
         std::string bytes;
-        for (; to < glyphs.size() && !(spaced && characters[to] == ' ') && programs[to] == programs[from]; ++to) {
-            bytes.push_back(static_cast<char>(glyphs[to] >> 8));
-            bytes.push_back(static_cast<char>(glyphs[to] & 0xFF));
-        }
+        const size_t to = pieceAt(from, bytes);
         setProgram(programs[from]);
         float width = zpdf_stringWidth(pdfDoc, bytes.data(), static_cast<int64_t>(bytes.size()));
         // The character spacing after a word's last glyph, before a blank.
