@@ -1882,3 +1882,83 @@ TEST_F(PdfMakersTest, KernedWordsAndLeadersKeepTheirWordsThroughAfpOutput)
         }
     }
 }
+
+namespace
+{
+
+// The sweep's pages of tests/support/make-sweep-pdfs.py, made once.
+std::string& sweepFolder()
+{
+    static std::string folder;
+    return folder;
+}
+
+class PdfSweepTest : public PdfMakersTest
+{
+public:
+    static void SetUpTestSuite() { makeSuiteFiles("make-sweep-pdfs.py", "cidcff.pdf", sweepFolder()); }
+    static void TearDownTestSuite() { removeSuiteFiles(sweepFolder()); }
+    static std::string sweep(const char* name) { return sweepFolder() + "/" + name + ".pdf"; }
+};
+
+} // namespace
+
+// Font programs the input embeds go into PDF and PDF/A output as programs
+// of their kind, cut to the glyphs shown where they came whole: ReportLab's
+// whole Type 1 programs (TeX Gyre text, and formulas drawn from the pieces
+// of an embedded Symbol, as TeX draws them from its extension font) as Type
+// 1 subsets, and cairo's CID-keyed CFF subsets (Cyrillic, Greek and signs
+// beyond Windows ANSI) as CID-keyed CFF with their widths and Unicode values.
+// Each output is sound to qpdf, reads as pdftotext reads the input, inks as
+// pdftoppm draws the input, and its PDF/A passes Preflight.
+TEST_F(PdfSweepTest, EmbeddedProgramsAreCarriedAsProgramsOfTheirKind)
+{
+    const struct {
+        const char* name;
+        const char* program; // as pdffonts names every font of the output
+        bool subsets;        // every font a subset by its tag
+    } inputs[] = {{"math", "Type 1 ", true}, {"cidcff", "", true}};
+    for (const auto& in : inputs) {
+        const std::string pdf = input(sweep(in.name), in.name);
+        for (const char* type : {"-PDF", "-PDFA:B"}) {
+            SCOPED_TRACE(std::string(in.name) + " " + type);
+            const std::string out = path("out");
+            zpdfRun("rm -rf '" + out + "'; mkdir '" + out + "'");
+            std::string console;
+            ASSERT_EQ(0, run({"-pdfin", type, "-op:" + out, pdf}, &console)) << console;
+            const std::string ours = out + "/" + in.name + ".pdf";
+            const std::string fonts = zpdfRun("pdffonts '" + ours + "'");
+            std::istringstream lines(fonts);
+            std::string line;
+            int carried = 0;
+            for (int n = 0; std::getline(lines, line); ++n) {
+                if (n < 2)
+                    continue;
+                EXPECT_THAT(line, HasSubstr(in.program));
+                EXPECT_THAT(line, ::testing::ContainsRegex(in.subsets ? "^[A-Z]{6}\\+.* yes +yes +yes +[0-9]+ +0$"
+                                                                      : " yes +(yes|no) +yes +[0-9]+ +0$"));
+                ++carried;
+            }
+            EXPECT_GT(carried, 0);
+            if (std::string(in.name) == "cidcff")
+                EXPECT_THAT(fonts, HasSubstr("CID Type 0C")) << fonts;
+            EXPECT_THAT(zpdfRun("qpdf --check '" + ours + "' 2>&1"), HasSubstr("No syntax or stream encoding errors"));
+            expectSameWords(pdftotext(pdf, "expected.txt"), pdftotext(ours, "actual.txt"));
+            zpdfRun("pdftoppm -r 150 -f 1 -l 1 '" + pdf + "' > '" + path("theirs.ppm") + "'");
+            zpdfRun("pdftoppm -r 150 -f 1 -l 1 '" + ours + "' > '" + path("ours.ppm") + "'");
+            const InkVerdict v = inkMatch(vmrReadNetpbm(vmrReadFile(path("ours.ppm"))),
+                                          vmrReadNetpbm(vmrReadFile(path("theirs.ppm"))), 2);
+            EXPECT_GE(v.ratio, 0.9);
+            EXPECT_LE(v.ratio, 1.1);
+            EXPECT_LE(v.unmatched, 0.01);
+            if (type[4] == 'A') {
+                int status = -1;
+                const std::string verdict = zpdfPreflightA1b(ours, &status);
+                EXPECT_THAT(verdict, HasSubstr("is a valid PDF/A-1b file")) << verdict;
+            } else {
+                // Cut to what the page shows: well under the input's whole programs.
+                EXPECT_LT(vmrReadFile(ours).size(), vmrReadFile(pdf).size() / (in.name[0] == 'm' ? 3 : 1));
+            }
+        }
+    }
+}
