@@ -931,6 +931,17 @@ InkVerdict inkMatch(const vmrPicture& ours, const vmrPicture& theirs, int reach)
     return v;
 }
 
+// The first pages of two PDFs as pdftoppm draws them at dpi (pictures kept
+// in folder), ours against theirs as inkMatch judges them, within two pels.
+InkVerdict firstPagesInk(const std::string& ours, const std::string& theirs, int dpi, const std::string& folder)
+{
+    const std::string r = "pdftoppm -r " + std::to_string(dpi) + " -f 1 -l 1 '";
+    zpdfRun(r + theirs + "' > '" + folder + "/theirs.ppm'");
+    zpdfRun(r + ours + "' > '" + folder + "/ours.ppm'");
+    return inkMatch(vmrReadNetpbm(vmrReadFile(folder + "/ours.ppm")), vmrReadNetpbm(vmrReadFile(folder + "/theirs.ppm")),
+                    2);
+}
+
 class PdfRulesTest : public vmrApiTest
 {
 public:
@@ -1203,10 +1214,7 @@ TEST_F(PdfMakersTest, PdfPdfAAndAfpCarryTheEmbeddedFontPrograms)
             ++carried;
         }
         EXPECT_GT(carried, 0);
-        zpdfRun("pdftoppm -r 150 -f 1 -l 1 '" + pdf + "' > '" + path("theirs.ppm") + "'");
-        zpdfRun("pdftoppm -r 150 -f 1 -l 1 '" + ours + "' > '" + path("ours.ppm") + "'");
-        const InkVerdict v = inkMatch(vmrReadNetpbm(vmrReadFile(path("ours.ppm"))),
-                                      vmrReadNetpbm(vmrReadFile(path("theirs.ppm"))), 2);
+        const InkVerdict v = firstPagesInk(ours, pdf, 150, path(""));
         EXPECT_GE(v.ratio, 0.9);
         EXPECT_LE(v.ratio, 1.1);
         EXPECT_LE(v.unmatched, 0.01);
@@ -1273,13 +1281,10 @@ TEST_F(PdfMakersTest, PdfAEmbedsTheSystemFontsAsSubsetsOfTheGlyphsShown)
         const std::string verdict = zpdfPreflightA1b(ours, &status);
         EXPECT_THAT(verdict, HasSubstr("is a valid PDF/A-1b file")) << verdict;
         expectSameWords(pdftotext(pdf, "expected.txt"), pdftotext(ours, "actual.txt"));
-        zpdfRun("pdftoppm -r 100 -f 1 -l 1 '" + pdf + "' > '" + path("theirs.ppm") + "'");
-        zpdfRun("pdftoppm -r 100 -f 1 -l 1 '" + ours + "' > '" + path("ours.ppm") + "'");
         // Every letter inked (an emptied glyph would leave its place
         // blank); Liberation draws a little heavier than the peer's own
         // stand-in for the unembedded fonts.
-        const InkVerdict v = inkMatch(vmrReadNetpbm(vmrReadFile(path("ours.ppm"))),
-                                      vmrReadNetpbm(vmrReadFile(path("theirs.ppm"))), 2);
+        const InkVerdict v = firstPagesInk(ours, pdf, 100, path(""));
         EXPECT_GE(v.ratio, 0.9);
         EXPECT_LE(v.ratio, 1.15);
         EXPECT_LE(v.unmatched, 0.01);
@@ -1945,10 +1950,7 @@ TEST_F(PdfSweepTest, EmbeddedProgramsAreCarriedAsProgramsOfTheirKind)
                 EXPECT_THAT(fonts, HasSubstr("CID Type 0C")) << fonts;
             EXPECT_THAT(zpdfRun("qpdf --check '" + ours + "' 2>&1"), HasSubstr("No syntax or stream encoding errors"));
             expectSameWords(pdftotext(pdf, "expected.txt"), pdftotext(ours, "actual.txt"));
-            zpdfRun("pdftoppm -r 150 -f 1 -l 1 '" + pdf + "' > '" + path("theirs.ppm") + "'");
-            zpdfRun("pdftoppm -r 150 -f 1 -l 1 '" + ours + "' > '" + path("ours.ppm") + "'");
-            const InkVerdict v = inkMatch(vmrReadNetpbm(vmrReadFile(path("ours.ppm"))),
-                                          vmrReadNetpbm(vmrReadFile(path("theirs.ppm"))), 2);
+            const InkVerdict v = firstPagesInk(ours, pdf, 150, path(""));
             EXPECT_GE(v.ratio, 0.9);
             EXPECT_LE(v.ratio, 1.1);
             EXPECT_LE(v.unmatched, 0.01);
