@@ -211,12 +211,15 @@ def ocr_page():
     img.save(scan)
     c = canvas.Canvas(out + "/ocr.pdf", pagesize=A4)
     c.drawImage(scan, 72, 500, width=480, height=144)
+    # The render mode belongs to the graphics state: kept to the layer.
+    c.saveState()
     for i, line in enumerate(lines):
         t = c.beginText(72 + 20 * 0.48, 644 - (20 + 90 * i + 34) * 0.48)
         t.setTextRenderMode(3)
         t.setFont("Times-Roman", 20)
         t.textOut(line)
         c.drawText(t)
+    c.restoreState()
     c.setFont("Times-Roman", 12)
     c.drawString(72, 450, "A visible line of the page below the scan.")
     c.showPage()
