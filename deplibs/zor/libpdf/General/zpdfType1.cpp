@@ -592,12 +592,14 @@ std::vector<unsigned char> zpdfType1Subset(const unsigned char* data, const size
             return {};
         if (name != ".notdef" && keep.count(name) == 0)
             continue;
-        if (lenIV >= 0) {
-            const std::vector<unsigned char> glyph = decrypt(&plain[body], length, kCharStringKey);
-            if (glyph.size() >= static_cast<size_t>(lenIV) &&
-                usesSeac(glyph.data() + lenIV, glyph.size() - static_cast<size_t>(lenIV)))
-                return {};
-        }
+        // A lenIV of -1: the charstrings are not encrypted.
+        const std::vector<unsigned char> glyph =
+            lenIV >= 0 ? decrypt(&plain[body], length, kCharStringKey)
+                       : std::vector<unsigned char>(plain.begin() + static_cast<std::ptrdiff_t>(body),
+                                                    plain.begin() + static_cast<std::ptrdiff_t>(body + length));
+        const size_t skip = lenIV > 0 ? static_cast<size_t>(lenIV) : 0;
+        if (glyph.size() < skip || usesSeac(glyph.data() + skip, glyph.size() - skip))
+            return {};
         entries.insert(entries.end(), plain.begin() + static_cast<std::ptrdiff_t>(entryStart),
                        plain.begin() + static_cast<std::ptrdiff_t>(at));
         ++kept;
