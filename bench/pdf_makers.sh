@@ -15,14 +15,22 @@
 # below) set as man -t sets them: groff, then Ghostscript, and "eqn" a page
 # of formulas (radicals, big parentheses and brackets, sums, integrals) set
 # by groff's eqn and Ghostscript's prepress setting, which embeds its Symbol.
-# The last two columns judge the PDF output's pictures against the input's
-# (pdftoppm at 60 pels an inch, tests/support/ink-match.py): the largest
-# distance of a page's ink ratio from 1, and the largest share of unmatched
-# dark pels.
+# "sweep" are the pages of tests/support/make-sweep-pdfs.py, one row each:
+# formulas in embedded Type 1 programs with pieces of an embedded Symbol,
+# ReportLab's superscripts and subscripts, an OCR'd scan's invisible text,
+# spacing and scaling, a file with bookmarks read from page 2 to 4 (-pp:2-4,
+# judged against those pages of the input) and cairo's CID-keyed CFF fonts.
+# Further columns judge the PDF output's pictures against the input's
+# (pdftoppm at 60 pels an inch, tests/support/ink-match.py), and the PNG
+# output's against pdftoppm's grey picture of the input at 150 (PNG_DPI):
+# the largest distance of a page's ink ratio from 1, and the largest share
+# of unmatched dark pels; then the files whose PDF/A-1b output PDFBox
+# Preflight finds valid, and the recall of the AFP output read back as text.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 velmora=$(realpath "${1:?usage: pdf_makers.sh VELMORA [ROUNDS [FOLDER]]}")
 rounds=${2:-3}
+png_dpi=${PNG_DPI:-150}
 folder=${3:-$(mktemp -d)}
 mkdir -p "$folder"
 "$here/tests/support/make-maker-pdfs.sh" "$folder" "$rounds" >/dev/null
@@ -44,50 +52,91 @@ find /usr/share/doc -name '*.pdf' 2>/dev/null | sort | while read -r doc; do
     cp "$doc" "$folder/pdftex/doc-$(basename "$doc")"
   fi
 done
+mkdir -p "$folder/sweep"
+"$here/tests/support/make-sweep-pdfs.py" "$folder/sweep" >/dev/null || true
 run=$(mktemp -d)
 trap 'rm -rf "$run"' EXIT
+java=(java -XX:TieredStopAtLevel=1 -XX:CICompilerCount=1 -XX:+UseSerialGC -cp
+  /usr/share/java/preflight.jar:/usr/share/java/pdfbox2.jar:/usr/share/java/fontbox2.jar:/usr/share/java/xmpbox.jar:/usr/share/java/commons-logging.jar:/usr/share/java/javax.activation.jar:/usr/share/java/jaxb-api.jar
+  org.apache.pdfbox.preflight.Validator_A1b)
 
-judge() { # maker pdf...
-  local maker=$1
-  shift
-  local pages=0 equal=0 found=0 total=0 pequal=0 pfound=0 line p e f t ink=0 lost=0
-  for pdf in "$@"; do
-    rm -rf "$run"/*
-    mkdir "$run/out"
-    cp "$pdf" "$run/in.pdf"
-    (cd "$run" && "$velmora" -pdfin -ASCII -q in.pdf >/dev/null 2>&1) || true
-    (cd "$run" && "$velmora" -pdfin -PDF -q -op:out in.pdf >/dev/null 2>&1) || true
-    pdftotext -enc UTF-8 "$pdf" "$run/theirs.txt" 2>/dev/null || true
-    [ -f "$run/in.txt" ] || : > "$run/in.txt"
-    pdftotext -enc UTF-8 "$run/out/in.pdf" "$run/ours.txt" 2>/dev/null || : > "$run/ours.txt"
-    line=$("$here/tests/support/pdf-words.py" "$run/theirs.txt" "$run/in.txt" |
-      awk '{ p++; e += $3 == "equal"; f += $4; t += $5 } END { print p + 0, e + 0, f + 0, t + 0 }')
-    read -r p e f t <<< "$line"
-    pages=$((pages + p)); equal=$((equal + e)); found=$((found + f)); total=$((total + t))
-    line=$("$here/tests/support/pdf-words.py" "$run/theirs.txt" "$run/ours.txt" |
-      awk '{ e += $3 == "equal"; f += $4 } END { print e + 0, f + 0 }')
-    read -r e f <<< "$line"
-    pequal=$((pequal + e)); pfound=$((pfound + f))
-    pdftoppm -r 60 "$pdf" "$run/theirs" 2>/dev/null || true
-    [ -s "$run/out/in.pdf" ] && pdftoppm -r 60 "$run/out/in.pdf" "$run/ours" 2>/dev/null
-    for theirs in "$run"/theirs-*.ppm; do
-      [ -f "$theirs" ] || continue
-      ours=${theirs/theirs-/ours-}
-      [ -f "$ours" ] || { ink=1; lost=1; continue; }
-      read -r ink lost <<< "$("$here/tests/support/ink-match.py" "$ours" "$theirs" |
-        awk -v i="$ink" -v l="$lost" '{ d = $2 - 1; d = d < 0 ? -d : d; print (d > i ? d : i), ($4 > l ? $4 : l) }')"
-    done
-    rm -f "$run"/theirs-*.ppm "$run"/ours-*.ppm
-  done
-  awk -v m="$maker" -v p=$pages -v e=$equal -v f=$found -v t=$total -v pe=$pequal -v pf=$pfound \
-    -v i="$ink" -v l="$lost" 'BEGIN {
-    printf "%-12s %6d %6d %7.1f%% %8.2f%% %6d %7.1f%% %8.2f%% %7.3f %7.3f%%\n", m, p, e, p ? 100 * e / p : 0,
-      t ? 100 * f / t : 100, pe, p ? 100 * pe / p : 0, t ? 100 * pf / t : 100, i, 100 * l }'
-  echo "$pages $equal $found $total $pequal $pfound" >> "$sum"
+# The words of the reading ($2) against pdftotext's ($1): "pages equal found total".
+words() {
+  "$here/tests/support/pdf-words.py" "$1" "$2" |
+    awk '{ p++; e += $3 == "equal"; f += $4; t += $5 } END { print p + 0, e + 0, f + 0, t + 0 }'
 }
 
-printf "%-12s %6s %6s %8s %9s %6s %8s %9s %7s %8s\n" maker pages equal "equal%" recall "PDF eq" "PDF eq%" "PDF rec" \
-  "ink-1" unmatch
+# The worst page of pictures ours-N against theirs-N (N as pdftoppm numbers
+# them, ours in the order written) into the globals named $1 (ink) and $2 (unmatched).
+pictures() {
+  local -n worst_ink=$1 worst_lost=$2
+  local theirs ours i=0 r l
+  local -a mine=()
+  mapfile -t mine < <(ls "$run"/ours-* 2>/dev/null | sort -V)
+  for theirs in $(ls "$run"/theirs-*.p?m 2>/dev/null | sort -V); do
+    ours=${mine[$i]:-}
+    i=$((i + 1))
+    if [ -z "$ours" ]; then worst_ink=1; worst_lost=1; continue; fi
+    read -r r l <<< "$("$here/tests/support/ink-match.py" "$ours" "$theirs" | awk '{ print $2, $4 }')"
+    read -r worst_ink worst_lost <<< "$(awk -v r="$r" -v l="$l" -v i="$worst_ink" -v w="$worst_lost" \
+      'BEGIN { d = r - 1; d = d < 0 ? -d : d; print (d > i ? d : i), (l > w ? l : w) }')"
+  done
+}
+
+judge() { # maker pdf... (RANGE, when set, the pages read: "2-4")
+  local maker=$1
+  shift
+  local pages=0 equal=0 found=0 total=0 pequal=0 pfound=0 line p e f t ink=0 lost=0 ping=0 plost=0
+  local valid=0 files=0 afound=0 atotal=0 pp=() span=()
+  if [ -n "${RANGE:-}" ]; then pp=(-pp:"$RANGE"); span=(-f "${RANGE%-*}" -l "${RANGE#*-}"); fi
+  for pdf in "$@"; do
+    rm -rf "$run"/*
+    mkdir "$run/out" "$run/outa" "$run/afp" "$run/back" "$run/png"
+    cp "$pdf" "$run/in.pdf"
+    printf "[Settings]\nResolution=%s\n" "$png_dpi" > "$run/png.ini"
+    (cd "$run" && "$velmora" -pdfin -ASCII -q "${pp[@]}" in.pdf >/dev/null 2>&1) || true
+    (cd "$run" && "$velmora" -pdfin -PDF -q "${pp[@]}" -op:out in.pdf >/dev/null 2>&1) || true
+    (cd "$run" && "$velmora" -pdfin -PDFA:B -q "${pp[@]}" -op:outa in.pdf >/dev/null 2>&1) || true
+    (cd "$run" && "$velmora" -pdfin -AFP -q "${pp[@]}" -op:afp in.pdf >/dev/null 2>&1) || true
+    (cd "$run" && "$velmora" -if:"$run/png.ini" -pdfin -PNG -q "${pp[@]}" -op:png in.pdf >/dev/null 2>&1) || true
+    if [ -s "$run/afp/in.afp" ]; then
+      local rf=()
+      [ -s "$run/afp/in.rgp" ] && rf=(-rf:afp/in.rgp)
+      (cd "$run" && "$velmora" "${rf[@]}" -ASCII -q -op:back afp/in.afp >/dev/null 2>&1) || true
+    fi
+    pdftotext -enc UTF-8 "${span[@]}" "$pdf" "$run/theirs.txt" 2>/dev/null || true
+    [ -f "$run/in.txt" ] || : > "$run/in.txt"
+    [ -f "$run/back/in.txt" ] || : > "$run/back/in.txt"
+    pdftotext -enc UTF-8 "$run/out/in.pdf" "$run/ours.txt" 2>/dev/null || : > "$run/ours.txt"
+    read -r p e f t <<< "$(words "$run/theirs.txt" "$run/in.txt")"
+    pages=$((pages + p)); equal=$((equal + e)); found=$((found + f)); total=$((total + t))
+    read -r p e f t <<< "$(words "$run/theirs.txt" "$run/ours.txt")"
+    pequal=$((pequal + e)); pfound=$((pfound + f))
+    read -r p e f t <<< "$(words "$run/theirs.txt" "$run/back/in.txt")"
+    afound=$((afound + f)); atotal=$((atotal + t))
+    files=$((files + 1))
+    [ -s "$run/outa/in.pdf" ] && "${java[@]}" "$run/outa/in.pdf" >/dev/null 2>&1 && valid=$((valid + 1))
+    pdftoppm -r 60 "${span[@]}" "$pdf" "$run/theirs" 2>/dev/null || true
+    [ -s "$run/out/in.pdf" ] && pdftoppm -r 60 "$run/out/in.pdf" "$run/ours" 2>/dev/null
+    pictures ink lost
+    rm -f "$run"/ours-* "$run"/theirs-*.ppm
+    pdftoppm -gray -r "$png_dpi" "${span[@]}" "$pdf" "$run/theirs" 2>/dev/null || true
+    for png in $(ls "$run"/png/*.png 2>/dev/null | sort -V); do
+      pngtopnm "$png" > "$run/ours-$(basename "$png" .png).ppm" 2>/dev/null
+    done
+    pictures ping plost
+    rm -f "$run"/theirs-* "$run"/ours-*
+  done
+  awk -v m="$maker" -v p=$pages -v e=$equal -v f=$found -v t=$total -v pe=$pequal -v pf=$pfound \
+    -v i="$ink" -v l="$lost" -v gi="$ping" -v gl="$plost" -v v=$valid -v n=$files -v af=$afound -v at=$atotal 'BEGIN {
+    printf "%-12s %6d %6d %7.1f%% %8.2f%% %6d %7.1f%% %8.2f%% %7.3f %7.3f%% %7.3f %7.3f%% %3d/%-3d %8.2f%%\n", m, p, e,
+      p ? 100 * e / p : 0, t ? 100 * f / t : 100, pe, p ? 100 * pe / p : 0, t ? 100 * pf / t : 100, i, 100 * l,
+      gi, 100 * gl, v, n, at ? 100 * af / at : 100 }'
+  echo "$pages $equal $found $total $pequal $pfound $valid $files $afound $atotal" >> "$sum"
+}
+
+printf "%-12s %6s %6s %8s %9s %6s %8s %9s %7s %8s %7s %8s %7s %9s\n" maker pages equal "equal%" recall "PDF eq" \
+  "PDF eq%" "PDF rec" "PDF i-1" "PDF unm" "PNG i-1" "PNG unm" "PDF/A" "AFP rec"
 sum="$folder/pdf_makers.sum"
 : > "$sum"
 for maker in ghostscript reportlab cairo wkhtmltopdf fop qpdf; do
@@ -96,7 +145,12 @@ done
 judge pdftex "$folder"/pdftex/*.pdf
 ls "$folder"/man/*.pdf >/dev/null 2>&1 && judge man "$folder"/man/*.pdf
 ls "$folder"/eqn/*.pdf >/dev/null 2>&1 && judge eqn "$folder"/eqn/*.pdf
-awk '{ p += $1; e += $2; f += $3; t += $4; pe += $5; pf += $6 } END {
-  printf "%-12s %6d %6d %7.1f%% %8.2f%% %6d %7.1f%% %8.2f%%\n", "all", p, e, p ? 100 * e / p : 0,
-    t ? 100 * f / t : 100, pe, p ? 100 * pe / p : 0, t ? 100 * pf / t : 100 }' "$sum"
+for page in math super ocr spacing cidcff; do
+  [ -s "$folder/sweep/$page.pdf" ] && judge "$page" "$folder/sweep/$page.pdf"
+done
+[ -s "$folder/sweep/outline.pdf" ] && RANGE=2-4 judge "outline -pp" "$folder/sweep/outline.pdf"
+awk '{ p += $1; e += $2; f += $3; t += $4; pe += $5; pf += $6; v += $7; n += $8; af += $9; at += $10 } END {
+  printf "%-12s %6d %6d %7.1f%% %8.2f%% %6d %7.1f%% %8.2f%% %7s %8s %7s %8s %3d/%-3d %8.2f%%\n", "all", p, e,
+    p ? 100 * e / p : 0, t ? 100 * f / t : 100, pe, p ? 100 * pe / p : 0, t ? 100 * pf / t : 100, "", "", "", "",
+    v, n, at ? 100 * af / at : 100 }' "$sum"
 rm -f "$sum"

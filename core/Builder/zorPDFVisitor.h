@@ -239,10 +239,11 @@ public:
     // input's own procedures paint, so the page shows what the input shows.
     // False, nothing written, for any other text.
     bool writeTextUsingType3Glyphs(zorTextObject* text, zorAFPFont* font);
-    // A text of PDF input whose simple font the input embeds as a Type 1
-    // or a compact (CFF, bare or inside OpenType) program: shown in that
-    // program, carried as it is, by the input's own codes, the glyph names
-    // of its codes as the encoding and the widths from the program's glyphs
+    // A text of PDF input whose font the input embeds as a Type 1 or a
+    // compact (CFF, bare or inside OpenType) program: shown in that program,
+    // carried as it is, by the input's own codes (a simple font with the
+    // glyph names of its codes as its encoding) or CIDs (a composite font
+    // over a CID-keyed program); widths from the program's glyphs
     // (zorPDFVisitorGlyphText.cpp). False, nothing written, when the
     // program is none of these.
     bool writeTextUsingCarriedProgram(zorTextObject* text, zorAFPFont* font, const std::string& file);

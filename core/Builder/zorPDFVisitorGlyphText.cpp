@@ -97,7 +97,7 @@ namespace {
 // what its font in the output knows. Widths are the program's own, read
 // through FreeType, so they agree with the glyphs a reader draws.
 struct CarriedFont {
-    enum Kind { NONE, TYPE1, CFF };
+    enum Kind { NONE, TYPE1, CFF, CID_CFF };
     Kind kind = NONE;
     // The program as the output embeds it: PFB segments for a Type 1
     // program (its clear, encrypted and trailing parts), the bare CFF
@@ -120,6 +120,9 @@ struct CarriedFont {
     int32_t ligatures[256] = {};
     // A Type 1 program's glyph names as its descriptor lists them.
     std::string charSet;
+    // A CID-keyed program: the CIDs shown, with their widths and Unicode
+    // values, sorted.
+    std::map<uint16_t, std::pair<uint16_t, int32_t>> cids;
     ~CarriedFont()
     {
         if (face != nullptr)
@@ -127,8 +130,8 @@ struct CarriedFont {
         if (library != nullptr)
             FT_Done_FreeType(library);
     }
-    // The advance of a glyph in 1000 units an em; 0 for one the program
-    // lacks.
+    // The advance of a glyph (an index, or a CID of a CID-keyed program) in
+    // 1000 units an em; 0 for one the program lacks.
     uint16_t advance(unsigned int glyph) const
     {
         if (face == nullptr || FT_Load_Glyph(face, glyph, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING) != 0)
@@ -245,8 +248,7 @@ size_t skipIndex(const std::vector<unsigned char>& p, size_t at, size_t* first =
 }
 
 // A bare CFF program: -1 not one, 1 CID-keyed (its top dictionary begins
-// with the ROS operator), which only a composite font could carry, 0 a
-// simple one.
+// with the ROS operator), 0 a simple one.
 int cffKind(const std::vector<unsigned char>& p)
 {
     if (p.size() < 8 || p[0] != 1 || p[2] < 4)
@@ -696,11 +698,13 @@ bool zorPDFVisitor::writeTextUsingCarriedProgram(zorTextObject* text, zorAFPFont
             zorUtils::readFile(file.c_str(), &bytes, &length) == 1 && bytes != nullptr)
             raw.assign(bytes, bytes + length);
         delete[] bytes;
-        // A composite font's program (CID-keyed CFF) keeps its substitute.
         const bool composite = isCIDKeyed(font);
         std::vector<unsigned char> cff = raw.size() >= 4 && std::memcmp(raw.data(), "OTTO", 4) == 0 ? cffTableOf(raw) : raw;
         const int cffIs = cffKind(cff);
-        if (cffIs == 0 && !composite) {
+        if (cffIs == 1 && composite) {
+            c.kind = CarriedFont::CID_CFF;
+            c.program.swap(cff);
+        } else if (cffIs == 0 && !composite) {
             c.kind = CarriedFont::CFF;
             c.program.swap(cff);
         } else if (!composite) {
@@ -761,14 +765,20 @@ bool zorPDFVisitor::writeTextUsingCarriedProgram(zorTextObject* text, zorAFPFont
     if (c.kind == CarriedFont::NONE)
         return false;
 
-    // The codes as the input has them.
+    // The codes as the input has them: CIDs of a composite font, bytes of
+    // a simple one.
     std::vector<unsigned int> codes;
-    const unsigned char* shown = reinterpret_cast<const unsigned char*>(text->getOrgText());
-    for (int i = 0; shown != nullptr && i < text->getOrgTextStored(); ++i)
-        codes.push_back(shown[i]);
+    if (c.kind == CarriedFont::CID_CFF) {
+        for (int i = 0; i < text->getCIDCount(); ++i)
+            codes.push_back(text->getCIDs()[i]);
+    } else {
+        const unsigned char* bytes = reinterpret_cast<const unsigned char*>(text->getOrgText());
+        for (int i = 0; bytes != nullptr && i < text->getOrgTextStored(); ++i)
+            codes.push_back(bytes[i]);
+    }
     if (codes.empty())
         return false;
-    if (!c.codesSet) {
+    if (c.kind != CarriedFont::CID_CFF && !c.codesSet) {
         // The encoding: each code of the input's table by its glyph's name.
         de::tovi::ips::EncodingTableResource* table = font->getEncodingTableResource(font->getEncoding());
         de::tovi::ips::_EncTable** entries = table != nullptr ? table->getEncondingTable() : nullptr;
@@ -806,9 +816,15 @@ bool zorPDFVisitor::writeTextUsingCarriedProgram(zorTextObject* text, zorAFPFont
     const bool ownPaired = own.size() == codes.size();
     for (size_t i = 0; i < codes.size(); ++i) {
         int32_t u = paired && unicode[i] > 0 ? unicode[i] : ownPaired && own[i] > 0 ? own[i] : -1;
-        if (c.ligatures[codes[i]] != 0)
+        if (c.kind != CarriedFont::CID_CFF && c.ligatures[codes[i]] != 0)
             u = c.ligatures[codes[i]];
-        if (u >= 0 && c.unicodes[codes[i]] < 0) {
+        if (c.kind == CarriedFont::CID_CFF) {
+            if (codes[i] > 0xFFFF)
+                return false;
+            auto at = c.cids.emplace(static_cast<uint16_t>(codes[i]), std::make_pair(c.advance(codes[i]), u)).first;
+            if (at->second.second < 0)
+                at->second.second = u;
+        } else if (u >= 0 && c.unicodes[codes[i]] < 0) {
             c.unicodes[codes[i]] = u;
             ++c.knownUnicodes;
         }
@@ -839,14 +855,34 @@ bool zorPDFVisitor::writeTextUsingCarriedProgram(zorTextObject* text, zorAFPFont
     _zpdf_font_desc desc = c.descriptor;
     std::string baseName = c.baseName;
     desc.fontName = &baseName[0];
-    const int rc = zpdf_setFontUsingStream(pdfDoc, c.kind == CarriedFont::CFF ? 7 : 0, c.name.c_str(),
-                                           baseName.c_str(), nullptr, 0, size, 255, c.widths, &desc, c.name.c_str(),
-                                           c.program.data(), static_cast<int64_t>(c.program.size()), nullptr,
-                                           c.differences.data(), static_cast<int64_t>(c.differences.size()),
-                                           c.unicodes.data(), c.knownUnicodes + 1);
-    if (rc == 0 && !c.charSet.empty())
-        zpdf_setFontCharSet(pdfDoc, c.name.c_str(), c.charSet.c_str());
-    const std::string bytes(codes.begin(), codes.end());
+    std::string bytes;
+    int rc;
+    if (c.kind == CarriedFont::CID_CFF) {
+        std::vector<uint16_t> ids, widths;
+        std::vector<int32_t> unicodes;
+        for (const auto& g : c.cids) {
+            ids.push_back(g.first);
+            widths.push_back(g.second.first);
+            unicodes.push_back(g.second.second);
+        }
+        rc = zpdf_setCIDFontUsingStream(pdfDoc, c.name.c_str(), baseName.c_str(), size, &desc, c.name.c_str(),
+                                        c.program.data(), static_cast<int64_t>(c.program.size()),
+                                        static_cast<int>(ids.size()), ids.data(), widths.data(), unicodes.data());
+        for (unsigned int code : codes) {
+            bytes.push_back(static_cast<char>(code >> 8));
+            bytes.push_back(static_cast<char>(code & 0xFF));
+        }
+    } else {
+        rc = zpdf_setFontUsingStream(pdfDoc, c.kind == CarriedFont::CFF ? 7 : 0, c.name.c_str(), baseName.c_str(),
+                                     nullptr, 0, size, 255, c.widths, &desc, c.name.c_str(), c.program.data(),
+                                     static_cast<int64_t>(c.program.size()), nullptr, c.differences.data(),
+                                     static_cast<int64_t>(c.differences.size()), c.unicodes.data(),
+                                     c.knownUnicodes + 1);
+        for (unsigned int code : codes)
+            bytes.push_back(static_cast<char>(code));
+        if (rc == 0 && !c.charSet.empty())
+            zpdf_setFontCharSet(pdfDoc, c.name.c_str(), c.charSet.c_str());
+    }
     checkLibraryCall("writeTextUsingCarriedProgram()->zpdf_setFontUsingStream()", rc);
     unsigned long flags = 0;
     if (zorTextObject::isIncrementSet(text->getInterCharacterIncrement())) {
@@ -855,7 +891,7 @@ bool zorPDFVisitor::writeTextUsingCarriedProgram(zorTextObject* text, zorAFPFont
     }
     // The input's word spacing widens its code 32 as it did there: the
     // space increment less that code's own width.
-    if (zorTextObject::isIncrementSet(text->getVariableSpaceIncrement()) &&
+    if (c.kind != CarriedFont::CID_CFF && zorTextObject::isIncrementSet(text->getVariableSpaceIncrement()) &&
         bytes.find(' ') != std::string::npos) {
         zpdf_setWordSpacing(pdfDoc, text->getVariableSpaceIncrement() * 72 / upi - zpdf_stringWidth(pdfDoc, " ", 1));
         flags |= 1;

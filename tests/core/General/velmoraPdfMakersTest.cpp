@@ -931,6 +931,17 @@ InkVerdict inkMatch(const vmrPicture& ours, const vmrPicture& theirs, int reach)
     return v;
 }
 
+// The first pages of two PDFs as pdftoppm draws them at dpi (pictures kept
+// in folder), ours against theirs as inkMatch judges them, within two pels.
+InkVerdict firstPagesInk(const std::string& ours, const std::string& theirs, int dpi, const std::string& folder)
+{
+    const std::string r = "pdftoppm -r " + std::to_string(dpi) + " -f 1 -l 1 '";
+    zpdfRun(r + theirs + "' > '" + folder + "/theirs.ppm'");
+    zpdfRun(r + ours + "' > '" + folder + "/ours.ppm'");
+    return inkMatch(vmrReadNetpbm(vmrReadFile(folder + "/ours.ppm")), vmrReadNetpbm(vmrReadFile(folder + "/theirs.ppm")),
+                    2);
+}
+
 class PdfRulesTest : public vmrApiTest
 {
 public:
@@ -1203,10 +1214,7 @@ TEST_F(PdfMakersTest, PdfPdfAAndAfpCarryTheEmbeddedFontPrograms)
             ++carried;
         }
         EXPECT_GT(carried, 0);
-        zpdfRun("pdftoppm -r 150 -f 1 -l 1 '" + pdf + "' > '" + path("theirs.ppm") + "'");
-        zpdfRun("pdftoppm -r 150 -f 1 -l 1 '" + ours + "' > '" + path("ours.ppm") + "'");
-        const InkVerdict v = inkMatch(vmrReadNetpbm(vmrReadFile(path("ours.ppm"))),
-                                      vmrReadNetpbm(vmrReadFile(path("theirs.ppm"))), 2);
+        const InkVerdict v = firstPagesInk(ours, pdf, 150, path(""));
         EXPECT_GE(v.ratio, 0.9);
         EXPECT_LE(v.ratio, 1.1);
         EXPECT_LE(v.unmatched, 0.01);
@@ -1273,13 +1281,10 @@ TEST_F(PdfMakersTest, PdfAEmbedsTheSystemFontsAsSubsetsOfTheGlyphsShown)
         const std::string verdict = zpdfPreflightA1b(ours, &status);
         EXPECT_THAT(verdict, HasSubstr("is a valid PDF/A-1b file")) << verdict;
         expectSameWords(pdftotext(pdf, "expected.txt"), pdftotext(ours, "actual.txt"));
-        zpdfRun("pdftoppm -r 100 -f 1 -l 1 '" + pdf + "' > '" + path("theirs.ppm") + "'");
-        zpdfRun("pdftoppm -r 100 -f 1 -l 1 '" + ours + "' > '" + path("ours.ppm") + "'");
         // Every letter inked (an emptied glyph would leave its place
         // blank); Liberation draws a little heavier than the peer's own
         // stand-in for the unembedded fonts.
-        const InkVerdict v = inkMatch(vmrReadNetpbm(vmrReadFile(path("ours.ppm"))),
-                                      vmrReadNetpbm(vmrReadFile(path("theirs.ppm"))), 2);
+        const InkVerdict v = firstPagesInk(ours, pdf, 100, path(""));
         EXPECT_GE(v.ratio, 0.9);
         EXPECT_LE(v.ratio, 1.15);
         EXPECT_LE(v.unmatched, 0.01);
@@ -1879,6 +1884,84 @@ TEST_F(PdfMakersTest, KernedWordsAndLeadersKeepTheirWordsThroughAfpOutput)
                 args.insert(args.begin(), "-rf:" + path("afp/kern.rgp"));
             ASSERT_EQ(0, run(args));
             EXPECT_EQ(expected, wordsOf(zpdfRun("pdftotext '" + path("out/kern.pdf") + "' -"))) << "AFP to PDF";
+        }
+    }
+}
+
+namespace
+{
+
+// The sweep's pages of tests/support/make-sweep-pdfs.py, made once.
+std::string& sweepFolder()
+{
+    static std::string folder;
+    return folder;
+}
+
+class PdfSweepTest : public PdfMakersTest
+{
+public:
+    static void SetUpTestSuite() { makeSuiteFiles("make-sweep-pdfs.py", "cidcff.pdf", sweepFolder()); }
+    static void TearDownTestSuite() { removeSuiteFiles(sweepFolder()); }
+    static std::string sweep(const char* name) { return sweepFolder() + "/" + name + ".pdf"; }
+};
+
+} // namespace
+
+// Font programs the input embeds go into PDF and PDF/A output as programs
+// of their kind, cut to the glyphs shown where they came whole: ReportLab's
+// whole Type 1 programs (TeX Gyre text, and formulas drawn from the pieces
+// of an embedded Symbol, as TeX draws them from its extension font) as Type
+// 1 subsets, and cairo's subsets as they are: its CID-keyed CFF (Cyrillic,
+// Greek and signs beyond Windows ANSI) as CID-keyed CFF with their widths
+// and Unicode values, not in a stand-in font.
+// Each output is sound to qpdf, reads as pdftotext reads the input, inks as
+// pdftoppm draws the input, and its PDF/A passes Preflight.
+TEST_F(PdfSweepTest, EmbeddedProgramsAreCarriedAsProgramsOfTheirKind)
+{
+    const struct {
+        const char* name;
+        const char* program; // as pdffonts names every font of the output
+        bool whole;          // the input embeds its programs whole: every font a subset by its tag
+    } inputs[] = {{"math", "Type 1 ", true}, {"cidcff", "", false}};
+    for (const auto& in : inputs) {
+        const std::string pdf = input(sweep(in.name), in.name);
+        for (const char* type : {"-PDF", "-PDFA:B"}) {
+            SCOPED_TRACE(std::string(in.name) + " " + type);
+            const std::string out = path("out");
+            zpdfRun("rm -rf '" + out + "'; mkdir '" + out + "'");
+            std::string console;
+            ASSERT_EQ(0, run({"-pdfin", type, "-op:" + out, pdf}, &console)) << console;
+            const std::string ours = out + "/" + in.name + ".pdf";
+            const std::string fonts = zpdfRun("pdffonts '" + ours + "'");
+            std::istringstream lines(fonts);
+            std::string line;
+            int carried = 0;
+            for (int n = 0; std::getline(lines, line); ++n) {
+                if (n < 2)
+                    continue;
+                EXPECT_THAT(line, HasSubstr(in.program));
+                EXPECT_THAT(line, ::testing::ContainsRegex(in.whole ? "^[A-Z]{6}\\+.* yes +yes +yes +[0-9]+ +0$"
+                                                                      : " yes +(yes|no) +yes +[0-9]+ +0$"));
+                ++carried;
+            }
+            EXPECT_GT(carried, 0);
+            if (std::string(in.name) == "cidcff")
+                EXPECT_THAT(fonts, HasSubstr("CID Type 0C")) << fonts;
+            EXPECT_THAT(zpdfRun("qpdf --check '" + ours + "' 2>&1"), HasSubstr("No syntax or stream encoding errors"));
+            expectSameWords(pdftotext(pdf, "expected.txt"), pdftotext(ours, "actual.txt"));
+            const InkVerdict v = firstPagesInk(ours, pdf, 150, path(""));
+            EXPECT_GE(v.ratio, 0.9);
+            EXPECT_LE(v.ratio, 1.1);
+            EXPECT_LE(v.unmatched, 0.01);
+            if (type[4] == 'A') {
+                int status = -1;
+                const std::string verdict = zpdfPreflightA1b(ours, &status);
+                EXPECT_THAT(verdict, HasSubstr("is a valid PDF/A-1b file")) << verdict;
+            } else if (in.whole) {
+                // Cut to what the page shows: well under the input's whole programs.
+                EXPECT_LT(vmrReadFile(ours).size(), vmrReadFile(pdf).size() / 2);
+            }
         }
     }
 }

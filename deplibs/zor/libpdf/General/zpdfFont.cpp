@@ -181,9 +181,9 @@ int glyphWidth(const _zpdf_glyph_list* g, int glyph)
     return 0;
 }
 
-// The program of a TrueType (1), other (2) or compact (4, a simple font's)
-// font kept in memory for the record; PDF/A files learn the notices of the
-// TrueType ones for the font's metadata.
+// The program of a TrueType (1), other (2) or compact (4 a simple font's,
+// 5 a CID-keyed one) font kept in memory for the record; PDF/A files learn
+// the notices of the TrueType ones for the font's metadata.
 bool holdProgram(_zpdf_doc* doc, _zpdf_ext_font* record, int type, const unsigned char* program,
                  int64_t programLength)
 {
@@ -900,6 +900,27 @@ int zpdf_setGlyphFontUsingFile(_zpdf_doc* doc, const char* fontName, const char*
     doc->currentFont = doc->fontCount++;
     addFontToPage(doc, size);
     return 0;
+}
+
+int zpdf_setCIDFontUsingStream(_zpdf_doc* doc, const char* fontName, const char* baseFontName, float size,
+                               const _zpdf_font_desc* descriptor, const char* programName,
+                               const unsigned char* program, int64_t programLength, int glyphCount,
+                               const uint16_t* glyphs, const uint16_t* widths, const int32_t* unicodes)
+{
+    if (doc == nullptr || programName == nullptr)
+        return -1;
+    // The program is held once under its name; the composite font then
+    // finds it there as it finds a file read before.
+    if (zpdfFindExtFont(doc, programName) == nullptr) {
+        if (program == nullptr || programLength <= 0)
+            return -1;
+        _zpdf_ext_font* record = zpdfNewExtFont(doc);
+        if (record == nullptr || (record->name = zpdfCopy(programName)) == nullptr ||
+            !holdProgram(doc, record, 5, program, programLength))
+            return -1;
+    }
+    return zpdf_setGlyphFontUsingFile(doc, fontName, baseFontName, size, descriptor, programName, glyphCount, glyphs,
+                                      widths, unicodes);
 }
 
 int zpdf_setFontCharSet(_zpdf_doc* doc, const char* programName, const char* charSet)

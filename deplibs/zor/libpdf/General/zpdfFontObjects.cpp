@@ -2,6 +2,7 @@
 // encodings, ToUnicode maps, descriptors, composite descendants, embedded
 // programs, Type 3 glyph procedures, and the named encoding dictionaries.
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -254,10 +255,13 @@ void writeGlyphDescendant(_zpdf_doc* doc, const _zpdf_font* f)
 {
     const _zpdf_glyph_list* g = f->glyphList;
     _zpdf_FillAndWriteIndirectObjectBegin(doc, g->descendantObject);
-    zpdfPrintf(doc, "<<\n/Type /Font\n/Subtype /CIDFontType2\n/BaseFont /%s%s\n"
+    // A CID-keyed compact program finds its glyphs by CID itself.
+    const bool compact = f->descriptor->extFont != nullptr && f->descriptor->extFont->kind == 5;
+    zpdfPrintf(doc, "<<\n/Type /Font\n/Subtype /%s\n/BaseFont /%s%s\n"
                     "/CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >>\n"
-                    "/FontDescriptor %d 0 R\n/CIDToGIDMap /Identity\n/DW 1000\n/W [",
-               subsetPrefix(f).c_str(), f->baseFontName, f->descriptor->objectNumber);
+                    "/FontDescriptor %d 0 R\n%s/DW 1000\n/W [",
+               compact ? "CIDFontType0" : "CIDFontType2", subsetPrefix(f).c_str(), f->baseFontName,
+               f->descriptor->objectNumber, compact ? "" : "/CIDToGIDMap /Identity\n");
     for (int i = 0; i < g->count;) {
         zpdfPrintf(doc, "\n%d [", g->glyphs[i]);
         int j = i;
@@ -295,7 +299,7 @@ void writeDescriptor(_zpdf_doc* doc, const _zpdf_font* f)
         zpdfPrintf(doc, "/FontFile %d 0 R\n", d->extFont->objectNumber);
     else if (d->extFont != nullptr && (d->extFont->kind == 1 || d->extFont->kind == 2))
         zpdfPrintf(doc, "/FontFile2 %d 0 R\n", d->extFont->objectNumber);
-    else if (d->extFont != nullptr && d->extFont->kind == 4)
+    else if (d->extFont != nullptr && (d->extFont->kind == 4 || d->extFont->kind == 5))
         zpdfPrintf(doc, "/FontFile3 %d 0 R\n", d->extFont->objectNumber);
     _zpdf_pdfWrite(doc, ">>\n");
     _zpdf_FillAndWriteIndirectObjectEnd(doc);
@@ -664,8 +668,10 @@ std::vector<unsigned char> zpdfTrueTypeSubset(const unsigned char* data, size_t 
 
 namespace {
 
-// subset: the program to write in place of the font's own, when not empty.
-void writeFontData(_zpdf_doc* doc, const _zpdf_ext_font* e, int64_t flags, std::vector<unsigned char>& subset)
+// subset: the program to write in place of the font's own, when not empty
+// (parts: a Type 1 subset's three parts' lengths).
+void writeFontData(_zpdf_doc* doc, const _zpdf_ext_font* e, int64_t flags, std::vector<unsigned char>& subset,
+                   const size_t* parts = nullptr)
 {
     _zpdf_FillAndWriteIndirectObjectBegin(doc, e->objectNumber);
     int32_t length = e->program != nullptr ? e->program->length : 0;
@@ -695,13 +701,17 @@ void writeFontData(_zpdf_doc* doc, const _zpdf_ext_font* e, int64_t flags, std::
         program = packed;
         length = static_cast<int32_t>(packedLength);
     }
-    if (e->kind == 4)
-        zpdfPrintf(doc, "<<\n/Length %ld\n/Subtype /Type1C\n", static_cast<long>(length));
+    if (e->kind == 4 || e->kind == 5)
+        zpdfPrintf(doc, "<<\n/Length %ld\n%s/Subtype /%s\n", static_cast<long>(length), filter,
+                   e->kind == 4 ? "Type1C" : "CIDFontType0C");
     else
         zpdfPrintf(doc, "<<\n/Length %ld\n%s/Length1 %ld\n", static_cast<long>(length), filter,
-                   static_cast<long>(e->kind == 0 ? e->length1 : plainLength));
+                   static_cast<long>(e->kind != 0 ? plainLength : parts != nullptr ? static_cast<int64_t>(parts[0])
+                                                                                    : e->length1));
     if (e->kind == 0)
-        zpdfPrintf(doc, "/Length2 %ld\n/Length3 %ld\n", static_cast<long>(e->length2), static_cast<long>(e->length3));
+        zpdfPrintf(doc, "/Length2 %ld\n/Length3 %ld\n",
+                   static_cast<long>(parts != nullptr ? static_cast<int64_t>(parts[1]) : e->length2),
+                   static_cast<long>(parts != nullptr ? static_cast<int64_t>(parts[2]) : e->length3));
     if (e->metadataObject > 0)
         zpdfPrintf(doc, "/Metadata %d 0 R\n", e->metadataObject);
     _zpdf_pdfWrite(doc, ">>");
@@ -756,6 +766,24 @@ void zpdfNumberFonts(_zpdf_doc* doc, int* next)
 }
 
 namespace {
+
+// Names a program written as a subset with six capitals made from the
+// glyphs it keeps and the program's name.
+void tagSubset(const _zpdf_ext_font* e, const std::string& kept)
+{
+    uint32_t hash = 2166136261u;
+    auto mix = [&hash](uint32_t v) { hash = (hash ^ v) * 16777619u; };
+    for (char c : kept)
+        mix(static_cast<unsigned char>(c));
+    for (const char* c = e->name != nullptr ? e->name : ""; *c != '\0'; ++c)
+        mix(static_cast<unsigned char>(*c));
+    auto* own = const_cast<_zpdf_ext_font*>(e);
+    for (int k = 0; k < 6; ++k) {
+        own->subsetTag[k] = static_cast<char>('A' + hash % 26);
+        hash /= 26;
+    }
+    own->subsetTag[6] = '\0';
+}
 
 // The TrueType programs the document embeds, each cut to the glyphs its
 // fonts show (the glyphs of the shown codes of a simple font, the glyphs
@@ -816,21 +844,102 @@ std::map<const _zpdf_ext_font*, std::vector<unsigned char>> trueTypeSubsets(_zpd
             zpdfTrueTypeSubset(e->program->buffer, static_cast<size_t>(e->program->length), keep);
         if (subset.empty() || subset.size() >= static_cast<size_t>(e->program->length))
             continue;
-        // Six capitals from the glyphs kept and the program's name.
-        uint32_t hash = 2166136261u;
-        auto mix = [&hash](uint32_t v) { hash = (hash ^ v) * 16777619u; };
+        std::string kept;
         for (size_t g = 0; g < keep.size(); ++g)
             if (keep[g])
-                mix(static_cast<uint32_t>(g));
-        for (const char* c = e->name != nullptr ? e->name : ""; *c != '\0'; ++c)
-            mix(static_cast<unsigned char>(*c));
-        auto* own = const_cast<_zpdf_ext_font*>(e);
-        for (int k = 0; k < 6; ++k) {
-            own->subsetTag[k] = static_cast<char>('A' + hash % 26);
-            hash /= 26;
-        }
-        own->subsetTag[6] = '\0';
+                kept += std::to_string(g) + " ";
+        tagSubset(e, kept);
         subsets[e] = std::move(subset);
+    }
+    return subsets;
+}
+
+// A Type 1 program written as a subset: its three parts' lengths.
+struct Type1Cut {
+    std::vector<unsigned char> program;
+    size_t lengths[3] = {0, 0, 0};
+};
+
+// Whether a font's name says its program is a subset already ("ABCDEF+").
+bool namesASubset(const char* name)
+{
+    if (name == nullptr || std::strlen(name) < 8 || name[6] != '+')
+        return false;
+    for (int k = 0; k < 6; ++k)
+        if (name[k] < 'A' || name[k] > 'Z')
+            return false;
+    return true;
+}
+
+// The Type 1 programs the document embeds whole, each cut to the glyphs its
+// fonts' encodings name for the codes they show, by program. A program a
+// font shows a code of that its encoding leaves unnamed (the program's own
+// encoding would say which glyph), or that the cut refuses, is written as
+// it is.
+std::map<const _zpdf_ext_font*, Type1Cut> type1Subsets(_zpdf_doc* doc)
+{
+    std::map<const _zpdf_ext_font*, std::set<std::string>> names;
+    std::set<const _zpdf_ext_font*> whole;
+    for (int i = 0; i < doc->fontCount; ++i) {
+        const _zpdf_font* f = &doc->fonts[i];
+        _zpdf_ext_font* e = f->descriptor != nullptr ? f->descriptor->extFont : nullptr;
+        if (e == nullptr || e->kind != 0 || e->program == nullptr || e->program->buffer == nullptr || isType3(f))
+            continue;
+        const _zpdf_encoding_dict* d = f->encodingDict;
+        if (namesASubset(f->baseFontName) || namesASubset(e->name) || d == nullptr || d->differences == nullptr) {
+            whole.insert(e);
+            continue;
+        }
+        // "32 /space /exclam 65 /A": a number sets the code of the names after it.
+        std::vector<std::string> byCode(256);
+        int code = -1;
+        const std::string list(d->differences, static_cast<size_t>(d->differencesLength));
+        for (size_t at = 0; at < list.size();) {
+            if (std::isspace(static_cast<unsigned char>(list[at])) != 0) {
+                ++at;
+                continue;
+            }
+            size_t end = at + 1;
+            while (end < list.size() && std::isspace(static_cast<unsigned char>(list[end])) == 0 && list[end] != '/')
+                ++end;
+            if (list[at] == '/') {
+                if (code >= 0 && code < 256)
+                    byCode[static_cast<size_t>(code)] = list.substr(at + 1, end - at - 1);
+                ++code;
+            } else {
+                code = std::atoi(list.c_str() + at);
+            }
+            at = end;
+        }
+        std::set<std::string>& keep = names[e];
+        for (int c = 0; c < 256; ++c) {
+            if ((f->shownCodes[c >> 3] & (0x80 >> (c & 7))) == 0)
+                continue;
+            if (byCode[static_cast<size_t>(c)].empty() || byCode[static_cast<size_t>(c)].find('#') != std::string::npos)
+                whole.insert(e);
+            keep.insert(byCode[static_cast<size_t>(c)]);
+        }
+    }
+    std::map<const _zpdf_ext_font*, Type1Cut> subsets;
+    for (auto& [e, keep] : names) {
+        const size_t lengths[3] = {static_cast<size_t>(e->length1), static_cast<size_t>(e->length2),
+                                   static_cast<size_t>(e->length3)};
+        if (whole.count(e) != 0 || keep.empty() ||
+            lengths[0] + lengths[1] + lengths[2] != static_cast<size_t>(e->program->length))
+            continue;
+        Type1Cut cut;
+        std::string charSet;
+        cut.program = zpdfType1Subset(e->program->buffer, lengths, keep, cut.lengths, &charSet);
+        if (cut.program.empty() || cut.program.size() >= static_cast<size_t>(e->program->length))
+            continue;
+        tagSubset(e, charSet);
+        // PDF/A lists the glyphs of a subset as they are.
+        auto* own = const_cast<_zpdf_ext_font*>(e);
+        if (own->charSet != nullptr) {
+            std::free(own->charSet);
+            own->charSet = zpdfCopy(charSet.c_str());
+        }
+        subsets[e] = std::move(cut);
     }
     return subsets;
 }
@@ -840,6 +949,7 @@ std::map<const _zpdf_ext_font*, std::vector<unsigned char>> trueTypeSubsets(_zpd
 int zpdfWriteFonts(_zpdf_doc* doc)
 {
     std::map<const _zpdf_ext_font*, std::vector<unsigned char>> subsets = trueTypeSubsets(doc);
+    std::map<const _zpdf_ext_font*, Type1Cut> type1 = type1Subsets(doc);
     std::vector<unsigned char> whole;
     for (int i = 0; i < doc->fontCount; ++i) {
         _zpdf_font* f = &doc->fonts[i];
@@ -865,6 +975,8 @@ int zpdfWriteFonts(_zpdf_doc* doc)
         if ((f->kind == 2 || f->kind == 6) && e != nullptr && e->state == 1) {
             if (isType3(f))
                 writeGlyphProcedures(doc, e);
+            else if (type1.count(e) != 0)
+                writeFontData(doc, e, d->flags, type1[e].program, type1[e].lengths);
             else
                 writeFontData(doc, e, d->flags, subsets.count(e) != 0 ? subsets[e] : whole);
             e->state = 2;

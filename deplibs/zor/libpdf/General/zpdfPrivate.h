@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <set>
+#include <string>
 #include <vector>
 
 #include "zpdflib.h"
@@ -151,6 +153,15 @@ std::vector<uint16_t> zpdfTrueTypeGlyphsOfCode(const unsigned char* data, size_t
 // positioning, kerning, device metrics, signatures). Empty when it cannot
 // be read as TrueType with outlines.
 std::vector<unsigned char> zpdfTrueTypeSubset(const unsigned char* data, size_t size, std::vector<bool> keep);
+// A Type 1 program (its clear, encrypted and trailing parts, of the lengths
+// given) with the CharStrings of the glyphs keep names and .notdef, the
+// others left out, and its Subrs whole; subsetLengths gets the parts' new
+// lengths and charSet the names kept ("/a/b"). Empty when it cannot be cut
+// so: an encrypted part in hexadecimal, a name keep asks for that the
+// program lacks, or a kept glyph built of others (seac).
+std::vector<unsigned char> zpdfType1Subset(const unsigned char* data, const size_t lengths[3],
+                                           const std::set<std::string>& keep, size_t subsetLengths[3],
+                                           std::string* charSet);
 // Index of a predefined font name (0 to 51), or -1.
 int zpdfPredefinedIndex(const char* name);
 // The next free external-font record, made on use; null when the table is

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -457,4 +458,176 @@ int _zpdf_loadExternalFont(_zpdf_doc* doc, const char* fontName, _zpdf_font* fon
     }
     descriptor->extFont = embed == 1 ? record : nullptr;
     return 0;
+}
+
+namespace {
+
+// eexec and charstring encryption: each byte of the cipher feeds the key.
+const uint16_t kEexecKey = 55665, kCharStringKey = 4330;
+
+std::vector<unsigned char> decrypt(const unsigned char* data, size_t size, uint16_t key)
+{
+    std::vector<unsigned char> plain(size);
+    for (size_t i = 0; i < size; ++i) {
+        plain[i] = static_cast<unsigned char>(data[i] ^ (key >> 8));
+        key = static_cast<uint16_t>((data[i] + key) * 52845u + 22719u);
+    }
+    return plain;
+}
+
+std::vector<unsigned char> encrypt(const std::vector<unsigned char>& plain, uint16_t key)
+{
+    std::vector<unsigned char> cipher(plain.size());
+    for (size_t i = 0; i < plain.size(); ++i) {
+        cipher[i] = static_cast<unsigned char>(plain[i] ^ (key >> 8));
+        key = static_cast<uint16_t>((cipher[i] + key) * 52845u + 22719u);
+    }
+    return cipher;
+}
+
+bool isSpace(unsigned char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == 0; }
+
+bool isDelimiter(unsigned char c) { return isSpace(c) || std::strchr("/[]{}()<>%", c) != nullptr; }
+
+// The next token at at (skipping blanks), its text in token; false at the end.
+bool nextToken(const std::vector<unsigned char>& p, size_t& at, std::string& token)
+{
+    while (at < p.size() && isSpace(p[at]))
+        ++at;
+    if (at >= p.size())
+        return false;
+    const size_t start = at++;
+    while (at < p.size() && !isDelimiter(p[at]))
+        ++at;
+    token.assign(reinterpret_cast<const char*>(&p[start]), at - start);
+    return true;
+}
+
+// Whether a charstring (decrypted, lenIV bytes skipped) builds its glyph of
+// two others (seac), whose names only the standard encoding gives.
+bool usesSeac(const unsigned char* s, size_t size)
+{
+    for (size_t i = 0; i < size;) {
+        const unsigned char v = s[i];
+        if (v == 12) {
+            if (i + 1 < size && s[i + 1] == 6)
+                return true;
+            i += 2;
+        } else if (v < 247)
+            ++i;
+        else if (v < 255)
+            i += 2;
+        else
+            i += 5;
+    }
+    return false;
+}
+
+} // namespace
+
+std::vector<unsigned char> zpdfType1Subset(const unsigned char* data, const size_t lengths[3],
+                                           const std::set<std::string>& keep, size_t subsetLengths[3],
+                                           std::string* charSet)
+{
+    const size_t clear = lengths[0], encrypted = lengths[1], trailing = lengths[2];
+    if (data == nullptr || encrypted < 8)
+        return {};
+    const unsigned char* cipher = data + clear;
+    // A hexadecimal encrypted part is not one this cuts.
+    bool hex = true;
+    for (size_t i = 0; i < 4; ++i)
+        hex = hex && std::isxdigit(cipher[i]) != 0;
+    if (hex)
+        return {};
+    const std::vector<unsigned char> plain = decrypt(cipher, encrypted, kEexecKey);
+    const std::string text(plain.begin(), plain.end());
+    int lenIV = 4;
+    const size_t lenAt = text.find("/lenIV");
+    if (lenAt != std::string::npos)
+        lenIV = std::atoi(text.c_str() + lenAt + 6);
+    const size_t charStrings = text.find("/CharStrings");
+    if (charStrings == std::string::npos || lenIV > 8)
+        return {};
+    size_t at = charStrings + 12;
+    std::string token;
+    // "/CharStrings 123 dict dup begin".
+    if (!nextToken(plain, at, token))
+        return {};
+    const size_t countStart = at - token.size(), countEnd = at;
+    if (token.find_first_not_of("0123456789") != std::string::npos)
+        return {};
+    const size_t begin = text.find("begin", at);
+    if (begin == std::string::npos)
+        return {};
+    at = begin + 5;
+    const size_t entriesStart = at;
+    std::vector<unsigned char> entries;
+    std::string names;
+    int kept = 0;
+    bool notdef = false;
+    while (true) {
+        const size_t entryStart = at;
+        if (!nextToken(plain, at, token))
+            return {};
+        if (token == "end")
+            break;
+        if (token.size() < 2 || token[0] != '/')
+            return {};
+        const std::string name = token.substr(1);
+        std::string count, rd;
+        if (!nextToken(plain, at, count) || !nextToken(plain, at, rd) ||
+            count.find_first_not_of("0123456789") != std::string::npos || count.empty() || count.size() > 6)
+            return {};
+        const size_t length = static_cast<size_t>(std::atol(count.c_str()));
+        ++at; // the one blank before the binary charstring
+        if (at + length > plain.size())
+            return {};
+        const size_t body = at;
+        at += length;
+        // "ND", "|-" or "noaccess def" ends the entry.
+        std::string end;
+        if (!nextToken(plain, at, end))
+            return {};
+        if (end == "noaccess" && !nextToken(plain, at, end))
+            return {};
+        if (name != ".notdef" && keep.count(name) == 0)
+            continue;
+        // A lenIV of -1: the charstrings are not encrypted.
+        const std::vector<unsigned char> glyph =
+            lenIV >= 0 ? decrypt(&plain[body], length, kCharStringKey)
+                       : std::vector<unsigned char>(plain.begin() + static_cast<std::ptrdiff_t>(body),
+                                                    plain.begin() + static_cast<std::ptrdiff_t>(body + length));
+        const size_t skip = lenIV > 0 ? static_cast<size_t>(lenIV) : 0;
+        if (glyph.size() < skip || usesSeac(glyph.data() + skip, glyph.size() - skip))
+            return {};
+        entries.insert(entries.end(), plain.begin() + static_cast<std::ptrdiff_t>(entryStart),
+                       plain.begin() + static_cast<std::ptrdiff_t>(at));
+        ++kept;
+        if (name == ".notdef")
+            notdef = true;
+        else
+            names += "/" + name;
+    }
+    // Every name asked for found, and the program's .notdef with them.
+    if (!notdef || static_cast<size_t>(kept) != keep.size() + (keep.count(".notdef") != 0 ? 0 : 1))
+        return {};
+    std::vector<unsigned char> cut(plain.begin(), plain.begin() + static_cast<std::ptrdiff_t>(countStart));
+    const std::string newCount = std::to_string(kept);
+    cut.insert(cut.end(), newCount.begin(), newCount.end());
+    cut.insert(cut.end(), plain.begin() + static_cast<std::ptrdiff_t>(countEnd),
+               plain.begin() + static_cast<std::ptrdiff_t>(entriesStart));
+    cut.insert(cut.end(), entries.begin(), entries.end());
+    // The blank before "end" went with the entry left out last.
+    cut.push_back('\n');
+    cut.insert(cut.end(), plain.begin() + static_cast<std::ptrdiff_t>(at - 3), plain.end());
+    const std::vector<unsigned char> sealed = encrypt(cut, kEexecKey);
+    std::vector<unsigned char> program(data, data + clear);
+    program.insert(program.end(), sealed.begin(), sealed.end());
+    program.insert(program.end(), data + clear + encrypted, data + clear + encrypted + trailing);
+    subsetLengths[0] = clear;
+    subsetLengths[1] = sealed.size();
+    subsetLengths[2] = trailing;
+    if (charSet != nullptr)
+        *charSet = names;
+    return program;
 }

@@ -278,7 +278,7 @@ typedef struct _zpdf_ext_font {
     int state;         /* 0 not numbered, 1 numbered, 2 written */
     struct _zpdf_font_desc* descriptor;
     int kind;          /* 0 Type 1 program, 1 TrueType, 2 OpenType, 3 Type 3 glyphs,
-                          4 CFF of a simple font */
+                          4 CFF of a simple font, 5 CID-keyed CFF */
     char* name;
     int64_t length, length1, length2, length3;
     _zpdf_memoryStream* program;
@@ -906,6 +906,14 @@ int zpdf_setFontUsingFile(_zpdf_doc* doc, int type, const char* fontName,
  * 0 selected, 1 the font table is full, -1 a failure. */
 int zpdf_setGlyphFontUsingFile(_zpdf_doc* doc, const char* fontName, const char* baseFontName, float size,
                                const _zpdf_font_desc* descriptor, const char* programPath, int glyphCount,
+                               const uint16_t* glyphs, const uint16_t* widths, const int32_t* unicodes);
+/* As zpdf_setGlyphFontUsingFile over a CID-keyed compact (CFF) program the
+ * caller hands over, held under programName (a CIDFontType0 of FontFile3
+ * subtype CIDFontType0C): the two-byte codes and the glyphs given are
+ * CIDs. */
+int zpdf_setCIDFontUsingStream(_zpdf_doc* doc, const char* fontName, const char* baseFontName, float size,
+                               const _zpdf_font_desc* descriptor, const char* programName,
+                               const unsigned char* program, int64_t programLength, int glyphCount,
                                const uint16_t* glyphs, const uint16_t* widths, const int32_t* unicodes);
 /* The glyph names a Type 1 program held under programName has ("/a/b..."),
  * written as its descriptor's CharSet: PDF/A-1 asks it of a subset.

@@ -1,0 +1,307 @@
+#!/usr/bin/python3
+"""Makes the PDFs of the makers' sweep that are not one text set by one
+maker: pages that each try one thing readers of PDFs get wrong.
+
+  math.pdf       formulas as TeX sets them with mathptmx: Type 1 programs
+                 embedded (TeX Gyre Termes upright, italic and bold, Cursor
+                 for typewriter text) and radicals, integrals, sums and big
+                 parentheses built from the pieces of an embedded Symbol
+  super.pdf      ReportLab paragraphs with superscripts and subscripts
+                 (<super>, <sub>: footnote numbers, powers, formulas)
+  ocr.pdf        a scanned page: a picture of the words with the invisible
+                 text layer (render mode 3) an OCR program writes over it
+  spacing.pdf    lines set with character spacing, word spacing and
+                 horizontal scaling, in Helvetica (not embedded) and in an
+                 embedded TrueType font
+  outline.pdf    four pages with bookmarks on each (as hyperref writes
+                 them); the sweep reads its pages 2 to 4
+  cidcff.pdf     cairo's text in OpenType/CFF fonts, which it embeds as
+                 CID-keyed CFF programs (CIDFontType0C)
+
+Usage: make-sweep-pdfs.py FOLDER
+Prints the names of the files made; a file whose fonts or programs are
+missing is left out with a line on standard error.
+"""
+import os
+import subprocess
+import sys
+import tempfile
+
+out = sys.argv[1]
+os.makedirs(out, exist_ok=True)
+made = []
+
+
+def skip(name, why):
+    print("make-sweep-pdfs: %s not made: %s" % (name, why), file=sys.stderr)
+
+
+GYRE_AFM = "/usr/share/texmf/fonts/afm/public/tex-gyre/"
+GYRE_PFB = "/usr/share/fonts/X11/Type1/"
+URW = "/usr/share/fonts/type1/urw-base35/"
+
+try:
+    from reportlab.lib.pagesizes import A4
+    from reportlab.pdfbase import pdfmetrics
+    from reportlab.pdfbase.ttfonts import TTFont
+    from reportlab.pdfgen import canvas
+    from reportlab.platypus import SimpleDocTemplate, Paragraph, Spacer, PageBreak
+    from reportlab.lib.styles import getSampleStyleSheet
+except ImportError:
+    canvas = None
+    skip("math.pdf, super.pdf, ocr.pdf, spacing.pdf, outline.pdf", "ReportLab missing")
+
+
+def type1(name, afm, pfb, encoding="WinAnsiEncoding"):
+    face = pdfmetrics.EmbeddedType1Face(afm, pfb)
+    pdfmetrics.registerTypeFace(face)
+    pdfmetrics.registerFont(pdfmetrics.Font(name, face.name, encoding))
+
+
+def math_page():
+    work = tempfile.mkdtemp()
+    try:
+        for f in ("qtmr", "qtmri", "qtmb", "qcrr"):
+            type1(f, GYRE_AFM + f + ".afm", GYRE_PFB + f + ".pfb")
+        # Symbol comes as one file of clear text, binary eexec part and
+        # zeros; ReportLab embeds the three parts as PFB segments.
+        whole = open(URW + "StandardSymbolsPS.t1", "rb").read()
+        start = whole.index(b"eexec") + 5
+        while whole[start:start + 1] in (b"\r", b"\n"):
+            start += 1
+        end = whole.rindex(b"0" * 64, 0, whole.rindex(b"cleartomark"))
+        end = whole.rindex(b"\r", 0, whole.index(b"0" * 512, start)) + 1 if b"0" * 512 in whole else end
+        with open(work + "/sym.pfb", "wb") as pfb:
+            for kind, part in ((1, whole[:start]), (2, whole[start:end]), (1, whole[end:])):
+                pfb.write(bytes([128, kind]) + len(part).to_bytes(4, "little") + part)
+            pfb.write(bytes([128, 3]))
+        type1("sym", URW + "StandardSymbolsPS.afm", work + "/sym.pfb", "SymbolEncoding")
+    except (OSError, ValueError) as e:
+        skip("math.pdf", str(e))
+        return
+    c = canvas.Canvas(out + "/math.pdf", pagesize=A4)
+    y = 760
+
+    def run(parts, y):
+        x = 72
+        for font, size, text, rise in parts:
+            c.setFont(font, size)
+            t = c.beginText(x, y + rise)
+            t.textOut(text)
+            c.drawText(t)
+            x += pdfmetrics.stringWidth(text, font, size)
+        return x
+
+    c.setFont("qtmb", 14)
+    c.drawString(72, y, "1 Formulas as the mathematics fonts set them")
+    y -= 30
+    for line in ("The area under the curve is the integral below; the roots of the",
+                 "quadratic equation follow from the discriminant, and the sum of the",
+                 "first terms converges for every positive ratio less than one."):
+        c.setFont("qtmr", 11)
+        c.drawString(72, y, line)
+        y -= 14
+    y -= 30
+    # An integral drawn from its top and bottom pieces, with its limits.
+    c.setFont("sym", 11)
+    c.drawString(76, y + 8, "\u2320")  # the integral's top
+    c.drawString(76, y - 2, "\u2321")  # and bottom
+    run([("qtmri", 8, "a", 0)], y - 12)
+    c.setFont("qtmri", 8)
+    c.drawString(84, y + 20, "b")
+    c.setFont("qtmri", 11)
+    c.drawString(96, y + 3, "f")
+    c.setFont("qtmr", 11)
+    c.drawString(102, y + 3, "(")
+    c.setFont("qtmri", 11)
+    c.drawString(106, y + 3, "x")
+    c.setFont("qtmr", 11)
+    c.drawString(112, y + 3, ")")
+    c.setFont("qtmri", 11)
+    c.drawString(118, y + 3, "dx")
+    c.setFont("qtmr", 11)
+    c.drawString(134, y + 3, "= F(b) - F(a)")
+    y -= 50
+    # A square root: the radical sign and its bar over the radicand.
+    c.setFont("qtmri", 11)
+    c.drawString(72, y, "x")
+    c.setFont("qtmr", 11)
+    c.drawString(80, y, "=")
+    c.setFont("sym", 11)
+    c.drawString(92, y, "\u221a")
+    c.setLineWidth(0.5)
+    c.line(98, y + 9.6, 140, y + 9.6)
+    c.setFont("qtmri", 11)
+    c.drawString(100, y, "b")
+    c.setFont("qtmr", 7)
+    c.drawString(106, y + 4, "2")
+    c.setFont("qtmr", 11)
+    c.drawString(111, y, "- 4")
+    c.setFont("qtmri", 11)
+    c.drawString(128, y, "ac")
+    y -= 50
+    # Big parentheses of three pieces round a fraction.
+    c.setFont("sym", 11)
+    for dy, piece in ((10, "\uf8eb"), (0, "\uf8ec"), (-10, "\uf8ed")):
+        c.drawString(72, y + dy, piece)
+    c.setFont("qtmri", 11)
+    c.drawString(82, y + 8, "n")
+    c.line(80, y + 4, 92, y + 4)
+    c.drawString(82, y - 6, "k")
+    c.setFont("sym", 11)
+    for dy, piece in ((10, "\uf8f6"), (0, "\uf8f7"), (-10, "\uf8f8")):
+        c.drawString(94, y + dy, piece)
+    c.setFont("qtmr", 11)
+    c.drawString(104, y, "=")
+    c.setFont("sym", 16)
+    c.drawString(116, y - 3, "\u2211")
+    c.setFont("qtmri", 11)
+    c.drawString(130, y, "q")
+    c.setFont("qtmri", 7)
+    c.drawString(136, y + 4, "i")
+    y -= 50
+    c.setFont("qtmr", 11)
+    c.drawString(72, y, "A program prints it with the call")
+    c.setFont("qcrr", 11)
+    c.drawString(240, y, "typewriter_text(area);")
+    y -= 14
+    c.setFont("qtmri", 11)
+    c.drawString(72, y, "which the italic and the bold words around it name.")
+    c.setFont("qtmb", 11)
+    c.drawString(330, y, "Bold words")
+    c.showPage()
+    c.save()
+    made.append("math.pdf")
+
+
+def super_page():
+    styles = getSampleStyleSheet()
+    body = styles["BodyText"]
+    story = [Paragraph("Notes, powers and indices", styles["Heading1"])]
+    for text in (
+            "The office filed the report<super>1</super> on time, and the auditors<super>2</super> agreed.",
+            "The area grows as r<super>2</super> and the volume as r<super>3</super>; water is "
+            "H<sub>2</sub>O and carbon dioxide CO<sub>2</sub>.",
+            "Each term x<sub>i</sub> of the series adds 2<super>-i</super> to the sum, which tends "
+            "to 10<super>3</super> in the limit.",
+            "See the footnote<super>12</super> for the method and the appendix<super>a</super> for the data."):
+        story += [Paragraph(text, body), Spacer(1, 6)]
+    SimpleDocTemplate(out + "/super.pdf", pagesize=A4).build(story)
+    made.append("super.pdf")
+
+
+def ocr_page():
+    try:
+        from PIL import Image, ImageDraw, ImageFont
+    except ImportError:
+        skip("ocr.pdf", "PIL missing")
+        return
+    lines = ["Scanned letters of the first office", "were read by the character reader",
+             "and their words stay searchable."]
+    # The scan: the lines drawn at 150 pels an inch, as a scanner sees them.
+    img = Image.new("L", (1000, 300), 255)
+    draw = ImageDraw.Draw(img)
+    try:
+        font = ImageFont.truetype("/usr/share/fonts/truetype/liberation/LiberationSerif-Regular.ttf", 42)
+    except OSError:
+        font = ImageFont.load_default()
+    for i, line in enumerate(lines):
+        draw.text((20, 20 + 90 * i), line, fill=0, font=font)
+    scan = out + "/ocr-scan.png"
+    img.save(scan)
+    c = canvas.Canvas(out + "/ocr.pdf", pagesize=A4)
+    c.drawImage(scan, 72, 500, width=480, height=144)
+    # The render mode belongs to the graphics state: kept to the layer.
+    c.saveState()
+    for i, line in enumerate(lines):
+        t = c.beginText(72 + 20 * 0.48, 644 - (20 + 90 * i + 34) * 0.48)
+        t.setTextRenderMode(3)
+        t.setFont("Times-Roman", 20)
+        t.textOut(line)
+        c.drawText(t)
+    c.restoreState()
+    c.setFont("Times-Roman", 12)
+    c.drawString(72, 450, "A visible line of the page below the scan.")
+    c.showPage()
+    c.save()
+    os.remove(scan)
+    made.append("ocr.pdf")
+
+
+def spacing_page():
+    c = canvas.Canvas(out + "/spacing.pdf", pagesize=A4)
+    fonts = [("Helvetica", None)]
+    ttf = "/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf"
+    if os.path.exists(ttf):
+        pdfmetrics.registerFont(TTFont("LiberationSans", ttf))
+        fonts.append(("LiberationSans", ttf))
+    y = 780
+    for font, _ in fonts:
+        for cs, ws, hs in ((0, 0, 100), (3, 0, 100), (0, 10, 100), (0, 0, 50), (0, 0, 150), (1.5, 4, 80),
+                           (-0.5, 0, 100)):
+            t = c.beginText(72, y)
+            t.setFont(font, 12)
+            t.setCharSpace(cs)
+            t.setWordSpace(ws)
+            t.setHorizScale(hs)
+            t.textOut("Spaced words of the office file")
+            c.drawText(t)
+            y -= 20
+        y -= 20
+    c.showPage()
+    c.save()
+    made.append("spacing.pdf")
+
+
+def outline_file():
+    c = canvas.Canvas(out + "/outline.pdf", pagesize=A4)
+    titles = ["Introduction", "Filing the forms", "Offices and staff", "Appendix"]
+    for n, title in enumerate(titles):
+        key = "section%d" % (n + 1)
+        c.bookmarkPage(key)
+        c.addOutlineEntry(title, key, level=0)
+        c.addOutlineEntry(title + ", details", key + "d", level=1)
+        c.bookmarkPage(key + "d", fit="XYZ", top=600)
+        c.setFont("Helvetica-Bold", 16)
+        c.drawString(72, 760, "%d %s" % (n + 1, title))
+        c.setFont("Helvetica", 11)
+        for i in range(12):
+            c.drawString(72, 720 - 16 * i, "Line %d of section %d: the staff file the official forms." % (i + 1, n + 1))
+        c.showPage()
+    c.showOutline()
+    c.save()
+    made.append("outline.pdf")
+
+
+def cid_cff():
+    try:
+        import cairo
+    except ImportError:
+        skip("cidcff.pdf", "pycairo missing")
+        return
+    surface = cairo.PDFSurface(out + "/cidcff.pdf", 595, 842)
+    ctx = cairo.Context(surface)
+    ctx.set_source_rgb(0, 0, 0)
+    y = 80
+    for family, slant, weight in (("C059", cairo.FONT_SLANT_NORMAL, cairo.FONT_WEIGHT_NORMAL),
+                                  ("URW Bookman", cairo.FONT_SLANT_NORMAL, cairo.FONT_WEIGHT_BOLD),
+                                  ("Nimbus Sans Narrow", cairo.FONT_SLANT_OBLIQUE, cairo.FONT_WEIGHT_NORMAL)):
+        ctx.select_font_face(family, slant, weight)
+        ctx.set_font_size(13)
+        for line in ("The office files a different figure for the fifth flight,",
+                     "fifty-five affluent travellers left the fjord aboard the ferry.",
+                     "\u0421\u0442\u0430\u0442\u044c\u044f \u03c0\u03c1\u03bf\u03b2\u03bb\u03b7\u03bc\u03b1 "
+                     "\u2260 \u2264 fifty \u2013 \u201cquoted\u201d"):
+            ctx.move_to(72, y)
+            ctx.show_text(line)
+            y += 18
+        y += 12
+    surface.finish()
+    made.append("cidcff.pdf")
+
+
+if canvas is not None:
+    for make in (math_page, super_page, ocr_page, spacing_page, outline_file):
+        make()
+cid_cff()
+print("\n".join(made))
