@@ -907,22 +907,7 @@ TEST_F(velmoraPrintFileFontsTest, AfpOutputCarriesLettersTheResidentFontsLackInA
     const std::vector<std::string> want = wordsIn(zpdfRun("pdftotext '" + input + "' -"));
     ASSERT_THAT(want, ::testing::IsSupersetOf({"M\xC3\xBCller", "\xE2\x80\x93", "\xE2\x80\x9Cquoted\xE2\x80\x9D",
                                                "\xE2\x82\xAC", "\xE2\x80\x98single\xE2\x80\x99", "\xE2\x80\xA6"}));
-    // Text output is in Windows code page 1252.
-    std::string text;
-    for (unsigned char c : vmrReadFile(path("both.txt"))) {
-        static const char* const high[32] = {
-            "\xE2\x82\xAC", "?", "\xE2\x80\x9A", "\xC6\x92", "\xE2\x80\x9E", "\xE2\x80\xA6", "\xE2\x80\xA0",
-            "\xE2\x80\xA1", "\xCB\x86", "\xE2\x80\xB0", "\xC5\xA0", "\xE2\x80\xB9", "\xC5\x92", "?",
-            "\xC5\xBD", "?", "?", "\xE2\x80\x98", "\xE2\x80\x99", "\xE2\x80\x9C", "\xE2\x80\x9D",
-            "\xE2\x80\xA2", "\xE2\x80\x93", "\xE2\x80\x94", "\xCB\x9C", "\xE2\x84\xA2", "\xC5\xA1",
-            "\xE2\x80\xBA", "\xC5\x93", "?", "\xC5\xBE", "\xC5\xB8"};
-        if (c < 0x80)
-            text += static_cast<char>(c);
-        else if (c < 0xA0)
-            text += high[c - 0x80];
-        else
-            text += {static_cast<char>(0xC0 | (c >> 6)), static_cast<char>(0x80 | (c & 0x3F))};
-    }
+    const std::string text = vmrReadFile(path("both.txt"));
     for (const auto& got : {wordsIn(text), wordsIn(zpdfRun("pdftotext '" + path("both.pdf") + "' -"))}) {
         std::vector<std::string> missing;
         std::set_difference(want.begin(), want.end(), got.begin(), got.end(), std::back_inserter(missing));
@@ -1059,6 +1044,17 @@ vmrBytes gcgidCodePage(const std::vector<std::pair<unsigned char, const char*>>&
                     vmrField(0x8C87, index), vmrField(0xA987, name8(kCodePage))});
 }
 
+// The raster set of the BDF font under kCharSet whose characters (of the
+// font's own letters) bear the GCGIDs given.
+vmrBytes renamedRasterSet(const std::vector<std::pair<char, const char*>>& named)
+{
+    RasterFont f = rasterFont();
+    vmrBytes set = f.charSet;
+    for (const auto& n : named)
+        renameGcgid(set, vmrFocaGcgid(f.glyphOf(n.first)), n.second);
+    return set;
+}
+
 // The set of a print file under kCharSet whose characters A, B, C, the
 // euro (the raster font has none: its currency sign stands in) and the
 // blank bear their GCGIDs: the raster set of a BDF font, or a Type 1
@@ -1072,13 +1068,7 @@ vmrBytes gcgidCharSet(bool outline)
                                         vmrOutline::patterns(vmrOutline::type1Object("QHVR0000",
                                                                                      vmrOutline::texGyreProgram())),
                                         vmrOutline::RELATIVE);
-    RasterFont f = rasterFont();
-    vmrBytes set = f.charSet;
-    const std::pair<char, const char*> named[] = {
-        {'A', kGcgidA}, {'B', kGcgidB}, {'C', kGcgidC}, {'\xA4', kGcgidEuro}, {' ', kGcgidBlank}};
-    for (const auto& n : named)
-        renameGcgid(set, vmrFocaGcgid(f.glyphOf(n.first)), n.second);
-    return set;
+    return renamedRasterSet({{'A', kGcgidA}, {'B', kGcgidB}, {'C', kGcgidC}, {'\xA4', kGcgidEuro}, {' ', kGcgidBlank}});
 }
 
 // A print file of one page of two lines of the given bytes in the set and
@@ -1104,6 +1094,27 @@ vmrBytes gcgidPrintFile(const vmrBytes& charSet, const vmrBytes& codePage, const
                     vmrField(0xA8A8, name8("DOC1")), page, vmrField(0xA9A8, name8("DOC1"))});
 }
 
+std::vector<std::string> gcgidWords(const std::string& text)
+{
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    for (std::string w; in >> w;)
+        out.push_back(w);
+    return out;
+}
+
+// The words of a text output file, whose pages end in "- Page n -" lines.
+std::vector<std::string> gcgidTextWords(const std::string& file)
+{
+    const std::string text = vmrReadFile(file);
+    std::string kept;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        if (line.compare(0, 7, "- Page ") != 0)
+            kept += line + "\n";
+    return gcgidWords(kept);
+}
+
 } // namespace
 
 // A code page's letters are the ones its GCGIDs name, with a CPGID or
@@ -1118,26 +1129,8 @@ TEST_F(velmoraPrintFileFontsTest, CodePageLettersAreTheOnesItsGcgidsName)
     const std::vector<vmrBytes> plainRead = {vmrHex("C2C1C1C2 40 C3C2C1"), vmrHex("9F 40 C2C1C3")};
     const std::string euro = "\xE2\x82\xAC";
     const std::vector<std::string> want = {"BAAB", "CBA", euro, "BAC"};
-    auto words = [](const std::string& text) {
-        std::vector<std::string> out;
-        std::istringstream in(text);
-        for (std::string w; in >> w;)
-            out.push_back(w);
-        return out;
-    };
-    // Text output is in Windows-1252: its euro is X'80'. Its pages end in
-    // "- Page n -" lines.
-    auto wordsOfText = [&](const std::string& file) {
-        std::string text = vmrReadFile(file);
-        for (size_t at; (at = text.find('\x80')) != std::string::npos;)
-            text.replace(at, 1, euro);
-        std::string kept;
-        std::istringstream in(text);
-        for (std::string line; std::getline(in, line);)
-            if (line.compare(0, 7, "- Page ") != 0)
-                kept += line + "\n";
-        return words(kept);
-    };
+    auto words = gcgidWords;
+    auto wordsOfText = gcgidTextWords;
     // Each row one output of PDF, its pictures against the plain code
     // page's where it asks, text output and AFP output read back.
     struct Case {
@@ -1193,6 +1186,48 @@ TEST_F(velmoraPrintFileFontsTest, CodePageLettersAreTheOnesItsGcgidsName)
         write("back.afp", vmrJoin({bytesOf(out + "/gcgid.rgp"), bytesOf(out + "/gcgid.afp")}));
         ASSERT_EQ(0, velmora("-PDF back.afp", &console)) << console;
         EXPECT_EQ(want, words(zpdfRun("pdftotext '" + path("back.pdf") + "' -"))) << "AFP read back";
+    }
+}
+
+// GCGIDs of letters beyond Latin-1 name their letters as well: Polish,
+// Greek and Cyrillic letters and the euro of a code page the print file
+// carries, with a CPGID or without, read as those letters (not as code page
+// 500's letters of the same code points) in text output, of the print file
+// and of the AFP output read back. The raster set draws them with its own
+// letters, under their GCGIDs.
+TEST_F(velmoraPrintFileFontsTest, CodePageGcgidsBeyondLatin1NameTheirLetters)
+{
+    struct Letter {
+        unsigned char code;
+        const char* gcgid;
+        char drawnBy; // the set's character that bears the GCGID
+    };
+    const Letter letters[] = {{0xC1, "LL620000", 'L'}, {0xC2, "LZ300000", 'Z'}, {0xC3, "LS120000", 'S'},
+                              {0xC4, "GA020000", 'A'}, {0xC5, "GG010000", 'G'}, {0xC6, "GD020000", 'D'},
+                              {0xC7, "KK020000", 'K'}, {0xC8, "KM010000", 'M'}, {0xC9, "KB020000", 'B'},
+                              {0x9F, kGcgidEuro, 'E'}};
+    const std::vector<vmrBytes> read = {vmrHex("C1C2C3 40 C4C5C6"), vmrHex("C7C8C9 40 9F")};
+    const std::vector<std::string> want = {"\u0141\u017B\u015A", "\u0391\u03B3\u0394", "\u041A\u043C\u0411",
+                                           "\u20AC"};
+    std::vector<std::pair<unsigned char, const char*>> points = {{0x40, kGcgidBlank}};
+    std::vector<std::pair<char, const char*>> named = {{' ', kGcgidBlank}};
+    for (const Letter& l : letters) {
+        points.push_back({l.code, l.gcgid});
+        named.push_back({l.drawnBy, l.gcgid});
+    }
+    const vmrBytes set = renamedRasterSet(named);
+    for (const unsigned cpgid : {0xFFFFu, 500u}) {
+        SCOPED_TRACE("CPGID " + std::to_string(cpgid));
+        write("beyond.afp", gcgidPrintFile(set, gcgidCodePage(points, cpgid), read));
+        std::string console;
+        ASSERT_EQ(0, velmora("-ASCII beyond.afp", &console)) << console;
+        EXPECT_EQ(want, gcgidTextWords(path("beyond.txt"))) << "text output";
+        const std::string out = path("beyond" + std::to_string(cpgid));
+        ASSERT_EQ(0, mkdir(out.c_str(), 0700));
+        ASSERT_EQ(0, velmora("-AFP -op:" + out + " beyond.afp", &console)) << console;
+        write("back.afp", vmrJoin({bytesOf(out + "/beyond.rgp"), bytesOf(out + "/beyond.afp")}));
+        ASSERT_EQ(0, velmora("-ASCII back.afp", &console)) << console;
+        EXPECT_EQ(want, gcgidTextWords(path("back.txt"))) << "AFP read back";
     }
 }
 
