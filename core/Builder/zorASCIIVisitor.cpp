@@ -85,6 +85,72 @@ int mainTextOrientation(zorPage* page)
             best = i;
     return counts[best] > 3 * counts[0] ? best * 90 : 0;
 }
+
+// The Windows-1252 byte of a Unicode value, -1 for none.
+int windows1252Of(int u)
+{
+    if ((u >= 0 && u < 0x80) || (u >= 0xA0 && u <= 0xFF))
+        return u;
+    for (int b = 0x80; b < 0xA0; ++b)
+        if (zorUtils::windows1252ToUnicode(static_cast<unsigned char>(b)) == u)
+            return b;
+    return -1;
+}
+
+// The letters of a run's reading text (Windows-1252: its words as a reader
+// parts them, ligatures spelled out), each letter the run's own character
+// where the reading text had to put a stand-in byte for it. A reading text
+// that does not pair with the characters is taken as it stands.
+std::vector<int> readingLetters(const char* reading, const std::vector<int>& own)
+{
+    std::vector<int> out;
+    const size_t n = std::strlen(reading);
+    size_t i = 0, r = 0;
+    while (r < n) {
+        const unsigned char b = static_cast<unsigned char>(reading[r]);
+        if (i < own.size()) {
+            const int u = own[i];
+            const std::vector<int> spelled = zorTextObject::readingCharacters(nullptr, {u});
+            bool same = spelled.size() > 1 && r + spelled.size() <= n;
+            for (size_t k = 0; same && k < spelled.size(); ++k)
+                same = static_cast<unsigned char>(reading[r + k]) == spelled[k];
+            if (same) {
+                out.insert(out.end(), spelled.begin(), spelled.end());
+                r += spelled.size();
+                ++i;
+                continue;
+            }
+            const int code = windows1252Of(u);
+            if (code == b || (code < 0 && b != ' ')) {
+                out.push_back(u);
+                ++r;
+                ++i;
+                continue;
+            }
+            if (u == ' ') { // a blank the reader does not see
+                ++i;
+                continue;
+            }
+            if (b == ' ') { // a gap the reader sees as a blank
+                out.push_back(' ');
+                ++r;
+                continue;
+            }
+        }
+        out.clear();
+        for (const char* p = reading; *p != '\0'; ++p) {
+            const int v = zorUtils::windows1252ToUnicode(static_cast<unsigned char>(*p));
+            out.push_back(v < 0 ? static_cast<unsigned char>(*p) : v);
+        }
+        return out;
+    }
+    return out;
+}
+
+bool isRightToLeft(char32_t u)
+{
+    return (u >= 0x0590 && u <= 0x08FF) || (u >= 0xFB1D && u <= 0xFDFF) || (u >= 0xFE70 && u <= 0xFEFF);
+}
 } // namespace
 
 zorASCIIVisitor::zorASCIIVisitor()
@@ -374,7 +440,8 @@ void zorASCIIVisitor::takeLetters(zorTextObject* text)
     // blanks: a text file holds no controls that its lines do not make.
     const std::vector<int> own = text->getCodePoints();
     const char* reading = text->getReadingText();
-    const std::vector<int> letters = zorTextObject::readingCharacters(reading, own);
+    const std::vector<int> letters = reading != nullptr ? readingLetters(reading, own)
+                                                        : zorTextObject::readingCharacters(nullptr, own);
     const unsigned char* converted = text->getText();
     runAligned = reading == nullptr && letters.size() == own.size() && converted != nullptr &&
                  std::strlen(reinterpret_cast<const char*>(converted)) == own.size();
@@ -389,13 +456,6 @@ void zorASCIIVisitor::takeLetters(zorTextObject* text)
     if (lineDataRow < 0 && toReadingOrder(runLetters))
         runAligned = false;
 }
-
-namespace {
-bool isRightToLeft(char32_t u)
-{
-    return (u >= 0x0590 && u <= 0x08FF) || (u >= 0xFB1D && u <= 0xFDFF) || (u >= 0xFE70 && u <= 0xFEFF);
-}
-} // namespace
 
 bool zorASCIIVisitor::toReadingOrder(std::u32string& letters)
 {
