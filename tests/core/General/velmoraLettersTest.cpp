@@ -11,7 +11,6 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
-#include <unistd.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 
@@ -22,7 +21,7 @@
 #include <string>
 #include <vector>
 
-#include "velmora.h"
+#include "vmrApiTest.h"
 #include "vmrTestSupport.h"
 #include "zpdfTestSupport.h"
 
@@ -125,9 +124,16 @@ std::vector<std::string> missingWords(const std::string& want, const std::string
     return missing;
 }
 
-class velmoraLettersTest : public vmrTempDirTest
+class velmoraLettersTest : public vmrApiTest
 {
 protected:
+    // The program runs with its installed settings: the folder holds no
+    // settings of its own but those a test writes.
+    void SetUp() override
+    {
+        vmrApiTest::SetUp();
+        std::remove(path("velmora.ini").c_str());
+    }
     // Runs the program in the test's folder; its exit status, its console
     // output in *console.
     int velmora(const std::string& arguments, std::string* console)
@@ -333,39 +339,23 @@ TEST_F(velmoraLettersTest, TextOutputInMemoryKeepsEveryLetter)
 {
     const std::string program = VMR_VELMORA_PROGRAM;
     write("velmora.ini", vmrReadFile(program.substr(0, program.rfind('/')) + "/velmora.ini") + TYPES);
-    char previous[4096] = {};
-    ASSERT_NE(nullptr, getcwd(previous, sizeof previous));
-    ASSERT_EQ(0, chdir(dir));
     for (const Source& s : SOURCES) {
         SCOPED_TRACE(s.name);
         writeInput(s);
-        std::vector<std::pair<std::string, std::string>> pairs = {
-            {"IniFilePath", dir}, {"OutputFormat", "ASCII"}, {"QuietMode", "on"}};
+        std::vector<std::pair<std::string, std::string>> pairs = {{"OutputFormat", "ASCII"}, {"QuietMode", "on"}};
         if (isPdf(s))
             pairs.push_back({"InputFormat", "PDF"});
         else if (s.type != nullptr)
             pairs.insert(pairs.end(), {{"InputFormat", "LPD"}, {"SpoolFileType", s.type}});
-        std::vector<std::string> texts;
-        texts.reserve(2 * pairs.size());
-        std::vector<vmrPropertyList> nodes(pairs.size());
-        for (size_t i = 0; i < pairs.size(); ++i) {
-            texts.push_back(pairs[i].first);
-            nodes[i].name = &texts.back()[0];
-            texts.push_back(pairs[i].second);
-            nodes[i].value = &texts.back()[0];
-            nodes[i].next = i + 1 < pairs.size() ? &nodes[i + 1] : nullptr;
-        }
         std::string input = vmrReadFile(path(s.name));
         unsigned char* out = nullptr;
         long length = 0;
-        EXPECT_EQ(0, velmora_Mem(nodes.data(), reinterpret_cast<unsigned char*>(&input[0]),
+        EXPECT_EQ(0, velmora_Mem(attributes(pairs), reinterpret_cast<unsigned char*>(&input[0]),
                                  static_cast<long>(input.size()), &out, &length));
         const std::string text(reinterpret_cast<char*>(out), out != nullptr ? static_cast<size_t>(length) : 0);
         free(out);
         EXPECT_THAT(missingWords(textWant(s), text), ::testing::IsEmpty()) << text;
     }
-    cleanVelmora();
-    EXPECT_EQ(0, chdir(previous));
 }
 
 // A print file whose named fonts all fall back to the printer's resident
