@@ -1345,6 +1345,52 @@ TEST_F(velmoraPrintFileFontsTest, StandInFontRunsAreFittedAtTheirSizeInPngAndTif
     }
 }
 
+// Letters the stand-in of a named font lacks (Armenian, Arabic: "Arial"
+// drawn in Liberation Sans) come from the system's font that has them, each
+// in its place between its neighbours in PNG and TIFF: the picture is FOP's
+// own PDF of the same document, as pdftoppm draws it, with no pel apart
+// beyond a few edges.
+TEST_F(velmoraPrintFileFontsTest, FallbackLettersSitBetweenTheirNeighboursInPngAndTiff)
+{
+    const std::string folder = std::string(VMR_TEST_DATA_DIR) + "/afp/stand-in/";
+    const std::string support = std::string(VMR_TEST_DATA_DIR) + "/../support/";
+    const std::string fo =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        "<fo:root xmlns:fo=\"http://www.w3.org/1999/XSL/Format\"><fo:layout-master-set>"
+        "<fo:simple-page-master master-name=\"A4\" page-width=\"210mm\" page-height=\"297mm\" margin=\"20mm\">"
+        "<fo:region-body/></fo:simple-page-master></fo:layout-master-set>"
+        "<fo:page-sequence master-reference=\"A4\"><fo:flow flow-name=\"xsl-region-body\" font-family=\"Arial\" "
+        "font-size=\"12pt\">"
+        "<fo:block>Armenian \u0532\u0561\u0580\u0565\u0582 \u0561\u0577\u056D\u0561\u0580\u0570 "
+        "\u0548\u0572\u057B\u0578\u0582\u0575\u0576 end</fo:block>"
+        "<fo:block>Arabic \u0645\u0631\u062D\u0628\u0627 \u0628\u0627\u0644\u0639\u0627\u0644\u0645 end</fo:block>"
+        "</fo:flow></fo:page-sequence></fo:root>\n";
+    write("fallback.fo", vmrBytes(fo.begin(), fo.end()));
+    int status = 0;
+    const std::string made = zpdfRun("cd '" + std::string(dir) + "' && fop -q -c '" + folder +
+                                         "fop-substitutes.xconf' -fo fallback.fo -afp fallback.afp 2>&1 && fop -q -c '" +
+                                         folder + "fop-substitutes.xconf' -fo fallback.fo -pdf fop.pdf 2>&1 && "
+                                         "pdftoppm -r 240 -gray -singlefile fop.pdf fop",
+                                     &status);
+    ASSERT_EQ(0, status) << made;
+    std::string console;
+    for (const char* type : {"-PNG", "-TIFF"}) {
+        SCOPED_TRACE(type);
+        ASSERT_EQ(0, velmora(std::string(type) + " -pr:240 fallback.afp", &console)) << console;
+        const std::string picture = std::string(type) == "-PNG" ? "pngtopnm '" + path("fallback.1.1.png") + "'"
+                                                                : "tifftopnm '" + path("fallback.tif") + "' 2>/dev/null";
+        zpdfRun(picture + " | ppmtopgm > '" + path("raster.pgm") + "'", &status);
+        ASSERT_EQ(0, status);
+        const std::string verdict = zpdfRun("/usr/bin/python3 '" + support + "ink-match.py' '" + path("raster.pgm") +
+                                            "' '" + path("fop.pgm") + "'");
+        double ratio = 0, unmatched = 1;
+        ASSERT_EQ(2, std::sscanf(verdict.c_str(), "ink %lf unmatched %lf", &ratio, &unmatched)) << verdict;
+        EXPECT_GE(ratio, 0.95) << verdict;
+        EXPECT_LE(ratio, 1.05) << verdict;
+        EXPECT_LE(unmatched, 0.002) << verdict;
+    }
+}
+
 // Line data keeps every character through AFP output: a report in
 // Windows-1252 with the euro, typographic quotes and an en dash, and
 // EBCDIC records of code pages 1140 and 1141 with the euro. A record that
