@@ -1459,10 +1459,11 @@ TEST_F(velmoraPrintFileFontsTest, LineDataKeepsEveryCharacterThroughAfpOutput)
         ASSERT_EQ(0, velmora("-ASCII both.afp", &console)) << console;
         std::istringstream want(vmrReadFile(fileOf(text, ".txt"))), got(vmrReadFile(path("both.txt")));
         std::vector<std::string> wanted, gotten;
+        // An en dash alone may come back as a hyphen.
         for (std::string w; want >> w;)
-            wanted.push_back(w == "\x96" ? "-" : w);
+            wanted.push_back(w == "\u2013" ? "-" : w);
         for (std::string w; got >> w;)
-            gotten.push_back(w == "\x96" ? "-" : w);
+            gotten.push_back(w == "\u2013" ? "-" : w);
         EXPECT_EQ(wanted, gotten);
     }
 }
