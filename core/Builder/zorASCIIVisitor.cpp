@@ -53,7 +53,7 @@ const int DEFAULT_FONT_WIDTH = 100;
 
 int atLeastOne(int64_t v) { return v < 1 ? 1 : static_cast<int>(v > INT32_MAX ? INT32_MAX : v); }
 
-bool isWhite(unsigned char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+bool isWhite(char32_t c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
 // The orientation in which the page's own text runs, counted in characters:
 // a landscape page, or a page that holds a turned block alone, is read as if
@@ -85,10 +85,76 @@ int mainTextOrientation(zorPage* page)
             best = i;
     return counts[best] > 3 * counts[0] ? best * 90 : 0;
 }
+
+// The Windows-1252 byte of a Unicode value, -1 for none.
+int windows1252Of(int u)
+{
+    if ((u >= 0 && u < 0x80) || (u >= 0xA0 && u <= 0xFF))
+        return u;
+    for (int b = 0x80; b < 0xA0; ++b)
+        if (zorUtils::windows1252ToUnicode(static_cast<unsigned char>(b)) == u)
+            return b;
+    return -1;
+}
+
+// The letters of a run's reading text (Windows-1252: its words as a reader
+// parts them, ligatures spelled out), each letter the run's own character
+// where the reading text had to put a stand-in byte for it. A reading text
+// that does not pair with the characters is taken as it stands.
+std::vector<int> readingLetters(const char* reading, const std::vector<int>& own)
+{
+    std::vector<int> out;
+    const size_t n = std::strlen(reading);
+    size_t i = 0, r = 0;
+    while (r < n) {
+        const unsigned char b = static_cast<unsigned char>(reading[r]);
+        if (i < own.size()) {
+            const int u = own[i];
+            const std::vector<int> spelled = zorTextObject::readingCharacters(nullptr, {u});
+            bool same = spelled.size() > 1 && r + spelled.size() <= n;
+            for (size_t k = 0; same && k < spelled.size(); ++k)
+                same = static_cast<unsigned char>(reading[r + k]) == spelled[k];
+            if (same) {
+                out.insert(out.end(), spelled.begin(), spelled.end());
+                r += spelled.size();
+                ++i;
+                continue;
+            }
+            const int code = windows1252Of(u);
+            if (code == b || (code < 0 && b != ' ')) {
+                out.push_back(u);
+                ++r;
+                ++i;
+                continue;
+            }
+            if (u == ' ') { // a blank the reader does not see
+                ++i;
+                continue;
+            }
+            if (b == ' ') { // a gap the reader sees as a blank
+                out.push_back(' ');
+                ++r;
+                continue;
+            }
+        }
+        out.clear();
+        for (const char* p = reading; *p != '\0'; ++p) {
+            const int v = zorUtils::windows1252ToUnicode(static_cast<unsigned char>(*p));
+            out.push_back(v < 0 ? static_cast<unsigned char>(*p) : v);
+        }
+        return out;
+    }
+    return out;
+}
+
+bool isRightToLeft(char32_t u)
+{
+    return (u >= 0x0590 && u <= 0x08FF) || (u >= 0xFB1D && u <= 0xFDFF) || (u >= 0xFE70 && u <= 0xFEFF);
+}
 } // namespace
 
 zorASCIIVisitor::zorASCIIVisitor()
-    : stream(nullptr), lastCell('\0'), hasGrid(false), columns(0), rows(0), charWidth(0), charHeight(0),
+    : stream(nullptr), lastCell(U'\0'), hasGrid(false), columns(0), rows(0), charWidth(0), charHeight(0),
       pageRotation(0), currentColumn(0), currentRow(0), lastBaseline(0), lineTolerance(0),
       widestLine(0), mostLines(0), suggestedColumns(0), suggestedRows(0), columnRatio(0),
       rowRatio(0), textOverlap(false), asciiInfo(false), document(nullptr), inAsciiInfo(false),
@@ -321,13 +387,11 @@ void zorASCIIVisitor::writeTextObject(zorTextObject* text)
     }
     if (!hasGrid || coordinateSystem == nullptr)
         return;
-    // Ligatures read as their letters, as a reader extracts them.
-    const unsigned char* chars = text->getReadingText() != nullptr
-                                     ? reinterpret_cast<const unsigned char*>(text->getReadingText())
-                                     : text->getText();
-    if (chars == nullptr)
+    if (text->getText() == nullptr && text->getUnicodeTextLen() <= 0)
         return;
-    int length = static_cast<int>(std::strlen(reinterpret_cast<const char*>(chars)));
+    takeLetters(text);
+    const char32_t* chars = runLetters.data();
+    const int length = static_cast<int>(runLetters.size());
     if (lineDataRow >= 0) {
         // Line-data records carry no position: each takes the next row, in
         // record order, from the first column.
@@ -340,19 +404,19 @@ void zorASCIIVisitor::writeTextObject(zorTextObject* text)
     runRow = -1;
     seam = text->getSeamBefore();
     if (o != 0 && !inAsciiInfo) {
-        keepTurnedRun(text, chars, o);
+        keepTurnedRun(text, chars, length, o);
         return;
     }
     if (vs == 0) {
         placeSegment(text, chars, length, o);
         return;
     }
-    const unsigned char* rest = chars;
-    const unsigned char* last = chars + (length > 0 ? length - 1 : 0);
+    const char32_t* rest = chars;
+    const char32_t* end = chars + length;
+    const char32_t* last = chars + (length > 0 ? length - 1 : 0);
     for (;;) {
-        const unsigned char* blank =
-            static_cast<const unsigned char*>(std::memchr(rest, ' ', static_cast<size_t>(chars + length - rest)));
-        if (blank == nullptr || rest == last)
+        const char32_t* blank = std::find(rest, end, U' ');
+        if (blank == end || rest == last)
             break;
         if (blank > rest)
             placeSegment(text, rest, static_cast<int>(blank - rest), o);
@@ -369,12 +433,67 @@ void zorASCIIVisitor::writeTextObject(zorTextObject* text)
         placeSegment(text, rest, restLength, o);
 }
 
-void zorASCIIVisitor::keepTurnedRun(zorTextObject* text, const unsigned char* chars, int orientation)
+void zorASCIIVisitor::takeLetters(zorTextObject* text)
+{
+    // The letters as a reader extracts them. Control characters (and the
+    // bytes Windows-1252 leaves undefined, which stand for themselves) are
+    // blanks: a text file holds no controls that its lines do not make.
+    const std::vector<int> own = text->getCodePoints();
+    const char* reading = text->getReadingText();
+    const std::vector<int> letters = reading != nullptr ? readingLetters(reading, own)
+                                                        : zorTextObject::readingCharacters(nullptr, own);
+    const unsigned char* converted = text->getText();
+    runAligned = reading == nullptr && letters.size() == own.size() && converted != nullptr &&
+                 std::strlen(reinterpret_cast<const char*>(converted)) == own.size();
+    runLetters.clear();
+    runLetters.reserve(letters.size());
+    for (int u : letters)
+        runLetters += u < 0x20 || (u >= 0x7F && u <= 0x9F) ? U' ' : static_cast<char32_t>(u);
+    // Text a page places holds right-to-left words (Hebrew, Arabic) as they
+    // are drawn, from left to right; a text file holds them in reading
+    // order, and its reader turns them. Line-data records are in reading
+    // order already.
+    if (lineDataRow < 0 && toReadingOrder(runLetters))
+        runAligned = false;
+}
+
+bool zorASCIIVisitor::toReadingOrder(std::u32string& letters)
+{
+    bool turned = false;
+    // Each stretch of right-to-left letters, with the blanks between them,
+    // is turned round.
+    for (size_t i = 0; i < letters.size();) {
+        if (!isRightToLeft(letters[i])) {
+            ++i;
+            continue;
+        }
+        size_t end = i + 1, last = i;
+        for (; end < letters.size() && (isRightToLeft(letters[end]) || letters[end] == U' '); ++end)
+            if (letters[end] != U' ')
+                last = end;
+        std::reverse(letters.begin() + static_cast<ptrdiff_t>(i), letters.begin() + static_cast<ptrdiff_t>(last) + 1);
+        turned = turned || last > i;
+        i = last + 1;
+    }
+    return turned;
+}
+
+void zorASCIIVisitor::appendCells(const char32_t* cells, size_t n)
+{
+    for (size_t i = 0; i < n; ++i) {
+        if (cells[i] < 0x80)
+            pageText += static_cast<char>(cells[i]);
+        else
+            zorUtils::appendUTF8(pageText, static_cast<int>(cells[i]));
+    }
+}
+
+void zorASCIIVisitor::keepTurnedRun(zorTextObject* text, const char32_t* chars, int n, int orientation)
 {
     TurnedRun run;
     run.orientation = orientation;
     run.seam = text->getSeamBefore();
-    run.text = reinterpret_cast<const char*>(chars);
+    run.text.assign(chars, static_cast<size_t>(n));
     // The run's direction on the page: the page's reading direction turned
     // by the run's own orientation.
     const int direction = (orientation + pageRotation) % 360;
@@ -423,13 +542,13 @@ void zorASCIIVisitor::writeTurnedRuns()
         }
         return da == 270 || da == 180 ? a.along > b.along : a.along < b.along;
     });
-    std::string line;
+    std::u32string line;
     const TurnedRun* last = nullptr;
     auto endLine = [&]() {
         while (!line.empty() && line.back() == ' ')
             line.pop_back();
         if (!line.empty()) {
-            pageText += line;
+            appendCells(line.data(), line.size());
             pageText += '\n';
         }
         line.clear();
@@ -455,7 +574,7 @@ void zorASCIIVisitor::writeTurnedRuns()
     turnedRuns.clear();
 }
 
-void zorASCIIVisitor::placeSegment(zorTextObject* text, const unsigned char* chars, int n, int orientation)
+void zorASCIIVisitor::placeSegment(zorTextObject* text, const char32_t* chars, int n, int orientation)
 {
     if (n <= 0)
         return;
@@ -506,22 +625,22 @@ void zorASCIIVisitor::placeSegment(zorTextObject* text, const unsigned char* cha
         flow.fontWidth = measureShownRun(text, chars, n, &flow.spaceWidth);
 }
 
-double zorASCIIVisitor::measureSegment(zorTextObject* text, const unsigned char* chars, int n, double* spaceWidth)
+double zorASCIIVisitor::measureSegment(zorTextObject* text, const char32_t* chars, int n, double* spaceWidth)
 {
     *spaceWidth = 0;
-    const unsigned char* converted = text->getText();
     const unsigned char* read = reinterpret_cast<const unsigned char*>(text->getOrgText());
-    // Bytes as read stand beside the converted ones only for single-byte
-    // text.
-    if (converted == nullptr || read == nullptr || text->getCodePointLength() != 1 || chars < converted ||
-        chars + n > converted + text->getTextLen())
+    // Bytes as read stand beside the letters only for single-byte text
+    // whose letters are its characters one by one.
+    const ptrdiff_t at = chars - runLetters.data();
+    if (!runAligned || read == nullptr || text->getCodePointLength() != 1 || at < 0 ||
+        at + n > static_cast<ptrdiff_t>(std::min<size_t>(runLetters.size(), text->getTextLen())))
         return -1;
     zorAFPTextMetrics& metrics = metricsOf(text);
     if (!metrics.isValid())
         return -1;
     const double resolution = coordinateSystem->getResolution() > 0 ? coordinateSystem->getResolution() : 240;
     int missing = 0;
-    const double width = metrics.getTextWidth(read + (chars - converted), n, resolution, 0, &missing);
+    const double width = metrics.getTextWidth(read + at, n, resolution, 0, &missing);
     if (missing > 0) {
         // Characters the font cannot measure: the grid's own cells place
         // the run; the font is named once a document.
@@ -560,7 +679,7 @@ zorAFPTextMetrics& zorASCIIVisitor::metricsOf(zorTextObject* text)
     return *pageMetrics.back().metrics;
 }
 
-double zorASCIIVisitor::measureShownRun(zorTextObject* text, const unsigned char* chars, int n, double* spaceWidth)
+double zorASCIIVisitor::measureShownRun(zorTextObject* text, const char32_t* chars, int n, double* spaceWidth)
 {
     *spaceWidth = 0;
     // A run of PDF input knows the box its glyphs advance over; a whole
@@ -568,10 +687,8 @@ double zorASCIIVisitor::measureShownRun(zorTextObject* text, const unsigned char
     const _BBox* box = text->getBBox();
     const double perInch = text->getUnitsPerInch();
     const double resolution = coordinateSystem->getResolution();
-    const char* whole = text->getReadingText() != nullptr ? text->getReadingText()
-                                                          : reinterpret_cast<const char*>(text->getText());
-    if (box == nullptr || whole == nullptr || reinterpret_cast<const char*>(chars) != whole ||
-        std::strlen(whole) != static_cast<size_t>(n) || perInch <= 0 || resolution <= 0 ||
+    if (box == nullptr || chars != runLetters.data() || runLetters.size() != static_cast<size_t>(n) || perInch <= 0 ||
+        resolution <= 0 ||
         text->getCurrentFontHeight() <= 0 || text->getCurrentFontHeight() == NO_FONT_SIZE)
         return -1;
     const double scale = resolution / perInch;
@@ -603,7 +720,7 @@ double zorASCIIVisitor::runCellWidth(zorTextObject* text) const
     return cell > charWidth ? cell : charWidth;
 }
 
-void zorASCIIVisitor::followFlow(double x, const unsigned char* chars)
+void zorASCIIVisitor::followFlow(double x, const char32_t* chars)
 {
     if (!flow.valid || currentRow != flow.row || charWidth <= 0)
         return;
@@ -722,15 +839,15 @@ void zorASCIIVisitor::calculateXYLoc(int64_t x, int64_t y)
     currentRow = row;
 }
 
-char zorASCIIVisitor::peekCell(int64_t r, int64_t c) const
+char32_t zorASCIIVisitor::peekCell(int64_t r, int64_t c) const
 {
     if (r < 0 || r >= rows || c < 0 || c >= columns)
-        return '\0';
+        return U'\0';
     const int32_t slot = rowSlot[static_cast<size_t>(r)];
     return slot < 0 ? ' ' : rowCells[static_cast<size_t>(slot) * static_cast<size_t>(columns) + static_cast<size_t>(c)];
 }
 
-bool zorASCIIVisitor::makeRoomAlongRow(const unsigned char* text, int64_t count)
+bool zorASCIIVisitor::makeRoomAlongRow(const char32_t* text, int64_t count)
 {
     const int64_t row = currentRow, column = currentColumn;
     // Every run of a page asks: the row's cells are found once, not cell by
@@ -743,10 +860,10 @@ bool zorASCIIVisitor::makeRoomAlongRow(const unsigned char* text, int64_t count)
         const int32_t slot = rowSlot[static_cast<size_t>(r)];
         if (slot < 0)
             return false;
-        const char* cells = &rowCells[static_cast<size_t>(slot) * static_cast<size_t>(columns) + static_cast<size_t>(c)];
+        const char32_t* cells = &rowCells[static_cast<size_t>(slot) * static_cast<size_t>(columns) + static_cast<size_t>(c)];
         for (int64_t j = 0; j < count; ++j) {
-            const char there = cells[j];
-            if (there != ' ' && text[j] != ' ' && there != static_cast<char>(text[j]))
+            const char32_t there = cells[j];
+            if (there != ' ' && text[j] != ' ' && there != text[j])
                 return true;
         }
         return false;
@@ -757,7 +874,7 @@ bool zorASCIIVisitor::makeRoomAlongRow(const unsigned char* text, int64_t count)
     for (int64_t shift = -2; shift <= 2; ++shift) {
         bool same = true;
         for (int64_t j = 0; j < count && same; ++j)
-            same = text[j] == ' ' || peekCell(row, column + shift + j) == static_cast<char>(text[j]);
+            same = text[j] == ' ' || peekCell(row, column + shift + j) == text[j];
         if (same)
             return false;
     }
@@ -790,7 +907,7 @@ bool zorASCIIVisitor::makeRoomAlongRow(const unsigned char* text, int64_t count)
     return true;
 }
 
-void zorASCIIVisitor::writeTextToBuffer(const unsigned char* text, int n, int orientation)
+void zorASCIIVisitor::writeTextToBuffer(const char32_t* text, int n, int orientation)
 {
     if (!hasGrid || text == nullptr || n <= 0)
         return;
@@ -842,7 +959,7 @@ void zorASCIIVisitor::writeTextToBuffer(const unsigned char* text, int n, int or
     const bool info = inAsciiInfo;
     int64_t index = start;
     for (int64_t i = 0; i < count;) {
-        char* cells;
+        char32_t* cells;
         int64_t run = 1;
         if (index == cellCount) {
             cells = &lastCell;
@@ -859,23 +976,23 @@ void zorASCIIVisitor::writeTextToBuffer(const unsigned char* text, int n, int or
             // The common case: a run along a row fills the blank cells.
             for (int64_t j = 0; j < run; ++j)
                 if (cells[j] == ' ')
-                    cells[j] = static_cast<char>(text[i + j]);
+                    cells[j] = text[i + j];
             i += run;
             index += run;
             continue;
         }
         if (!info && !vertical) {
             for (int64_t j = 0; j < run; ++j) {
-                char& cell = cells[j * dir];
+                char32_t& cell = cells[j * dir];
                 if (cell == ' ')
-                    cell = static_cast<char>(text[i + j]);
+                    cell = text[i + j];
             }
             i += run;
             index += run * step;
             continue;
         }
         for (int64_t j = 0; j < run; ++j) {
-            char& cell = cells[j * dir];
+            char32_t& cell = cells[j * dir];
             if (info) {
                 if (cell == '~') {
                     textOverlap = true;
@@ -884,7 +1001,7 @@ void zorASCIIVisitor::writeTextToBuffer(const unsigned char* text, int n, int or
                 cell = '~';
                 continue;
             }
-            char c = static_cast<char>(text[i + j]);
+            const char32_t c = text[i + j];
             if (vertical)
                 cell = c == '-' ? '|' : c;
             else if (cell == ' ')
@@ -895,7 +1012,7 @@ void zorASCIIVisitor::writeTextToBuffer(const unsigned char* text, int n, int or
     }
 }
 
-char* zorASCIIVisitor::touchRow(int64_t r, int64_t reach)
+char32_t* zorASCIIVisitor::touchRow(int64_t r, int64_t reach)
 {
     int32_t& slot = rowSlot[static_cast<size_t>(r)];
     if (slot < 0) {
@@ -917,7 +1034,7 @@ void zorASCIIVisitor::clearGrid()
     touchedRows.clear();
     rowReach.clear();
     rowCells.clear();
-    lastCell = '\0';
+    lastCell = U'\0';
 }
 
 void zorASCIIVisitor::writeLineObject(zorLineObject* line)
@@ -992,7 +1109,7 @@ void zorASCIIVisitor::optimizePageBuffer()
         for (int64_t r : touchedRows)
             if (r > 0)
                 candidates.push_back(r - 1);
-        if (lastCell != '\0')
+        if (lastCell != U'\0')
             candidates.push_back(rows - 1);
     }
     std::sort(candidates.begin(), candidates.end());
@@ -1009,8 +1126,8 @@ void zorASCIIVisitor::optimizePageBuffer()
             blankRun = 0;
         }
         const int32_t slot = rowSlot[static_cast<size_t>(r)];
-        const char* cells = slot >= 0 ? rowCells.data() + static_cast<size_t>(slot) * cols : nullptr;
-        char following = '\0';
+        const char32_t* cells = slot >= 0 ? rowCells.data() + static_cast<size_t>(slot) * cols : nullptr;
+        char32_t following = U'\0';
         if (runsOn) {
             if (r + 1 < rows) {
                 const int32_t nextSlot = rowSlot[static_cast<size_t>(r + 1)];
@@ -1020,12 +1137,12 @@ void zorASCIIVisitor::optimizePageBuffer()
             }
         }
         size_t length;
-        if (following != '\0' && !isWhite(static_cast<unsigned char>(following))) {
+        if (following != U'\0' && !isWhite(following)) {
             length = cols + 1;
         } else {
             // Cells beyond the last one text reached are blank.
             length = cells != nullptr ? static_cast<size_t>(rowReach[static_cast<size_t>(slot)]) : 0;
-            while (length > 0 && isWhite(static_cast<unsigned char>(cells[length - 1])))
+            while (length > 0 && isWhite(cells[length - 1]))
                 --length;
         }
         if (length == 0) {
@@ -1034,11 +1151,11 @@ void zorASCIIVisitor::optimizePageBuffer()
         }
         const size_t own = std::min(length, cols);
         if (cells != nullptr)
-            pageText.append(cells, own);
+            appendCells(cells, own);
         else
             pageText.append(own, ' ');
         if (length > cols)
-            pageText += following;
+            appendCells(&following, 1);
         pageText += '\n';
         ++lines;
         if (length > widest)

@@ -3,8 +3,9 @@
 // font; every text run lands in the cell nearest its position, runs on nearly
 // the same baseline share a row, vertical text runs up or down the grid. At
 // page end the grid is trimmed into lines, long runs of blank rows thinned
-// out, and "- Page n - " closes the page. Output goes to a file, standard
-// output or memory.
+// out, and "- Page n - " closes the page. A cell holds one letter, and the
+// text is written in UTF-8, so every letter of every input keeps itself.
+// Output goes to a file, standard output or memory.
 //
 // The ascii-info mode writes no text: it marks the cells text would take and
 // repeats the document on coarser grids until text collides, then prints
@@ -92,9 +93,9 @@ public:
     static int getTextOrientation(zorTextObject* text);
     // Finds the cell of a segment at (x, y) in output units.
     void calculateXYLoc(int64_t x, int64_t y);
-    // Writes n characters at the current cell in orientation o; text that
-    // does not fit only sets the overlap flag.
-    void writeTextToBuffer(const unsigned char* text, int n, int orientation);
+    // Writes n letters at the current cell in orientation o, one cell each;
+    // text that does not fit only sets the overlap flag.
+    void writeTextToBuffer(const char32_t* text, int n, int orientation);
     // The width of n characters along the run's inline axis.
     int64_t calculateStringWidth(zorTextObject* text, int n) const;
     // Turns the grid into the page's lines.
@@ -168,20 +169,24 @@ private:
         double end = -1;     // where it ends along its direction; -1 when unknown
         double blank = 0;    // the gap that makes a blank, when end is known
         zorTextObject::Seam seam = zorTextObject::SEAM_UNJUDGED;
-    // The row of the line that the run being placed goes on, where that is
-    // not the row its own position gives (a raised or lowered letter of a
-    // word); -1 otherwise.
-    int64_t runRow = -1;
-        std::string text;
+        std::u32string text;
     };
-    void keepTurnedRun(zorTextObject* text, const unsigned char* chars, int orientation);
+    void keepTurnedRun(zorTextObject* text, const char32_t* chars, int n, int orientation);
     // The kept runs as lines, appended to pageText.
     void writeTurnedRuns();
 
-    void placeSegment(zorTextObject* text, const unsigned char* chars, int n, int orientation);
+    // The letters of the run being placed (runLetters), a Unicode value a
+    // cell.
+    void takeLetters(zorTextObject* text);
+    // Turns the right-to-left stretches of letters drawn from left to
+    // right into reading order; false when there is none to turn.
+    static bool toReadingOrder(std::u32string& letters);
+    // Appends cells to the page's text in UTF-8.
+    void appendCells(const char32_t* cells, size_t n);
+    void placeSegment(zorTextObject* text, const char32_t* chars, int n, int orientation);
     // Moves the current cell of a horizontal segment at x to follow the last
     // segment of its row.
-    void followFlow(double x, const unsigned char* chars);
+    void followFlow(double x, const char32_t* chars);
     // A blank of the data passed over, with the variable space it moved.
     void passBlank(float vs);
     // The cell width that the run's own font gives.
@@ -189,12 +194,12 @@ private:
     // The segment's width by its font's character increments, in output
     // units, with the font's space width; -1 when the font gives none. A
     // font that cannot measure some of its bytes is reported once.
-    double measureSegment(zorTextObject* text, const unsigned char* chars, int n, double* spaceWidth);
+    double measureSegment(zorTextObject* text, const char32_t* chars, int n, double* spaceWidth);
     // The character metrics of the run's font, looked up once a page.
     zorAFPTextMetrics& metricsOf(zorTextObject* text);
     // The width of a whole run from the box its glyphs cover (text of PDF
     // input), with the blank of its font size; -1 without such a box.
-    double measureShownRun(zorTextObject* text, const unsigned char* chars, int n, double* spaceWidth);
+    double measureShownRun(zorTextObject* text, const char32_t* chars, int n, double* spaceWidth);
     // Closes the output without a word (destructor, aborted runs).
     void closeStream();
     // Ends the output, every step checked: flushed, and closed when it is a
@@ -208,13 +213,13 @@ private:
     // The cells of grid row r, made blank on first use, of which text
     // reaches the cells before column reach. The pointer holds until the
     // next row is made.
-    char* touchRow(int64_t r, int64_t reach);
+    char32_t* touchRow(int64_t r, int64_t reach);
     // A cell as it stands (blank where nothing went, 0 off the grid).
-    char peekCell(int64_t r, int64_t c) const;
+    char32_t peekCell(int64_t r, int64_t c) const;
     // A run along a row that would land on other text moves to the next
     // free cells of its row or of a row below; false for a run that is the
     // text already there drawn again (an overprint), which is left out.
-    bool makeRoomAlongRow(const unsigned char* text, int64_t count);
+    bool makeRoomAlongRow(const char32_t* text, int64_t count);
     // Appends blank grid rows to the page's text: rows without text only
     // count towards the blank run that an empty line thins out.
     void passBlankRows(int64_t count, int limit, int& blankRun, unsigned int& lines);
@@ -227,7 +232,7 @@ private:
     // cells (rowCells, columns each, in the order they were reached); every
     // other row is blank. So a page costs the rows its text reaches, not
     // the whole page's cells.
-    std::string rowCells;
+    std::u32string rowCells;
     // The slot in rowCells of each grid row, -1 for a blank row; kept all
     // -1 between pages.
     std::vector<int32_t> rowSlot;
@@ -237,7 +242,7 @@ private:
     // beyond it is blank.
     std::vector<int64_t> rowReach;
     // The terminating cell: a zero until text reaches it.
-    char lastCell;
+    char32_t lastCell;
     // The rows whose lines the page end looks at, kept between pages.
     std::vector<int64_t> candidateRows;
     bool hasGrid;
@@ -282,8 +287,13 @@ private:
         std::unique_ptr<zorAFPTextMetrics> metrics;
     };
     std::vector<PageMetrics> pageMetrics;
-    // The page's finished text, kept between pages to spare allocations.
+    // The page's finished text in UTF-8, kept between pages to spare
+    // allocations.
     std::string pageText;
+    // The run being placed: its letters, and whether they are its converted
+    // text's characters one by one (so that its bytes as read measure them).
+    std::u32string runLetters;
+    bool runAligned = false;
 };
 
 #endif

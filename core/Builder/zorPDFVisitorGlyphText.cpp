@@ -912,20 +912,10 @@ bool zorPDFVisitor::writeTextUsingCarriedProgram(zorTextObject* text, zorAFPFont
 
 namespace {
 
-// True when a character has no Windows ANSI code (WinAnsiEncoding). Asked
-// of every character of every text: the common answers come first, and the
-// characters of 0x80 to 0x9F are looked up once.
+// True when a character has no Windows ANSI code (WinAnsiEncoding).
 inline bool outsideWinAnsi(int u)
 {
-    if (u < 0x80 || (u >= 0xA0 && u <= 0xFF))
-        return false;
-    static const std::array<int, 32> upper = [] {
-        std::array<int, 32> codes{};
-        for (int byte = 0x80; byte < 0xA0; ++byte)
-            codes[static_cast<size_t>(byte - 0x80)] = zorUtils::windows1252ToUnicode(static_cast<unsigned char>(byte));
-        return codes;
-    }();
-    return std::find(upper.begin(), upper.end(), u) == upper.end();
+    return !zorUtils::hasWindows1252Code(u);
 }
 
 // Whether any of the characters has no Windows ANSI code.
@@ -937,41 +927,10 @@ bool anyOutsideWinAnsi(const std::vector<int>& characters)
     return false;
 }
 
-// The letters a ligature character (U+FB00 to U+FB06) stands for; null for
-// other characters.
-const char* ligatureLetters(int u)
-{
-    static const char* const letters[] = {"ff", "fi", "fl", "ffi", "ffl", "st", "st"};
-    return u >= 0xFB00 && u <= 0xFB06 ? letters[u - 0xFB00] : nullptr;
-}
-
-// The characters a text shows: its own, but where it has a reading text (a
-// ligature of PDF input spelled out) and no character beyond Windows ANSI
-// but ligatures, the reading text's; ligatures among other characters are
-// spelled out in their letters.
+// The characters a text shows (spelled out where a reader spells them).
 std::vector<int> shownCharacters(zorTextObject* text, const std::vector<int>& own)
 {
-    const char* reading = text->getReadingText();
-    bool others = false;
-    for (int u : own)
-        others = others || (outsideWinAnsi(u) && ligatureLetters(u) == nullptr);
-    std::vector<int> shown;
-    shown.reserve(own.size());
-    if (reading != nullptr && !others) {
-        for (const char* p = reading; *p != '\0'; ++p) {
-            const int u = zorUtils::windows1252ToUnicode(static_cast<unsigned char>(*p));
-            shown.push_back(u < 0 ? static_cast<unsigned char>(*p) : u);
-        }
-        return shown;
-    }
-    for (int u : own) {
-        if (const char* letters = ligatureLetters(u))
-            for (const char* p = letters; *p != '\0'; ++p)
-                shown.push_back(*p);
-        else
-            shown.push_back(u);
-    }
-    return shown;
+    return zorTextObject::readingCharacters(text->getReadingText(), own);
 }
 
 } // namespace

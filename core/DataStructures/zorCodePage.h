@@ -86,9 +86,10 @@ public:
     // True when the system's iconv knows IBM's single-byte code page of
     // that number (37, 500, 1140, ...).
     static bool isIBMCodePage(int number);
-    // The Unicode value of a GCGID: the characters of the Latin-1 EBCDIC
-    // code pages and the euro, then the GCGID-to-Unicode file's; -1 for one
-    // neither knows.
+    // The Unicode value of a GCGID: the characters of IBM's EBCDIC code
+    // pages (Latin-1, Latin-2 and the other Latin letters, Greek, Cyrillic,
+    // the euro), then the GCGID-to-Unicode file's; -1 for one neither
+    // knows.
     static int unicodeOfGcgid(const char* gcgid);
     // A code page that names its characters by GCGID (one the print file
     // carries, with or without a CPGID) says by them which letter each code

@@ -426,6 +426,32 @@ std::vector<int> zorTextObject::getCodePoints() const
     return out;
 }
 
+std::vector<int> zorTextObject::readingCharacters(const char* reading, const std::vector<int>& own)
+{
+    static const char* const ligatures[] = {"ff", "fi", "fl", "ffi", "ffl", "st", "st"};
+    auto letters = [](int u) { return u >= 0xFB00 && u <= 0xFB06 ? ligatures[u - 0xFB00] : nullptr; };
+    bool others = false;
+    for (int u : own)
+        others = others || (!zorUtils::hasWindows1252Code(u) && letters(u) == nullptr);
+    std::vector<int> shown;
+    shown.reserve(own.size());
+    if (reading != nullptr && !others) {
+        for (const char* p = reading; *p != '\0'; ++p) {
+            const int u = zorUtils::windows1252ToUnicode(static_cast<unsigned char>(*p));
+            shown.push_back(u < 0 ? static_cast<unsigned char>(*p) : u);
+        }
+        return shown;
+    }
+    for (int u : own) {
+        if (const char* l = letters(u))
+            for (const char* p = l; *p != '\0'; ++p)
+                shown.push_back(*p);
+        else
+            shown.push_back(u);
+    }
+    return shown;
+}
+
 zorCodePage* zorTextObject::getTextCodePage() const
 {
     // A script's font names its own code page: that one wins over the page.

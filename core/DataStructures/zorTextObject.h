@@ -129,6 +129,12 @@ public:
     // as Windows-1252. Lost characters of the converted text ('?' for one
     // Windows-1252 lacks) are found again this way.
     std::vector<int> getCodePoints() const;
+    // The characters a reader extracts from a run whose own characters are
+    // own (its code points, or a part of them): a ligature character
+    // (U+FB00 to U+FB06) spelled out in its letters; where the run has a
+    // reading text and no character beyond Windows-1252 but ligatures, the
+    // reading text's.
+    static std::vector<int> readingCharacters(const char* reading, const std::vector<int>& own);
     void setCIDs(const unsigned int* cids, int n);
     unsigned int* getCIDs() const { return cids; }
     int getCIDCount() const { return cidCount; }

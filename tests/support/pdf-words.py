@@ -3,15 +3,15 @@
 
 Usage: pdf-words.py EXPECTED ACTUAL
 Each file is either pdftotext's text (UTF-8, pages ended by form feeds) or
-velmora's text output (Windows-1252, pages ended by "- Page n -" lines); the
+velmora's text output (UTF-8, pages ended by "- Page n -" lines); the
 kind is told by its form feeds. Prints one line per page of EXPECTED:
     page N equal|differs FOUND TOTAL [missing: ...] [extra: ...]
 FOUND counts EXPECTED's words that ACTUAL's page holds too (as a multiset),
 TOTAL EXPECTED's words. Words are compared as a reader of velmora's text
 output can see them:
-  - characters Windows-1252 lacks read as the one velmora writes for them
-    (the minus sign and the other dashes as '-', ligatures as their
-    letters, others as '?');
+  - ligatures read as their letters, as velmora writes them, and the
+    minus sign and the other dashes as '-' (a font's "minus" glyph can be
+    either);
   - a word broken at the end of a line with a hyphen is joined with the
     next line's first word, the hyphen dropped (pdftotext does so; a text
     laid out in rows keeps its lines).
@@ -20,7 +20,7 @@ import collections
 import re
 import sys
 
-FALLBACK = {
+FOLDED = {
     0x2010: "-", 0x2011: "-", 0x2012: "-", 0x2043: "-", 0x2212: "-",
     0x2044: "/", 0x2215: "/", 0x2032: "'", 0x2033: '"',
     0xFB00: "ff", 0xFB01: "fi", 0xFB02: "fl", 0xFB03: "ffi", 0xFB04: "ffl", 0xFB05: "st", 0xFB06: "st",
@@ -28,14 +28,7 @@ FALLBACK = {
 
 
 def fold(text):
-    out = []
-    for ch in text:
-        try:
-            ch.encode("cp1252")
-            out.append(ch)
-        except UnicodeEncodeError:
-            out.append(FALLBACK.get(ord(ch), "?"))
-    return "".join(out)
+    return "".join(FOLDED.get(ord(ch), ch) for ch in text)
 
 
 def pages_of(path):
@@ -47,7 +40,7 @@ def pages_of(path):
             pages.pop()
         pages = [p.split("\n") for p in pages]
     else:
-        text = raw.decode("cp1252", "replace")
+        text = raw.decode("utf-8", "replace")
         pages = [[]]
         for line in text.split("\n"):
             if re.match(r"^- Page \d+ - *$", line.rstrip("\r")):

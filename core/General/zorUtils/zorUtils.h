@@ -48,6 +48,8 @@ public:
     // text is held in, and that WinAnsiEncoding names); -1 for the five
     // bytes it leaves undefined (zorUtilsCodePages.cpp).
     static int windows1252ToUnicode(unsigned char byte);
+    // Whether Windows-1252 has a code for the Unicode value.
+    static bool hasWindows1252Code(int unicode);
     // The Mac OS Roman code of a Unicode value, or -1 when it has none.
     static int unicodeToMacRoman(int unicode);
     // In-place translations; return len, -1 for a null buffer.
@@ -98,6 +100,9 @@ public:
     static bool isElementExist(const unsigned char* bytes, unsigned char v, int n);
     // New text: len bytes (all when len is 0) from ISO 8859-1 to UTF-8.
     static char* asciiToUTF8(const char* text, int len);
+    // Appends a Unicode value in UTF-8; a value that is none (a surrogate,
+    // beyond U+10FFFF, negative) as U+FFFD.
+    static void appendUTF8(std::string& out, int unicode);
 
     // =====================================================================
     // Hexadecimal routines (zorUtilsText.cpp)

@@ -102,6 +102,16 @@ int zorUtils::windows1252ToUnicode(unsigned char byte)
     return byte >= 0x80 && byte < 0xA0 ? WINDOWS_1252_UPPER[byte - 0x80] : byte;
 }
 
+bool zorUtils::hasWindows1252Code(int unicode)
+{
+    if (unicode < 0x80 || (unicode >= 0xA0 && unicode <= 0xFF))
+        return unicode >= 0;
+    for (int u : WINDOWS_1252_UPPER)
+        if (u == unicode)
+            return true;
+    return false;
+}
+
 int zorUtils::unicodeToMacRoman(int unicode)
 {
     if (unicode >= 0 && unicode < 0x80)

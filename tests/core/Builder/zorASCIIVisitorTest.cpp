@@ -233,6 +233,34 @@ TEST_F(ASCIIVisitorTest, ColumnsAndOverprintKeepTheirPositions)
               writePage(makePage(2040, 240, 240), runs));
 }
 
+// Every letter is written as itself in UTF-8 and takes one cell: letters
+// beyond Windows-1252 keep their columns (a run ten cells on stays there),
+// control characters are blanks, and right-to-left words that a page draws
+// from left to right are written in reading order.
+TEST_F(ASCIIVisitorTest, LettersAreWrittenInUtf8OneCellEach)
+{
+    struct Case {
+        const char* name;
+        std::vector<int> letters; // of the first run, at column 1
+        const char* line;         // the row, with a run "X" at column 10
+    } cases[] = {
+        {"Polish", {0x141, 0xF3, 0x64, 0x17A}, " \u0141\u00F3d\u017A     X"},
+        {"Greek and Cyrillic", {0x3A9, 0x3BC, 0x20, 0x416}, " \u03A9\u03BC \u0416     X"},
+        {"a letter of two UTF-16 units", {0x1D400, 0x41}, " \U0001D400A       X"},
+        {"controls", {0x41, 0x1A, 0x42, 0x81, 0x43}, " A B C    X"},
+        // Drawn from left to right; read from the right.
+        {"Hebrew", {0x5DD, 0x5D5, 0x5DC, 0x5E9, 0x20, 0x5D1}, " \u05D1 \u05E9\u05DC\u05D5\u05DD   X"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string shown(c.letters.size(), '?');
+        zorTextObject* run = makeRun(10, 120, shown.c_str());
+        run->setUnicodeText(c.letters.data(), static_cast<int>(c.letters.size()));
+        const std::string text = writePage(makePage(2040, 240, 240), {run, makeRun(100, 120, "X")});
+        EXPECT_EQ(std::string(c.line) + "\n\n- Page 1 - \n", text);
+    }
+}
+
 TEST_F(ASCIIVisitorTest, RunsKeepTheirReadingDirectionAndTurnedPagesReadAsRows)
 {
     // Pages of 120 x 120 units: 12 columns and 10 rows upright, 10 columns

@@ -236,11 +236,16 @@ TEST_F(zorCodePageTest, IbmCodePagesWithoutFileTranslateLikeIconv)
         const char* iconvName;
         int codePoint;     // of the character below
         const char* gcgid;
+        int windows1252;   // code points that Windows-1252 has, at least
     } cases[] = {
-        {"37.cp", "37.cp", "IBM037", 0xBA, "SM060000"}, // '[' of code page 037 (X'4A' in 500)
-        {"500", "500", "IBM500", 0x4A, "SM060000"},
-        {"T1001140", "1140", "IBM1140", 0x9F, "SC200000"}, // the euro sign
-        {"273", "273", "IBM273", 0xC1, "LA020000"},
+        {"37.cp", "37.cp", "IBM037", 0xBA, "SM060000", 200}, // '[' of code page 037 (X'4A' in 500)
+        {"500", "500", "IBM500", 0x4A, "SM060000", 200},
+        {"T1001140", "1140", "IBM1140", 0x9F, "SC200000", 200}, // the euro sign
+        {"273", "273", "IBM273", 0xC1, "LA020000", 200},
+        // Letters beyond Latin-1: Polish, Greek, Cyrillic capitals.
+        {"870", "870", "IBM870", 0xBA, "LL620000", 170},
+        {"T1000875", "875", "IBM875", 0x41, "GA020000", 140},
+        {"1025", "1025", "IBM1025", 0xB9, "KA020000", 130},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -271,7 +276,9 @@ TEST_F(zorCodePageTest, IbmCodePagesWithoutFileTranslateLikeIconv)
             il = 1;
             ol = 4;
             iconv(toUnicode, nullptr, nullptr, nullptr, nullptr);
-            ASSERT_NE(static_cast<size_t>(-1), iconv(toUnicode, &ip, &il, &op, &ol)) << i;
+            // Code points the code page leaves undefined (Greek's) are not compared.
+            if (iconv(toUnicode, &ip, &il, &op, &ol) == static_cast<size_t>(-1))
+                continue;
             int* unicode = nullptr;
             int count = 0;
             cp->mapDataToUnicode(&in, 1, &unicode, &count);
@@ -281,7 +288,10 @@ TEST_F(zorCodePageTest, IbmCodePagesWithoutFileTranslateLikeIconv)
         }
         iconv_close(toAnsi);
         iconv_close(toUnicode);
-        EXPECT_GT(compared, 200);
+        EXPECT_GE(compared, c.windows1252);
+        // A code page that names the character by GCGID gives it the same
+        // letter.
+        EXPECT_EQ(cp->getCPMapping()[c.codePoint]->unicode, zorCodePage::unicodeOfGcgid(c.gcgid));
         // Back from Windows-1252 and from Unicode to the code page.
         unsigned char question = '?', ebcdic = 0;
         cp->mapDataToEbcdic(&question, &ebcdic, 1);

@@ -1,11 +1,11 @@
-// Letters travel as themselves from their source to PDF, PDF/A and AFP: print
+// Letters travel as themselves from their source to PDF, PDF/A, AFP and text: print
 // files whose TrueType fonts are only named by a Map Data Resource (FOP's
 // referenced fonts), and line data in Windows-1252, UTF-8 with and without
 // its byte-order mark, EBCDIC code pages 037, 1140, 870, 875 and 1025 and
 // ASCII-based code pages named by number, and PDF input. The program runs
 // as a user runs it, from an empty folder with the installed settings;
-// pdftotext of each PDF, and of the PDF of the AFP output read back, holds
-// every word of the source text.
+// pdftotext of each PDF, and of the PDF of the AFP output read back, and
+// the text output hold every word of the source text.
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "vmrApiTest.h"
 #include "vmrTestSupport.h"
 #include "zpdfTestSupport.h"
 
@@ -123,9 +124,16 @@ std::vector<std::string> missingWords(const std::string& want, const std::string
     return missing;
 }
 
-class velmoraLettersTest : public vmrTempDirTest
+class velmoraLettersTest : public vmrApiTest
 {
 protected:
+    // The program runs with its installed settings: the folder holds no
+    // settings of its own but those a test writes.
+    void SetUp() override
+    {
+        vmrApiTest::SetUp();
+        std::remove(path("velmora.ini").c_str());
+    }
     // Runs the program in the test's folder; its exit status, its console
     // output in *console.
     int velmora(const std::string& arguments, std::string* console)
@@ -165,6 +173,25 @@ protected:
         const std::string name = s.name;
         return name.size() > 4 && name.compare(name.size() - 4, 4, ".pdf") == 0;
     }
+    // The words text output of a source holds: line data's records with
+    // their carriage control first.
+    std::string textWant(const Source& s)
+    {
+        const std::string first = s.reads != nullptr ? s.reads : s.firstLine;
+        if (!isPdf(s))
+            return s.type == nullptr ? first : "1" + first + " " + PRICE_LINE + " 1Page two";
+        // pdftotext marks right-to-left words with bidirectional controls
+        // (U+202A to U+202E); a text file holds the words alone.
+        std::string words = zpdfRun("pdftotext '" + path(s.name) + "' -");
+        for (size_t at = 0; (at = words.find("\xE2\x80", at)) != std::string::npos;) {
+            const unsigned char third = static_cast<unsigned char>(at + 2 < words.size() ? words[at + 2] : 0);
+            if (third >= 0xAA && third <= 0xAE)
+                words.replace(at, 3, " ");
+            else
+                at += 2;
+        }
+        return words;
+    }
     // The input of a source, written to the folder.
     void writeInput(const Source& s)
     {
@@ -194,9 +221,8 @@ protected:
         write(s.name, input);
     }
 
-    // What a source gives in PDF, PDF/A, AFP read back (and text output
-    // where its text is Windows-1252's): a line for each fault, none when
-    // every word of the source is in each.
+    // What a source gives in PDF, PDF/A, AFP read back and text output: a
+    // line for each fault, none when every word of the source is in each.
     std::string check(const Source& s, const std::string& ini)
     {
         std::ostringstream faults;
@@ -263,12 +289,23 @@ protected:
                     fault(format, verdict);
             }
         }
-        if (s.reads != nullptr) {
-            // Text output, which writes each record's carriage control first.
-            if (velmora(options + "-q -ASCII -so " + s.name, &console) != 0)
+        // Text output, to a file and to standard output.
+        for (const bool toConsole : {false, true}) {
+            const std::string folder = base + "-text";
+            mkdir(path(folder).c_str(), 0700);
+            if (velmora(options + "-q -ASCII " + (toConsole ? "-so " : "-op:" + folder + " ") + s.name, &console) !=
+                0) {
                 fault("ASCII", console);
-            for (const std::string& w : missingWords("1" + first + " " + PRICE_LINE + " 1Page two", console))
-                fault("ASCII", "lacks \"" + w + "\" in:\n" + console);
+                continue;
+            }
+            const std::vector<std::string> files = filesOf(folder, ".txt");
+            if (!toConsole && files.size() != 1) {
+                fault("ASCII", "no text file");
+                continue;
+            }
+            const std::string text = toConsole ? console : vmrReadFile(path(files[0]));
+            for (const std::string& w : missingWords(textWant(s), text))
+                fault(toConsole ? "ASCII -so" : "ASCII", "lacks \"" + w + "\" in:\n" + text);
         }
         return faults.str();
     }
@@ -276,9 +313,10 @@ protected:
 
 } // namespace
 
-// Each source to PDF, PDF/A and AFP; the AFP output read back (with its
-// resource file) to PDF. Every word of the source is in pdftotext's text of
-// each; line data keeps its two pages. The sources run side by side.
+// Each source to PDF, PDF/A, AFP and text; the AFP output read back (with
+// its resource file) to PDF. Every word of the source is in pdftotext's text
+// of each and in the text output (UTF-8, to a file and to standard output);
+// line data keeps its two pages. The sources run side by side.
 TEST_F(velmoraLettersTest, EveryLetterReachesPdfPdfaAndAfpFromEverySource)
 {
     const std::string program = VMR_VELMORA_PROGRAM;
@@ -292,6 +330,31 @@ TEST_F(velmoraLettersTest, EveryLetterReachesPdfPdfaAndAfpFromEverySource)
             running.push_back(std::async(std::launch::async, [this, i] { return check(SOURCES[i], "letters.ini"); }));
         for (auto& r : running)
             EXPECT_EQ("", r.get());
+    }
+}
+
+// The C API's memory function writes text output as the program does: every
+// letter of every source, in UTF-8, in the buffer it hands over.
+TEST_F(velmoraLettersTest, TextOutputInMemoryKeepsEveryLetter)
+{
+    const std::string program = VMR_VELMORA_PROGRAM;
+    write("velmora.ini", vmrReadFile(program.substr(0, program.rfind('/')) + "/velmora.ini") + TYPES);
+    for (const Source& s : SOURCES) {
+        SCOPED_TRACE(s.name);
+        writeInput(s);
+        std::vector<std::pair<std::string, std::string>> pairs = {{"OutputFormat", "ASCII"}, {"QuietMode", "on"}};
+        if (isPdf(s))
+            pairs.push_back({"InputFormat", "PDF"});
+        else if (s.type != nullptr)
+            pairs.insert(pairs.end(), {{"InputFormat", "LPD"}, {"SpoolFileType", s.type}});
+        std::string input = vmrReadFile(path(s.name));
+        unsigned char* out = nullptr;
+        long length = 0;
+        EXPECT_EQ(0, velmora_Mem(attributes(pairs), reinterpret_cast<unsigned char*>(&input[0]),
+                                 static_cast<long>(input.size()), &out, &length));
+        const std::string text(reinterpret_cast<char*>(out), out != nullptr ? static_cast<size_t>(length) : 0);
+        free(out);
+        EXPECT_THAT(missingWords(textWant(s), text), ::testing::IsEmpty()) << text;
     }
 }
 

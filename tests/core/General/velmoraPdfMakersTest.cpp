@@ -1402,8 +1402,8 @@ TEST_F(PdfMakersTest, IndexColumnsThatRunIntoEachOtherKeepTheirWords)
 // Text in a font whose glyph names no code page here holds (the Symbol and
 // Dingbats sets FOP, groff and ReportLab leave unembedded) is the text a
 // reader gets from the codes: PDF and PDF/A output keep the words pdftotext
-// reads from the input, text output writes them as far as Windows-1252 has
-// them, and AFP output writes them as text. With and without a ToUnicode
+// reads from the input, text output writes every one of them (UTF-8), and
+// AFP output writes them as text. With and without a ToUnicode
 // map, and in a TrueType font of the name.
 TEST_F(PdfMakersTest, TextOfSymbolAndDingbatsFontsIsKeptInEveryOutput)
 {
@@ -1450,8 +1450,7 @@ TEST_F(PdfMakersTest, TextOfSymbolAndDingbatsFontsIsKeptInEveryOutput)
         const std::string expected = pdftotext(path("sym.pdf"), "sym.expected");
         ASSERT_THAT(vmrReadFile(expected), HasSubstr("α")) << "the peer reads the Greek letters";
 
-        // The words compare folded to Windows-1252: PDF output's letters
-        // are compared whole too.
+        // PDF output's letters are compared whole.
         const auto letters = [](const std::string& file) {
             std::istringstream in(vmrReadFile(file));
             std::string all, word;

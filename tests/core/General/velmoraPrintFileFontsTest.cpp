@@ -907,22 +907,7 @@ TEST_F(velmoraPrintFileFontsTest, AfpOutputCarriesLettersTheResidentFontsLackInA
     const std::vector<std::string> want = wordsIn(zpdfRun("pdftotext '" + input + "' -"));
     ASSERT_THAT(want, ::testing::IsSupersetOf({"M\xC3\xBCller", "\xE2\x80\x93", "\xE2\x80\x9Cquoted\xE2\x80\x9D",
                                                "\xE2\x82\xAC", "\xE2\x80\x98single\xE2\x80\x99", "\xE2\x80\xA6"}));
-    // Text output is in Windows code page 1252.
-    std::string text;
-    for (unsigned char c : vmrReadFile(path("both.txt"))) {
-        static const char* const high[32] = {
-            "\xE2\x82\xAC", "?", "\xE2\x80\x9A", "\xC6\x92", "\xE2\x80\x9E", "\xE2\x80\xA6", "\xE2\x80\xA0",
-            "\xE2\x80\xA1", "\xCB\x86", "\xE2\x80\xB0", "\xC5\xA0", "\xE2\x80\xB9", "\xC5\x92", "?",
-            "\xC5\xBD", "?", "?", "\xE2\x80\x98", "\xE2\x80\x99", "\xE2\x80\x9C", "\xE2\x80\x9D",
-            "\xE2\x80\xA2", "\xE2\x80\x93", "\xE2\x80\x94", "\xCB\x9C", "\xE2\x84\xA2", "\xC5\xA1",
-            "\xE2\x80\xBA", "\xC5\x93", "?", "\xC5\xBE", "\xC5\xB8"};
-        if (c < 0x80)
-            text += static_cast<char>(c);
-        else if (c < 0xA0)
-            text += high[c - 0x80];
-        else
-            text += {static_cast<char>(0xC0 | (c >> 6)), static_cast<char>(0x80 | (c & 0x3F))};
-    }
+    const std::string text = vmrReadFile(path("both.txt"));
     for (const auto& got : {wordsIn(text), wordsIn(zpdfRun("pdftotext '" + path("both.pdf") + "' -"))}) {
         std::vector<std::string> missing;
         std::set_difference(want.begin(), want.end(), got.begin(), got.end(), std::back_inserter(missing));
@@ -1059,6 +1044,17 @@ vmrBytes gcgidCodePage(const std::vector<std::pair<unsigned char, const char*>>&
                     vmrField(0x8C87, index), vmrField(0xA987, name8(kCodePage))});
 }
 
+// The raster set of the BDF font under kCharSet whose characters (of the
+// font's own letters) bear the GCGIDs given.
+vmrBytes renamedRasterSet(const std::vector<std::pair<char, const char*>>& named)
+{
+    RasterFont f = rasterFont();
+    vmrBytes set = f.charSet;
+    for (const auto& n : named)
+        renameGcgid(set, vmrFocaGcgid(f.glyphOf(n.first)), n.second);
+    return set;
+}
+
 // The set of a print file under kCharSet whose characters A, B, C, the
 // euro (the raster font has none: its currency sign stands in) and the
 // blank bear their GCGIDs: the raster set of a BDF font, or a Type 1
@@ -1072,13 +1068,7 @@ vmrBytes gcgidCharSet(bool outline)
                                         vmrOutline::patterns(vmrOutline::type1Object("QHVR0000",
                                                                                      vmrOutline::texGyreProgram())),
                                         vmrOutline::RELATIVE);
-    RasterFont f = rasterFont();
-    vmrBytes set = f.charSet;
-    const std::pair<char, const char*> named[] = {
-        {'A', kGcgidA}, {'B', kGcgidB}, {'C', kGcgidC}, {'\xA4', kGcgidEuro}, {' ', kGcgidBlank}};
-    for (const auto& n : named)
-        renameGcgid(set, vmrFocaGcgid(f.glyphOf(n.first)), n.second);
-    return set;
+    return renamedRasterSet({{'A', kGcgidA}, {'B', kGcgidB}, {'C', kGcgidC}, {'\xA4', kGcgidEuro}, {' ', kGcgidBlank}});
 }
 
 // A print file of one page of two lines of the given bytes in the set and
@@ -1104,6 +1094,27 @@ vmrBytes gcgidPrintFile(const vmrBytes& charSet, const vmrBytes& codePage, const
                     vmrField(0xA8A8, name8("DOC1")), page, vmrField(0xA9A8, name8("DOC1"))});
 }
 
+std::vector<std::string> gcgidWords(const std::string& text)
+{
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    for (std::string w; in >> w;)
+        out.push_back(w);
+    return out;
+}
+
+// The words of a text output file, whose pages end in "- Page n -" lines.
+std::vector<std::string> gcgidTextWords(const std::string& file)
+{
+    const std::string text = vmrReadFile(file);
+    std::string kept;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        if (line.compare(0, 7, "- Page ") != 0)
+            kept += line + "\n";
+    return gcgidWords(kept);
+}
+
 } // namespace
 
 // A code page's letters are the ones its GCGIDs name, with a CPGID or
@@ -1118,26 +1129,8 @@ TEST_F(velmoraPrintFileFontsTest, CodePageLettersAreTheOnesItsGcgidsName)
     const std::vector<vmrBytes> plainRead = {vmrHex("C2C1C1C2 40 C3C2C1"), vmrHex("9F 40 C2C1C3")};
     const std::string euro = "\xE2\x82\xAC";
     const std::vector<std::string> want = {"BAAB", "CBA", euro, "BAC"};
-    auto words = [](const std::string& text) {
-        std::vector<std::string> out;
-        std::istringstream in(text);
-        for (std::string w; in >> w;)
-            out.push_back(w);
-        return out;
-    };
-    // Text output is in Windows-1252: its euro is X'80'. Its pages end in
-    // "- Page n -" lines.
-    auto wordsOfText = [&](const std::string& file) {
-        std::string text = vmrReadFile(file);
-        for (size_t at; (at = text.find('\x80')) != std::string::npos;)
-            text.replace(at, 1, euro);
-        std::string kept;
-        std::istringstream in(text);
-        for (std::string line; std::getline(in, line);)
-            if (line.compare(0, 7, "- Page ") != 0)
-                kept += line + "\n";
-        return words(kept);
-    };
+    auto words = gcgidWords;
+    auto wordsOfText = gcgidTextWords;
     // Each row one output of PDF, its pictures against the plain code
     // page's where it asks, text output and AFP output read back.
     struct Case {
@@ -1193,6 +1186,48 @@ TEST_F(velmoraPrintFileFontsTest, CodePageLettersAreTheOnesItsGcgidsName)
         write("back.afp", vmrJoin({bytesOf(out + "/gcgid.rgp"), bytesOf(out + "/gcgid.afp")}));
         ASSERT_EQ(0, velmora("-PDF back.afp", &console)) << console;
         EXPECT_EQ(want, words(zpdfRun("pdftotext '" + path("back.pdf") + "' -"))) << "AFP read back";
+    }
+}
+
+// GCGIDs of letters beyond Latin-1 name their letters as well: Polish,
+// Greek and Cyrillic letters and the euro of a code page the print file
+// carries, with a CPGID or without, read as those letters (not as code page
+// 500's letters of the same code points) in text output, of the print file
+// and of the AFP output read back. The raster set draws them with its own
+// letters, under their GCGIDs.
+TEST_F(velmoraPrintFileFontsTest, CodePageGcgidsBeyondLatin1NameTheirLetters)
+{
+    struct Letter {
+        unsigned char code;
+        const char* gcgid;
+        char drawnBy; // the set's character that bears the GCGID
+    };
+    const Letter letters[] = {{0xC1, "LL620000", 'L'}, {0xC2, "LZ300000", 'Z'}, {0xC3, "LS120000", 'S'},
+                              {0xC4, "GA020000", 'A'}, {0xC5, "GG010000", 'G'}, {0xC6, "GD020000", 'D'},
+                              {0xC7, "KK020000", 'K'}, {0xC8, "KM010000", 'M'}, {0xC9, "KB020000", 'B'},
+                              {0x9F, kGcgidEuro, 'E'}};
+    const std::vector<vmrBytes> read = {vmrHex("C1C2C3 40 C4C5C6"), vmrHex("C7C8C9 40 9F")};
+    const std::vector<std::string> want = {"\u0141\u017B\u015A", "\u0391\u03B3\u0394", "\u041A\u043C\u0411",
+                                           "\u20AC"};
+    std::vector<std::pair<unsigned char, const char*>> points = {{0x40, kGcgidBlank}};
+    std::vector<std::pair<char, const char*>> named = {{' ', kGcgidBlank}};
+    for (const Letter& l : letters) {
+        points.push_back({l.code, l.gcgid});
+        named.push_back({l.drawnBy, l.gcgid});
+    }
+    const vmrBytes set = renamedRasterSet(named);
+    for (const unsigned cpgid : {0xFFFFu, 500u}) {
+        SCOPED_TRACE("CPGID " + std::to_string(cpgid));
+        write("beyond.afp", gcgidPrintFile(set, gcgidCodePage(points, cpgid), read));
+        std::string console;
+        ASSERT_EQ(0, velmora("-ASCII beyond.afp", &console)) << console;
+        EXPECT_EQ(want, gcgidTextWords(path("beyond.txt"))) << "text output";
+        const std::string out = path("beyond" + std::to_string(cpgid));
+        ASSERT_EQ(0, mkdir(out.c_str(), 0700));
+        ASSERT_EQ(0, velmora("-AFP -op:" + out + " beyond.afp", &console)) << console;
+        write("back.afp", vmrJoin({bytesOf(out + "/beyond.rgp"), bytesOf(out + "/beyond.afp")}));
+        ASSERT_EQ(0, velmora("-ASCII back.afp", &console)) << console;
+        EXPECT_EQ(want, gcgidTextWords(path("back.txt"))) << "AFP read back";
     }
 }
 
@@ -1310,6 +1345,52 @@ TEST_F(velmoraPrintFileFontsTest, StandInFontRunsAreFittedAtTheirSizeInPngAndTif
     }
 }
 
+// Letters the stand-in of a named font lacks (Armenian, Arabic: "Arial"
+// drawn in Liberation Sans) come from the system's font that has them, each
+// in its place between its neighbours in PNG and TIFF: the picture is FOP's
+// own PDF of the same document, as pdftoppm draws it, with no pel apart
+// beyond a few edges.
+TEST_F(velmoraPrintFileFontsTest, FallbackLettersSitBetweenTheirNeighboursInPngAndTiff)
+{
+    const std::string folder = std::string(VMR_TEST_DATA_DIR) + "/afp/stand-in/";
+    const std::string support = std::string(VMR_TEST_DATA_DIR) + "/../support/";
+    const std::string fo =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        "<fo:root xmlns:fo=\"http://www.w3.org/1999/XSL/Format\"><fo:layout-master-set>"
+        "<fo:simple-page-master master-name=\"A4\" page-width=\"210mm\" page-height=\"297mm\" margin=\"20mm\">"
+        "<fo:region-body/></fo:simple-page-master></fo:layout-master-set>"
+        "<fo:page-sequence master-reference=\"A4\"><fo:flow flow-name=\"xsl-region-body\" font-family=\"Arial\" "
+        "font-size=\"12pt\">"
+        "<fo:block>Armenian \u0532\u0561\u0580\u0565\u0582 \u0561\u0577\u056D\u0561\u0580\u0570 "
+        "\u0548\u0572\u057B\u0578\u0582\u0575\u0576 end</fo:block>"
+        "<fo:block>Arabic \u0645\u0631\u062D\u0628\u0627 \u0628\u0627\u0644\u0639\u0627\u0644\u0645 end</fo:block>"
+        "</fo:flow></fo:page-sequence></fo:root>\n";
+    write("fallback.fo", vmrBytes(fo.begin(), fo.end()));
+    int status = 0;
+    const std::string made = zpdfRun("cd '" + std::string(dir) + "' && fop -q -c '" + folder +
+                                         "fop-substitutes.xconf' -fo fallback.fo -afp fallback.afp 2>&1 && fop -q -c '" +
+                                         folder + "fop-substitutes.xconf' -fo fallback.fo -pdf fop.pdf 2>&1 && "
+                                         "pdftoppm -r 240 -gray -singlefile fop.pdf fop",
+                                     &status);
+    ASSERT_EQ(0, status) << made;
+    std::string console;
+    for (const char* type : {"-PNG", "-TIFF"}) {
+        SCOPED_TRACE(type);
+        ASSERT_EQ(0, velmora(std::string(type) + " -pr:240 fallback.afp", &console)) << console;
+        const std::string picture = std::string(type) == "-PNG" ? "pngtopnm '" + path("fallback.1.1.png") + "'"
+                                                                : "tifftopnm '" + path("fallback.tif") + "' 2>/dev/null";
+        zpdfRun(picture + " | ppmtopgm > '" + path("raster.pgm") + "'", &status);
+        ASSERT_EQ(0, status);
+        const std::string verdict = zpdfRun("/usr/bin/python3 '" + support + "ink-match.py' '" + path("raster.pgm") +
+                                            "' '" + path("fop.pgm") + "'");
+        double ratio = 0, unmatched = 1;
+        ASSERT_EQ(2, std::sscanf(verdict.c_str(), "ink %lf unmatched %lf", &ratio, &unmatched)) << verdict;
+        EXPECT_GE(ratio, 0.95) << verdict;
+        EXPECT_LE(ratio, 1.05) << verdict;
+        EXPECT_LE(unmatched, 0.002) << verdict;
+    }
+}
+
 // Line data keeps every character through AFP output: a report in
 // Windows-1252 with the euro, typographic quotes and an en dash, and
 // EBCDIC records of code pages 1140 and 1141 with the euro. A record that
@@ -1378,10 +1459,11 @@ TEST_F(velmoraPrintFileFontsTest, LineDataKeepsEveryCharacterThroughAfpOutput)
         ASSERT_EQ(0, velmora("-ASCII both.afp", &console)) << console;
         std::istringstream want(vmrReadFile(fileOf(text, ".txt"))), got(vmrReadFile(path("both.txt")));
         std::vector<std::string> wanted, gotten;
+        // An en dash alone may come back as a hyphen.
         for (std::string w; want >> w;)
-            wanted.push_back(w == "\x96" ? "-" : w);
+            wanted.push_back(w == "\u2013" ? "-" : w);
         for (std::string w; got >> w;)
-            gotten.push_back(w == "\x96" ? "-" : w);
+            gotten.push_back(w == "\u2013" ? "-" : w);
         EXPECT_EQ(wanted, gotten);
     }
 }

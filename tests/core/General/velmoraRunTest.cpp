@@ -9,7 +9,6 @@
 #include <cctype>
 #include <cstring>
 #include <dirent.h>
-#include <iconv.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -142,27 +141,6 @@ TEST_F(MemoryFamilyTest, FopPrintFilesGiveEveryPageAsText)
     EXPECT_TRUE(filesStartingWith("error").empty());
 }
 
-// Text output (Windows code page 1252) as UTF-8, as pdftotext writes.
-std::string utf8Of(const std::string& ansi)
-{
-    iconv_t cd = iconv_open("UTF-8", "CP1252");
-    if (cd == reinterpret_cast<iconv_t>(-1))
-        return ansi;
-    std::string out(ansi.size() * 3 + 1, '\0');
-    char* in = const_cast<char*>(ansi.data());
-    size_t inLeft = ansi.size(), outLeft = out.size();
-    char* to = &out[0];
-    while (inLeft > 0 && iconv(cd, &in, &inLeft, &to, &outLeft) == static_cast<size_t>(-1)) {
-        *to++ = '?'; // a byte code page 1252 leaves undefined
-        --outLeft;
-        ++in;
-        --inLeft;
-    }
-    iconv_close(cd);
-    out.resize(out.size() - outLeft);
-    return out;
-}
-
 // The words of each page as pdftotext reads them, pages split at form feeds.
 std::vector<std::vector<std::string>> pdftotextWordsByPage(const std::string& file)
 {
@@ -201,7 +179,7 @@ TEST_F(MemoryFamilyTest, PdfsOfEveryMakerGiveThePagesWordsAsPdftotextReadsThem)
         const std::string file = std::string(VMR_TEST_DATA_DIR) + "/pdf/" + name;
         std::string text;
         ASSERT_EQ(0, convert(attributes({{"InputFormat", "PDF"}, {"OutputFormat", "ASCII"}}), bytesOf(file), &text));
-        std::vector<std::vector<std::string>> ours = wordsByPage(utf8Of(text));
+        std::vector<std::vector<std::string>> ours = wordsByPage(text);
         std::vector<std::vector<std::string>> theirs = pdftotextWordsByPage(file);
         ASSERT_EQ(theirs.size(), ours.size()) << text;
         for (size_t p = 0; p < ours.size(); ++p) {

@@ -223,6 +223,18 @@ std::vector<std::string> split(const std::string& text)
 
 } // namespace
 
+namespace {
+// A text output row without its first n letters (UTF-8).
+std::string withoutLetters(const std::string& row, size_t n)
+{
+    size_t at = 0;
+    for (; n > 0 && at < row.size(); --n)
+        for (++at; at < row.size() && (static_cast<unsigned char>(row[at]) & 0xC0) == 0x80;)
+            ++at;
+    return row.substr(at);
+}
+} // namespace
+
 TEST_F(LineDataProgramTest, EveryRecordOnItsPageAndLineFromAFileAndFromAPipe)
 {
     for (const Case& c : cases()) {
@@ -246,7 +258,7 @@ TEST_F(LineDataProgramTest, EveryRecordOnItsPageAndLineFromAFileAndFromAPipe)
                 ASSERT_LT(i, rows.size()) << r.text;
                 // The row is the record: its carriage control, then its text
                 // and nothing of the record after it.
-                std::string row = rows[i++].substr(1);
+                std::string row = withoutLetters(rows[i++], 1);
                 row.erase(row.find_last_not_of(' ') + 1);
                 EXPECT_EQ(r.text, row.substr(row.find_first_not_of(' ')));
             }
@@ -696,20 +708,6 @@ void transferredReports(std::vector<ShopReport>& all)
                        {{"A B \xC5\x81\xC3\xB3" "d\xC5\xBA", 1, 1}}, 1, kPortrait});
 }
 
-// Text output writes Windows-1252: the record's UTF-8 letters of Latin-1
-// as their bytes.
-std::string windows1252(const std::string& utf8)
-{
-    std::string out;
-    for (size_t i = 0; i < utf8.size(); ++i) {
-        const unsigned char c = static_cast<unsigned char>(utf8[i]);
-        if ((c == 0xC2 || c == 0xC3) && i + 1 < utf8.size())
-            out += static_cast<char>(((c & 0x03) << 6) | (static_cast<unsigned char>(utf8[++i]) & 0x3F));
-        else
-            out += utf8[i];
-    }
-    return out;
-}
 
 // The words of a record with the column (from 1) each starts at.
 std::vector<std::pair<std::string, size_t>> wordsOf(const std::string& text)
@@ -822,10 +820,10 @@ TEST_F(LineDataProgramTest, ReportsAsShopsPrintThemKeepEveryRecordOnItsPageLineA
             ASSERT_EQ(static_cast<size_t>(r.pages), text.size()) << vmrReadFile(path("out.txt"));
             std::vector<std::vector<std::string>> want(text.size()), got(text.size());
             for (const ShopRecord& record : r.records)
-                want[record.page - 1].push_back(windows1252(record.text));
+                want[record.page - 1].push_back(record.text);
             for (size_t p = 0; p < text.size(); ++p)
                 for (const std::string& row : text[p]) {
-                    std::string printed = row.size() > static_cast<size_t>(r.controls) ? row.substr(r.controls) : "";
+                    std::string printed = withoutLetters(row, static_cast<size_t>(r.controls));
                     printed.erase(printed.find_last_not_of(' ') + 1);
                     got[p].push_back(printed);
                 }
@@ -841,7 +839,7 @@ TEST_F(LineDataProgramTest, ReportsAsShopsPrintThemKeepEveryRecordOnItsPageLineA
                 std::vector<std::string> wantWords, gotWords;
                 for (const ShopRecord& record : r.records)
                     if (record.page == page)
-                        for (const std::string& w : split(windows1252(record.text)))
+                        for (const std::string& w : split(record.text))
                             wantWords.push_back(w);
                 for (const std::string& row : back[page - 1])
                     for (const std::string& w : split(row))
