@@ -1,6 +1,7 @@
 #include "zorImgConverter.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -166,6 +167,10 @@ int zorImg1BPPConverter::fsDither(zorImgDecoder* decoder, zorImgEncoder* encoder
     int width = info->Width > 0 ? info->Width : 0;
     int height = info->Height > 0 ? info->Height : 0;
     int threshold = parameters != nullptr ? parameters[ZORIMG_PARAM_THRESHOLD_VALUE].IntValue : 128;
+    // Black stays black and white white, each without an error, for any
+    // threshold from 0 to 254.
+    const bool solidOK = threshold >= 0 && threshold < 255;
+    const uint64_t SOLID_WHITE = 0x00FF00FF00FF00FFull;
     int lineSize = decoder->getScanLineSize();
     std::vector<unsigned char> source(static_cast<size_t>(lineSize > width ? lineSize : width) + 1);
     std::vector<int16_t> current(static_cast<size_t>(width) + 1), next(static_cast<size_t>(width) + 1);
@@ -189,9 +194,24 @@ int zorImg1BPPConverter::fsDither(zorImgDecoder* decoder, zorImgEncoder* encoder
         // row ends.
         unsigned int bits = 0;
         for (int x = 0; x < width; ++x) {
-            if ((x & 7) == 0 && x > 0) {
-                out[static_cast<size_t>(x / 8) - 1] = static_cast<unsigned char>(bits);
-                bits = 0;
+            if ((x & 7) == 0) {
+                if (x > 0) {
+                    out[static_cast<size_t>(x / 8) - 1] = static_cast<unsigned char>(bits);
+                    bits = 0;
+                }
+                // Eight pels of one extreme with no error brought to them
+                // (a page's blank and solid stretches) give their own bits
+                // and spread nothing: the byte at once.
+                if (solidOK && x + 8 <= width) {
+                    uint64_t a, b;
+                    std::memcpy(&a, &current[static_cast<size_t>(x)], sizeof a);
+                    std::memcpy(&b, &current[static_cast<size_t>(x) + 4], sizeof b);
+                    if (a == b && (a == 0 || a == SOLID_WHITE)) {
+                        bits = a != 0 ? 0xFFu : 0u;
+                        x += 7;
+                        continue;
+                    }
+                }
             }
             int v = current[static_cast<size_t>(x)];
             v = std::min(255, std::max(0, v));
@@ -314,6 +334,9 @@ _zorImgDIB* zorImgGrayscaleConverter::convert(_zorImgDIB* dib)
                                                                  static_cast<unsigned long>(height), 8, xDpi, yDpi,
                                                                  256, table, 0));
     size_t sourceRow = static_cast<size_t>(zorImgDIBUtils::getScanlineSize(width, depth));
+    unsigned char grey[256] = {};
+    for (int i = 0; depth == 8 && i < 256 && i < colors; ++i)
+        grey[i] = sourceGray[i].Blue;
     for (int y = 0; y < height; ++y) {
         const unsigned char* in = dib->Bits + sourceRow * static_cast<size_t>(y);
         unsigned char* out = result->Bits + static_cast<size_t>(width) * static_cast<size_t>(y);
@@ -323,9 +346,26 @@ _zorImgDIB* zorImgGrayscaleConverter::convert(_zorImgDIB* dib)
             for (int x = 0; x < width; ++x)
                 zorImgUtils::rgb2gs(in[3 * x], in[3 * x + 1], in[3 * x + 2], &out[x]);
         } else if (depth == 8) {
-            // A byte a pixel: its index straight.
-            for (int x = 0; x < width; ++x)
-                out[x] = sourceGray[in[x]].Blue;
+            // A byte a pixel: its index straight; eight pixels like the
+            // eight before (a page's blank stretches) give the same eight.
+            int x = 0;
+            uint64_t lastIn = 0, lastOut = 0;
+            bool known = false;
+            for (; x + 8 <= width; x += 8) {
+                uint64_t eight;
+                std::memcpy(&eight, in + x, sizeof eight);
+                if (!known || eight != lastIn) {
+                    for (int k = 0; k < 8; ++k)
+                        out[x + k] = grey[in[x + k]];
+                    std::memcpy(&lastOut, out + x, sizeof lastOut);
+                    lastIn = eight;
+                    known = true;
+                } else {
+                    std::memcpy(out + x, &lastOut, sizeof lastOut);
+                }
+            }
+            for (; x < width; ++x)
+                out[x] = grey[in[x]];
         } else {
             for (int x = 0; x < width; ++x)
                 out[x] = sourceGray[zorImgDIBUtils::getPixelIndex(in, x, depth)].Blue;
