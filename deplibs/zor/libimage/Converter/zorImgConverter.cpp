@@ -205,14 +205,23 @@ int zorImg1BPPConverter::fsDither(zorImgDecoder* decoder, zorImgEncoder* encoder
         // A row of black and white only, with no error brought to it (a
         // page's text and rules), gives its own pels and spreads nothing.
         bool plain = extremesKept && !brought;
+        // Eight pels like the eight before (blank stretches) give the same
+        // byte.
         int x = 0;
+        uint64_t lastEight = 0;
+        unsigned char lastBits = 0;
         for (; plain && x + 8 <= width; x += 8) {
             uint64_t eight;
             std::memcpy(&eight, source + x, sizeof eight);
-            if (!extremes(eight))
-                plain = false;
-            else
-                out[static_cast<size_t>(x / 8)] = bitsOfExtremes(eight);
+            if (x == 0 || eight != lastEight) {
+                if (!extremes(eight)) {
+                    plain = false;
+                    break;
+                }
+                lastEight = eight;
+                lastBits = bitsOfExtremes(eight);
+            }
+            out[static_cast<size_t>(x / 8)] = lastBits;
         }
         for (; plain && x < width; ++x) {
             if (source[x] != 0 && source[x] != 255)
