@@ -149,8 +149,9 @@ struct zorFont {
     std::unordered_map<zorGlyphKey, zorGlyphMetrics, zorGlyphKeyHash> measured;
     std::unordered_map<zorGlyphKey, zorGlyphImage, zorGlyphKeyHash> drawn;
     size_t drawnBytes = 0;
-    // Advances written as text before, by their value's bits.
-    std::unordered_map<uint64_t, std::string> advanceTexts;
+    // Advances written as text before, by their value's bits: the text and
+    // the number it reads back as.
+    std::unordered_map<uint64_t, std::pair<std::string, double>> advanceTexts;
     // The file of the system's font that draws a character the face lacks,
     // by character ("" for none).
     std::unordered_map<unsigned int, std::string> fallbacks;
@@ -538,8 +539,9 @@ void appendAdvance(std::string& text, double advance, bool last)
 }
 
 // The same through the face's texts of advances already written: a text's
-// glyphs repeat a few advances over and over.
-void appendAdvance(zorFont* font, std::string& text, double advance, bool last)
+// glyphs repeat a few advances over and over. values, when given, takes
+// the number the text reads back as.
+void appendAdvance(zorFont* font, std::string* text, std::vector<double>* values, double advance, bool last)
 {
     uint64_t bits = 0;
     std::memcpy(&bits, &advance, sizeof bits);
@@ -549,11 +551,16 @@ void appendAdvance(zorFont* font, std::string& text, double advance, bool last)
             font->advanceTexts.clear();
         std::string number;
         appendAdvance(number, advance, true);
-        known = font->advanceTexts.emplace(bits, number).first;
+        const double value = std::strtod(number.c_str(), nullptr);
+        known = font->advanceTexts.emplace(bits, std::make_pair(number, value)).first;
     }
-    text += known->second;
-    if (!last)
-        text += ' ';
+    if (text != nullptr) {
+        *text += known->second.first;
+        if (!last)
+            *text += ' ';
+    }
+    if (values != nullptr)
+        values->push_back(known->second.second);
 }
 
 // The face of the system's font closest to font's that has the character,
@@ -602,9 +609,13 @@ zorFont* fallbackFace(zorFont* font, const zorFontKey& key, unsigned int charact
     return fallback;
 }
 
+// values, when given, receives the advances as numbers, as the advance
+// text would give them. at, when given, holds an origin (x, y) for each
+// glyph: each is drawn there as a string of its own would be.
 const char* renderString(RenderKind kind, gdImagePtr im, int* box, int fg, const char* fontlist, double ptsize,
                          double angle, int x, int y, const unsigned short* wide, const unsigned char* bytes,
-                         int count, gdFTStringExtraPtr strex, int interpreter, double hscale)
+                         int count, gdFTStringExtraPtr strex, int interpreter, double hscale,
+                         std::vector<double>* values = nullptr, const int* at = nullptr)
 {
     const double sinA = std::sin(angle), cosA = std::cos(angle);
     const bool draw = im != nullptr && (gdImageTrueColor(im) || (fg > -256 && fg < 256));
@@ -633,8 +644,9 @@ const char* renderString(RenderKind kind, gdImagePtr im, int* box, int fg, const
     }
     if (hdpi <= 0 || vdpi <= 0)
         return "Could not set character size";
-    const bool advances = strex != nullptr && (strex->flags & gdFTEX_XSHOW);
+    const bool advances = (strex != nullptr && (strex->flags & gdFTEX_XSHOW)) || values != nullptr;
     std::string advanceText;
+    std::string* wanted = strex != nullptr && (strex->flags & gdFTEX_XSHOW) ? &advanceText : nullptr;
     int charmap = -1;
     if (strex != nullptr && (strex->flags & gdFTEX_CHARMAP))
         charmap = strex->charmap;
@@ -706,6 +718,12 @@ const char* renderString(RenderKind kind, gdImagePtr im, int* box, int fg, const
     FT_UInt previous = 0;
     long lastAdvance = 0;
     for (int i = 0; i < count; ++i) {
+        if (at != nullptr) {
+            x = at[2 * i];
+            y = at[2 * i + 1];
+            penX = penY = boxPen = 0;
+            previous = 0;
+        }
         FT_UInt glyph;
         // The face that draws this glyph and its sizes.
         zorFont* glyphFont = font;
@@ -750,7 +768,7 @@ const char* renderString(RenderKind kind, gdImagePtr im, int* box, int fg, const
             }
         }
         if (advances && i > 0)
-            appendAdvance(font, advanceText,
+            appendAdvance(font, wanted, values,
                           static_cast<double>(lastAdvance + kern * penPer26Dot6) * hdpi / penUnit, false);
         const zorGlyphKey measureKey = {charSize, 300, 300, 0, 0, 0, 0, loadFlags, glyph};
         auto known = glyphFont->measured.find(measureKey);
@@ -821,8 +839,9 @@ const char* renderString(RenderKind kind, gdImagePtr im, int* box, int fg, const
     }
     if (advances) {
         if (count > 0)
-            appendAdvance(font, advanceText, static_cast<double>(lastAdvance) * hdpi / penUnit, true);
-        strex->xshow = dupText(advanceText.c_str());
+            appendAdvance(font, wanted, values, static_cast<double>(lastAdvance) * hdpi / penUnit, true);
+        if (wanted != nullptr)
+            strex->xshow = dupText(advanceText.c_str());
     }
     if (box != nullptr) {
         xmin -= 300;
@@ -860,6 +879,32 @@ const char* gdImageStringFTUnicodeEx(gdImagePtr image, int* box, int colour, con
 {
     return renderString(UNICODE_TEXT, image, box, colour, fontlist, ptsize, angle, x, y, codes, nullptr,
                         codes != nullptr ? count : 0, options, interpreter, hscale);
+}
+
+const char* zor_gdft_unicode_advances(const char* fontlist, double ptsize, const unsigned short* codes, int count,
+                                      int resolution, int interpreter, std::vector<double>* advances)
+{
+    advances->clear();
+    gdFTStringExtra options = {};
+    options.flags = gdFTEX_RESOLUTION | gdFTEX_DISABLE_KERNING;
+    options.hdpi = options.vdpi = resolution;
+    int box[8] = {0};
+    const char* failed = renderString(UNICODE_TEXT, nullptr, box, 0, fontlist, ptsize, 0, 0, 0, codes, nullptr,
+                                      codes != nullptr ? count : 0, &options, interpreter, 1.0, advances);
+    if (failed != nullptr)
+        advances->clear();
+    return failed;
+}
+
+const char* zor_gdft_draw_unicode_at(gdImagePtr image, int colour, const char* fontlist, double ptsize, double angle,
+                                     const int* at, const unsigned short* codes, int count, int resolution,
+                                     int interpreter, double hscale)
+{
+    gdFTStringExtra options = {};
+    options.flags = gdFTEX_RESOLUTION | gdFTEX_DISABLE_KERNING;
+    options.hdpi = options.vdpi = resolution;
+    return renderString(UNICODE_TEXT, image, nullptr, colour, fontlist, ptsize, angle, 0, 0, codes, nullptr,
+                        codes != nullptr && at != nullptr ? count : 0, &options, interpreter, hscale, nullptr, at);
 }
 
 const char* gdImageStringFTIdentityEx(gdImagePtr image, int* box, int colour, const char* fontlist, double ptsize,

@@ -15,6 +15,8 @@
 #ifndef ZOR_GDFT_H
 #define ZOR_GDFT_H
 
+#include <vector>
+
 #include <gd.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -79,6 +81,16 @@ const char* gdImageStringFTIdentityEx(gdImagePtr image, int* box, int colour, co
                                       double angle, int x, int y, const unsigned short* glyphs, int count,
                                       gdFTStringExtraPtr options, float* widths, int interpreter,
                                     double hscale = 1.0);
+// The advances of a string of 16-bit Unicode values at resolution, as
+// numbers, each as the advance text (gdFTEX_XSHOW) would read back; none
+// when it fails.
+const char* zor_gdft_unicode_advances(const char* fontlist, double ptsize, const unsigned short* codes, int count,
+                                      int resolution, int interpreter, std::vector<double>* advances);
+// Draws each of count 16-bit Unicode values at its own origin, at[2i] and
+// at[2i + 1], as a string of that one value would be drawn there.
+const char* zor_gdft_draw_unicode_at(gdImagePtr image, int colour, const char* fontlist, double ptsize, double angle,
+                                     const int* at, const unsigned short* codes, int count, int resolution,
+                                     int interpreter, double hscale);
 // GD's string call with the two per-character arrays (unused, as every
 // caller passes none) and the interpreter choice: UTF-8 text through the
 // Unicode renderer.

@@ -1796,18 +1796,22 @@ float zorGDImplementor::writeText(zorTextObject* text, zorAFPFont* font, long* u
     auto drawEachGlyph = [&](double advanceScale) {
         const float toPixels = static_cast<float>(outputResolution) / static_cast<float>(resolution);
         double total = 0;
+        // The glyphs and their origins, drawn in one call.
+        std::vector<unsigned short> shown;
+        std::vector<int> at;
+        shown.reserve(codes.size());
+        at.reserve(2 * codes.size());
         for (size_t i = 0; i < codes.size(); ++i) {
             if (codes[i] != ' ') {
-                gdFTStringExtra options = {};
-                options.flags = gdFTEX_RESOLUTION | gdFTEX_DISABLE_KERNING;
-                options.hdpi = options.vdpi = resolution;
-                gdImageStringFTUnicodeEx(pageImage, nullptr, colour, file, points, angle, static_cast<int>(pen.x),
-                                         static_cast<int>(pen.y), &codes[i], 1, &options, nullptr, interpreter,
-                                         hscale);
+                shown.push_back(codes[i]);
+                at.push_back(static_cast<int>(pen.x));
+                at.push_back(static_cast<int>(pen.y));
             }
             total += advances[i] * advanceScale;
             moveTextPosition(rotation, &pen, static_cast<float>(advances[i] * advanceScale) * toPixels);
         }
+        zor_gdft_draw_unicode_at(pageImage, colour, file, points, angle, at.data(), shown.data(),
+                                 static_cast<int>(shown.size()), resolution, interpreter, hscale);
         noteColour();
         return static_cast<float>(total * cs->getResolution() / resolution);
     };
@@ -1832,22 +1836,7 @@ float zorGDImplementor::writeText(zorTextObject* text, zorAFPFont* font, long* u
     // The advances of the characters at the font's own widths, in pels.
     auto advancesOf = [&](const unsigned short* values, int n) {
         std::vector<double> own;
-        gdFTStringExtra measure = {};
-        measure.flags = gdFTEX_RESOLUTION | gdFTEX_DISABLE_KERNING | gdFTEX_XSHOW;
-        measure.hdpi = measure.vdpi = resolution;
-        int extent[8] = {0};
-        const char* failed = gdImageStringFTUnicodeEx(nullptr, extent, 0, file, points, 0, 0, 0, values, n, &measure,
-                                                      nullptr, interpreter);
-        for (const char* p = failed == nullptr ? measure.xshow : nullptr; p != nullptr && *p != '\0';) {
-            char* end = nullptr;
-            const double v = std::strtod(p, &end);
-            if (end == p)
-                break;
-            own.push_back(v);
-            p = end;
-        }
-        if (measure.xshow != nullptr)
-            gdFree(measure.xshow);
+        zor_gdft_unicode_advances(file, points, values, n, resolution, interpreter, &own);
         own.resize(static_cast<size_t>(n), 0.0);
         return own;
     };

@@ -586,13 +586,6 @@ _zorImgDIB* zorRasterVisitor::twoTonePageBitmap(_zorImgDIB* bitmap)
     const int width = bitmap->Header->biWidth;
     const int height = bitmap->Header->biHeight < 0 ? -bitmap->Header->biHeight : bitmap->Header->biHeight;
     const size_t inStride = static_cast<size_t>(zorImgDIBUtils::getScanlineSize(width, 8));
-    // Only a palette with a colour of its own can have a pixel of it.
-    for (int y = 0; coloured && y < height; ++y) {
-        const unsigned char* row = bitmap->Bits + inStride * static_cast<size_t>(y);
-        for (int x = 0; x < width; ++x)
-            if (tone[row[x]] == 2)
-                return nullptr;
-    }
     // Entry 0 white, entry 1 black: ink is a set bit.
     std::unique_ptr<_zorImgDIB> bw(zorImgDIBUtils::createDIB(
         static_cast<unsigned long>(width), static_cast<unsigned long>(height), 1, settings->getPageResolution(),
@@ -609,7 +602,8 @@ _zorImgDIB* zorRasterVisitor::twoTonePageBitmap(_zorImgDIB* bitmap)
         std::memset(out, 0, outStride);
         // Eight pixels a byte, then the pixels of the last, partial byte;
         // eight pixels like the eight before (a page's blank stretches)
-        // give the same byte.
+        // give the same byte. Only a palette with a colour of its own can
+        // have a pixel of it, which ends the making.
         int x = 0;
         uint64_t lastEight = 0;
         unsigned char lastByte = 0;
@@ -619,6 +613,9 @@ _zorImgDIB* zorRasterVisitor::twoTonePageBitmap(_zorImgDIB* bitmap)
             uint64_t eight;
             std::memcpy(&eight, p, sizeof eight);
             if (!known || eight != lastEight) {
+                if (coloured && (tone[p[0]] | tone[p[1]] | tone[p[2]] | tone[p[3]] | tone[p[4]] | tone[p[5]] |
+                                 tone[p[6]] | tone[p[7]]) >= 2)
+                    return nullptr;
                 lastByte = static_cast<unsigned char>(ink[p[0]] << 7 | ink[p[1]] << 6 | ink[p[2]] << 5 |
                                                       ink[p[3]] << 4 | ink[p[4]] << 3 | ink[p[5]] << 2 |
                                                       ink[p[6]] << 1 | ink[p[7]]);
@@ -627,9 +624,12 @@ _zorImgDIB* zorRasterVisitor::twoTonePageBitmap(_zorImgDIB* bitmap)
             }
             out[x >> 3] = lastByte;
         }
-        for (; x < width; ++x)
+        for (; x < width; ++x) {
+            if (tone[row[x]] == 2)
+                return nullptr;
             if (ink[row[x]] != 0)
                 out[x >> 3] |= static_cast<unsigned char>(0x80 >> (x & 7));
+        }
     }
     return bw.release();
 }

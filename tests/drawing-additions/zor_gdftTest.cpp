@@ -339,3 +339,79 @@ TEST_F(zor_gdftTest, ClipCutsOneBitGlyphsWhereTheyLie)
     EXPECT_EQ(0, wrong);
     EXPECT_GT(inside, 20);
 }
+
+TEST_F(zor_gdftTest, GlyphsAtTheirOwnOriginsDrawAsEachOnItsOwn)
+{
+    // One call for a run placed glyph by glyph draws what a call for each
+    // glyph at its origin draws, kerning, line ends and letters from
+    // another font included; the advances come back as the numbers of the
+    // advance text.
+    struct Case {
+        const char* name;
+        bool palette;
+        int colour;
+        double angle;
+        double hscale;
+    } cases[] = {
+        {"palette, no anti-aliasing", true, -1, 0, 1},
+        {"palette, anti-aliased", true, 1, 0, 1},
+        {"true colour, anti-aliased, narrowed", false, 0x203040, 0, 0.8},
+        {"true colour, turned, widened", false, -0x203040, 0.3, 1.25},
+    };
+    const std::vector<unsigned short> text = {'T', 'a', 'V', 'A', 10, 'f', 'i', 0xE9, 0x416, 0x4E2D, 'y'};
+    std::vector<int> at;
+    for (size_t i = 0; i < text.size(); ++i) {
+        at.push_back(10 + 13 * static_cast<int>(i));
+        at.push_back(60 + (i % 3 == 0 ? 5 : -2));
+    }
+    for (const Case& c : cases) {
+        Image one(c.palette ? gdImageCreate(160, 120) : gdImageCreateTrueColor(160, 120));
+        Image each(c.palette ? gdImageCreate(160, 120) : gdImageCreateTrueColor(160, 120));
+        for (gdImagePtr im : {one.get(), each.get()}) {
+            if (c.palette) {
+                gdImageColorAllocate(im, 255, 255, 255);
+                gdImageColorAllocate(im, 0, 0, 0);
+            } else {
+                gdImageFilledRectangle(im, 0, 0, 159, 119, 0xFFFFFF);
+            }
+        }
+        EXPECT_EQ(nullptr, zor_gdft_draw_unicode_at(one.get(), c.colour, "DejaVuSans", 11, c.angle, at.data(),
+                                                    text.data(), static_cast<int>(text.size()), 150, 0, c.hscale));
+        for (size_t i = 0; i < text.size(); ++i) {
+            gdFTStringExtra options = {};
+            options.flags = gdFTEX_RESOLUTION | gdFTEX_DISABLE_KERNING;
+            options.hdpi = options.vdpi = 150;
+            EXPECT_EQ(nullptr, gdImageStringFTUnicodeEx(each.get(), nullptr, c.colour, "DejaVuSans", 11, c.angle,
+                                                        at[2 * i], at[2 * i + 1], &text[i], 1, &options, nullptr, 0,
+                                                        c.hscale));
+        }
+        EXPECT_EQ(pixelsOf(each.get()), pixelsOf(one.get())) << c.name;
+    }
+
+    for (double size : {9.0, 11.5, 30.0}) {
+        gdFTStringExtra options = {};
+        options.flags = gdFTEX_RESOLUTION | gdFTEX_DISABLE_KERNING | gdFTEX_XSHOW;
+        options.hdpi = options.vdpi = 150;
+        int box[8] = {0};
+        ASSERT_EQ(nullptr, gdImageStringFTUnicodeEx(nullptr, box, 0, "DejaVuSans", size, 0, 0, 0, text.data(),
+                                                    static_cast<int>(text.size()), &options, nullptr, 0));
+        std::vector<double> read;
+        for (const char* p = options.xshow; p != nullptr && *p != '\0';) {
+            char* end = nullptr;
+            const double v = std::strtod(p, &end);
+            if (end == p)
+                break;
+            read.push_back(v);
+            p = end;
+        }
+        gdFree(options.xshow);
+        std::vector<double> numbers;
+        EXPECT_EQ(nullptr, zor_gdft_unicode_advances("DejaVuSans", size, text.data(), static_cast<int>(text.size()),
+                                                     150, 0, &numbers));
+        EXPECT_EQ(read, numbers) << size;
+    }
+    std::vector<double> none = {1};
+    EXPECT_STREQ("Could not find/open font",
+                 zor_gdft_unicode_advances("NoSuchFont", 9, text.data(), 1, 150, 0, &none));
+    EXPECT_TRUE(none.empty());
+}

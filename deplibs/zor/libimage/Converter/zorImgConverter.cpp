@@ -1,6 +1,7 @@
 #include "zorImgConverter.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -159,6 +160,21 @@ int zorImg1BPPConverter::OrderedClusteredDot(zorImgDecoder* decoder, zorImgEncod
                          [scale](int v, int x, int y) { return v > scale * CLUSTERED_DOT[x % 8][y % 8]; });
 }
 
+namespace {
+// Whether the eight bytes are each 0 or 255.
+inline bool extremes(uint64_t eight)
+{
+    return eight == (eight & 0x0101010101010101ull) * 0xFF;
+}
+
+// Eight bytes of 0 or 255 as eight bits, the first byte the highest bit.
+inline unsigned char bitsOfExtremes(uint64_t eight)
+{
+    return static_cast<unsigned char>(
+        ((__builtin_bswap64(eight) & 0x8080808080808080ull) * 0x0002040810204081ull) >> 56);
+}
+} // namespace
+
 int zorImg1BPPConverter::fsDither(zorImgDecoder* decoder, zorImgEncoder* encoder)
 {
     zorImgLogger::traceCall("zorImg1BPPConverter", "fsDither");
@@ -166,60 +182,113 @@ int zorImg1BPPConverter::fsDither(zorImgDecoder* decoder, zorImgEncoder* encoder
     int width = info->Width > 0 ? info->Width : 0;
     int height = info->Height > 0 ? info->Height : 0;
     int threshold = parameters != nullptr ? parameters[ZORIMG_PARAM_THRESHOLD_VALUE].IntValue : 128;
+    // Black stays black and white white, each without an error, for any
+    // threshold from 0 to 254.
+    const bool extremesKept = threshold >= 0 && threshold < 255;
     int lineSize = decoder->getScanLineSize();
-    std::vector<unsigned char> source(static_cast<size_t>(lineSize > width ? lineSize : width) + 1);
+    const size_t sourceSize = static_cast<size_t>(lineSize > width ? lineSize : width) + 1;
+    std::vector<unsigned char> sourceA(sourceSize), sourceB(sourceSize);
+    unsigned char* source = sourceA.data();
+    unsigned char* ahead = sourceB.data();
+    // The errors brought to the row being made and to the row below it.
     std::vector<int16_t> current(static_cast<size_t>(width) + 1), next(static_cast<size_t>(width) + 1);
     std::vector<unsigned char> out(static_cast<size_t>((width + 7) / 8) + 1);
     unsigned long outSize = static_cast<unsigned long>((width + 7) / 8);
-    auto readInto = [&](std::vector<int16_t>& row) {
-        if (decoder->readNextLine(source.data()) <= 0)
-            return false;
-        for (int x = 0; x < width; ++x)
-            row[static_cast<size_t>(x)] = source[static_cast<size_t>(x)];
-        return true;
-    };
-    if (height > 0 && !readInto(next))
+    if (height > 0 && decoder->readNextLine(source) <= 0)
         return -1;
+    // Whether the row being made has any error brought to it.
+    bool brought = false;
     for (int r = 0; r < height; ++r) {
-        current.swap(next);
-        if (r < height - 1 && !readInto(next))
+        if (r < height - 1 && decoder->readNextLine(ahead) <= 0)
             return -1;
         std::memset(out.data(), 0, out.size());
-        // The bits of the byte being filled, stored when it is full or the
-        // row ends.
-        unsigned int bits = 0;
-        for (int x = 0; x < width; ++x) {
-            if ((x & 7) == 0 && x > 0) {
-                out[static_cast<size_t>(x / 8) - 1] = static_cast<unsigned char>(bits);
-                bits = 0;
+        // A row of black and white only, with no error brought to it (a
+        // page's text and rules), gives its own pels and spreads nothing.
+        bool plain = extremesKept && !brought;
+        // Eight pels like the eight before (blank stretches) give the same
+        // byte.
+        int x = 0;
+        uint64_t lastEight = 0;
+        unsigned char lastBits = 0;
+        for (; plain && x + 8 <= width; x += 8) {
+            uint64_t eight;
+            std::memcpy(&eight, source + x, sizeof eight);
+            if (x == 0 || eight != lastEight) {
+                if (!extremes(eight)) {
+                    plain = false;
+                    break;
+                }
+                lastEight = eight;
+                lastBits = bitsOfExtremes(eight);
             }
-            int v = current[static_cast<size_t>(x)];
-            v = std::min(255, std::max(0, v));
-            int e;
-            if (v > threshold) {
-                bits |= 0x80u >> (x & 7);
-                e = v - 255;
-            } else {
-                e = v;
-            }
-            // No error to spread: the neighbours stay as they are (every
-            // share of it is 0).
-            if (e == 0)
-                continue;
-            bool last = x == width - 1;
-            if (!last)
-                current[static_cast<size_t>(x) + 1] = static_cast<int16_t>(current[static_cast<size_t>(x) + 1] + 7 * e / 16);
-            if (r < height - 2) {
-                if (x > 0)
-                    next[static_cast<size_t>(x) - 1] = static_cast<int16_t>(next[static_cast<size_t>(x) - 1] + 3 * e / 16);
-                next[static_cast<size_t>(x)] = static_cast<int16_t>(next[static_cast<size_t>(x)] + 5 * e / 16);
-                if (!last)
-                    next[static_cast<size_t>(x) + 1] = static_cast<int16_t>(next[static_cast<size_t>(x) + 1] + e / 16);
-            }
+            out[static_cast<size_t>(x / 8)] = lastBits;
         }
-        if (width > 0)
-            out[static_cast<size_t>((width - 1) / 8)] = static_cast<unsigned char>(bits);
+        for (; plain && x < width; ++x) {
+            if (source[x] != 0 && source[x] != 255)
+                plain = false;
+            else if (source[x] != 0)
+                out[static_cast<size_t>(x / 8)] |= static_cast<unsigned char>(0x80u >> (x & 7));
+        }
+        bool spread = false;
+        if (!plain) {
+            std::memset(out.data(), 0, out.size());
+            // The bits of the byte being filled, stored when it is full or
+            // the row ends.
+            unsigned int bits = 0;
+            for (x = 0; x < width; ++x) {
+                if ((x & 7) == 0) {
+                    if (x > 0) {
+                        out[static_cast<size_t>(x / 8) - 1] = static_cast<unsigned char>(bits);
+                        bits = 0;
+                    }
+                    // Eight such pels with no error brought to them: their
+                    // own bits at once.
+                    if (extremesKept && x + 8 <= width) {
+                        uint64_t eight, errors[2];
+                        std::memcpy(&eight, source + x, sizeof eight);
+                        std::memcpy(errors, &current[static_cast<size_t>(x)], sizeof errors);
+                        if ((errors[0] | errors[1]) == 0 && extremes(eight)) {
+                            bits = bitsOfExtremes(eight);
+                            x += 7;
+                            continue;
+                        }
+                    }
+                }
+                int v = source[x] + current[static_cast<size_t>(x)];
+                v = std::min(255, std::max(0, v));
+                int e;
+                if (v > threshold) {
+                    bits |= 0x80u >> (x & 7);
+                    e = v - 255;
+                } else {
+                    e = v;
+                }
+                // No error to spread: the neighbours stay as they are
+                // (every share of it is 0).
+                if (e == 0)
+                    continue;
+                bool last = x == width - 1;
+                if (!last)
+                    current[static_cast<size_t>(x) + 1] =
+                        static_cast<int16_t>(current[static_cast<size_t>(x) + 1] + 7 * e / 16);
+                if (r < height - 2) {
+                    const int left = 3 * e / 16, below = 5 * e / 16, right = e / 16;
+                    if (x > 0)
+                        next[static_cast<size_t>(x) - 1] = static_cast<int16_t>(next[static_cast<size_t>(x) - 1] + left);
+                    next[static_cast<size_t>(x)] = static_cast<int16_t>(next[static_cast<size_t>(x)] + below);
+                    if (!last)
+                        next[static_cast<size_t>(x) + 1] = static_cast<int16_t>(next[static_cast<size_t>(x) + 1] + right);
+                    spread = spread || left != 0 || below != 0 || (!last && right != 0);
+                }
+            }
+            if (width > 0)
+                out[static_cast<size_t>((width - 1) / 8)] = static_cast<unsigned char>(bits);
+            std::fill(current.begin(), current.end(), static_cast<int16_t>(0));
+        }
         encoder->writeLine(out.data(), outSize);
+        current.swap(next);
+        brought = spread;
+        std::swap(source, ahead);
     }
     return 0;
 }
@@ -314,6 +383,9 @@ _zorImgDIB* zorImgGrayscaleConverter::convert(_zorImgDIB* dib)
                                                                  static_cast<unsigned long>(height), 8, xDpi, yDpi,
                                                                  256, table, 0));
     size_t sourceRow = static_cast<size_t>(zorImgDIBUtils::getScanlineSize(width, depth));
+    unsigned char grey[256] = {};
+    for (int i = 0; depth == 8 && i < 256 && i < colors; ++i)
+        grey[i] = sourceGray[i].Blue;
     for (int y = 0; y < height; ++y) {
         const unsigned char* in = dib->Bits + sourceRow * static_cast<size_t>(y);
         unsigned char* out = result->Bits + static_cast<size_t>(width) * static_cast<size_t>(y);
@@ -323,9 +395,26 @@ _zorImgDIB* zorImgGrayscaleConverter::convert(_zorImgDIB* dib)
             for (int x = 0; x < width; ++x)
                 zorImgUtils::rgb2gs(in[3 * x], in[3 * x + 1], in[3 * x + 2], &out[x]);
         } else if (depth == 8) {
-            // A byte a pixel: its index straight.
-            for (int x = 0; x < width; ++x)
-                out[x] = sourceGray[in[x]].Blue;
+            // A byte a pixel: its index straight; eight pixels like the
+            // eight before (a page's blank stretches) give the same eight.
+            int x = 0;
+            uint64_t lastIn = 0, lastOut = 0;
+            bool known = false;
+            for (; x + 8 <= width; x += 8) {
+                uint64_t eight;
+                std::memcpy(&eight, in + x, sizeof eight);
+                if (!known || eight != lastIn) {
+                    for (int k = 0; k < 8; ++k)
+                        out[x + k] = grey[in[x + k]];
+                    std::memcpy(&lastOut, out + x, sizeof lastOut);
+                    lastIn = eight;
+                    known = true;
+                } else {
+                    std::memcpy(out + x, &lastOut, sizeof lastOut);
+                }
+            }
+            for (; x < width; ++x)
+                out[x] = grey[in[x]];
         } else {
             for (int x = 0; x < width; ++x)
                 out[x] = sourceGray[zorImgDIBUtils::getPixelIndex(in, x, depth)].Blue;

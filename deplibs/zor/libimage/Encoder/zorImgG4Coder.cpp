@@ -10,43 +10,18 @@ namespace {
 // Bytes past a row's end that a word read may touch.
 const size_t WORD_ROOM = 8;
 
-inline int pel(const unsigned char* row, uint32_t at) { return (row[at >> 3] >> (7 - (at & 7))) & 1; }
 
-// The first pel at or after from, before end, whose colour is not colour;
-// end when there is none.
-uint32_t nextChange(const unsigned char* row, uint32_t from, uint32_t end, int colour)
-{
-    uint32_t at = from;
-    while (at < end) {
-        // Eight bytes from the one that holds at, the first the highest.
-        uint64_t word;
-        std::memcpy(&word, row + (at >> 3), sizeof word);
-        word = __builtin_bswap64(word);
-        if (colour != 0)
-            word = ~word;
-        // The pel at is now the highest bit; the bits shifted in are no
-        // change of colour.
-        const uint32_t skip = at & 7;
-        word <<= skip;
-        if (word != 0)
-            return std::min(end, at + static_cast<uint32_t>(__builtin_clzll(word)));
-        at += 64 - skip;
-    }
-    return end;
-}
-
-// The same from a position that may lie at or past the end.
-inline uint32_t nextChangeFrom(const unsigned char* row, uint32_t from, uint32_t end, int colour)
-{
-    return from < end ? nextChange(row, from, end, colour) : end;
-}
+// Sentinels after a row's changes: the coder looks up to two changes past
+// the one it stands at.
+const size_t SENTINELS = 3;
 
 } // namespace
 
 zorImgG4Coder::zorImgG4Coder(uint32_t pels)
     : faxCodes(zorGetFaxCodes()), width(pels > 0 ? pels : 1), rowBytes((static_cast<size_t>(width) + 7) / 8),
-      current(rowBytes + WORD_ROOM, 0), reference(rowBytes + WORD_ROOM, 0)
+      current(rowBytes + WORD_ROOM, 0), referenceChanges(SENTINELS, width)
 {
+    currentChanges.reserve(SENTINELS);
 }
 
 void zorImgG4Coder::put(uint32_t bits, int length)
@@ -79,46 +54,81 @@ void zorImgG4Coder::addRow(const unsigned char* row)
     if (finished || row == nullptr)
         return;
     std::memcpy(current.data(), row, rowBytes);
+    findChanges();
     codeRow();
-    current.swap(reference);
+    currentChanges.swap(referenceChanges);
+}
+
+void zorImgG4Coder::findChanges()
+{
+    // Where a pel's colour differs from the one before it (white before the
+    // first), 64 pels at a time; bits past the width are none of the row's.
+    currentChanges.clear();
+    uint64_t before = 0;
+    for (uint32_t base = 0; base < width; base += 64) {
+        uint64_t word;
+        std::memcpy(&word, current.data() + base / 8, sizeof word);
+        word = __builtin_bswap64(word);
+        uint64_t changed = word ^ (word >> 1 | before << 63);
+        before = word & 1;
+        while (changed != 0) {
+            const uint32_t k = static_cast<uint32_t>(__builtin_clzll(changed));
+            if (base + k >= width)
+                break;
+            currentChanges.push_back(base + k);
+            changed &= ~(0x8000000000000000ull >> k);
+        }
+    }
+    currentChanges.insert(currentChanges.end(), SENTINELS, width);
 }
 
 void zorImgG4Coder::codeRow()
 {
     const zorFaxCodes& codes = faxCodes;
-    const unsigned char* bp = current.data();
-    const unsigned char* rp = reference.data();
+    const uint32_t* cc = currentChanges.data();
+    const uint32_t* rc = referenceChanges.data();
     const uint32_t bits = width;
+    // a0, the colour of the pel at a0 (white before the row), the change of
+    // the row that is a1, and the first change of the row above past a0.
     uint32_t a0 = 0;
-    uint32_t a1 = pel(bp, 0) != 0 ? 0 : nextChange(bp, 0, bits, 0);
-    uint32_t b1 = pel(rp, 0) != 0 ? 0 : nextChange(rp, 0, bits, 0);
+    uint32_t colour = 0;
+    size_t ia = 0, ib = 0;
+    bool start = true;
     for (;;) {
-        const uint32_t b2 = nextChangeFrom(rp, b1, bits, b1 < bits ? pel(rp, b1) : 0);
+        const uint32_t a1 = cc[ia];
+        // b1: the first change above past a0 (from the row's start at its
+        // start) to the colour opposite a0's; the changes to black are the
+        // even ones.
+        if (!start)
+            while (rc[ib] <= a0)
+                ++ib;
+        const size_t j = ib + ((ib & 1) != colour ? 1 : 0);
+        const uint32_t b1 = rc[j], b2 = rc[j + 1];
         if (b2 >= a1) {
             const int64_t d = static_cast<int64_t>(b1) - static_cast<int64_t>(a1);
             if (d < -3 || d > 3) {
                 // Horizontal mode: the two runs from a0, the first in a0's
-                // colour (white at a row's start).
-                const uint32_t a2 = nextChangeFrom(bp, a1, bits, a1 < bits ? pel(bp, a1) : 0);
+                // colour.
+                const uint32_t a2 = cc[ia + 1];
                 put(codes.Horizontal.Bits, codes.Horizontal.Length);
-                const bool whiteFirst = a0 + a1 == 0 || pel(bp, a0) == 0;
+                const bool whiteFirst = colour == 0;
                 putRun(a1 - a0, !whiteFirst);
                 putRun(a2 - a1, whiteFirst);
                 a0 = a2;
+                ia += 2;
             } else {
                 put(codes.Vertical[d + 3].Bits, codes.Vertical[d + 3].Length);
                 a0 = a1;
+                ia += 1;
+                colour ^= 1;
             }
         } else {
             put(codes.Pass.Bits, codes.Pass.Length);
             a0 = b2;
         }
+        start = false;
         if (a0 >= bits)
             break;
-        const int colour = pel(bp, a0);
-        a1 = nextChange(bp, a0, bits, colour);
-        b1 = nextChange(rp, a0, bits, colour == 0 ? 1 : 0);
-        b1 = nextChangeFrom(rp, b1, bits, colour);
     }
 }
 

@@ -26,15 +26,19 @@ public:
 private:
     void put(uint32_t bits, int length);
     void putRun(uint32_t run, bool black);
+    void findChanges();
     void codeRow();
 
     const zorFaxCodes& faxCodes;
     uint32_t width;
     size_t rowBytes;
-    // The row being coded and the one before it, each followed by room for
-    // a whole 64-bit word past its end.
+    // The row being coded, followed by room for a whole 64-bit word past
+    // its end.
     std::vector<unsigned char> current;
-    std::vector<unsigned char> reference;
+    // Where the pels of the row being coded and of the one before it change
+    // colour, each list followed by the width three times.
+    std::vector<uint32_t> currentChanges;
+    std::vector<uint32_t> referenceChanges;
     std::vector<unsigned char> coded;
     uint64_t pending = 0;
     int pendingBits = 0;

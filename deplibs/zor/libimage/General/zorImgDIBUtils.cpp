@@ -1,5 +1,6 @@
 #include "zorImgDIBUtils.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -40,12 +41,15 @@ uint64_t rowSize64(uint64_t width, int bpp)
 }
 
 // A new zeroed block, or message 21 when it cannot be had.
-unsigned char* newBlock(uint64_t size, const char* where)
+// A block of size bytes, its first zeroed bytes zeros (all of them unless
+// given).
+unsigned char* newBlock(uint64_t size, const char* where, uint64_t zeroed = UINT64_MAX)
 {
     zorImgDIBUtils::requireDIBSize(size, where);
-    unsigned char* block = new (std::nothrow) unsigned char[size]();
+    unsigned char* block = new (std::nothrow) unsigned char[size];
     if (block == nullptr)
         throwNoMemory(where);
+    std::memset(block, 0, static_cast<size_t>(std::min(size, zeroed)));
     return block;
 }
 
@@ -386,7 +390,9 @@ _zorImgDIB* zorImgDIBUtils::createDIB(const tagBITMAPINFOHEADER* header, int col
     // A header smaller than its own record would leave the table inside it.
     uint64_t headerSize = header->biSize < HEADER_SIZE ? HEADER_SIZE : header->biSize;
     uint64_t size = headerSize + 4 * static_cast<uint64_t>(colors) + header->biSizeImage;
-    unsigned char* block = newBlock(size, "zorImgDIBUtils::createDIB()");
+    // The pels are filled below: only the header and the table start as
+    // zeros.
+    unsigned char* block = newBlock(size, "zorImgDIBUtils::createDIB()", headerSize + 4 * static_cast<uint64_t>(colors));
     std::memcpy(block, header, HEADER_SIZE);
     reinterpret_cast<tagBITMAPINFOHEADER*>(block)->biSize = static_cast<uint32_t>(headerSize);
     _zorImgDIB* dib = new _zorImgDIB();

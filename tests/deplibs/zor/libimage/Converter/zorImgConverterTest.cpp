@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <random>
 #include <vector>
 
 #include "zorImgDIBUtils.h"
@@ -125,4 +127,93 @@ TEST(zorImgConverterTest, GrayValuesAndTables)
     std::unique_ptr<_zorImgDIB> cmyk(imgDIB(imgDIBBlock(1, 1, 32, {}, Bytes(4, 0))));
     EXPECT_EQ("ZIL033: Grayscale conversion of 32 Bits/Pixel images is not supported",
               imgMessageOf(imgThrown([&] { converter.convert(cmyk.get()); })));
+}
+
+namespace {
+// Floyd and Steinberg's spreading pel by pel, as the converter does it (the
+// row before the last spreads nothing down): the bits of each row.
+Bytes spreadPelByPel(const Bytes& grey, int width, int height, int threshold)
+{
+    std::vector<std::vector<int>> v(static_cast<size_t>(height), std::vector<int>(static_cast<size_t>(width)));
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            v[y][x] = grey[static_cast<size_t>(y * width + x)];
+    const int rowBytes = (width + 7) / 8;
+    Bytes bits(static_cast<size_t>(rowBytes * height), 0);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const int p = std::min(255, std::max(0, v[y][x]));
+            const int e = p > threshold ? p - 255 : p;
+            if (p > threshold)
+                bits[static_cast<size_t>(y * rowBytes + x / 8)] |= static_cast<unsigned char>(0x80 >> (x % 8));
+            if (x + 1 < width)
+                v[y][x + 1] += 7 * e / 16;
+            if (y < height - 2) {
+                if (x > 0)
+                    v[y + 1][x - 1] += 3 * e / 16;
+                v[y + 1][x] += 5 * e / 16;
+                if (x + 1 < width)
+                    v[y + 1][x + 1] += e / 16;
+            }
+        }
+    return bits;
+}
+} // namespace
+
+TEST(zorImgConverterTest, FloydSteinbergOfBlackAndWhiteBesideGreys)
+{
+    // Text-like black on white with a grey patch whose error runs into the
+    // white and black below and beside it, and a row of black and white
+    // after it: every pel as the plain pel-by-pel spreading gives it, at
+    // widths on and off eight pels and at thresholds that keep black and
+    // white and one (255) that does not.
+    for (int width : {37, 64, 203}) {
+        const int height = 40;
+        Bytes grey(static_cast<size_t>(width * height), 255);
+        std::mt19937 random(static_cast<unsigned>(width));
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                unsigned char& g = grey[static_cast<size_t>(y * width + x)];
+                if ((x + y / 3) % 11 < 2 || (y % 9 == 4 && x % 20 < 12))
+                    g = 0;
+                if (y >= 8 && y < 14 && x >= 5 && x < 29)
+                    g = static_cast<unsigned char>(90 + 6 * (x - 5));
+                if (y == 25 && x > width / 2)
+                    g = static_cast<unsigned char>(random() % 256);
+            }
+        for (int threshold : {128, 0, 200, 254, 255}) {
+            std::unique_ptr<_zorImgDIB> source(imgDIB(imgDIBBlock(width, height, 8, imgGrayTable(), grey)));
+            std::unique_ptr<_zorImgDIB> mono = dither(source.get(), 2, threshold);
+            ASSERT_EQ(1, mono->Header->biBitCount);
+            const Bytes expected = spreadPelByPel(grey, width, height, threshold);
+            EXPECT_EQ(expected, Bytes(mono->Bits, mono->Bits + expected.size())) << width << " " << threshold;
+        }
+    }
+}
+
+TEST(zorImgConverterTest, EightBitIndicesTakeTheirEntrysGreyInRunsAndAlone)
+{
+    // A palette of colours and rows of repeated and changing eight-pel
+    // stretches: each pel the grey its entry takes in a picture of one pel.
+    std::mt19937 random(3);
+    Bytes table(1024, 0);
+    for (unsigned char& b : table)
+        b = static_cast<unsigned char>(random());
+    zorImgGrayscaleConverter converter(nullptr);
+    unsigned char greyOf[256];
+    for (int i = 0; i < 256; ++i) {
+        std::unique_ptr<_zorImgDIB> one(imgDIB(imgDIBBlock(1, 1, 8, table, {static_cast<unsigned char>(i)})));
+        std::unique_ptr<_zorImgDIB> g(converter.convert(one.get()));
+        greyOf[i] = g->Bits[0];
+    }
+    const int width = 45, height = 6;
+    Bytes rows(static_cast<size_t>(width * height));
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            rows[static_cast<size_t>(y * width + x)] =
+                static_cast<unsigned char>(y % 2 == 0 ? (x < 32 ? 7 : random()) : (x / 8) * 40 + (x == 20 ? 1 : 0));
+    std::unique_ptr<_zorImgDIB> indexed(imgDIB(imgDIBBlock(width, height, 8, table, rows)));
+    std::unique_ptr<_zorImgDIB> g(converter.convert(indexed.get()));
+    for (size_t i = 0; i < rows.size(); ++i)
+        ASSERT_EQ(greyOf[rows[i]], g->Bits[i]) << i;
 }

@@ -69,6 +69,17 @@ std::vector<G4Page> pages()
             if ((x + y / 3) % 17 < 3 || (y % 11 < 2 && x % 50 < 20) || ((x * 7 + y * 13) % 97 == 0))
                 setPixel(strokes, x, y);
     all.push_back(strokes);
+    // Changes on and beside the edges of 64-pel words, on rows of 64, 65
+    // and 128 pels.
+    for (uint32_t width : {64u, 65u, 128u}) {
+        G4Page edges = blank("changes at word edges", width, 8);
+        const uint32_t at[] = {0, 1, 62, 63, 64, 65, 126, 127};
+        for (uint32_t y = 0; y < 8; ++y)
+            for (uint32_t x = 0; x < width; ++x)
+                if ((x >= at[y] && x < at[(y + 3) % 8]) || x == width - 1 - y)
+                    setPixel(edges, x, y);
+        all.push_back(edges);
+    }
     G4Page noise = blank("random pels", 517, 60);
     std::mt19937 random(7);
     for (unsigned char& b : noise.rows)
