@@ -2550,6 +2550,114 @@ TEST_F(CommandLineTest, TrimmedMappingsKeepThePictureInItsArea)
     expectSameInk(want, pdfInk(path("afp/trimmed.pdf"), path("afpout")));
 }
 
+// The words of a text in a multiset order.
+std::vector<std::string> sortedWords(const std::string& text)
+{
+    std::vector<std::string> words;
+    std::istringstream in(text);
+    for (std::string w; in >> w;)
+        words.push_back(w);
+    std::sort(words.begin(), words.end());
+    return words;
+}
+
+// The quoted texts of poppler's structure dump: what the tree exposes.
+std::string structureText(const std::string& dump)
+{
+    std::string text;
+    static const std::regex quoted("^ *\"(.*)\"$");
+    std::istringstream lines(dump);
+    for (std::string line; std::getline(lines, line);) {
+        std::smatch m;
+        if (std::regex_match(line, m, quoted))
+            text += m[1].str() + "\n";
+    }
+    return text;
+}
+
+// PDF/UA output exposes the text of AFP, line data and PDF input to
+// assistive technology. PDFBox finds every text-showing operator inside a
+// marked sequence that an element of the structure tree lists and that the
+// parent tree leads back to, none in an artifact; poppler reads through the
+// tree the words pdftotext reads from the pages. A picture a script
+// describes is a figure with its alternate text; the other pictures are
+// artifacts. All page content was one artifact below an empty section.
+TEST_F(CommandLineTest, PdfUaTagsTheTextOfEveryInputKind)
+{
+    std::string report;
+    for (int i = 1; i <= 30; ++i)
+        report += " LINE " + std::to_string(i) + " AMOUNT " + std::to_string(i * 7) + ".00 DUE\n";
+    ASSERT_TRUE(vmrWriteFile(path("report.txt"), vmrBytes(report.begin(), report.end())));
+    writeIni("SpoolFileType=ASA_ASCII\n[ASA_ASCII]\ndef=ASA,ASCII,VAR,4096\nbody=REPORT\n");
+    // The script describes each page's first picture.
+    const std::string script = "sub initialize { vmr::Page->bootstrap; vmr::Image->bootstrap; 0 }\n"
+                               "sub initializeDoc { 0 }\nsub initializePage { $main::page = shift; 0 }\n"
+                               "sub velmora { 0 }\nsub finalizePage { my $i = $main::page->getFirstImage; "
+                               "$i->setAlternateText('Company logo') if $i; 0 }\n"
+                               "sub finalizeDoc { 0 }\nsub finalize { 0 }\n";
+    ASSERT_TRUE(vmrWriteFile(path("alt.pm"), vmrBytes(script.begin(), script.end())));
+    struct Case {
+        const char* name;
+        std::vector<std::string> options;
+        std::string input;
+        bool figure;
+    } cases[] = {
+        {"AFP", {}, sample("fop-twopages.afp"), false},
+        {"AFP with pictures", {}, sample("fop-images.afp"), false},
+        {"AFP with a described picture", {"-DOC_COLD", "-sp:" + path("alt.pm")}, sample("fop-images.afp"), true},
+        {"line data", {"-lpdin"}, path("report.txt"), false},
+        {"PDF", {"-pdfin"}, std::string(VMR_TEST_DATA_DIR) + "/pdf/fop-bookmarks.pdf", false},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string out = path("ua" + std::to_string(++n));
+        ASSERT_EQ(0, mkdir(out.c_str(), 0755));
+        std::vector<std::string> args = c.options;
+        for (const std::string& a : {std::string("-PDFUA:R"), "-op:" + out + "/", c.input})
+            args.push_back(a);
+        std::string console;
+        ASSERT_EQ(0, run(args, &console)) << console;
+        std::string pdf;
+        if (DIR* d = opendir(out.c_str())) {
+            while (struct dirent* entry = readdir(d))
+                if (std::string(entry->d_name).find(".pdf") != std::string::npos)
+                    pdf = out + "/" + entry->d_name;
+            closedir(d);
+        }
+        ASSERT_FALSE(pdf.empty());
+
+        std::map<std::string, std::string> check = zpdfStructureCheck(pdf);
+        ASSERT_FALSE(check.empty());
+        EXPECT_NE("0", check["text-shown"]);
+        EXPECT_EQ(check["text-shown"], check["text-tagged"]);
+        EXPECT_EQ("0", check["text-in-artifact"]);
+        EXPECT_EQ("0", check["text-unmarked"]);
+        EXPECT_EQ("0", check["mcids-without-element"]);
+        EXPECT_EQ("0", check["mcids-repeated"]);
+        EXPECT_EQ("0", check["parent-tree-wrong"]);
+        EXPECT_EQ("0", check["figures-without-alt"]);
+        EXPECT_THAT(check["types"], ::testing::MatchesRegex("Document,Sect,(Figure,)?P"));
+        EXPECT_EQ(c.figure, check["types"].find("Figure") != std::string::npos) << check["types"];
+
+        const std::string words = zpdfRun("pdftotext '" + pdf + "' -");
+        ASSERT_FALSE(sortedWords(words).empty());
+        const std::string tree = zpdfRun("pdfinfo -struct-text '" + pdf + "'");
+        EXPECT_EQ(sortedWords(words), sortedWords(structureText(tree))) << tree;
+        if (c.figure)
+            EXPECT_THAT(zpdfRun("pdfinfo -struct '" + pdf + "'"), HasSubstr("Figure"));
+        // The catalog names the language and the title is shown.
+        const std::string info = zpdfRun("qpdf --qdf --object-streams=disable '" + pdf +
+                                         "' - | grep -a -E '/Lang|/DisplayDocTitle|/Marked'");
+        EXPECT_THAT(info, HasSubstr("/Lang"));
+        EXPECT_THAT(info, HasSubstr("/DisplayDocTitle true"));
+        EXPECT_THAT(info, HasSubstr("/Marked true"));
+        int status = -1;
+        const std::string qpdf = zpdfRun("qpdf --check '" + pdf + "' 2>&1", &status);
+        EXPECT_EQ(0, status) << qpdf;
+    }
+}
+
 // What a script adds to a page comes back from every output: its text (no
 // font named) and a GIF picture read back from AFP output (with the
 // resource file it writes) as from PDF and text output. AFP output left the text out, and wrote an include without its
