@@ -2355,13 +2355,15 @@ namespace
 // width x height bilevel pels at 240 an inch (rows of whole bytes, 1 ink),
 // with an IDE Size parameter or without one (one bit a pel all the same).
 vmrBytes mappedImage(const char* name, int x, int y, int areaWidth, int areaHeight, unsigned char mapping, int width,
-                     int height, const vmrBytes& rows, bool ideSize)
+                     int height, const vmrBytes& rows, bool ideSize, int turn = 0)
 {
+    // The area's X axis turned by turn degrees, its Y axis 90 further.
+    const auto orientation = [](int degrees) { return bigEndian((degrees % 360) << 7, 2); };
     const vmrBytes area =
         vmrJoin({vmrTriplet(0x43, vmrHex("01")), vmrTriplet(0x4B, vmrHex("00 00 0960 0960")),
                  vmrTriplet(0x4C, vmrJoin({vmrHex("02"), bigEndian(areaWidth, 3), bigEndian(areaHeight, 3)}))});
-    const vmrBytes position = vmrJoin({vmrHex("01 17"), bigEndian(x, 3), bigEndian(y, 3), vmrHex("0000 2D00 00"),
-                                       vmrHex("000000 000000 0000 2D00 00")});
+    const vmrBytes position = vmrJoin({vmrHex("01 17"), bigEndian(x, 3), bigEndian(y, 3), orientation(turn),
+                                       orientation(turn + 90), vmrHex("00 000000 000000 0000 2D00 00")});
     const vmrBytes segment =
         vmrJoin({vmrHex("70 00 91 01 FF 94 09 00 0960 0960"), bigEndian(width, 2), bigEndian(height, 2),
                  vmrHex("95 02 03 01"), ideSize ? vmrHex("96 01 01") : vmrBytes(), vmrHex("FE 92"),
@@ -2523,11 +2525,19 @@ TEST_F(CommandLineTest, TrimmedMappingsKeepThePictureInItsArea)
         vmrJoin({mappedImage("TRIMPOS ", 240, 240, 76, 38, 0x10, 120, 60, black, true),
                  mappedImage("CENTRE  ", 240, 480, 567, 378, 0x30, 120, 60, black, true),
                  mappedImage("CENTCUT ", 240, 1000, 76, 38, 0x30, 120, 60, black, true),
-                 mappedImage("TRIMFITS", 240, 1200, 240, 120, 0x10, 48, 24, small, true)});
+                 mappedImage("TRIMFITS", 240, 1200, 240, 120, 0x10, 48, 24, small, true),
+                 // Areas turned by 90, 180 and 270 degrees: the picture turns
+                 // with its area and still fills just the area.
+                 mappedImage("TURN90  ", 1400, 1300, 76, 38, 0x10, 120, 60, black, true, 90),
+                 mappedImage("TURN180 ", 1800, 1500, 76, 38, 0x10, 120, 60, black, true, 180),
+                 mappedImage("TURN270 ", 1400, 1600, 76, 38, 0x10, 120, 60, black, true, 270),
+                 mappedImage("CENTRE90", 1800, 1700, 76, 38, 0x30, 120, 60, black, true, 90)});
     ASSERT_TRUE(vmrWriteFile(path("trimmed.afp"), document({}, page(1, objects))));
     // (top, bottom, left, right) in pels at 240 an inch.
-    const std::vector<std::vector<int>> want = {
-        {240, 277, 240, 315}, {639, 698, 464, 583}, {1000, 1037, 240, 315}, {1200, 1223, 240, 287}};
+    const std::vector<std::vector<int>> want = {{240, 277, 240, 315},     {639, 698, 464, 583},
+                                                {1000, 1037, 240, 315},   {1200, 1223, 240, 287},
+                                                {1300, 1375, 1362, 1399}, {1462, 1499, 1724, 1799},
+                                                {1524, 1599, 1400, 1437}, {1700, 1775, 1762, 1799}};
 
     std::string console;
     ASSERT_EQ(0, run({"-PDF", path("trimmed.afp")}, &console)) << console;
