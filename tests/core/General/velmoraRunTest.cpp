@@ -2732,7 +2732,8 @@ TEST_F(CommandLineTest, AScriptsTextAndPictureComeBackFromEveryOutput)
     // include classifies, go out as IOCA images: read back, a navy left
     // half and a yellow right half are where the picture is. They ended
     // the run with E092. The halves vary a little, so that the picture has
-    // more colours than a palette holds.
+    // more colours than a palette holds. A red and white picture (a palette
+    // of two at one bit a pel) keeps its colours with -c.
     std::string halves = "P6\n64 64\n255\n";
     for (int y = 0; y < 64; ++y)
         for (int x = 0; x < 64; ++x) {
@@ -2744,12 +2745,20 @@ TEST_F(CommandLineTest, AScriptsTextAndPictureComeBackFromEveryOutput)
     // See-through in its top four rows: the PNG keeps its alpha channel.
     std::string opaque = "P5\n64 64\n255\n" + std::string(64 * 4, '\0') + std::string(64 * 60, '\xff');
     ASSERT_TRUE(vmrWriteFile(path("halves.ppm"), vmrBytes(halves.begin(), halves.end())));
+    // Red and white halves, which the PNG keeps as a palette of two at one
+    // bit a pel: they came back black and white.
+    std::string redWhite = "P6\n64 64\n255\n";
+    for (int i = 0; i < 64 * 64; ++i)
+        redWhite += i % 64 < 32 ? std::string("\xff\x00\x00", 3) : std::string("\xff\xff\xff", 3);
+    ASSERT_TRUE(vmrWriteFile(path("redwhite.ppm"), vmrBytes(redWhite.begin(), redWhite.end())));
     ASSERT_TRUE(vmrWriteFile(path("opaque.pgm"), vmrBytes(opaque.begin(), opaque.end())));
     ASSERT_EQ(0, std::system(("cd '" + path("") + "' && pnmtopng halves.ppm > halves.png 2>/dev/null && " +
                               "pnmtopng -alpha=opaque.pgm halves.ppm > alpha.png 2>/dev/null && " +
-                              "ppmtobmp halves.ppm > halves.bmp 2>/dev/null")
+                              "ppmtobmp halves.ppm > halves.bmp 2>/dev/null && " +
+                              "pnmtopng redwhite.ppm > redwhite.png 2>/dev/null")
                                  .c_str()));
-    for (const char* picture : {"halves.png", "alpha.png", "halves.bmp"}) {
+    ASSERT_THAT(zpdfRun("file '" + path("redwhite.png") + "'"), HasSubstr("1-bit colormap"));
+    for (const char* picture : {"halves.png", "alpha.png", "halves.bmp", "redwhite.png"}) {
         SCOPED_TRACE(picture);
         const std::string out = path(std::string("out-") + picture), readBack = path(std::string("back-") + picture);
         ASSERT_EQ(0, mkdir(out.c_str(), 0755));
@@ -2767,6 +2776,11 @@ TEST_F(CommandLineTest, AScriptsTextAndPictureComeBackFromEveryOutput)
             return std::vector<int>{shown.rgb[i], shown.rgb[i + 1], shown.rgb[i + 2]};
         };
         const std::vector<int> navy = at(360, 1080), yellow = at(600, 1080);
+        if (std::string(picture) == "redwhite.png") {
+            EXPECT_THAT(navy, ::testing::ElementsAre(255, 0, 0));
+            EXPECT_THAT(yellow, ::testing::ElementsAre(255, 255, 255));
+            continue;
+        }
         EXPECT_NEAR(0, navy[0], 40);
         EXPECT_NEAR(0, navy[1], 40);
         EXPECT_NEAR(128, navy[2], 40);
