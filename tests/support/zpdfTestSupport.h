@@ -4,6 +4,7 @@
 // Helpers of the PDF writing library's tests: reports caught as texts, small
 // documents built in memory, and the checking tools run on a file.
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <map>
@@ -118,6 +119,18 @@ inline std::string zpdfPreflightA1b(const std::string& pdf, int* status)
                    "/usr/share/java/javax.activation.jar:/usr/share/java/jaxb-api.jar "
                    "org.apache.pdfbox.preflight.Validator_A1b '" + pdf + "'",
                    status);
+}
+
+// The blank-separated words of a text, sorted: a text's words whatever
+// order a reader finds them in.
+inline std::vector<std::string> zpdfSortedWords(const std::string& text)
+{
+    std::vector<std::string> words;
+    std::istringstream in(text);
+    for (std::string w; in >> w;)
+        words.push_back(w);
+    std::sort(words.begin(), words.end());
+    return words;
 }
 
 #ifdef VMR_TEST_DATA_DIR

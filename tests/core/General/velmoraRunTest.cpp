@@ -2560,17 +2560,6 @@ TEST_F(CommandLineTest, TrimmedMappingsKeepThePictureInItsArea)
     expectSameInk(want, pdfInk(path("afp/trimmed.pdf"), path("afpout")));
 }
 
-// The words of a text in a multiset order.
-std::vector<std::string> sortedWords(const std::string& text)
-{
-    std::vector<std::string> words;
-    std::istringstream in(text);
-    for (std::string w; in >> w;)
-        words.push_back(w);
-    std::sort(words.begin(), words.end());
-    return words;
-}
-
 // The quoted texts of poppler's structure dump: what the tree exposes.
 std::string structureText(const std::string& dump)
 {
@@ -2651,9 +2640,9 @@ TEST_F(CommandLineTest, PdfUaTagsTheTextOfEveryInputKind)
         EXPECT_EQ(c.figure, check["types"].find("Figure") != std::string::npos) << check["types"];
 
         const std::string words = zpdfRun("pdftotext '" + pdf + "' -");
-        ASSERT_FALSE(sortedWords(words).empty());
+        ASSERT_FALSE(zpdfSortedWords(words).empty());
         const std::string tree = zpdfRun("pdfinfo -struct-text '" + pdf + "'");
-        EXPECT_EQ(sortedWords(words), sortedWords(structureText(tree))) << tree;
+        EXPECT_EQ(zpdfSortedWords(words), zpdfSortedWords(structureText(tree))) << tree;
         if (c.figure)
             EXPECT_THAT(zpdfRun("pdfinfo -struct '" + pdf + "'"), HasSubstr("Figure"));
         // The catalog names the language and the title is shown.
