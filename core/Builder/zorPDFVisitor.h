@@ -459,8 +459,16 @@ public:
     void markContent(zorGraphicObject* object, MarkedContentRule rule);
     // Ends the open marked-content sequence, if any.
     void endMarkedContent();
+    // Opens the shared artifact sequence unless it is open.
+    void beginArtifact();
     // The structure of a tagged file whose pages tagged nothing.
     void addEmptyStructure();
+    // A page whose model tags nothing tags its own content: texts, line by
+    // line, as paragraphs, pictures with an alternate text as figures; the
+    // rest is artifact. Called for the objects that have no tag id.
+    void markOwnContent(zorGraphicObject* object, MarkedContentRule rule);
+    // The page's own structure: a section of its paragraphs and figures.
+    void tagOwnContent();
     // ==== IOCA, IM raster and GOCA images (zorPDFVisitorIOCA.cpp) ===========
     // The output image unchanged; E091 without one, E018 and E019 for data
     // the PDF cannot take.
@@ -639,6 +647,18 @@ protected:
     // Structure types as the library keeps them until the file is written:
     // it stores the pointer.
     std::set<std::string> structTypeNames;
+    // A page that tags its own content (markOwnContent): its elements in
+    // reading order, each with its marked-content ids, and the next id.
+    struct OwnElement {
+        bool figure = false;
+        std::vector<int> ids;
+        std::string alternateText;
+        unsigned short rotation = 0;
+        float baseline = 0; // of the line a paragraph holds, in page units
+    };
+    bool ownTagging = false;
+    std::vector<OwnElement> ownElements;
+    int nextOwnId = 0;
     // The TrueType programs of PDF input met so far, by file.
     std::shared_ptr<zorPDFGlyphPrograms> glyphPrograms;
 

@@ -446,6 +446,10 @@ void zorPDFVisitor::writeBarcodeText(zorBarcodeObject* barcode, zorBarcodeSymbol
     text->setAbsolutePos(along(turned ? iRot : 0) / s, along(turned ? bRot : 90) / s);
     text->setIncludePos(0, 0);
     writeTextObject(text);
+    // A page that tags its own text made the symbol's text a paragraph; the
+    // bars still to come are decoration again.
+    if (ownTagging && universalAccessibility)
+        beginArtifact();
     setCurrentFontLocalMapId(BARCODE_NO_FONT);
     // The parsed position stays: a page written again places its text anew.
     text->setAbsolutePos(parsed);

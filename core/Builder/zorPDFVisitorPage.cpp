@@ -121,6 +121,10 @@ void zorPDFVisitor::initializePage(zorPage* page)
     markedContentOpen = false;
     tableHeaderOpen = false;
     listLabelOpen = false;
+    // A page whose model tags none of its objects tags its own content.
+    ownTagging = universalAccessibility && page->getTaggedObjectMap().empty();
+    ownElements.clear();
+    nextOwnId = 0;
     // A page's bookmarks point to it as the file numbers it.
     if (zorLinkedList<zorPDFBookMark>* list = page->getBookmarkList()) {
         page->setBookmarkListToNULL();
@@ -272,6 +276,10 @@ void zorPDFVisitor::initializePage(zorPage* page)
     setOPColorSpace("RGB");
 
     if (page->getBackgroundColorSpace() != 0) {
+        // The page's colour is decoration: an artifact in tagged output.
+        _zpdf_marked_content artifact = {-1, "Artifact", 1};
+        if (universalAccessibility)
+            zpdf_beginMarkedContent(pdfDoc, &artifact);
         zpdf_gsave(pdfDoc);
         checkLibraryCall("initializePage()->zpdf_gsave()");
         zpdf_rect(pdfDoc, 0, 0, static_cast<float>(pageWidth), static_cast<float>(pageHeight));
@@ -282,6 +290,8 @@ void zorPDFVisitor::initializePage(zorPage* page)
         checkLibraryCall("initializePage()->zpdf_fill()");
         zpdf_grestore(pdfDoc);
         checkLibraryCall("initializePage()->zpdf_grestore()");
+        if (universalAccessibility)
+            zpdf_endMarkedContent(pdfDoc);
     }
     if (log != nullptr && (log->logLevel & ZOR_LOG_WARNINGS) != 0)
         logContainerBegin(page);
@@ -296,6 +306,8 @@ void zorPDFVisitor::finalizePage()
         markedContentId = NO_MARKED_CONTENT;
         markedContentOpen = false;
     }
+    if (universalAccessibility)
+        tagOwnContent();
     if (isTransparent() && blendModesAllowed) {
         activeBlendMode = 0;
         zpdf_setBlendMode(pdfDoc, 0);
@@ -322,7 +334,13 @@ void zorPDFVisitor::writeWatermark()
         zpdf_setBlendMode(pdfDoc, 1);
         checkLibraryCall("writeWatermark()->zpdf_setBlendMode(1)");
     }
+    // A decoration of the page, no content of it.
+    _zpdf_marked_content artifact = {-1, "Artifact", 1};
+    if (universalAccessibility)
+        zpdf_beginMarkedContent(pdfDoc, &artifact);
     writeWatermark2();
+    if (universalAccessibility)
+        zpdf_endMarkedContent(pdfDoc);
     if (!isTransparent()) {
         zpdf_setBlendMode(pdfDoc, 0);
         checkLibraryCall("writeWatermark()->zpdf_setBlendMode(2)");

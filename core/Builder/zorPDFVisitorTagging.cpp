@@ -1,7 +1,8 @@
 // zorPDFVisitor: tagged output for universal accessibility. A page object
 // that belongs to a tagged content block is drawn inside a marked-content
 // sequence whose id (MCID) is the object's tag id; untagged objects share
-// "Artifact" sequences, so that nothing on the page is left unmarked.
+// "Artifact" sequences, so that nothing on the page is left unmarked. A page
+// whose model tags nothing tags its own text and described pictures.
 // After the page's objects, its content blocks call the tagging operations,
 // which build the structure tree (paragraphs and headings, lists, tables,
 // illustrations) whose kids reference those MCIDs.
@@ -9,6 +10,7 @@
 // A tag classification id holds the block kind in bits 24 to 31, the tag
 // mark in bits 8 to 23 and the tag element in bits 0 to 7.
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -16,6 +18,7 @@
 #include <strings.h>
 
 #include "zorContentBlock.h"
+#include "zorCoordinateSystem.h"
 #include "zorException.h"
 #include "zorGlobalDSPool.h"
 #include "zorGraphicObject.h"
@@ -101,22 +104,103 @@ void zorPDFVisitor::endMarkedContent()
     markedContentOpen = false;
 }
 
+void zorPDFVisitor::beginArtifact()
+{
+    if (markedContentOpen && markedContentId != -1)
+        endMarkedContent();
+    // Consecutive untagged objects share one artifact sequence; any
+    // content outside a sequence would be neither real nor artifact.
+    if (!markedContentOpen) {
+        _zpdf_marked_content artifact = {-1, "Artifact", 1};
+        zpdf_beginMarkedContent(pdfDoc, &artifact);
+        markedContentId = -1;
+        markedContentOpen = true;
+    }
+}
+
+void zorPDFVisitor::markOwnContent(zorGraphicObject* object, MarkedContentRule rule)
+{
+    const char* alternate = object != nullptr ? object->getAlternateText() : nullptr;
+    const bool text = rule == MARK_SHARED;
+    const bool figure = rule == MARK_EACH && alternate != nullptr && *alternate != '\0';
+    if (!text && !figure) {
+        beginArtifact();
+        return;
+    }
+    if (figure) {
+        endMarkedContent();
+        OwnElement element;
+        element.figure = true;
+        element.alternateText = alternate;
+        element.ids.push_back(nextOwnId++);
+        ownElements.push_back(element);
+        _zpdf_marked_content content = {element.ids.back(), "Figure", 0};
+        zpdf_beginMarkedContent(pdfDoc, &content);
+        markedContentId = element.ids.back();
+        markedContentOpen = true;
+        return;
+    }
+    // A text joins the paragraph of the text before when both stand on one
+    // baseline the same way up: a line set as several runs reads as one.
+    // The writer has moved to the text's start.
+    zorCoordinateSystem* cs = getCoordinateSystem();
+    const _zorFloatPoint at = cs->getNativePos();
+    const unsigned short rotation = static_cast<unsigned short>(object->getIAxisRot() % 360);
+    const float baseline = rotation == 90 || rotation == 270 ? at.x : at.y;
+    const float resolution = cs->getResolution() > 0 ? cs->getResolution() : static_cast<float>(pageResolution);
+    const float tolerance = resolution > 0 ? resolution / 72 : 1;
+    OwnElement* line = ownElements.empty() || ownElements.back().figure ? nullptr : &ownElements.back();
+    if (line != nullptr && (line->rotation != rotation || std::fabs(line->baseline - baseline) > tolerance))
+        line = nullptr;
+    if (line != nullptr && markedContentOpen && markedContentId == line->ids.back())
+        return;
+    endMarkedContent();
+    if (line == nullptr) {
+        ownElements.emplace_back();
+        line = &ownElements.back();
+        line->rotation = rotation;
+        line->baseline = baseline;
+    }
+    line->ids.push_back(nextOwnId++);
+    _zpdf_marked_content content = {line->ids.back(), "P", 0};
+    zpdf_beginMarkedContent(pdfDoc, &content);
+    markedContentId = line->ids.back();
+    markedContentOpen = true;
+}
+
+void zorPDFVisitor::tagOwnContent()
+{
+    if (!ownTagging || ownElements.empty() || pdfDoc == nullptr) {
+        ownElements.clear();
+        return;
+    }
+    // Below the document element whatever block structure is open: one
+    // section a page, its paragraphs and figures in the order drawn.
+    _zpdf_struct_element* section = newStructElement("Sect", 0, "tagOwnContent()->zpdf_createElement( 1 )");
+    tagStructElement(section, nullptr, "tagOwnContent()->zpdf_tagElement( 1 )");
+    for (const OwnElement& own : ownElements) {
+        _zpdf_struct_element* element =
+            newStructElement(own.figure ? "Figure" : "P", currentPageNo, "tagOwnContent()->zpdf_createElement( 2 )");
+        if (own.figure)
+            element->pcAlt = copyOf(own.alternateText.c_str());
+        tagStructElement(element, section, "tagOwnContent()->zpdf_tagElement( 2 )");
+        for (int id : own.ids)
+            addMarkedContentKid(element, id, "tagOwnContent()->zpdf_addChildToElement( 1 )");
+    }
+    ownElements.clear();
+}
+
 void zorPDFVisitor::markContent(zorGraphicObject* object, MarkedContentRule rule)
 {
     if (!universalAccessibility || pdfDoc == nullptr)
         return;
     const int64_t id = getTagId(object);
+    if (id == -1 && ownTagging) {
+        markOwnContent(object, rule);
+        return;
+    }
     if (id == -1) {
-        if (markedContentOpen && markedContentId != -1)
-            endMarkedContent();
-        // Consecutive untagged objects share one artifact sequence; any
-        // content outside a sequence would be neither real nor artifact.
-        if (!markedContentOpen) {
-            _zpdf_marked_content artifact = {-1, "Artifact", 1};
-            zpdf_beginMarkedContent(pdfDoc, &artifact);
-            markedContentId = -1;
-            markedContentOpen = true;
-        }
+        beginArtifact();
         return;
     }
     if (rule == MARK_ARTIFACT_ONLY) {

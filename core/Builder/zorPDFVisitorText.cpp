@@ -422,10 +422,12 @@ void zorPDFVisitor::writeTextObject(zorTextObject* text)
 {
     if (text == nullptr || pdfDoc == nullptr)
         return;
-    markContent(text, MARK_SHARED);
     if (text->getAfpFont() == nullptr && text->getMappedFont() != nullptr)
         text->setAfpFont(dynamic_cast<zorAFPFont*>(text->getMappedFont()->getMappedRes()));
     moveAbsolutePosition(text);
+    // Marked where it starts: a page that tags its own text reads the line
+    // from there.
+    markContent(text, MARK_SHARED);
     text->setRotation(text->getIAxisRot(), 0);
     setZPDFColor(text);
     // Invisible text stays searchable text that shows nothing (rendering

@@ -537,50 +537,72 @@ bool hasGreyTable(zorImgProcessor& processor)
     return true;
 }
 
-// The grey levels of a bitmap (1, 4 or 8 bits through its colour table, or
-// 24 bits in the imaging kit's red, green, blue order; rows top first, each
-// padded to a whole byte), a byte a pel; empty for other depths or a
-// bitmap shorter than its rows.
-std::vector<unsigned char> greyLevels(const _zorImgDIB* dib)
+// A colour table with a colour that is not a grey.
+bool hasColourTable(zorImgProcessor& processor)
 {
-    std::vector<unsigned char> grey;
+    _zorRGBQuad* table = nullptr;
+    int size = 0;
+    processor.getColorTable(&table, &size);
+    return table != nullptr && size > 0 && !hasGreyTable(processor);
+}
+
+// The pels of a bitmap (1, 4 or 8 bits through its colour table, or 24 bits
+// in the imaging kit's red, green, blue order; rows top first, each padded
+// to a whole byte) as grey levels, a byte a pel, or with colour as red,
+// green and blue bytes; empty for other depths or a bitmap shorter than its
+// rows. A colour table given stands for the bitmap's own: a reader may
+// keep a picture's palette beside a bitmap it made bilevel.
+std::vector<unsigned char> pelLevels(const _zorImgDIB* dib, bool colour, const _zorRGBQuad* ownTable = nullptr,
+                                     int ownSize = 0)
+{
+    std::vector<unsigned char> levels;
     if (dib == nullptr || dib->Header == nullptr || dib->Bits == nullptr)
-        return grey;
+        return levels;
     const int bits = dib->Header->biBitCount;
     const int64_t width = dib->Header->biWidth;
     const int64_t rows = dib->Header->biHeight < 0 ? -int64_t(dib->Header->biHeight) : dib->Header->biHeight;
     const bool table = bits == 1 || bits == 4 || bits == 8;
     if (width <= 0 || width > 0xFFFF || rows <= 0 || rows > 0xFFFF || (!table && bits != 24))
-        return grey;
+        return levels;
     const int64_t stride = zorImgDIBUtils::getScanlineSize(static_cast<int>(width), bits);
     if (stride * rows > static_cast<int64_t>(dib->Header->biSizeImage))
-        return grey;
-    const int64_t colours = table ? zorImgDIBUtils::getDIBNumColors(bits) : 0;
-    auto level = [](int red, int green, int blue) {
-        return static_cast<unsigned char>((299 * red + 587 * green + 114 * blue + 500) / 1000);
+        return levels;
+    const _zorRGBQuad* palette = ownTable != nullptr && ownSize > 0 ? ownTable : dib->ColorTable;
+    const int64_t colours = !table || palette == nullptr ? 0
+                            : palette == ownTable ? std::min<int64_t>(ownSize, zorImgDIBUtils::getDIBNumColors(bits))
+                                                  : zorImgDIBUtils::getDIBNumColors(bits);
+    const int64_t samples = colour ? 3 : 1;
+    auto put = [colour](unsigned char* out, int red, int green, int blue) {
+        if (colour) {
+            out[0] = static_cast<unsigned char>(red);
+            out[1] = static_cast<unsigned char>(green);
+            out[2] = static_cast<unsigned char>(blue);
+        } else {
+            out[0] = static_cast<unsigned char>((299 * red + 587 * green + 114 * blue + 500) / 1000);
+        }
     };
-    grey.resize(static_cast<size_t>(width * rows));
+    levels.resize(static_cast<size_t>(width * rows * samples));
     for (int64_t y = 0; y < rows; ++y) {
         const unsigned char* row = dib->Bits + stride * y;
-        unsigned char* out = grey.data() + y * width;
+        unsigned char* out = levels.data() + y * width * samples;
         for (int64_t x = 0; x < width; ++x) {
             if (table) {
                 const int index = (row[x * bits / 8] >> (8 - bits - (x * bits) % 8)) & ((1 << bits) - 1);
-                const _zorRGBQuad c = index < colours ? dib->ColorTable[index] : _zorRGBQuad{0, 0, 0, 0};
-                out[x] = level(c.Red, c.Green, c.Blue);
+                const _zorRGBQuad c = index < colours ? palette[index] : _zorRGBQuad{0, 0, 0, 0};
+                put(out + x * samples, c.Red, c.Green, c.Blue);
             } else {
                 const unsigned char* pel = row + x * 3;
-                out[x] = level(pel[0], pel[1], pel[2]);
+                put(out + x * samples, pel[0], pel[1], pel[2]);
             }
         }
     }
-    return grey;
+    return levels;
 }
 
-// An IOCA image segment of 8-bit grey pels as they are, uncompressed; the
-// resolutions in pels per ten inches.
-std::vector<unsigned char> uncompressedGreySegment(const std::vector<unsigned char>& grey, int width, int height,
-                                                   int xUnits, int yUnits)
+// An IOCA image segment of 8-bit grey pels, or of red, green and blue bytes,
+// as they are, uncompressed; the resolutions in pels per ten inches.
+std::vector<unsigned char> uncompressedSegment(const std::vector<unsigned char>& pels, int width, int height,
+                                               int xUnits, int yUnits, bool colour)
 {
     auto put16 = [](std::vector<unsigned char>& out, int value) {
         out.push_back(static_cast<unsigned char>(value >> 8));
@@ -591,16 +613,21 @@ std::vector<unsigned char> uncompressedGreySegment(const std::vector<unsigned ch
     put16(out, yUnits);
     put16(out, width);
     put16(out, height);
-    // No compression, pels recorded row by row, 8 bits each: the one
-    // component of YCbCr, its luminance (0 black), as grey JPEG says.
-    out.insert(out.end(), {0x95, 0x02, 0x03, 0x01, 0x96, 0x01, 0x08, 0x9B, 0x08, 0x00, 0x12, 0x00, 0x00, 0x00, 0x08,
-                           0x00, 0x00});
+    // No compression, pels recorded row by row: 8 bits each, the one
+    // component of YCbCr, its luminance (0 black), as grey JPEG says; or
+    // 24 bits each, red, green and blue.
+    if (colour)
+        out.insert(out.end(), {0x95, 0x02, 0x03, 0x01, 0x96, 0x01, 0x18, 0x9B, 0x08, 0x00, 0x01, 0x00, 0x00, 0x00, 0x08,
+                               0x08, 0x08});
+    else
+        out.insert(out.end(), {0x95, 0x02, 0x03, 0x01, 0x96, 0x01, 0x08, 0x9B, 0x08, 0x00, 0x12, 0x00, 0x00, 0x00, 0x08,
+                               0x00, 0x00});
     const size_t chunk = 0x7FF8;
-    for (size_t at = 0; at < grey.size(); at += chunk) {
-        const size_t n = std::min(chunk, grey.size() - at);
+    for (size_t at = 0; at < pels.size(); at += chunk) {
+        const size_t n = std::min(chunk, pels.size() - at);
         out.insert(out.end(), {0xFE, 0x92});
         put16(out, static_cast<int>(n));
-        out.insert(out.end(), grey.begin() + static_cast<long>(at), grey.begin() + static_cast<long>(at + n));
+        out.insert(out.end(), pels.begin() + static_cast<long>(at), pels.begin() + static_cast<long>(at + n));
     }
     out.insert(out.end(), {0x93, 0x00, 0x71, 0x00});
     return out;
@@ -719,8 +746,12 @@ void zorImageObject::createOPImageForAFP()
         _zorImgInfo* now = steps.current().getInfo();
         int depth = now != nullptr ? now->BitsPerPixel : source.BitsPerPixel;
         bool colorTable = now != nullptr && now->Photometric == 3 && !hasGreyTable(steps.current());
-        bool bilevel =
-            source.BitsPerPixel == 1 || rule.forceBilevel || rule.complianceLevel == 3 || rule.bilevelFormat;
+        // One bit a pel through a palette of colours (red and white, say) is
+        // a colour picture: with colour output it keeps its colours.
+        const bool forcedBilevel = rule.forceBilevel || rule.complianceLevel == 3 || rule.bilevelFormat;
+        const bool twoColours = source.BitsPerPixel == 1 && depth == 1 && rule.color && !forcedBilevel &&
+                                hasColourTable(steps.current());
+        bool bilevel = (source.BitsPerPixel == 1 && !twoColours) || forcedBilevel;
         if (bilevel && depth != 1) {
             steps.take(steps.current().bitDemote(1, rule.ditherMethod));
             depth = 1;
@@ -728,27 +759,34 @@ void zorImageObject::createOPImageForAFP()
         // A grey page of a picture that was not JPEG: its grey levels as
         // they are, never re-encoded as JPEG.
         const bool colourOutput = rule.color && (depth == 24 || depth == 32 || colorTable);
-        if (!bilevel && !colourOutput && source.Compression != ZORIMG_COMPRESSION_JPEG) {
+        // Two colours at one bit a pel go out as their red, green and blue,
+        // which no JPEG coder takes from one bit.
+        if (twoColours || (!bilevel && !colourOutput && source.Compression != ZORIMG_COMPRESSION_JPEG)) {
             const _zorImgDIB* dib = steps.bitmap();
-            const std::vector<unsigned char> grey = greyLevels(dib);
+            _zorRGBQuad* table = nullptr;
+            int tableSize = 0;
+            if (twoColours)
+                steps.current().getColorTable(&table, &tableSize);
+            const std::vector<unsigned char> pels = pelLevels(dib, twoColours, table, tableSize);
+            const size_t samples = twoColours ? 3 : 1;
             const int width = dib != nullptr && dib->Header != nullptr ? dib->Header->biWidth : 0;
-            const int height = width > 0 ? static_cast<int>(grey.size() / static_cast<size_t>(width)) : 0;
-            if (!grey.empty() && width <= 0xFFFF && height <= 0xFFFF) {
+            const int height = width > 0 ? static_cast<int>(pels.size() / samples / static_cast<size_t>(width)) : 0;
+            if (!pels.empty() && width <= 0xFFFF && height <= 0xFFFF) {
                 _zorImgInfo result = source;
                 result.XResolution = source.XResolution > 0 ? source.XResolution : 240;
                 result.YResolution = source.YResolution > 0 ? source.YResolution : result.XResolution;
-                const std::vector<unsigned char> segment = uncompressedGreySegment(
-                    grey, width, height, result.XResolution * 10, result.YResolution * 10);
+                const std::vector<unsigned char> segment = uncompressedSegment(
+                    pels, width, height, result.XResolution * 10, result.YResolution * 10, twoColours);
                 std::unique_ptr<unsigned char[]> copy(new unsigned char[segment.size()]);
                 std::memcpy(copy.get(), segment.data(), segment.size());
                 result.Type = ZORIMG_IMGTYPE_IOCA;
                 result.Width = width;
                 result.Height = height;
                 result.Compression = ZORIMG_COMPRESSION_UNCOMPRESSED;
-                result.BitsPerPixel = 8;
-                result.SamplesPerPixel = 1;
+                result.BitsPerPixel = twoColours ? 24 : 8;
+                result.SamplesPerPixel = static_cast<int>(samples);
                 result.BitsPerSample = 8;
-                result.Photometric = 1;
+                result.Photometric = twoColours ? 2 : 1;
                 setOPImgInfo(&result);
                 zorUtils::takeOverArray(output, outputLength, copy.release(), (uint64_t)segment.size());
                 functionSet = 11;

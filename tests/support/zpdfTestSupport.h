@@ -4,8 +4,11 @@
 // Helpers of the PDF writing library's tests: reports caught as texts, small
 // documents built in memory, and the checking tools run on a file.
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
+#include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -117,6 +120,38 @@ inline std::string zpdfPreflightA1b(const std::string& pdf, int* status)
                    "org.apache.pdfbox.preflight.Validator_A1b '" + pdf + "'",
                    status);
 }
+
+// The blank-separated words of a text, sorted: a text's words whatever
+// order a reader finds them in.
+inline std::vector<std::string> zpdfSortedWords(const std::string& text)
+{
+    std::vector<std::string> words;
+    std::istringstream in(text);
+    for (std::string w; in >> w;)
+        words.push_back(w);
+    std::sort(words.begin(), words.end());
+    return words;
+}
+
+#ifdef VMR_TEST_DATA_DIR
+// PDFBox's reading of a tagged file's content against its structure tree
+// (tests/support/StructureCheck.java): each "name value" line it prints,
+// by name.
+inline std::map<std::string, std::string> zpdfStructureCheck(const std::string& pdf)
+{
+    const std::string out = zpdfRun(VMR_JAVA "-cp /usr/share/java/pdfbox2.jar:/usr/share/java/fontbox2.jar:"
+                                    "/usr/share/java/commons-logging.jar '" VMR_TEST_DATA_DIR
+                                    "/../support/StructureCheck.java' '" + pdf + "' 2>/dev/null");
+    std::map<std::string, std::string> found;
+    std::istringstream lines(out);
+    for (std::string line; std::getline(lines, line);) {
+        const size_t blank = line.find(' ');
+        if (blank != std::string::npos)
+            found[line.substr(0, blank)] = line.substr(blank + 1);
+    }
+    return found;
+}
+#endif
 
 // The text between "n 0 obj\n" and "endobj\n" of a written document.
 inline std::string zpdfObjectBody(const std::string& pdf, int n)

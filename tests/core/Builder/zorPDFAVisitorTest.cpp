@@ -363,8 +363,10 @@ TEST_F(PdfAOutputTest, UniversalAccessibilityAddsBothIdentifications)
     const std::string lint = zpdfRun("xmllint --noout '" + path("meta.xml") + "'", &status);
     EXPECT_EQ(0, status) << lint;
     EXPECT_THAT(info(pdfs()[0]), ::testing::ContainsRegex("Tagged: +yes"));
-    // The page content is marked: all of it artifacts, as nothing is tagged.
-    EXPECT_THAT(vmrReadFile(pdfs()[0]), HasSubstr("/Artifact BMC"));
+    // The page content is marked: its text as paragraphs, none of it
+    // artifact.
+    EXPECT_THAT(vmrReadFile(pdfs()[0]), HasSubstr("/P <</MCID 0>> BDC"));
+    EXPECT_THAT(vmrReadFile(pdfs()[0]), Not(HasSubstr("/Artifact BMC")));
     EXPECT_TRUE(vmrQpdfCheck(pdfs()[0]));
 }
 

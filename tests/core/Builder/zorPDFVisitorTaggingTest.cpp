@@ -192,6 +192,50 @@ TEST_F(PdfTaggingTest, TiffObjectsAreArtifactsOrOutsideMarkedContent)
     EXPECT_EQ(2, zpdfCount(pdf, " Do"));
 }
 
+// A page whose model tags nothing tags its own text: the runs of one line
+// are one paragraph, even where a picture between them ends the sequence
+// (two MCIDs), the next line another; the picture is an artifact. The
+// paragraphs hang in a section of the page and the parent tree leads from
+// each MCID back to its paragraph.
+TEST_F(PdfTaggingTest, AnUntaggedPageTagsItsTextLineByLine)
+{
+    ini()->setAttribute("ResPath", VMR_TEST_DATA_DIR "/images/", false);
+    zorTiffObject picture;
+    picture.setFilename("g4.tif");
+    picture.setAbsolutePos(960, 960);
+    picture.setSize(tagSIZE{72, 72});
+    picture.setSequenceId(9);
+    zorPDFVisitor engine;
+    engine.setUniversalAccessibility(true);
+    const std::string pdf = write(engine, 1, [&](zorPDFVisitor& e, zorPage& page, int) {
+        zorTextObject* left = text("Left", 1);
+        zorTextObject* right = text("Right", 2);
+        right->setAbsoluteXPos(720);
+        right->setAbsoluteYPos(left->getAbsoluteYPos());
+        zorTextObject* below = text("Below", 3);
+        for (zorTextObject* t : {left, right, below}) {
+            t->setIAbsolute(true);
+            t->setBAbsolute(true);
+        }
+        e.initializePage(&page);
+        e.writeTextObject(left);
+        e.writeTiffObject(&picture);
+        e.writeTextObject(right);
+        e.writeTextObject(below);
+        e.finalizePage();
+    });
+    EXPECT_THAT(marks(pdf), ElementsAre("P 0", "EMC", "Artifact", "EMC", "P 1", "EMC", "P 2", "EMC"));
+    EXPECT_TRUE(std::regex_search(pdf, std::regex("<</S/P/P \\d+ 0 R/Pg \\d+ 0 R /K \\[0 1\\]>>")));
+    EXPECT_TRUE(std::regex_search(pdf, std::regex("<</S/P/P \\d+ 0 R/Pg \\d+ 0 R /K 2>>")));
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(pdf, m, std::regex("/Nums\\[\\n0\\[(\\d+) 0 R (\\d+) 0 R (\\d+) 0 R\\]")));
+    EXPECT_EQ(m[1], m[2]);
+    EXPECT_NE(m[2], m[3]);
+    const std::string tree = zpdfRun("pdfinfo -struct-text '" + path("out.pdf") + "'");
+    EXPECT_THAT(tree, ::testing::HasSubstr("Sect\n    P (block)\n      \"Left\"\n      \"Right\"\n    P (block)\n      \"Below\""))
+        << tree;
+}
+
 TEST_F(PdfTaggingTest, ListLabelsAndTableHeadersFollowTheirMarks)
 {
     zorPDFVisitor engine;

@@ -1985,6 +1985,51 @@ TEST_F(PdfDrawingTest, HriBaselineLiesOneFontHeightBelowTheBars)
     EXPECT_EQ(1, zpdfCount(pdf, "(Suppressed) Tj"));
 }
 
+// Tagged by its own text, a page makes a symbol's text a paragraph and
+// keeps the bars around it artifacts: the bars of the next symbol were
+// drawn inside the text's paragraph.
+TEST_F(PdfDrawingTest, HriTextIsAParagraphAndTheBarsArtifactsOnATaggedPage)
+{
+    int check = 0;
+    const std::string modules = zorCODE128BarcodeImplementor::encode("Velmora", 7, false, &check);
+    auto barcode = barcodeOf(17, modules, "Velmora", static_cast<float>(modules.size()) * 3, 120, 0);
+    giveHRI(*barcode, zorBarcodeSymbol::HRI_BELOW);
+    auto* second = new zorBarcodeSymbol();
+    second->setPresentSymbol(true);
+    second->setData("Second", 6);
+    auto* bytes = new unsigned char[modules.size()];
+    std::memcpy(bytes, modules.data(), modules.size());
+    second->setPrintData(bytes, static_cast<int>(modules.size()));
+    second->setWidth(static_cast<float>(modules.size()) * 3);
+    second->setHeight(120);
+    second->setYPosition(400);
+    barcode->addBarcodeSymbol(second);
+    giveHRI(*barcode, zorBarcodeSymbol::HRI_BELOW, second);
+    zorPDFVisitor engine;
+    engine.setUniversalAccessibility(true);
+    const std::string pdf = write(engine, {{A4_WIDTH, A4_HEIGHT, 240, 0}}, [&](zorPDFVisitor& e, int) {
+        zorCoordinateSystem* cs = zorGlobalDSPool::getSingleton()->getCoordinateSystem();
+        cs->setResolution(240);
+        cs->setIExtent(A4_WIDTH);
+        cs->setBExtent(A4_HEIGHT);
+        e.setCoordinateSystemAxisOrigin();
+        e.writeBarcodeObject(barcode.get());
+    });
+    // Bars, text, bars, text: each in its sequence.
+    std::vector<std::string> marks;
+    static const std::regex op(R"(/(\w+) (?:<</MCID (\d+)>> BDC|BMC)|( re)\n|\((\w+)\) Tj)");
+    for (std::sregex_iterator it(pdf.begin(), pdf.end(), op), end; it != end; ++it) {
+        const std::string m = (*it)[1].matched ? (*it)[1].str() + ((*it)[2].matched ? " " + (*it)[2].str() : "")
+                              : (*it)[3].matched ? "bar"
+                                                 : (*it)[4].str();
+        if (m != "bar" || marks.empty() || marks.back() != "bar")
+            marks.push_back(m);
+    }
+    EXPECT_THAT(marks, ::testing::ElementsAre("Artifact", "bar", "P 0", "Velmora", "Artifact", "bar", "P 1", "Second",
+                                              "Artifact"))
+        << drawing(pdf);
+}
+
 TEST_F(PdfDrawingTest, DataMatrixIsPlacedAsItsImageAndReadsBack)
 {
     zorBarcodeObject* barcode = nullptr;

@@ -896,19 +896,12 @@ TEST_F(velmoraPrintFileFontsTest, AfpOutputCarriesLettersTheResidentFontsLackInA
     ASSERT_EQ(0, velmora("-ASCII both.afp", &console)) << console;
     ASSERT_EQ(0, velmora("-PDF both.afp", &console)) << console;
 
-    auto wordsIn = [](const std::string& text) {
-        std::vector<std::string> words;
-        std::istringstream in(text);
-        for (std::string w; in >> w;)
-            words.push_back(w);
-        std::sort(words.begin(), words.end());
-        return words;
-    };
-    const std::vector<std::string> want = wordsIn(zpdfRun("pdftotext '" + input + "' -"));
+    const std::vector<std::string> want = zpdfSortedWords(zpdfRun("pdftotext '" + input + "' -"));
     ASSERT_THAT(want, ::testing::IsSupersetOf({"M\xC3\xBCller", "\xE2\x80\x93", "\xE2\x80\x9Cquoted\xE2\x80\x9D",
                                                "\xE2\x82\xAC", "\xE2\x80\x98single\xE2\x80\x99", "\xE2\x80\xA6"}));
     const std::string text = vmrReadFile(path("both.txt"));
-    for (const auto& got : {wordsIn(text), wordsIn(zpdfRun("pdftotext '" + path("both.pdf") + "' -"))}) {
+    for (const auto& got :
+         {zpdfSortedWords(text), zpdfSortedWords(zpdfRun("pdftotext '" + path("both.pdf") + "' -"))}) {
         std::vector<std::string> missing;
         std::set_difference(want.begin(), want.end(), got.begin(), got.end(), std::back_inserter(missing));
         EXPECT_TRUE(missing.empty()) << "lacks " << ::testing::PrintToString(missing);

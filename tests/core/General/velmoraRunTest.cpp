@@ -2333,13 +2333,15 @@ namespace
 // width x height bilevel pels at 240 an inch (rows of whole bytes, 1 ink),
 // with an IDE Size parameter or without one (one bit a pel all the same).
 vmrBytes mappedImage(const char* name, int x, int y, int areaWidth, int areaHeight, unsigned char mapping, int width,
-                     int height, const vmrBytes& rows, bool ideSize)
+                     int height, const vmrBytes& rows, bool ideSize, int turn = 0)
 {
+    // The area's X axis turned by turn degrees, its Y axis 90 further.
+    const auto orientation = [](int degrees) { return bigEndian((degrees % 360) << 7, 2); };
     const vmrBytes area =
         vmrJoin({vmrTriplet(0x43, vmrHex("01")), vmrTriplet(0x4B, vmrHex("00 00 0960 0960")),
                  vmrTriplet(0x4C, vmrJoin({vmrHex("02"), bigEndian(areaWidth, 3), bigEndian(areaHeight, 3)}))});
-    const vmrBytes position = vmrJoin({vmrHex("01 17"), bigEndian(x, 3), bigEndian(y, 3), vmrHex("0000 2D00 00"),
-                                       vmrHex("000000 000000 0000 2D00 00")});
+    const vmrBytes position = vmrJoin({vmrHex("01 17"), bigEndian(x, 3), bigEndian(y, 3), orientation(turn),
+                                       orientation(turn + 90), vmrHex("00 000000 000000 0000 2D00 00")});
     const vmrBytes segment =
         vmrJoin({vmrHex("70 00 91 01 FF 94 09 00 0960 0960"), bigEndian(width, 2), bigEndian(height, 2),
                  vmrHex("95 02 03 01"), ideSize ? vmrHex("96 01 01") : vmrBytes(), vmrHex("FE 92"),
@@ -2501,11 +2503,19 @@ TEST_F(CommandLineTest, TrimmedMappingsKeepThePictureInItsArea)
         vmrJoin({mappedImage("TRIMPOS ", 240, 240, 76, 38, 0x10, 120, 60, black, true),
                  mappedImage("CENTRE  ", 240, 480, 567, 378, 0x30, 120, 60, black, true),
                  mappedImage("CENTCUT ", 240, 1000, 76, 38, 0x30, 120, 60, black, true),
-                 mappedImage("TRIMFITS", 240, 1200, 240, 120, 0x10, 48, 24, small, true)});
+                 mappedImage("TRIMFITS", 240, 1200, 240, 120, 0x10, 48, 24, small, true),
+                 // Areas turned by 90, 180 and 270 degrees: the picture turns
+                 // with its area and still fills just the area.
+                 mappedImage("TURN90  ", 1400, 1300, 76, 38, 0x10, 120, 60, black, true, 90),
+                 mappedImage("TURN180 ", 1800, 1500, 76, 38, 0x10, 120, 60, black, true, 180),
+                 mappedImage("TURN270 ", 1400, 1600, 76, 38, 0x10, 120, 60, black, true, 270),
+                 mappedImage("CENTRE90", 1800, 1700, 76, 38, 0x30, 120, 60, black, true, 90)});
     ASSERT_TRUE(vmrWriteFile(path("trimmed.afp"), document({}, page(1, objects))));
     // (top, bottom, left, right) in pels at 240 an inch.
-    const std::vector<std::vector<int>> want = {
-        {240, 277, 240, 315}, {639, 698, 464, 583}, {1000, 1037, 240, 315}, {1200, 1223, 240, 287}};
+    const std::vector<std::vector<int>> want = {{240, 277, 240, 315},     {639, 698, 464, 583},
+                                                {1000, 1037, 240, 315},   {1200, 1223, 240, 287},
+                                                {1300, 1375, 1362, 1399}, {1462, 1499, 1724, 1799},
+                                                {1524, 1599, 1400, 1437}, {1700, 1775, 1762, 1799}};
 
     std::string console;
     ASSERT_EQ(0, run({"-PDF", path("trimmed.afp")}, &console)) << console;
@@ -2526,6 +2536,103 @@ TEST_F(CommandLineTest, TrimmedMappingsKeepThePictureInItsArea)
     ASSERT_EQ(0, run({"-PDF", "-op:" + path("afp") + "/", path("afp/trimmed.afp")}, &console)) << console;
     SCOPED_TRACE("AFP output");
     expectSameInk(want, pdfInk(path("afp/trimmed.pdf"), path("afpout")));
+}
+
+// The quoted texts of poppler's structure dump: what the tree exposes.
+std::string structureText(const std::string& dump)
+{
+    std::string text;
+    static const std::regex quoted("^ *\"(.*)\"$");
+    std::istringstream lines(dump);
+    for (std::string line; std::getline(lines, line);) {
+        std::smatch m;
+        if (std::regex_match(line, m, quoted))
+            text += m[1].str() + "\n";
+    }
+    return text;
+}
+
+// PDF/UA output exposes the text of AFP, line data and PDF input to
+// assistive technology. PDFBox finds every text-showing operator inside a
+// marked sequence that an element of the structure tree lists and that the
+// parent tree leads back to, none in an artifact; poppler reads through the
+// tree the words pdftotext reads from the pages. A picture a script
+// describes is a figure with its alternate text; the other pictures are
+// artifacts. All page content was one artifact below an empty section.
+TEST_F(CommandLineTest, PdfUaTagsTheTextOfEveryInputKind)
+{
+    std::string report;
+    for (int i = 1; i <= 30; ++i)
+        report += " LINE " + std::to_string(i) + " AMOUNT " + std::to_string(i * 7) + ".00 DUE\n";
+    ASSERT_TRUE(vmrWriteFile(path("report.txt"), vmrBytes(report.begin(), report.end())));
+    writeIni("SpoolFileType=ASA_ASCII\n[ASA_ASCII]\ndef=ASA,ASCII,VAR,4096\nbody=REPORT\n");
+    // The script describes each page's first picture.
+    const std::string script = "sub initialize { vmr::Page->bootstrap; vmr::Image->bootstrap; 0 }\n"
+                               "sub initializeDoc { 0 }\nsub initializePage { $main::page = shift; 0 }\n"
+                               "sub velmora { 0 }\nsub finalizePage { my $i = $main::page->getFirstImage; "
+                               "$i->setAlternateText('Company logo') if $i; 0 }\n"
+                               "sub finalizeDoc { 0 }\nsub finalize { 0 }\n";
+    ASSERT_TRUE(vmrWriteFile(path("alt.pm"), vmrBytes(script.begin(), script.end())));
+    struct Case {
+        const char* name;
+        std::vector<std::string> options;
+        std::string input;
+        bool figure;
+    } cases[] = {
+        {"AFP", {}, sample("fop-twopages.afp"), false},
+        {"AFP with pictures", {}, sample("fop-images.afp"), false},
+        {"AFP with a described picture", {"-DOC_COLD", "-sp:" + path("alt.pm")}, sample("fop-images.afp"), true},
+        {"line data", {"-lpdin"}, path("report.txt"), false},
+        {"PDF", {"-pdfin"}, std::string(VMR_TEST_DATA_DIR) + "/pdf/fop-bookmarks.pdf", false},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string out = path("ua" + std::to_string(++n));
+        ASSERT_EQ(0, mkdir(out.c_str(), 0755));
+        std::vector<std::string> args = c.options;
+        for (const std::string& a : {std::string("-PDFUA:R"), "-op:" + out + "/", c.input})
+            args.push_back(a);
+        std::string console;
+        ASSERT_EQ(0, run(args, &console)) << console;
+        std::string pdf;
+        if (DIR* d = opendir(out.c_str())) {
+            while (struct dirent* entry = readdir(d))
+                if (std::string(entry->d_name).find(".pdf") != std::string::npos)
+                    pdf = out + "/" + entry->d_name;
+            closedir(d);
+        }
+        ASSERT_FALSE(pdf.empty());
+
+        std::map<std::string, std::string> check = zpdfStructureCheck(pdf);
+        ASSERT_FALSE(check.empty());
+        EXPECT_NE("0", check["text-shown"]);
+        EXPECT_EQ(check["text-shown"], check["text-tagged"]);
+        EXPECT_EQ("0", check["text-in-artifact"]);
+        EXPECT_EQ("0", check["text-unmarked"]);
+        EXPECT_EQ("0", check["mcids-without-element"]);
+        EXPECT_EQ("0", check["mcids-repeated"]);
+        EXPECT_EQ("0", check["parent-tree-wrong"]);
+        EXPECT_EQ("0", check["figures-without-alt"]);
+        EXPECT_THAT(check["types"], ::testing::MatchesRegex("Document,Sect,(Figure,)?P"));
+        EXPECT_EQ(c.figure, check["types"].find("Figure") != std::string::npos) << check["types"];
+
+        const std::string words = zpdfRun("pdftotext '" + pdf + "' -");
+        ASSERT_FALSE(zpdfSortedWords(words).empty());
+        const std::string tree = zpdfRun("pdfinfo -struct-text '" + pdf + "'");
+        EXPECT_EQ(zpdfSortedWords(words), zpdfSortedWords(structureText(tree))) << tree;
+        if (c.figure)
+            EXPECT_THAT(zpdfRun("pdfinfo -struct '" + pdf + "'"), HasSubstr("Figure"));
+        // The catalog names the language and the title is shown.
+        const std::string info = zpdfRun("qpdf --qdf --object-streams=disable '" + pdf +
+                                         "' - | grep -a -E '/Lang|/DisplayDocTitle|/Marked'");
+        EXPECT_THAT(info, HasSubstr("/Lang"));
+        EXPECT_THAT(info, HasSubstr("/DisplayDocTitle true"));
+        EXPECT_THAT(info, HasSubstr("/Marked true"));
+        int status = -1;
+        const std::string qpdf = zpdfRun("qpdf --check '" + pdf + "' 2>&1", &status);
+        EXPECT_EQ(0, status) << qpdf;
+    }
 }
 
 // What a script adds to a page comes back from every output: its text (no
@@ -2592,7 +2699,8 @@ TEST_F(CommandLineTest, AScriptsTextAndPictureComeBackFromEveryOutput)
     // include classifies, go out as IOCA images: read back, a navy left
     // half and a yellow right half are where the picture is. They ended
     // the run with E092. The halves vary a little, so that the picture has
-    // more colours than a palette holds.
+    // more colours than a palette holds. A red and white picture (a palette
+    // of two at one bit a pel) keeps its colours with -c.
     std::string halves = "P6\n64 64\n255\n";
     for (int y = 0; y < 64; ++y)
         for (int x = 0; x < 64; ++x) {
@@ -2604,12 +2712,20 @@ TEST_F(CommandLineTest, AScriptsTextAndPictureComeBackFromEveryOutput)
     // See-through in its top four rows: the PNG keeps its alpha channel.
     std::string opaque = "P5\n64 64\n255\n" + std::string(64 * 4, '\0') + std::string(64 * 60, '\xff');
     ASSERT_TRUE(vmrWriteFile(path("halves.ppm"), vmrBytes(halves.begin(), halves.end())));
+    // Red and white halves, which the PNG keeps as a palette of two at one
+    // bit a pel: they came back black and white.
+    std::string redWhite = "P6\n64 64\n255\n";
+    for (int i = 0; i < 64 * 64; ++i)
+        redWhite += i % 64 < 32 ? std::string("\xff\x00\x00", 3) : std::string("\xff\xff\xff", 3);
+    ASSERT_TRUE(vmrWriteFile(path("redwhite.ppm"), vmrBytes(redWhite.begin(), redWhite.end())));
     ASSERT_TRUE(vmrWriteFile(path("opaque.pgm"), vmrBytes(opaque.begin(), opaque.end())));
     ASSERT_EQ(0, std::system(("cd '" + path("") + "' && pnmtopng halves.ppm > halves.png 2>/dev/null && " +
                               "pnmtopng -alpha=opaque.pgm halves.ppm > alpha.png 2>/dev/null && " +
-                              "ppmtobmp halves.ppm > halves.bmp 2>/dev/null")
+                              "ppmtobmp halves.ppm > halves.bmp 2>/dev/null && " +
+                              "pnmtopng redwhite.ppm > redwhite.png 2>/dev/null")
                                  .c_str()));
-    for (const char* picture : {"halves.png", "alpha.png", "halves.bmp"}) {
+    ASSERT_THAT(zpdfRun("file '" + path("redwhite.png") + "'"), HasSubstr("1-bit colormap"));
+    for (const char* picture : {"halves.png", "alpha.png", "halves.bmp", "redwhite.png"}) {
         SCOPED_TRACE(picture);
         const std::string out = path(std::string("out-") + picture), readBack = path(std::string("back-") + picture);
         ASSERT_EQ(0, mkdir(out.c_str(), 0755));
@@ -2627,6 +2743,11 @@ TEST_F(CommandLineTest, AScriptsTextAndPictureComeBackFromEveryOutput)
             return std::vector<int>{shown.rgb[i], shown.rgb[i + 1], shown.rgb[i + 2]};
         };
         const std::vector<int> navy = at(360, 1080), yellow = at(600, 1080);
+        if (std::string(picture) == "redwhite.png") {
+            EXPECT_THAT(navy, ::testing::ElementsAre(255, 0, 0));
+            EXPECT_THAT(yellow, ::testing::ElementsAre(255, 255, 255));
+            continue;
+        }
         EXPECT_NEAR(0, navy[0], 40);
         EXPECT_NEAR(0, navy[1], 40);
         EXPECT_NEAR(128, navy[2], 40);

@@ -1,7 +1,8 @@
 // The tagged structure tree: structure elements whose leaves are the
 // marked-content ids of the page contents, the structure tree root and its
-// parent tree, which maps each page's /StructParents key to the page's
-// elements in the order they were tagged.
+// parent tree, which maps each page's /StructParents key to an array that
+// names, at the index of each marked-content id of the page, the element
+// that holds it.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -11,7 +12,8 @@
 #include "zpdfPrivate.h"
 
 // Per page: the elements tagged on it, its parent-tree key (-1 none yet)
-// and, while the tree is written, its elements' object numbers.
+// and, while the tree is written, the object number of the element of each
+// marked-content id (0 where the page has no such id).
 struct _zpdf_struct_pages {
     std::vector<int> counts;
     std::vector<int> keys;
@@ -30,6 +32,10 @@ struct _zpdf_struct_pages {
 namespace {
 
 const char module[] = "StructElement";
+
+// Marked-content ids at or above this are left out of the parent tree: its
+// array holds one entry for every id below the highest.
+const int MCID_LIMIT = 1 << 20;
 
 void nullDocument(const char* operation)
 {
@@ -272,16 +278,28 @@ int64_t _zpdf_write_struct_elements(_zpdf_doc* doc)
     for (_zpdf_struct_element* e = root->pstrK->pFirst; e != nullptr; e = e->pNext, ++index) {
         trace(doc, "-->_zpdf_write_struct_elements: Started writing struct element with index %d\n", index);
         const bool onPage = pageInUse(doc, e->iPageId);
-        if (onPage && pages.counts[static_cast<size_t>(e->iPageId)] > 0) {
+        if (onPage && pages.counts[static_cast<size_t>(e->iPageId)] > 0 && e->pK != nullptr) {
             const size_t p = static_cast<size_t>(e->iPageId);
-            if (pages.keys[p] < 0) {
-                pages.keys[p] = nextKey++;
-                pages.entries[p].reserve(static_cast<size_t>(pages.counts[p]));
-                // The page object carries its key as /StructParents.
-                if (_zpdf_page_info* info = zpdfPage(doc, e->iPageId))
-                    info->structParents = pages.keys[p];
+            for (const ZPDFkNode* k = e->pK->pFirst; k != nullptr; k = k->pNext) {
+                if (k->pElement != nullptr || k->iMCID < 0)
+                    continue;
+                if (k->iMCID >= MCID_LIMIT) {
+                    zpdf_Error(doc, 1, module, "Marked-content id %d of page %d left out of the parent tree",
+                               k->iMCID, e->iPageId);
+                    continue;
+                }
+                if (pages.keys[p] < 0) {
+                    pages.keys[p] = nextKey++;
+                    // The page object carries its key as /StructParents.
+                    if (_zpdf_page_info* info = zpdfPage(doc, e->iPageId))
+                        info->structParents = pages.keys[p];
+                }
+                std::vector<int>& byId = pages.entries[p];
+                if (static_cast<size_t>(k->iMCID) >= byId.size())
+                    byId.resize(static_cast<size_t>(k->iMCID) + 1, 0);
+                if (byId[static_cast<size_t>(k->iMCID)] == 0)
+                    byId[static_cast<size_t>(k->iMCID)] = e->iObjIndex;
             }
-            pages.entries[p].push_back(e->iObjIndex);
         }
         _zpdf_FillAndWriteIndirectObjectBegin(doc, e->iObjIndex);
         _zpdf_pdfWrite(doc, "<<");
@@ -359,9 +377,12 @@ int64_t _zpdf_write_struct_tree_root(_zpdf_doc* doc)
         zpdfPrintf(doc, "\n%d[", pages.keys[i]);
         bool first = true;
         for (int number : pages.entries[i]) {
+            if (!first)
+                _zpdf_pdfWrite(doc, " ");
             if (number == 0)
-                continue;
-            zpdfPrintf(doc, first ? "%d 0 R" : " %d 0 R", number);
+                _zpdf_pdfWrite(doc, "null");
+            else
+                zpdfPrintf(doc, "%d 0 R", number);
             first = false;
         }
         _zpdf_pdfWrite(doc, "]");

@@ -70,7 +70,7 @@ TEST_F(zpdfStructure, FirstElementHangsUnderTheDocumentElement)
     EXPECT_NE(std::string::npos, zpdfObjectBody(pdf, 1).find("/MarkInfo<</Marked true>>\n/StructTreeRoot 6 0 R\n"));
     EXPECT_EQ("<</S/Document/P 6 0 R/K [5 0 R]/T(No Title)>>\n", zpdfObjectBody(pdf, 4));
     EXPECT_EQ("<</S/P/P 4 0 R/Pg 7 0 R /K [0 1]>>\n", zpdfObjectBody(pdf, 5));
-    EXPECT_EQ("<<\n/Type/StructTreeRoot\n/K 4 0 R\n/ParentTree<</Nums[\n0[5 0 R]\n]>>\n/ParentTreeNextKey 1\n>>\n",
+    EXPECT_EQ("<<\n/Type/StructTreeRoot\n/K 4 0 R\n/ParentTree<</Nums[\n0[5 0 R 5 0 R]\n]>>\n/ParentTreeNextKey 1\n>>\n",
               zpdfObjectBody(pdf, 6));
     EXPECT_NE(std::string::npos, zpdfObjectBody(pdf, 7).find("/StructParents 0\n/Tabs/S\n"));
 
@@ -80,6 +80,10 @@ TEST_F(zpdfStructure, FirstElementHangsUnderTheDocumentElement)
     expectQpdfClean(pdf);
 }
 
+// Each page's parent-tree array names the element of every marked-content
+// id at the id's own index, gaps as null; an element of two ids is named
+// twice. The array listed elements in tagging order, so that MCID 1 of a
+// paragraph with MCIDs 0 and 1, and MCID 3 below, had no parent.
 TEST_F(zpdfStructure, ParentTreeKeysFollowThePagesInTheOrderTheyAreMet)
 {
     zpdfTestDocument t;
@@ -95,7 +99,7 @@ TEST_F(zpdfStructure, ParentTreeKeysFollowThePagesInTheOrderTheyAreMet)
     // 4 Document, 5 Sect, 6 H1, 7 P, 8 P, 9 root, 10/12 pages.
     EXPECT_EQ("<</S/Sect/P 4 0 R/K [6 0 R 7 0 R 8 0 R]>>\n", zpdfObjectBody(pdf, 5));
     EXPECT_EQ("<</S/P/P 5 0 R/Pg 10 0 R /K 3>>\n", zpdfObjectBody(pdf, 7));
-    EXPECT_NE(std::string::npos, zpdfObjectBody(pdf, 9).find("/Nums[\n0[6 0 R 8 0 R]\n1[7 0 R]\n]>>\n/ParentTreeNextKey 2\n"));
+    EXPECT_NE(std::string::npos, zpdfObjectBody(pdf, 9).find("/Nums[\n0[6 0 R 8 0 R]\n1[null null null 7 0 R]\n]>>\n/ParentTreeNextKey 2\n"));
     EXPECT_NE(std::string::npos, zpdfObjectBody(pdf, 10).find("/StructParents 1\n"));
     EXPECT_NE(std::string::npos, zpdfObjectBody(pdf, 12).find("/StructParents 0\n"));
     expectQpdfClean(pdf);

@@ -1,0 +1,245 @@
+// Reads a tagged PDF with PDFBox and reports, one "name value" a line, how
+// its page content and its structure tree meet:
+//   pages, elements          pages read, structure elements below the root
+//   types                    the element types met, in tree order, each once
+//   text-shown               text-showing operators in the content streams
+//   text-tagged              of them, inside a marked sequence with an MCID
+//   text-in-artifact         of them, inside an Artifact sequence
+//   text-unmarked            of them, inside no marked sequence at all
+//   mcids                    marked sequences with an MCID
+//   mcids-without-element    of them, no element of the tree lists on its page
+//   mcids-repeated           MCIDs used twice in one page's content
+//   parent-tree-wrong        MCIDs whose parent-tree entry is not the element
+//                            that lists them
+//   figures-without-alt      Figure elements without /Alt
+// Form XObjects are read where they are drawn, inside the sequence open there.
+//
+// java -cp pdfbox2.jar:fontbox2.jar:commons-logging.jar StructureCheck.java file.pdf
+
+import java.io.File;
+import java.util.ArrayList;
+import java.util.HashMap;
+import java.util.HashSet;
+import java.util.LinkedHashSet;
+import java.util.List;
+import java.util.Map;
+import java.util.Set;
+
+import org.apache.pdfbox.contentstream.operator.Operator;
+import org.apache.pdfbox.cos.COSArray;
+import org.apache.pdfbox.cos.COSBase;
+import org.apache.pdfbox.cos.COSDictionary;
+import org.apache.pdfbox.cos.COSInteger;
+import org.apache.pdfbox.cos.COSName;
+import org.apache.pdfbox.cos.COSNumber;
+import org.apache.pdfbox.cos.COSObject;
+import org.apache.pdfbox.cos.COSStream;
+import org.apache.pdfbox.pdfparser.PDFStreamParser;
+import org.apache.pdfbox.pdmodel.PDDocument;
+import org.apache.pdfbox.pdmodel.PDPage;
+import org.apache.pdfbox.pdmodel.PDResources;
+import org.apache.pdfbox.pdmodel.graphics.PDXObject;
+import org.apache.pdfbox.pdmodel.graphics.form.PDFormXObject;
+
+public class StructureCheck {
+    static int textShown, textTagged, textInArtifact, textUnmarked, mcids, mcidsRepeated;
+
+    // One open marked sequence: its tag and MCID (-1 without).
+    static final class Mark {
+        final String tag;
+        final int mcid;
+        Mark(String tag, int mcid) { this.tag = tag; this.mcid = mcid; }
+    }
+
+    static COSBase direct(COSBase b) { return b instanceof COSObject ? ((COSObject) b).getObject() : b; }
+
+    static void readContent(List<Object> tokens, PDResources resources, List<Mark> open, Set<Integer> pageIds,
+                            int depth) throws Exception {
+        List<COSBase> operands = new ArrayList<>();
+        for (Object token : tokens) {
+            if (!(token instanceof Operator)) {
+                operands.add((COSBase) token);
+                continue;
+            }
+            String op = ((Operator) token).getName();
+            switch (op) {
+            case "BMC":
+                open.add(new Mark(operands.isEmpty() ? "" : ((COSName) operands.get(0)).getName(), -1));
+                break;
+            case "BDC": {
+                String tag = operands.isEmpty() ? "" : ((COSName) operands.get(0)).getName();
+                COSBase properties = operands.size() > 1 ? direct(operands.get(1)) : null;
+                if (properties instanceof COSName && resources != null)
+                    properties = resources.getCOSObject().getCOSDictionary(COSName.PROPERTIES) != null
+                        ? direct(resources.getCOSObject().getCOSDictionary(COSName.PROPERTIES)
+                                     .getDictionaryObject((COSName) properties))
+                        : null;
+                int mcid = -1;
+                if (properties instanceof COSDictionary) {
+                    COSBase id = ((COSDictionary) properties).getDictionaryObject(COSName.MCID);
+                    if (id instanceof COSNumber)
+                        mcid = ((COSNumber) id).intValue();
+                }
+                if (mcid >= 0) {
+                    ++mcids;
+                    if (!pageIds.add(mcid))
+                        ++mcidsRepeated;
+                }
+                open.add(new Mark(tag, mcid));
+                break;
+            }
+            case "EMC":
+                if (!open.isEmpty())
+                    open.remove(open.size() - 1);
+                break;
+            case "Tj": case "TJ": case "'": case "\"": {
+                ++textShown;
+                boolean artifact = false, tagged = false;
+                for (Mark m : open) {
+                    if (m.tag.equals("Artifact"))
+                        artifact = true;
+                    if (m.mcid >= 0)
+                        tagged = true;
+                }
+                if (artifact)
+                    ++textInArtifact;
+                else if (tagged)
+                    ++textTagged;
+                else
+                    ++textUnmarked;
+                break;
+            }
+            case "Do":
+                if (depth < 8 && resources != null && !operands.isEmpty() && operands.get(0) instanceof COSName) {
+                    PDXObject x = resources.getXObject((COSName) operands.get(0));
+                    if (x instanceof PDFormXObject) {
+                        PDFormXObject form = (PDFormXObject) x;
+                        PDFStreamParser parser = new PDFStreamParser(form.getContentStream());
+                        parser.parse();
+                        readContent(parser.getTokens(), form.getResources() != null ? form.getResources() : resources,
+                                    new ArrayList<>(open), pageIds, depth + 1);
+                    }
+                }
+                break;
+            default:
+                break;
+            }
+            operands.clear();
+        }
+    }
+
+    // (page dictionary, MCID) -> the element listing it, from the tree.
+    static final Map<COSDictionary, Map<Integer, COSDictionary>> listed = new HashMap<>();
+    static final Set<String> types = new LinkedHashSet<>();
+    static int elements, figuresWithoutAlt;
+
+    static void walk(COSDictionary element, COSDictionary page, int depth) {
+        if (depth > 256)
+            return;
+        ++elements;
+        COSBase s = element.getDictionaryObject(COSName.S);
+        if (s instanceof COSName) {
+            types.add(((COSName) s).getName());
+            if (((COSName) s).getName().equals("Figure") && element.getDictionaryObject(COSName.ALT) == null)
+                ++figuresWithoutAlt;
+        }
+        COSBase pg = element.getDictionaryObject(COSName.PG);
+        if (pg instanceof COSDictionary)
+            page = (COSDictionary) pg;
+        COSBase k = element.getDictionaryObject(COSName.K);
+        List<COSBase> kids = new ArrayList<>();
+        if (k instanceof COSArray)
+            for (int i = 0; i < ((COSArray) k).size(); ++i)
+                kids.add(direct(((COSArray) k).get(i)));
+        else if (k != null)
+            kids.add(k);
+        for (COSBase kid : kids) {
+            if (kid instanceof COSInteger) {
+                listed.computeIfAbsent(page, p -> new HashMap<>()).put(((COSInteger) kid).intValue(), element);
+            } else if (kid instanceof COSDictionary) {
+                COSDictionary d = (COSDictionary) kid;
+                if (COSName.getPDFName("MCR").equals(d.getCOSName(COSName.TYPE))) {
+                    COSBase kp = d.getDictionaryObject(COSName.PG);
+                    listed.computeIfAbsent(kp instanceof COSDictionary ? (COSDictionary) kp : page, p -> new HashMap<>())
+                        .put(d.getInt(COSName.MCID), element);
+                } else if (!COSName.getPDFName("OBJR").equals(d.getCOSName(COSName.TYPE))) {
+                    walk(d, page, depth + 1);
+                }
+            }
+        }
+    }
+
+    // The parent tree's value for a key: flat /Nums or through /Kids.
+    static COSBase parentTreeValue(COSDictionary node, int key, int depth) {
+        if (node == null || depth > 32)
+            return null;
+        COSBase nums = node.getDictionaryObject(COSName.NUMS);
+        if (nums instanceof COSArray) {
+            COSArray a = (COSArray) nums;
+            for (int i = 0; i + 1 < a.size(); i += 2) {
+                COSBase n = direct(a.get(i));
+                if (n instanceof COSNumber && ((COSNumber) n).intValue() == key)
+                    return direct(a.get(i + 1));
+            }
+        }
+        COSBase kids = node.getDictionaryObject(COSName.KIDS);
+        if (kids instanceof COSArray)
+            for (int i = 0; i < ((COSArray) kids).size(); ++i) {
+                COSBase v = parentTreeValue((COSDictionary) direct(((COSArray) kids).get(i)), key, depth + 1);
+                if (v != null)
+                    return v;
+            }
+        return null;
+    }
+
+    public static void main(String[] args) throws Exception {
+        try (PDDocument doc = PDDocument.load(new File(args[0]))) {
+            COSDictionary root = (COSDictionary) direct(
+                doc.getDocumentCatalog().getCOSObject().getDictionaryObject(COSName.STRUCT_TREE_ROOT));
+            if (root != null) {
+                COSBase k = root.getDictionaryObject(COSName.K);
+                if (k instanceof COSDictionary)
+                    walk((COSDictionary) k, null, 0);
+                else if (k instanceof COSArray)
+                    for (int i = 0; i < ((COSArray) k).size(); ++i)
+                        if (direct(((COSArray) k).get(i)) instanceof COSDictionary)
+                            walk((COSDictionary) direct(((COSArray) k).get(i)), null, 0);
+            }
+            COSDictionary parentTree = root != null ? (COSDictionary) direct(root.getDictionaryObject(COSName.PARENT_TREE)) : null;
+            int pages = 0, withoutElement = 0, parentTreeWrong = 0;
+            for (PDPage page : doc.getPages()) {
+                ++pages;
+                Set<Integer> ids = new HashSet<>();
+                PDFStreamParser parser = new PDFStreamParser(page);
+                parser.parse();
+                readContent(parser.getTokens(), page.getResources(), new ArrayList<>(), ids, 0);
+                Map<Integer, COSDictionary> onPage = listed.getOrDefault(page.getCOSObject(), new HashMap<>());
+                COSBase key = page.getCOSObject().getDictionaryObject(COSName.STRUCT_PARENTS);
+                COSBase array = key instanceof COSNumber ? parentTreeValue(parentTree, ((COSNumber) key).intValue(), 0) : null;
+                for (int id : ids) {
+                    COSDictionary element = onPage.get(id);
+                    if (element == null) {
+                        ++withoutElement;
+                        continue;
+                    }
+                    COSBase entry = array instanceof COSArray && id < ((COSArray) array).size()
+                        ? direct(((COSArray) array).get(id)) : null;
+                    if (entry != element)
+                        ++parentTreeWrong;
+                }
+            }
+            System.out.println("pages " + pages);
+            System.out.println("elements " + elements);
+            System.out.println("types " + String.join(",", types));
+            System.out.println("text-shown " + textShown);
+            System.out.println("text-tagged " + textTagged);
+            System.out.println("text-in-artifact " + textInArtifact);
+            System.out.println("text-unmarked " + textUnmarked);
+            System.out.println("mcids " + mcids);
+            System.out.println("mcids-without-element " + withoutElement);
+            System.out.println("mcids-repeated " + mcidsRepeated);
+            System.out.println("parent-tree-wrong " + parentTreeWrong);
+            System.out.println("figures-without-alt " + figuresWithoutAlt);
+        }
+    }
+}
