@@ -1678,16 +1678,6 @@ float zorGDImplementor::writeGlyphIds(zorTextObject* text, zorAFPFont* font, int
 }
 namespace {
 
-// A name's letters and digits in lower case.
-std::string nameLetters(const std::string& name)
-{
-    std::string letters;
-    for (char c : name)
-        if (std::isalnum(static_cast<unsigned char>(c)))
-            letters.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
-    return letters;
-}
-
 // True when the file drawing the font is not the font the page names (its
 // file is named for another family): the system's stand-in for it.
 bool isStandIn(zorAFPFont* font, const char* file)
@@ -1696,10 +1686,7 @@ bool isStandIn(zorAFPFont* font, const char* file)
     if (font->isDataObject() && font->getFontData() != nullptr && font->getFontData()->isFound())
         return false;
     const char* name = !zorUtils::isEmpty(font->getAfpFontName()) ? font->getAfpFontName() : font->getFontTypeFaceName();
-    const std::string named = nameLetters(zorSystemFonts::familyOf(name, nullptr, nullptr));
-    const char* base = std::strrchr(file, '/');
-    const std::string drawn = nameLetters(base != nullptr ? base + 1 : file);
-    return !named.empty() && drawn.compare(0, named.size(), named) != 0 && !zorSystemFonts::setsTheWidthsOf(name, file);
+    return zorSystemFonts::standsIn(name, file);
 }
 
 } // namespace

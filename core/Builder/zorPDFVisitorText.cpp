@@ -995,19 +995,8 @@ float zorPDFVisitor::getPDFStringWidth(zorTextObject* text)
 
 namespace {
 
-// A name's letters and digits in lower case: "Segoe UI" and "SegoeUI",
-// "Liberation Sans" and "LiberationSans-Bold" compare by them.
-std::string lettersOf(const char* name)
-{
-    std::string letters;
-    for (const char* p = name; p != nullptr && *p != '\0'; ++p)
-        if (std::isalnum(static_cast<unsigned char>(*p)))
-            letters.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(*p))));
-    return letters;
-}
-
-// Whether the font drawn stands in for the one named: their family names
-// differ. Judged once for a pair of names, as every text of a run asks
+// Whether the font drawn stands in for the one named: of another family,
+// and not of its widths. Judged once for a pair of names, as every text of a run asks
 // about the same pair (the family lookup compares the name with every
 // known family).
 bool drawnStandsIn(const char* name, const char* drawnName)
@@ -1021,14 +1010,9 @@ bool drawnStandsIn(const char* name, const char* drawnName)
     const char* drawn = drawnName != nullptr ? drawnName : "";
     if (last.known && last.name == named && last.drawn == drawn)
         return last.standsIn;
-    const std::string family = lettersOf(zorSystemFonts::familyOf(name, nullptr, nullptr).c_str());
-    // A subset's name starts with its tag ("ABCDEF+").
-    const char* plus = std::strchr(drawn, '+');
-    const std::string letters = lettersOf(plus != nullptr && plus - drawn == 6 ? plus + 1 : drawn);
     last.name = named;
     last.drawn = drawn;
-    last.standsIn = !family.empty() && letters.compare(0, family.size(), family) != 0 &&
-                    !zorSystemFonts::setsTheWidthsOf(named, drawn);
+    last.standsIn = zorSystemFonts::standsIn(named, drawn);
     last.known = true;
     return last.standsIn;
 }

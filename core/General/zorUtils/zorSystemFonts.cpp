@@ -268,12 +268,11 @@ namespace
 
 // 1 for the Helvetica widths, 2 for Times, 3 for Courier; 0 for a family
 // of none of them.
+std::string lettersOf(const std::string& name);
+
 int widthsOf(const std::string& standard)
 {
-    std::string letters;
-    for (char c : standard)
-        if (std::isalnum(static_cast<unsigned char>(c)))
-            letters.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
+    const std::string letters = lettersOf(standard);
     if (letters == "helvetica" || letters == "arial")
         return 1;
     if (letters == "times" || letters == "timesnewroman")
@@ -283,12 +282,10 @@ int widthsOf(const std::string& standard)
     return 0;
 }
 
-} // namespace
-
-bool zorSystemFonts::setsTheWidthsOf(const char* named, const char* drawn)
+// A drawn font's face: a file's name without its folder and extension, a
+// subset's name without its tag.
+std::string faceOf(const char* drawn)
 {
-    if (named == nullptr || drawn == nullptr)
-        return false;
     std::string face = drawn;
     const size_t slash = face.rfind('/');
     if (slash != std::string::npos)
@@ -299,6 +296,34 @@ bool zorSystemFonts::setsTheWidthsOf(const char* named, const char* drawn)
     const size_t dot = face.rfind('.');
     if (dot != std::string::npos && dot > 0)
         face.erase(dot);
+    return face;
+}
+
+std::string lettersOf(const std::string& name)
+{
+    std::string letters;
+    for (char c : name)
+        if (std::isalnum(static_cast<unsigned char>(c)))
+            letters.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
+    return letters;
+}
+
+} // namespace
+
+bool zorSystemFonts::standsIn(const char* named, const char* drawn)
+{
+    if (named == nullptr || drawn == nullptr)
+        return false;
+    const std::string family = lettersOf(familyOf(named, nullptr, nullptr));
+    const std::string face = lettersOf(faceOf(drawn));
+    return !family.empty() && face.compare(0, family.size(), family) != 0 && !setsTheWidthsOf(named, drawn);
+}
+
+bool zorSystemFonts::setsTheWidthsOf(const char* named, const char* drawn)
+{
+    if (named == nullptr || drawn == nullptr)
+        return false;
+    const std::string face = faceOf(drawn);
     const std::string family = familyOf(named, nullptr, nullptr);
     const int own = widthsOf(family) != 0 ? widthsOf(family) : widthsOf(standardFamilyOf(named));
     return own != 0 && own == widthsOf(standardFamilyOf(face.c_str()));

@@ -45,6 +45,9 @@ public:
     // Times and Times New Roman, Courier and Courier New), by the system's
     // aliases (Liberation Sans: Arial).
     static bool setsTheWidthsOf(const char* named, const char* drawn);
+    // True when the font drawn (a name or a file, as above) stands in for
+    // the font named: of another family, and not of its widths.
+    static bool standsIn(const char* named, const char* drawn);
     // The file of an installed TrueType font (one font a file) whose
     // character map holds every character given (blanks and controls
     // aside), the closest to the family asked first; false, with file
