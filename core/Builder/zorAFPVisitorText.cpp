@@ -849,7 +849,7 @@ void zorAFPVisitor::writeTextRun(zorTextObject* text, zorAFPFont* font, de::tovi
     short y = toShort(zorUtils::round(text->getAbsoluteYPos() * f));
     short relX = toShort(toShort(text->getRelativeXPos()) * f);
     short relY = toShort(toShort(text->getRelativeYPos()) * f);
-    float vsi = incrementOf(text->getVariableSpaceIncrement(), f);
+    float vsi = text->getVariableSpaceAdvance() * f;
     float ici = incrementOf(text->getInterCharacterIncrement(), f);
     int length = 0;
     std::unique_ptr<unsigned char[]> ebcdic(runEBCDIC(text, font, resource, &length));
@@ -913,9 +913,10 @@ void zorAFPVisitor::writeTextRun(zorTextObject* text, zorAFPFont* font, de::tovi
     run->setRelYPosition(relY);
     run->setAbsXPosition(x);
     run->setAbsYPosition(y);
-    // A negative inter-character increment cannot be written.
-    if (ici >= 0)
-        run->setInterCharacterIncrement(toShort(zorUtils::round(ici)));
+    // A negative inter-character increment goes as its size in the
+    // negative direction.
+    run->setInterCharacterIncrement(toShort(zorUtils::round(std::fabs(ici))));
+    run->setDirection(ici < 0 ? 1 : 0);
     if (vsi != 0)
         run->setVariableSpaceIncrement(toUShort(zorUtils::round(vsi)));
     addTextToPage(run.get(), true);
@@ -1076,7 +1077,7 @@ void zorAFPVisitor::writeCharactersByWidth(zorTextObject* text, zor::afp::Text* 
     if (z == -1.0f)
         z = 10.0f;
     float ici = incrementOf(text->getInterCharacterIncrement(), f);
-    float vsi = incrementOf(text->getVariableSpaceIncrement(), f);
+    float vsi = text->getVariableSpaceAdvance() * f;
     bool identity = isIdentityEncoding(font->getEncoding());
     bool asRead = text->isUsesCustomEnc() || (font->getEncoding() != nullptr && strcasecmp(font->getEncoding(), "Built-in") == 0);
     const unsigned char* read = reinterpret_cast<const unsigned char*>(text->getOrgText());
@@ -1140,9 +1141,10 @@ void zorAFPVisitor::writeCharactersByWidth(zorTextObject* text, zor::afp::Text* 
             code = read != nullptr && i < readLength ? read[i] : 0;
         float width = static_cast<float>(header->getWidthExcept(code));
         if (converted[i] == BLANK) {
+            // A variable space is the blank's whole advance.
             float step = width * z * f + ici;
             if (vsi != 0)
-                step = identityBlankWidths && identity && code != 0x0020 ? width * f * z + ici : vsi + ici;
+                step = identityBlankWidths && identity && code != 0x0020 ? width * f * z + ici : vsi;
             advance(rotation, step, &x);
             continue;
         }
@@ -1283,7 +1285,7 @@ void zorAFPVisitor::writeRegularTextObject(zorTextObject* text)
     short y = toShort(text->getAbsoluteYPos() * f);
     short relX = toShort(text->getRelativeXPos() * f);
     short relY = toShort(text->getRelativeYPos() * f);
-    auto vsi = toUShort(zorUtils::round(incrementOf(text->getVariableSpaceIncrement(), f)));
+    auto vsi = toUShort(zorUtils::round(text->getVariableSpaceAdvance() * f));
     float ici = incrementOf(text->getInterCharacterIncrement(), f);
     int length = 0;
     std::unique_ptr<unsigned char[]> ebcdic(runEBCDIC(text, font, resource, &length));

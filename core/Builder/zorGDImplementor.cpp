@@ -1624,9 +1624,7 @@ float zorGDImplementor::writeGlyphIds(zorTextObject* text, zorAFPFont* font, int
     const double s = text->getUnitsPerInch() > 0 ? static_cast<double>(resolution) / text->getUnitsPerInch() : 1;
     const double ici =
         zorTextObject::isIncrementSet(text->getInterCharacterIncrement()) ? text->getInterCharacterIncrement() * s : 0;
-    const double vsi = spacesApart && zorTextObject::isIncrementSet(text->getVariableSpaceIncrement())
-                           ? text->getVariableSpaceIncrement() * s
-                           : 0;
+    const double vsi = spacesApart ? text->getVariableSpaceAdvance() * s : 0;
     const OutlineText style = outlineTextOf(text, font);
     const double points = style.points, angle = style.angle;
     const int rotation = style.rotation, colour = style.colour, drawn = style.drawn, interpreter = style.interpreter;
@@ -1657,7 +1655,7 @@ float zorGDImplementor::writeGlyphIds(zorTextObject* text, zorAFPFont* font, int
             double advance = 0;
             const bool blank = vsi != 0 && unicode != nullptr && i < unicodeLength && unicode[i] == 32;
             if (blank && hscale == 1) {
-                advance = vsi + ici;
+                advance = vsi;
             } else {
                 // The renderer's advance is scaled already; the page's
                 // widths are not.
@@ -1680,16 +1678,6 @@ float zorGDImplementor::writeGlyphIds(zorTextObject* text, zorAFPFont* font, int
 }
 namespace {
 
-// A name's letters and digits in lower case.
-std::string nameLetters(const std::string& name)
-{
-    std::string letters;
-    for (char c : name)
-        if (std::isalnum(static_cast<unsigned char>(c)))
-            letters.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
-    return letters;
-}
-
 // True when the file drawing the font is not the font the page names (its
 // file is named for another family): the system's stand-in for it.
 bool isStandIn(zorAFPFont* font, const char* file)
@@ -1698,10 +1686,7 @@ bool isStandIn(zorAFPFont* font, const char* file)
     if (font->isDataObject() && font->getFontData() != nullptr && font->getFontData()->isFound())
         return false;
     const char* name = !zorUtils::isEmpty(font->getAfpFontName()) ? font->getAfpFontName() : font->getFontTypeFaceName();
-    const std::string named = nameLetters(zorSystemFonts::familyOf(name, nullptr, nullptr));
-    const char* base = std::strrchr(file, '/');
-    const std::string drawn = nameLetters(base != nullptr ? base + 1 : file);
-    return !named.empty() && drawn.compare(0, named.size(), named) != 0;
+    return zorSystemFonts::standsIn(name, file);
 }
 
 } // namespace
@@ -1830,9 +1815,7 @@ float zorGDImplementor::writeText(zorTextObject* text, zorAFPFont* font, long* u
     const double ici = zorTextObject::isIncrementSet(text->getInterCharacterIncrement())
                            ? text->getInterCharacterIncrement() * unitScale
                            : 0;
-    const double vsi = zorTextObject::isIncrementSet(text->getVariableSpaceIncrement())
-                           ? text->getVariableSpaceIncrement() * unitScale
-                           : 0;
+    const double vsi = text->getVariableSpaceAdvance() * unitScale;
     // The advances of the characters at the font's own widths, in pels.
     auto advancesOf = [&](const unsigned short* values, int n) {
         std::vector<double> own;

@@ -218,6 +218,9 @@ public:
     // Text object, font and spacing of a text; flags: bit 0 word spacing,
     // bit 1 character spacing set.
     unsigned long beginText(zorTextObject* text, zorAFPFont* font, int mode);
+    // The text's character spacing, and with `blanks` its word spacing
+    // for code 32, in the current font; the same flags.
+    unsigned long setSpacing(zorTextObject* text, float upi, bool blanks);
     void endText(unsigned long flags);
     void writeTextUsingAFPFont(zorTextObject* text);
     // A double-byte text of a CID-keyed font, chunk by chunk in the font of

@@ -884,18 +884,12 @@ bool zorPDFVisitor::writeTextUsingCarriedProgram(zorTextObject* text, zorAFPFont
             zpdf_setFontCharSet(pdfDoc, c.name.c_str(), c.charSet.c_str());
     }
     checkLibraryCall("writeTextUsingCarriedProgram()->zpdf_setFontUsingStream()", rc);
-    unsigned long flags = 0;
-    if (zorTextObject::isIncrementSet(text->getInterCharacterIncrement())) {
-        zpdf_setCharacterSpacing(pdfDoc, text->getInterCharacterIncrement() * 72 / upi);
-        flags |= 2;
-    }
-    // The input's word spacing widens its code 32 as it did there: the
-    // space increment less that code's own width.
-    if (c.kind != CarriedFont::CID_CFF && zorTextObject::isIncrementSet(text->getVariableSpaceIncrement()) &&
-        bytes.find(' ') != std::string::npos) {
-        zpdf_setWordSpacing(pdfDoc, text->getVariableSpaceIncrement() * 72 / upi - zpdf_stringWidth(pdfDoc, " ", 1));
-        flags |= 1;
-    }
+    // The input's word spacing widens its code 32 as it did there; a
+    // CID-keyed font's two-byte codes take no word spacing.
+    const unsigned long flags =
+        setSpacing(text, upi,
+                   c.kind != CarriedFont::CID_CFF && zorTextObject::isIncrementSet(text->getVariableSpaceIncrement()) &&
+                       bytes.find(' ') != std::string::npos);
     const float width = zpdf_stringWidth(pdfDoc, bytes.data(), static_cast<int64_t>(bytes.size())) / 72 * resolution;
     if (isPresentable(text) > 0) {
         zpdf_textAligned(pdfDoc, 0, bytes.data(), static_cast<int64_t>(bytes.size()), coordinateSystem->getNativeXPos(),
@@ -1142,7 +1136,7 @@ bool zorPDFVisitor::writeTextUsingUnicodeFont(zorTextObject* text, zorAFPFont* f
     // increment the blanks are steps of the pen between the words.
     const bool spaced = zorTextObject::isIncrementSet(text->getVariableSpaceIncrement());
     const float scaling = pdfDoc->horizontalScaling / 100.0f;
-    const float blank = (text->getVariableSpaceIncrement() * 72 / upi + pdfDoc->characterSpacing) * scaling;
+    const float blank = text->getVariableSpaceAdvance() * 72 / upi * scaling;
     const bool shown = isPresentable(text) > 0;
     // Each placed word in runs of one program: the font's own (0) and the
     // fallbacks that show the letters it lacks, numbered as first met.

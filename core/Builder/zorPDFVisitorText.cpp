@@ -490,16 +490,28 @@ unsigned long zorPDFVisitor::beginText(zorTextObject* text, zorAFPFont* font, in
         return 0;
     beginText(0);
     setFont(text, font, mode);
-    unsigned long flags = 0;
     const float upi = text->getUnitsPerInch() != 0 ? text->getUnitsPerInch() : 1440.0f;
+    const char* converted = reinterpret_cast<const char*>(text->getText());
+    const bool blanks = mode != 0 && zorTextObject::isIncrementSet(text->getVariableSpaceIncrement()) &&
+                        converted != nullptr && std::strchr(converted, ' ') != nullptr;
+    return setSpacing(text, upi, blanks);
+}
+
+unsigned long zorPDFVisitor::setSpacing(zorTextObject* text, float upi, bool blanks)
+{
+    unsigned long flags = 0;
+    // The blank's own width, before any spacing counts in it.
+    const float blankWidth = blanks ? zpdf_stringWidth(pdfDoc, " ", 1) - pdfDoc->characterSpacing - pdfDoc->wordSpacing : 0;
+    float characterSpacing = 0;
     if (zorTextObject::isIncrementSet(text->getInterCharacterIncrement())) {
-        zpdf_setCharacterSpacing(pdfDoc, text->getInterCharacterIncrement() * 72 / upi);
+        characterSpacing = text->getInterCharacterIncrement() * 72 / upi;
+        zpdf_setCharacterSpacing(pdfDoc, characterSpacing);
         flags |= 2;
     }
-    const char* converted = reinterpret_cast<const char*>(text->getText());
-    if (mode != 0 && zorTextObject::isIncrementSet(text->getVariableSpaceIncrement()) && converted != nullptr &&
-        std::strchr(converted, ' ') != nullptr) {
-        zpdf_setWordSpacing(pdfDoc, text->getVariableSpaceIncrement() * 72 / upi - zpdf_stringWidth(pdfDoc, " ", 1));
+    // A blank advances by its variable space (Tw is what the blank's width
+    // and the character spacing, which PDF gives every code, leave of it).
+    if (blanks) {
+        zpdf_setWordSpacing(pdfDoc, text->getVariableSpaceAdvance() * 72 / upi - blankWidth - characterSpacing);
         flags |= 1;
     }
     return flags;
@@ -606,10 +618,15 @@ void zorPDFVisitor::writeVSpaceTextUsingAFPFont(zorTextObject* text, zorAFPFont*
     const int length = static_cast<int>(std::strlen(bytes));
     const float upi = text->getUnitsPerInch() != 0 ? text->getUnitsPerInch() : 1440.0f;
     const float resolution = resolutionOf(coordinateSystem);
+    // A blank advances by the variable space alone, without the
+    // character spacing the letters take: a run of blanks is shown without
+    // it, scaled to that advance.
+    const float characterSpacing = pdfDoc->characterSpacing;
+    const float blank = text->getVariableSpaceAdvance() * 72 / upi;
     float scaling = 0;
-    const float spaceWidth = zpdf_stringWidth(pdfDoc, &space, 1);
+    const float spaceWidth = zpdf_stringWidth(pdfDoc, &space, 1) - characterSpacing;
     if (std::memchr(bytes, space, static_cast<size_t>(length)) != nullptr && spaceWidth > 0)
-        scaling = 100 * (text->getVariableSpaceIncrement() * 72 / upi) / spaceWidth;
+        scaling = 100 * blank / spaceWidth;
     const bool shown = isPresentable(text) > 0;
     for (int at = 0; at < length;) {
         const bool spaces = bytes[at] == space;
@@ -618,9 +635,13 @@ void zorPDFVisitor::writeVSpaceTextUsingAFPFont(zorTextObject* text, zorAFPFont*
             ++end;
         const int n = end - at;
         const bool last = end == length;
-        if (spaces && scaling != 0)
+        if (spaces && scaling != 0) {
             zpdf_setHorizontalScaling(pdfDoc, scaling);
-        const float width = zpdf_stringWidth(pdfDoc, bytes + at, n) / 72 * resolution;
+            if (characterSpacing != 0)
+                zpdf_setCharacterSpacing(pdfDoc, 0);
+        }
+        const float width =
+            (spaces && scaling != 0 ? blank * n : zpdf_stringWidth(pdfDoc, bytes + at, n)) / 72 * resolution;
         if (shown) {
             if (rotatedCharacters(text)) {
                 writeRotatedText(text, font, bytes + at, n);
@@ -631,8 +652,11 @@ void zorPDFVisitor::writeVSpaceTextUsingAFPFont(zorTextObject* text, zorAFPFont*
                                       : "writeVSpaceTextUsingAFPFont()->zpdf_textAligned(1)");
             }
         }
-        if (spaces && scaling != 0)
+        if (spaces && scaling != 0) {
             zpdf_setHorizontalScaling(pdfDoc, 100);
+            if (characterSpacing != 0)
+                zpdf_setCharacterSpacing(pdfDoc, characterSpacing);
+        }
         coordinateSystem->incrementIValue(width);
         at = end;
     }
@@ -973,19 +997,8 @@ float zorPDFVisitor::getPDFStringWidth(zorTextObject* text)
 
 namespace {
 
-// A name's letters and digits in lower case: "Segoe UI" and "SegoeUI",
-// "Liberation Sans" and "LiberationSans-Bold" compare by them.
-std::string lettersOf(const char* name)
-{
-    std::string letters;
-    for (const char* p = name; p != nullptr && *p != '\0'; ++p)
-        if (std::isalnum(static_cast<unsigned char>(*p)))
-            letters.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(*p))));
-    return letters;
-}
-
-// Whether the font drawn stands in for the one named: their family names
-// differ. Judged once for a pair of names, as every text of a run asks
+// Whether the font drawn stands in for the one named: of another family,
+// and not of its widths. Judged once for a pair of names, as every text of a run asks
 // about the same pair (the family lookup compares the name with every
 // known family).
 bool drawnStandsIn(const char* name, const char* drawnName)
@@ -999,11 +1012,9 @@ bool drawnStandsIn(const char* name, const char* drawnName)
     const char* drawn = drawnName != nullptr ? drawnName : "";
     if (last.known && last.name == named && last.drawn == drawn)
         return last.standsIn;
-    const std::string family = lettersOf(zorSystemFonts::familyOf(name, nullptr, nullptr).c_str());
-    const std::string letters = lettersOf(drawnName);
     last.name = named;
     last.drawn = drawn;
-    last.standsIn = !family.empty() && letters.compare(0, family.size(), family) != 0;
+    last.standsIn = zorSystemFonts::standsIn(named, drawn);
     last.known = true;
     return last.standsIn;
 }

@@ -207,6 +207,8 @@ void zorTextObject::setTextChunks(zorLinkedList<_vmr_text_chunk>* list)
 
 void zorTextObject::setCTM(const double* m) { setMatrix(ctm, m); }
 void zorTextObject::setTextMatrix(const double* m) { setMatrix(textMatrix, m); }
+
+bool zorTextObject::blankTakesCharacterSpacing() const { return afpFont != nullptr && afpFont->isPDFFont(); }
 void zorTextObject::setFontMatrix(const double* m) { setMatrix(fontMatrix, m); }
 
 void zorTextObject::setFontBBox(const double* box)

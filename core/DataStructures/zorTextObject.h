@@ -220,6 +220,21 @@ public:
     void setInterCharacterIncrement(float v) { interCharacterIncrement = v; }
     float getInterCharacterIncrement() const { return interCharacterIncrement; }
     static bool isIncrementSet(float v) { return v != 0.0f && v != 65535.0f; }
+    // True where a blank takes the inter-character increment besides its
+    // variable space increment: a PDF page's text, whose increment is the
+    // blank's own width with the page's word spacing. A print file's
+    // variable space is the blank's whole advance (its makers fold letter
+    // spacing into it), and its blanks take no inter-character increment.
+    bool blankTakesCharacterSpacing() const;
+    // The advance of a blank by the variable space increment, in the
+    // text's units (0 where no increment is set).
+    float getVariableSpaceAdvance() const
+    {
+        if (!isIncrementSet(variableSpaceIncrement))
+            return 0;
+        return variableSpaceIncrement +
+               (blankTakesCharacterSpacing() && isIncrementSet(interCharacterIncrement) ? interCharacterIncrement : 0);
+    }
     void setInterCharIncrementDirection(int d) { interCharIncrementDirection = d; }
     int getInterCharIncrementDirection() const { return interCharIncrementDirection; }
     void setUnderScore(bool b) { underScore = b; }

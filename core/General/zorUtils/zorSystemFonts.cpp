@@ -263,6 +263,72 @@ std::string zorSystemFonts::standardFamilyOf(const char* name)
     return standard;
 }
 
+namespace
+{
+
+// 1 for the Helvetica widths, 2 for Times, 3 for Courier; 0 for a family
+// of none of them.
+std::string lettersOf(const std::string& name);
+
+int widthsOf(const std::string& standard)
+{
+    const std::string letters = lettersOf(standard);
+    if (letters == "helvetica" || letters == "arial")
+        return 1;
+    if (letters == "times" || letters == "timesnewroman")
+        return 2;
+    if (letters == "courier" || letters == "couriernew")
+        return 3;
+    return 0;
+}
+
+// A drawn font's face: a file's name without its folder and extension, a
+// subset's name without its tag.
+std::string faceOf(const char* drawn)
+{
+    std::string face = drawn;
+    const size_t slash = face.rfind('/');
+    if (slash != std::string::npos)
+        face.erase(0, slash + 1);
+    const size_t plus = face.find('+');
+    if (plus == 6)
+        face.erase(0, plus + 1);
+    const size_t dot = face.rfind('.');
+    if (dot != std::string::npos && dot > 0)
+        face.erase(dot);
+    return face;
+}
+
+std::string lettersOf(const std::string& name)
+{
+    std::string letters;
+    for (char c : name)
+        if (std::isalnum(static_cast<unsigned char>(c)))
+            letters.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
+    return letters;
+}
+
+} // namespace
+
+bool zorSystemFonts::standsIn(const char* named, const char* drawn)
+{
+    if (named == nullptr || drawn == nullptr)
+        return false;
+    const std::string family = lettersOf(familyOf(named, nullptr, nullptr));
+    const std::string face = lettersOf(faceOf(drawn));
+    return !family.empty() && face.compare(0, family.size(), family) != 0 && !setsTheWidthsOf(named, drawn);
+}
+
+bool zorSystemFonts::setsTheWidthsOf(const char* named, const char* drawn)
+{
+    if (named == nullptr || drawn == nullptr)
+        return false;
+    const std::string face = faceOf(drawn);
+    const std::string family = familyOf(named, nullptr, nullptr);
+    const int own = widthsOf(family) != 0 ? widthsOf(family) : widthsOf(standardFamilyOf(named));
+    return own != 0 && own == widthsOf(standardFamilyOf(face.c_str()));
+}
+
 bool zorSystemFonts::findCovering(const std::vector<uint32_t>& characters, const char* family, char* file, size_t size)
 {
     if (file == nullptr || size == 0)

@@ -39,6 +39,15 @@ public:
     // its metric-compatible one where the system knows one (NimbusRoman:
     // Times). Empty when none: a face only of the same kind is no stand-in.
     static std::string standardFamilyOf(const char* name);
+    // True when the font drawn (a font name, "ABCDEF+" subset tag or file
+    // name extension aside) sets the widths of the font named: the same
+    // standard family, or two of one set of widths (Helvetica and Arial,
+    // Times and Times New Roman, Courier and Courier New), by the system's
+    // aliases (Liberation Sans: Arial).
+    static bool setsTheWidthsOf(const char* named, const char* drawn);
+    // True when the font drawn (a name or a file, as above) stands in for
+    // the font named: of another family, and not of its widths.
+    static bool standsIn(const char* named, const char* drawn);
     // The file of an installed TrueType font (one font a file) whose
     // character map holds every character given (blanks and controls
     // aside), the closest to the family asked first; false, with file

@@ -1384,6 +1384,78 @@ TEST_F(velmoraPrintFileFontsTest, FallbackLettersSitBetweenTheirNeighboursInPngA
     }
 }
 
+// A variable space is the blank's whole advance: FOP folds a line's
+// letter spacing into it, and its blanks take no inter-character
+// increment besides. Lines of FOP's print file with letter and word
+// spacing (positive, negative, zero, justified) stand word for word where
+// FOP's own PDF of the document has them, in PDF and PDF/A output and in
+// AFP output read back; PNG output has the ink of FOP's page. With the
+// increment added to the blanks, each word stood on by its amount a blank
+// (up to 9 points at a line's end).
+TEST_F(velmoraPrintFileFontsTest, VariableSpacesTakeNoLetterSpacingInEveryOutput)
+{
+    const std::string folder = std::string(VMR_TEST_DATA_DIR) + "/afp/";
+    const std::string input = folder + "fop-spacing.afp";
+    const std::string support = std::string(VMR_TEST_DATA_DIR) + "/../support/";
+    int status = 0;
+    const std::string made = zpdfRun("cd '" + std::string(dir) + "' && fop -q -fo '" + folder +
+                                         "fop-spacing.fo' -pdf fop.pdf && pdftoppm -r 144 -gray -singlefile fop.pdf fop",
+                                     &status);
+    ASSERT_EQ(0, status) << made;
+    struct Word {
+        std::string text;
+        double x, y;
+    };
+    auto wordsOfPdf = [&](const std::string& pdf) {
+        std::vector<Word> words;
+        const std::string boxes = zpdfRun("pdftotext -bbox '" + pdf + "' -");
+        const std::regex wordTag("<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\"[^>]*>([^<]*)</word>");
+        for (auto w = std::sregex_iterator(boxes.begin(), boxes.end(), wordTag); w != std::sregex_iterator(); ++w)
+            words.push_back({(*w)[3].str(), std::stod((*w)[1].str()), std::stod((*w)[2].str())});
+        return words;
+    };
+    const std::vector<Word> theirs = wordsOfPdf(path("fop.pdf"));
+    ASSERT_GE(theirs.size(), 70u);
+    for (const char* sub : {"afp", "pdf", "pdfa", "back", "png"})
+        ASSERT_EQ(0, ::mkdir(path(sub).c_str(), 0755)) << sub;
+    std::string console;
+    ASSERT_EQ(0, velmora("-AFP -op:" + path("afp/") + " " + input, &console)) << console;
+    const std::string group = path("afp/fop-spacing.rgp");
+    const std::string resources = vmrReadFile(group).empty() ? "" : " -rf:" + group;
+    struct Case {
+        const char* name;
+        std::string arguments;
+    } cases[] = {
+        {"pdf", "-PDF " + input},
+        {"pdfa", "-PDFA:B " + input},
+        {"back", "-PDF" + resources + " " + path("afp/fop-spacing.afp")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string out = path(std::string(c.name) + "/");
+        ASSERT_EQ(0, velmora(c.arguments + " -op:" + out, &console)) << console;
+        const std::vector<Word> ours = wordsOfPdf(out + "fop-spacing.pdf");
+        ASSERT_EQ(theirs.size(), ours.size());
+        // FOP's print file keeps its increments in whole units of 1/240
+        // inch, its PDF in points: a line's words may drift apart by a few
+        // tenths of a point.
+        for (size_t i = 0; i < ours.size(); ++i) {
+            EXPECT_EQ(theirs[i].text, ours[i].text);
+            EXPECT_NEAR(theirs[i].x, ours[i].x, 0.75)
+                << "\"" << ours[i].text << "\" on the line at " << theirs[i].y << " pt";
+        }
+    }
+    ASSERT_EQ(0, velmora("-PNG -pr:144 -op:" + path("png/") + " " + input, &console)) << console;
+    zpdfRun("pngtopnm '" + path("png/fop-spacing.1.1.png") + "' | ppmtopgm > '" + path("png.pgm") + "'", &status);
+    ASSERT_EQ(0, status);
+    const std::string verdict =
+        zpdfRun("/usr/bin/python3 '" + support + "ink-match.py' '" + path("png.pgm") + "' '" + path("fop.pgm") + "'");
+    double ratio = 0, unmatched = 1;
+    ASSERT_EQ(2, std::sscanf(verdict.c_str(), "ink %lf unmatched %lf", &ratio, &unmatched)) << verdict;
+    EXPECT_NEAR(1.0, ratio, 0.1) << verdict;
+    EXPECT_LE(unmatched, 0.03) << verdict;
+}
+
 // Line data keeps every character through AFP output: a report in
 // Windows-1252 with the euro, typographic quotes and an en dash, and
 // EBCDIC records of code pages 1140 and 1141 with the euro. A record that
