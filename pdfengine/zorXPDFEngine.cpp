@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <utility>
 #include <memory>
@@ -245,7 +246,7 @@ public:
         strings = lists = 0;
         escaped = hexString = comment = inlineData = false;
         angle = 0;
-        token.clear();
+        tokenLength = 0;
     }
     Goffset getLargest() const { return largest; }
 
@@ -270,19 +271,20 @@ private:
     }
     void endToken()
     {
-        if (token.empty())
+        if (tokenLength == 0)
             return;
         // An inline image's data follows "ID" and one blank, up to "EI".
-        if (token == "ID" && previousWasImage) {
+        const bool id = tokenLength == 2 && token[0] == 'I' && token[1] == 'D';
+        if (id && previousWasImage) {
             inlineData = true;
             begin();
             dataTail = 0;
         }
-        if (token == "BI")
+        if (tokenLength == 2 && token[0] == 'B' && token[1] == 'I')
             previousWasImage = true;
-        else if (token == "ID")
+        else if (id)
             previousWasImage = false;
-        token.clear();
+        tokenLength = 0;
     }
     void step(unsigned char c)
     {
@@ -368,8 +370,8 @@ private:
             comment = true;
             break;
         default:
-            if (!isBlank(c) && !isDelimiter(c) && token.size() < 8)
-                token += static_cast<char>(c);
+            if (!isBlank(c) && !isDelimiter(c) && tokenLength < sizeof token)
+                token[tokenLength++] = static_cast<char>(c);
         }
     }
 
@@ -387,7 +389,9 @@ private:
     bool inlineData = false;
     bool previousWasImage = false;
     unsigned long dataTail = 0;
-    std::string token;
+    // The token being read, its first bytes (operators are short).
+    char token[8] = {};
+    size_t tokenLength = 0;
 };
 
 // The content streams a page draws through: its own, its forms', tiling
@@ -446,7 +450,7 @@ public:
                 if (reference.isRef() && !seen.insert(reference.getRefNum()).second)
                     continue;
                 Object value = entries->getVal(i);
-                if (std::string(kind) == "Font") {
+                if (std::strcmp(kind, "Font") == 0) {
                     if (!value.isDict() || !value.dictLookup("Subtype").isName("Type3"))
                         continue;
                     Object procs = value.dictLookup("CharProcs");
@@ -456,7 +460,7 @@ public:
                                 return false;
                     if (!resources(value.dictLookup("Resources")))
                         return false;
-                } else if (std::string(kind) == "XObject" &&
+                } else if (std::strcmp(kind, "XObject") == 0 &&
                            (!value.isStream() || !value.streamGetDict()->lookup("Subtype").isName("Form"))) {
                     continue;
                 } else if (!stream(value)) {

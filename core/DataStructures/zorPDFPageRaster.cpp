@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <deque>
 #include <iterator>
 #include <list>
 #include <memory>
@@ -89,7 +90,8 @@ struct zorPDFPage::_BBoxNode {
 };
 
 struct zorPDFPage::RasterAnalysis {
-    std::vector<std::unique_ptr<_BBoxNode>> nodes;
+    // In blocks: the nodes of a page of many glyphs cost no allocation each.
+    std::deque<_BBoxNode> nodes;
     std::list<_BBoxNode*> tlSortedBBoxList;
     std::list<_BBoxNode*> brSortedBBoxList;
     std::vector<zorGraphicObject*> skipObjectList;
@@ -164,19 +166,19 @@ void zorPDFPage::bindObjects()
                 infoLog->log("\nWarning! Bounding box value is NULL.");
             continue;
         }
-        auto node = std::make_unique<_BBoxNode>();
-        node->bbox = *box;
-        node->type = object->getType();
-        node->object = object;
-        analysis.nodes.push_back(std::move(node));
+        _BBoxNode& node = analysis.nodes.emplace_back();
+        node.bbox = *box;
+        node.type = object->getType();
+        node.object = object;
     }
     if (infoLog != nullptr)
         infoLog->log("\nTotal GOCA orders on page: %d, GOCA orders allowed based on MaxVectorObject value: %d",
                      pageGOCAOrders, getGOCAObjectCount());
     if (!analysis.nodes.empty()) {
         std::vector<_BBoxNode*> order;
-        for (auto& node : analysis.nodes)
-            order.push_back(node.get());
+        order.reserve(analysis.nodes.size());
+        for (_BBoxNode& node : analysis.nodes)
+            order.push_back(&node);
         // Stable: objects with equal corners keep their page order, so that
         // every run cuts the same blocks.
         std::stable_sort(order.begin(), order.end(), [](const _BBoxNode* a, const _BBoxNode* b) {

@@ -388,6 +388,15 @@ private:
     zorLogStream* logStream = nullptr;
     int lastFontId = -1;
     GfxFont* lastFont = nullptr;
+    // The output font of the page's last string, by its font and height: a
+    // line whose glyphs are placed one by one looks it up once.
+    const zorPDFTextFont* lastResourceFont = nullptr;
+    float lastResourceHeight = 0;
+    zorAFPFont* lastResource = nullptr;
+    void forgetLastResource() { lastResourceFont = nullptr, lastResource = nullptr; }
+    // The characters of the string being shown, their room kept from one
+    // string to the next.
+    std::unique_ptr<zorShownChars> shownChars;
     unsigned int logMask = 0;
     bool wordSpaceChanged = false;
     bool charSpaceChanged = false;
