@@ -230,6 +230,14 @@ public:
     bool feed(const unsigned char* bytes, int count)
     {
         for (int i = 0; i < count; ++i) {
+            // Outside operands most bytes are those of numbers and operators:
+            // they only add to the token.
+            if (!open && !comment && angle == 0 && isRegular(bytes[i])) {
+                if (tokenLength < sizeof token)
+                    token[tokenLength++] = static_cast<char>(bytes[i]);
+                ++position;
+                continue;
+            }
             step(bytes[i]);
             if (open && position - start + 1 > largest)
                 largest = position - start + 1;
@@ -256,6 +264,18 @@ private:
     {
         return c == '(' || c == ')' || c == '<' || c == '>' || c == '[' || c == ']' || c == '{' || c == '}' ||
                c == '/' || c == '%';
+    }
+    static bool isRegular(unsigned char c)
+    {
+        static const struct Table {
+            bool regular[256];
+            Table() : regular()
+            {
+                for (int c = 0; c < 256; ++c)
+                    regular[c] = !isBlank(static_cast<unsigned char>(c)) && !isDelimiter(static_cast<unsigned char>(c));
+            }
+        } table;
+        return table.regular[c];
     }
     void begin()
     {

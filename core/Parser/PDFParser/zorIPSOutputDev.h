@@ -397,6 +397,7 @@ private:
     // The characters of the string being shown, their room kept from one
     // string to the next.
     std::unique_ptr<zorShownChars> shownChars;
+    zorReadersWords shownWords;
     unsigned int logMask = 0;
     bool wordSpaceChanged = false;
     bool charSpaceChanged = false;

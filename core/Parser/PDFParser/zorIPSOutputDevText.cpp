@@ -826,7 +826,12 @@ std::string withoutTrailingBlanks(const char* text)
 zorTextObject::Seam zorIPSOutputDev::judgeWordGaps(GfxState* state, GfxFont* font, const zorShownChars& chars,
                                                    const std::vector<int>& unicode, zorReadersWords& words)
 {
-    words = zorReadersWords();
+    // Emptied, keeping the room of the lists that stay here.
+    words.breaks.clear();
+    words.dropped.clear();
+    words.wordStarts.clear();
+    words.places.clear();
+    words.pieces.clear();
     const size_t n = chars.size();
     words.dropped.assign(n, false);
     const double fontSize = state->getTransformedFontSize();
@@ -1150,7 +1155,8 @@ void zorIPSOutputDev::drawString(GfxState* state, const GooString* s)
     std::string bytes(s->c_str(), s->getLength());
     bool customText = false;
     if (afpFont != nullptr) {
-        afpFont->setEncoding(encoding);
+        if (afpFont->getEncoding() == nullptr || std::strcmp(afpFont->getEncoding(), encoding) != 0)
+            afpFont->setEncoding(encoding);
         for (unsigned char b : bytes)
             if (info.flags.customEncodingFlags[b]) {
                 customText = true;
@@ -1221,7 +1227,7 @@ void zorIPSOutputDev::drawString(GfxState* state, const GooString* s)
                                            font->getFontMatrix());
     if (!unicode.empty())
         text->setUnicodeText(unicode.data(), static_cast<int>(unicode.size()));
-    zorReadersWords words;
+    zorReadersWords& words = shownWords;
     lastShown.text = nullptr;
     text->setSeamBefore(judgeWordGaps(state, font, chars, unicode, words));
     lastShown.text = text;
