@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 #include <utility>
+#include <vector>
 #include <memory>
 #include <set>
 
@@ -257,6 +258,7 @@ public:
         tokenLength = 0;
     }
     Goffset getLargest() const { return largest; }
+    Goffset getLimit() const { return limit; }
 
 private:
     static bool isBlank(unsigned char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == 0; }
@@ -431,12 +433,24 @@ public:
     {
         scan.restart();
         if (object.isStream())
-            return read(object.getStream());
+            return withinLimit(object.getStream()) || read(object.getStream());
+        std::vector<Object> parts;
+        Goffset bytes = 0;
+        bool known = true;
         for (int i = 0; object.isArray() && i < object.arrayGetLength(); ++i) {
             Object part = object.arrayGet(i);
-            if (part.isStream() && !read(part.getStream()))
-                return false;
+            if (!part.isStream())
+                continue;
+            const Goffset length = plainLength(part.getStream());
+            known = known && length >= 0;
+            bytes += std::max<Goffset>(length, 0);
+            parts.push_back(std::move(part));
         }
+        if (known && bytes <= scan.getLimit())
+            return true;
+        for (Object& part : parts)
+            if (!read(part.getStream()))
+                return false;
         return true;
     }
     // A form's (or glyph's, pattern's) content and what its resources draw.
@@ -494,6 +508,19 @@ public:
     const std::set<int>& getSeen() const { return seen; }
 
 private:
+    // The bytes of a stream that no filter decodes (those inflated as the
+    // input was read are such): -1 when only reading it tells.
+    static Goffset plainLength(Stream* content)
+    {
+        BaseStream* base = content != nullptr ? content->getBaseStream() : nullptr;
+        return base != nullptr && static_cast<Stream*>(base) == content ? base->getLength() : -1;
+    }
+    // A content no longer than the limit holds no operand past it.
+    bool withinLimit(Stream* content) const
+    {
+        const Goffset length = plainLength(content);
+        return length >= 0 && length <= scan.getLimit();
+    }
     bool read(Stream* content)
     {
         content->reset();

@@ -443,12 +443,9 @@ bool zorPDFPage::isClipArea(zorGraphicObject* object)
            (static_cast<zorBeginControlObject*>(object)->getFlags() & CTRL_CLIP_BEGIN) != 0;
 }
 
-bool zorPDFPage::objectOutsideClipArea(zorBeginControlObject* clip, const _BBox* box)
+bool zorPDFPage::outsideClipPath(const _BBox& p, const _BBox& box)
 {
-    _BBox p;
-    if (box == nullptr || !clipPathBox(clip, &p))
-        return false;
-    const bool inside = meet(p, *box);
+    const bool inside = meet(p, box);
     zorLogStream* log;
     if (!inside && devTestLog(&log))
         log->log("Clip Object is outside Clip Area\n\tClipPath TL=%0.2f,%0.2f BR=%0.2f,%0.2f\n", p.topLeft.x,
@@ -459,6 +456,9 @@ bool zorPDFPage::objectOutsideClipArea(zorBeginControlObject* clip, const _BBox*
 std::unique_ptr<_BBox> zorPDFPage::findClipObjectsBBox(zorNode<zorGraphicObject>** node)
 {
     auto* clip = static_cast<zorBeginControlObject*>((*node)->getInfo());
+    // The clip path's box, taken once for all that it clips.
+    _BBox path;
+    const bool hasPath = clipPathBox(clip, &path);
     std::unique_ptr<_BBox> content;
     zorNode<zorGraphicObject>* last = *node;
     for (zorNode<zorGraphicObject>* n = (*node)->getNextNodePtr(); n != nullptr; n = n->getNextNodePtr()) {
@@ -478,7 +478,7 @@ std::unique_ptr<_BBox> zorPDFPage::findClipObjectsBBox(zorNode<zorGraphicObject>
                 log->log("\n Warning! Bounding box value is NULL");
             return nullptr;
         }
-        if (objectOutsideClipArea(clip, box)) {
+        if (hasPath && outsideClipPath(path, *box)) {
             object->setSuppress(true);
             continue;
         }
