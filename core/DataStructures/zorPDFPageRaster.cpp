@@ -174,7 +174,13 @@ void zorPDFPage::bindObjects()
     if (infoLog != nullptr)
         infoLog->log("\nTotal GOCA orders on page: %d, GOCA orders allowed based on MaxVectorObject value: %d",
                      pageGOCAOrders, getGOCAObjectCount());
-    if (!analysis.nodes.empty()) {
+    // Blocks grow from objects that must be rendered: a page without any
+    // (text alone, however many glyphs) needs no sorted lists.
+    const bool cores = std::any_of(analysis.nodes.begin(), analysis.nodes.end(),
+                                   [](const _BBoxNode& node) { return node.object->hasTobeRasterized(); });
+    if (!analysis.nodes.empty() && !cores) {
+        keepTextOverRasterBlocks();
+    } else if (!analysis.nodes.empty()) {
         std::vector<_BBoxNode*> order;
         order.reserve(analysis.nodes.size());
         for (_BBoxNode& node : analysis.nodes)

@@ -299,6 +299,10 @@ TEST(CostBombTest, OperandsAreWeighedBeforeTheEngineReadsThem)
         std::string pdf;
     } bombs[] = {
         {"a string shown", onePage(deflatedStream("BT /F1 12 Tf 72 700 Td (", "x", huge, ") Tj ET"))},
+        // Small enough to be inflated whole as the input is read, and
+        // still past the limit.
+        {"a string shown, inflated with the input",
+         onePage(deflatedStream("BT /F1 12 Tf 72 700 Td (", "x", 12u << 20, ") Tj ET"))},
         {"a hex string in a form",
          onePage(vmrPdfStream("/X1 Do"),
                  {deflatedStream("BT /F1 12 Tf 72 700 Td <", "4", huge, "> Tj ET",
