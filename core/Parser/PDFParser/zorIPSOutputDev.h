@@ -186,7 +186,7 @@ public:
     // True when text in font can stay text: Type 1, Type 1C, Type 3 and
     // TrueType fonts, and CID fonts of the Adobe-UCS or Adobe-Identity
     // collection or an Identity-H/V CMap.
-    bool chkFontHandled(GfxState* state, GfxFont* font);
+    static bool chkFontHandled(GfxFont* font);
     // Text rotation in degrees, counter-clockwise from the page's x axis:
     // the direction of the baseline that text matrix tm and CTM ctm give
     // on the device.

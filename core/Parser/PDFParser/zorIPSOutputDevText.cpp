@@ -276,9 +276,9 @@ void zorIPSOutputDev::freeTextFonts()
 
 // ================================================================ handled fonts
 
-bool zorIPSOutputDev::chkFontHandled(GfxState* state, GfxFont* font)
+bool zorIPSOutputDev::chkFontHandled(GfxFont* font)
 {
-    if (state == nullptr || font == nullptr)
+    if (font == nullptr)
         return false;
     switch (font->getType()) {
     case fontType1:
@@ -417,6 +417,7 @@ zorPDFTextFont& zorIPSOutputDev::textFont(GfxFont* font, Dict* fontDict)
     info.standardEncoding = isStandardEncoding(encoding);
     info.blankControls = zorSameText(encoding, "WinAnsi") || zorSameText(encoding, "MacRoman") ||
                          zorSameText(encoding, "MacExpert") || zorSameText(encoding, "AdobeStandard");
+    info.handled = chkFontHandled(font);
     // Symbol and Dingbats text keeps its glyph names; a CID font's map is
     // a table only when a ToUnicode stream made it.
     if (!zorSameText(info.encoding.c_str(), "zapfDingbats") && !zorSameText(info.encoding.c_str(), "Symbol"))
@@ -1053,7 +1054,7 @@ void zorIPSOutputDev::drawString(GfxState* state, const GooString* s)
     zorPDFTextFont& info = textFont(font);
     const char* encoding = info.encoding.c_str();
     const GfxFontType type = font->getType();
-    const bool handled = chkFontHandled(state, font);
+    const bool handled = info.handled;
     const int resolution = pageResolution();
     const double size = state->getTransformedFontSize() * 72.0 / resolution;
     // A string whose size no page can hold (a damaged or hostile font

@@ -47,6 +47,8 @@ struct zorPDFTextFont {
     // AdobeStandard).
     bool standardEncoding = false;
     bool blankControls = false;
+    // Its text can stay text (chkFontHandled), judged once.
+    bool handled = false;
     bool unicodeTable = false; // the engine's map has a direct table
     double spaceWidth = 0;     // advance of the space character, text space
     bool identity = false;     // CID font with an Identity-H/V CMap
