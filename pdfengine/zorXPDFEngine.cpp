@@ -4,8 +4,10 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <utility>
+#include <vector>
 #include <memory>
 #include <set>
 
@@ -229,6 +231,14 @@ public:
     bool feed(const unsigned char* bytes, int count)
     {
         for (int i = 0; i < count; ++i) {
+            // Outside operands most bytes are those of numbers and operators:
+            // they only add to the token.
+            if (!open && !comment && angle == 0 && isRegular(bytes[i])) {
+                if (tokenLength < sizeof token)
+                    token[tokenLength++] = static_cast<char>(bytes[i]);
+                ++position;
+                continue;
+            }
             step(bytes[i]);
             if (open && position - start + 1 > largest)
                 largest = position - start + 1;
@@ -245,9 +255,10 @@ public:
         strings = lists = 0;
         escaped = hexString = comment = inlineData = false;
         angle = 0;
-        token.clear();
+        tokenLength = 0;
     }
     Goffset getLargest() const { return largest; }
+    Goffset getLimit() const { return limit; }
 
 private:
     static bool isBlank(unsigned char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == 0; }
@@ -255,6 +266,18 @@ private:
     {
         return c == '(' || c == ')' || c == '<' || c == '>' || c == '[' || c == ']' || c == '{' || c == '}' ||
                c == '/' || c == '%';
+    }
+    static bool isRegular(unsigned char c)
+    {
+        static const struct Table {
+            bool regular[256];
+            Table() : regular()
+            {
+                for (int c = 0; c < 256; ++c)
+                    regular[c] = !isBlank(static_cast<unsigned char>(c)) && !isDelimiter(static_cast<unsigned char>(c));
+            }
+        } table;
+        return table.regular[c];
     }
     void begin()
     {
@@ -270,19 +293,20 @@ private:
     }
     void endToken()
     {
-        if (token.empty())
+        if (tokenLength == 0)
             return;
         // An inline image's data follows "ID" and one blank, up to "EI".
-        if (token == "ID" && previousWasImage) {
+        const bool id = tokenLength == 2 && token[0] == 'I' && token[1] == 'D';
+        if (id && previousWasImage) {
             inlineData = true;
             begin();
             dataTail = 0;
         }
-        if (token == "BI")
+        if (tokenLength == 2 && token[0] == 'B' && token[1] == 'I')
             previousWasImage = true;
-        else if (token == "ID")
+        else if (id)
             previousWasImage = false;
-        token.clear();
+        tokenLength = 0;
     }
     void step(unsigned char c)
     {
@@ -368,8 +392,8 @@ private:
             comment = true;
             break;
         default:
-            if (!isBlank(c) && !isDelimiter(c) && token.size() < 8)
-                token += static_cast<char>(c);
+            if (!isBlank(c) && !isDelimiter(c) && tokenLength < sizeof token)
+                token[tokenLength++] = static_cast<char>(c);
         }
     }
 
@@ -387,7 +411,9 @@ private:
     bool inlineData = false;
     bool previousWasImage = false;
     unsigned long dataTail = 0;
-    std::string token;
+    // The token being read, its first bytes (operators are short).
+    char token[8] = {};
+    size_t tokenLength = 0;
 };
 
 // The content streams a page draws through: its own, its forms', tiling
@@ -407,12 +433,24 @@ public:
     {
         scan.restart();
         if (object.isStream())
-            return read(object.getStream());
+            return withinLimit(object.getStream()) || read(object.getStream());
+        std::vector<Object> parts;
+        Goffset bytes = 0;
+        bool known = true;
         for (int i = 0; object.isArray() && i < object.arrayGetLength(); ++i) {
             Object part = object.arrayGet(i);
-            if (part.isStream() && !read(part.getStream()))
-                return false;
+            if (!part.isStream())
+                continue;
+            const Goffset length = plainLength(part.getStream());
+            known = known && length >= 0;
+            bytes += std::max<Goffset>(length, 0);
+            parts.push_back(std::move(part));
         }
+        if (known && bytes <= scan.getLimit())
+            return true;
+        for (Object& part : parts)
+            if (!read(part.getStream()))
+                return false;
         return true;
     }
     // A form's (or glyph's, pattern's) content and what its resources draw.
@@ -446,7 +484,7 @@ public:
                 if (reference.isRef() && !seen.insert(reference.getRefNum()).second)
                     continue;
                 Object value = entries->getVal(i);
-                if (std::string(kind) == "Font") {
+                if (std::strcmp(kind, "Font") == 0) {
                     if (!value.isDict() || !value.dictLookup("Subtype").isName("Type3"))
                         continue;
                     Object procs = value.dictLookup("CharProcs");
@@ -456,7 +494,7 @@ public:
                                 return false;
                     if (!resources(value.dictLookup("Resources")))
                         return false;
-                } else if (std::string(kind) == "XObject" &&
+                } else if (std::strcmp(kind, "XObject") == 0 &&
                            (!value.isStream() || !value.streamGetDict()->lookup("Subtype").isName("Form"))) {
                     continue;
                 } else if (!stream(value)) {
@@ -470,6 +508,19 @@ public:
     const std::set<int>& getSeen() const { return seen; }
 
 private:
+    // The bytes of a stream that no filter decodes (those inflated as the
+    // input was read are such): -1 when only reading it tells.
+    static Goffset plainLength(Stream* content)
+    {
+        BaseStream* base = content != nullptr ? content->getBaseStream() : nullptr;
+        return base != nullptr && static_cast<Stream*>(base) == content ? base->getLength() : -1;
+    }
+    // A content no longer than the limit holds no operand past it.
+    bool withinLimit(Stream* content) const
+    {
+        const Goffset length = plainLength(content);
+        return length >= 0 && length <= scan.getLimit();
+    }
     bool read(Stream* content)
     {
         content->reset();

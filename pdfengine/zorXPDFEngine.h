@@ -100,7 +100,9 @@ private:
 // streams, its forms', patterns', Type 3 glyphs' and annotations'
 // appearances. The engine holds each operand whole while it reads it, so a
 // page is measured before it is drawn; the walk stops at the first operand
-// past limit (its size so far is returned) without reading further.
+// past limit (its size so far is returned) without reading further. A
+// content whose bytes are known without decoding and are no more than limit
+// is not read (it counts 0): none of its operands can be past limit.
 // measured (null: none) holds the objects of the document found within the
 // limit on earlier pages, which are not read again; a page within the limit
 // adds its own.

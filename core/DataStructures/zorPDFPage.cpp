@@ -216,9 +216,19 @@ bool zorPDFPage::hasTextTobeRasterized(zorTextObject* text)
     // at private code points): no other font has its glyph, so the text is
     // drawn as the page shows it.
     if (font->isPDFFont() && font->isFontEmbeded()) {
-        const std::vector<int> letters = text->getCodePoints();
-        if (std::any_of(letters.begin(), letters.end(), [](int u) { return (u >= 0xE000 && u <= 0xF8FF) || u == 0xFFFD; }))
-            return true;
+        auto sign = [](int u) { return (u >= 0xE000 && u <= 0xF8FF) || u == 0xFFFD; };
+        // The Unicode text read in place (a value outside Unicode reads as
+        // U+FFFD), without a copy for every text.
+        const int* unicode = text->getUnicodeText();
+        const int count = text->getUnicodeTextLen();
+        if (unicode != nullptr && count > 0) {
+            if (std::any_of(unicode, unicode + count, [&](int u) { return u <= 0 || u > 0x10FFFF || sign(u); }))
+                return true;
+        } else {
+            const std::vector<int> letters = text->getCodePoints();
+            if (std::any_of(letters.begin(), letters.end(), sign))
+                return true;
+        }
     }
     zorMappingDef* mapping = zorGlobalDSPool::getSingleton()->getMappingDef();
     const char* typeface = font->getFontTypeFaceName();

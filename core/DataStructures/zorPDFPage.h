@@ -86,7 +86,8 @@ public:
     // an object without box (then *node stays).
     std::unique_ptr<_BBox> findClipObjectsBBox(zorNode<zorGraphicObject>** node);
     // On whole units, box does not meet the clip path's box.
-    bool objectOutsideClipArea(zorBeginControlObject* clip, const _BBox* box);
+    // Whether box lies outside the clip path's box p.
+    bool outsideClipPath(const _BBox& p, const _BBox& box);
     // The clip path's box met with content; null for no clip path.
     std::unique_ptr<_BBox> getResizedClipBBox(const _BBox* content, zorBeginControlObject* clip);
 

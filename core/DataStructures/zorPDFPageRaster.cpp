@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <deque>
 #include <iterator>
 #include <list>
 #include <memory>
@@ -89,7 +90,8 @@ struct zorPDFPage::_BBoxNode {
 };
 
 struct zorPDFPage::RasterAnalysis {
-    std::vector<std::unique_ptr<_BBoxNode>> nodes;
+    // In blocks: the nodes of a page of many glyphs cost no allocation each.
+    std::deque<_BBoxNode> nodes;
     std::list<_BBoxNode*> tlSortedBBoxList;
     std::list<_BBoxNode*> brSortedBBoxList;
     std::vector<zorGraphicObject*> skipObjectList;
@@ -164,19 +166,25 @@ void zorPDFPage::bindObjects()
                 infoLog->log("\nWarning! Bounding box value is NULL.");
             continue;
         }
-        auto node = std::make_unique<_BBoxNode>();
-        node->bbox = *box;
-        node->type = object->getType();
-        node->object = object;
-        analysis.nodes.push_back(std::move(node));
+        _BBoxNode& node = analysis.nodes.emplace_back();
+        node.bbox = *box;
+        node.type = object->getType();
+        node.object = object;
     }
     if (infoLog != nullptr)
         infoLog->log("\nTotal GOCA orders on page: %d, GOCA orders allowed based on MaxVectorObject value: %d",
                      pageGOCAOrders, getGOCAObjectCount());
-    if (!analysis.nodes.empty()) {
+    // Blocks grow from objects that must be rendered: a page without any
+    // (text alone, however many glyphs) needs no sorted lists.
+    const bool cores = std::any_of(analysis.nodes.begin(), analysis.nodes.end(),
+                                   [](const _BBoxNode& node) { return node.object->hasTobeRasterized(); });
+    if (!analysis.nodes.empty() && !cores) {
+        keepTextOverRasterBlocks();
+    } else if (!analysis.nodes.empty()) {
         std::vector<_BBoxNode*> order;
-        for (auto& node : analysis.nodes)
-            order.push_back(node.get());
+        order.reserve(analysis.nodes.size());
+        for (_BBoxNode& node : analysis.nodes)
+            order.push_back(&node);
         // Stable: objects with equal corners keep their page order, so that
         // every run cuts the same blocks.
         std::stable_sort(order.begin(), order.end(), [](const _BBoxNode* a, const _BBoxNode* b) {
@@ -441,12 +449,9 @@ bool zorPDFPage::isClipArea(zorGraphicObject* object)
            (static_cast<zorBeginControlObject*>(object)->getFlags() & CTRL_CLIP_BEGIN) != 0;
 }
 
-bool zorPDFPage::objectOutsideClipArea(zorBeginControlObject* clip, const _BBox* box)
+bool zorPDFPage::outsideClipPath(const _BBox& p, const _BBox& box)
 {
-    _BBox p;
-    if (box == nullptr || !clipPathBox(clip, &p))
-        return false;
-    const bool inside = meet(p, *box);
+    const bool inside = meet(p, box);
     zorLogStream* log;
     if (!inside && devTestLog(&log))
         log->log("Clip Object is outside Clip Area\n\tClipPath TL=%0.2f,%0.2f BR=%0.2f,%0.2f\n", p.topLeft.x,
@@ -457,6 +462,9 @@ bool zorPDFPage::objectOutsideClipArea(zorBeginControlObject* clip, const _BBox*
 std::unique_ptr<_BBox> zorPDFPage::findClipObjectsBBox(zorNode<zorGraphicObject>** node)
 {
     auto* clip = static_cast<zorBeginControlObject*>((*node)->getInfo());
+    // The clip path's box, taken once for all that it clips.
+    _BBox path;
+    const bool hasPath = clipPathBox(clip, &path);
     std::unique_ptr<_BBox> content;
     zorNode<zorGraphicObject>* last = *node;
     for (zorNode<zorGraphicObject>* n = (*node)->getNextNodePtr(); n != nullptr; n = n->getNextNodePtr()) {
@@ -476,7 +484,7 @@ std::unique_ptr<_BBox> zorPDFPage::findClipObjectsBBox(zorNode<zorGraphicObject>
                 log->log("\n Warning! Bounding box value is NULL");
             return nullptr;
         }
-        if (objectOutsideClipArea(clip, box)) {
+        if (hasPath && outsideClipPath(path, *box)) {
             object->setSuppress(true);
             continue;
         }

@@ -15,6 +15,7 @@
 #include "zorGlobalRes.h"
 #include "zorIni.h"
 #include "zorLogStream.h"
+#include "zorPDFFontText.h"
 #include "zorPDFPage.h"
 #include "zorSFMethodsFactory.h"
 
@@ -155,6 +156,7 @@ void zorIPSOutputDev::startPage(int pageNum, GfxState* state, XRef*)
 
     lastFontId = -1;
     lastFont = nullptr;
+    forgetLastResource();
     lastShown = ShownEnd();
     endLetterSpacedLine(true);
     freeDash();
@@ -172,6 +174,7 @@ void zorIPSOutputDev::endPage()
     chkAndEndClipping();
     endLetterSpacedLine();
     lastFontId = -1;
+    forgetLastResource();
     pathCount = 0;
 }
 

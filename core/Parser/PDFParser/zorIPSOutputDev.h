@@ -186,7 +186,7 @@ public:
     // True when text in font can stay text: Type 1, Type 1C, Type 3 and
     // TrueType fonts, and CID fonts of the Adobe-UCS or Adobe-Identity
     // collection or an Identity-H/V CMap.
-    bool chkFontHandled(GfxState* state, GfxFont* font);
+    static bool chkFontHandled(GfxFont* font);
     // Text rotation in degrees, counter-clockwise from the page's x axis:
     // the direction of the baseline that text matrix tm and CTM ctm give
     // on the device.
@@ -388,6 +388,16 @@ private:
     zorLogStream* logStream = nullptr;
     int lastFontId = -1;
     GfxFont* lastFont = nullptr;
+    // The output font of the page's last string, by its font and height: a
+    // line whose glyphs are placed one by one looks it up once.
+    const zorPDFTextFont* lastResourceFont = nullptr;
+    float lastResourceHeight = 0;
+    zorAFPFont* lastResource = nullptr;
+    void forgetLastResource() { lastResourceFont = nullptr, lastResource = nullptr; }
+    // The characters of the string being shown, their room kept from one
+    // string to the next.
+    std::unique_ptr<zorShownChars> shownChars;
+    zorReadersWords shownWords;
     unsigned int logMask = 0;
     bool wordSpaceChanged = false;
     bool charSpaceChanged = false;

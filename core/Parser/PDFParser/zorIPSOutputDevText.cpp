@@ -271,13 +271,14 @@ void zorIPSOutputDev::freeTextFonts()
         zorUtils::removeDirectory(textFonts->folder.c_str(), true);
     delete textFonts;
     textFonts = nullptr;
+    forgetLastResource();
 }
 
 // ================================================================ handled fonts
 
-bool zorIPSOutputDev::chkFontHandled(GfxState* state, GfxFont* font)
+bool zorIPSOutputDev::chkFontHandled(GfxFont* font)
 {
-    if (state == nullptr || font == nullptr)
+    if (font == nullptr)
         return false;
     switch (font->getType()) {
     case fontType1:
@@ -412,6 +413,11 @@ zorPDFTextFont& zorIPSOutputDev::textFont(GfxFont* font, Dict* fontDict)
     xpdf_readFontFlags(xref, font, info.flags, fontDict);
     info.encoding = xpdf_fontEncodingName(font, info.flags);
     info.identity = font->isCIDFont() && isCIDIdentityEncoding(info.encoding.c_str());
+    const char* encoding = info.encoding.c_str();
+    info.standardEncoding = isStandardEncoding(encoding);
+    info.blankControls = zorSameText(encoding, "WinAnsi") || zorSameText(encoding, "MacRoman") ||
+                         zorSameText(encoding, "MacExpert") || zorSameText(encoding, "AdobeStandard");
+    info.handled = chkFontHandled(font);
     // Symbol and Dingbats text keeps its glyph names; a CID font's map is
     // a table only when a ToUnicode stream made it.
     if (!zorSameText(info.encoding.c_str(), "zapfDingbats") && !zorSameText(info.encoding.c_str(), "Symbol"))
@@ -660,7 +666,7 @@ bool zorIPSOutputDev::unicodeANSIOfGlyphNames(GfxFont* font, zorAFPFont* afpFont
 {
     const char* encoding = info.encoding.c_str();
     const bool custom = info.flags.customEncoding;
-    const bool standard = isStandardEncoding(encoding);
+    const bool standard = info.standardEncoding;
     const bool all = logStream != nullptr && logMask == LOG_ALL;
     const char* namesPage = standard ? encoding : "nostdencoding";
     std::vector<std::string> owned;
@@ -821,7 +827,12 @@ std::string withoutTrailingBlanks(const char* text)
 zorTextObject::Seam zorIPSOutputDev::judgeWordGaps(GfxState* state, GfxFont* font, const zorShownChars& chars,
                                                    const std::vector<int>& unicode, zorReadersWords& words)
 {
-    words = zorReadersWords();
+    // Emptied, keeping the room of the lists that stay here.
+    words.breaks.clear();
+    words.dropped.clear();
+    words.wordStarts.clear();
+    words.places.clear();
+    words.pieces.clear();
     const size_t n = chars.size();
     words.dropped.assign(n, false);
     const double fontSize = state->getTransformedFontSize();
@@ -1036,13 +1047,14 @@ void zorIPSOutputDev::drawString(GfxState* state, const GooString* s)
     zorGraphicObject::zorColorSpace space = zorGraphicObject::COLOR_SPACE_RGB;
     unsigned long colour = 0;
     getColorInfo(state, &space, &colour, true, false);
-    const bool socaColour = zorUtils::doesAFPSOCAColorExist(colour, space, nullptr);
     const bool is2 = ini != nullptr && zorSameText(ini->getAFPComplianceLevel(), "modcais2");
+    // Only the strictest AFP level asks whether the colour is one of its own.
+    const bool socaColour = is2 && zorUtils::doesAFPSOCAColorExist(colour, space, nullptr);
 
     zorPDFTextFont& info = textFont(font);
     const char* encoding = info.encoding.c_str();
     const GfxFontType type = font->getType();
-    const bool handled = chkFontHandled(state, font);
+    const bool handled = info.handled;
     const int resolution = pageResolution();
     const double size = state->getTransformedFontSize() * 72.0 / resolution;
     // A string whose size no page can hold (a damaged or hostile font
@@ -1060,7 +1072,15 @@ void zorIPSOutputDev::drawString(GfxState* state, const GooString* s)
     const std::string& name = info.name;
     const std::string& typeface = info.typeface;
     const bool bold = info.bold, italic = info.italic;
-    zorAFPFont* afpFont = pdfFontResource(font, static_cast<float>(height));
+    zorAFPFont* afpFont = nullptr;
+    if (type != fontType3 && lastResourceFont == &info && lastResourceHeight == static_cast<float>(height)) {
+        afpFont = lastResource;
+    } else {
+        afpFont = pdfFontResource(font, static_cast<float>(height));
+        lastResourceFont = &info;
+        lastResourceHeight = static_cast<float>(height);
+        lastResource = afpFont;
+    }
     if (afpFont != nullptr && type != fontType3) {
         afpFont->setOutlineFont(true);
         const int headerType = xpdf_headerFontType(type);
@@ -1136,26 +1156,28 @@ void zorIPSOutputDev::drawString(GfxState* state, const GooString* s)
     std::string bytes(s->c_str(), s->getLength());
     bool customText = false;
     if (afpFont != nullptr) {
-        afpFont->setEncoding(encoding);
+        if (afpFont->getEncoding() == nullptr || std::strcmp(afpFont->getEncoding(), encoding) != 0)
+            afpFont->setEncoding(encoding);
         for (unsigned char b : bytes)
             if (info.flags.customEncodingFlags[b]) {
                 customText = true;
                 break;
             }
-        if (!customText && (zorSameText(encoding, "WinAnsi") || zorSameText(encoding, "MacRoman") || zorSameText(encoding, "MacExpert") ||
-                            zorSameText(encoding, "AdobeStandard")))
+        if (!customText && info.blankControls)
             zorString::replaceWhiteSpaceChars(reinterpret_cast<unsigned char*>(&bytes[0]),
                                               static_cast<int>(bytes.size()), ' ');
     }
     const GooString shown(bytes);
-    zorShownChars chars;
+    if (!shownChars)
+        shownChars = std::make_unique<zorShownChars>();
+    zorShownChars& chars = *shownChars;
     xpdf_decodeShownString(font, &shown, chars);
     std::vector<int> unicode;
     std::string ansi;
     const bool glyphNamesExist = unicodeANSIText(font, afpFont, info, &shown, chars, unicode, ansi);
     // A font whose text the reader gave is written as any text is, not in
     // the encoding of its own bytes (the Symbol or Dingbats set).
-    if (afpFont != nullptr && info.readersText && isStandardEncoding(encoding) && !zorSameText(encoding, "WinAnsi"))
+    if (afpFont != nullptr && info.readersText && info.standardEncoding && !zorSameText(encoding, "WinAnsi"))
         afpFont->setEncoding("WinAnsi");
 
     // Spacing, in device units.
@@ -1206,7 +1228,7 @@ void zorIPSOutputDev::drawString(GfxState* state, const GooString* s)
                                            font->getFontMatrix());
     if (!unicode.empty())
         text->setUnicodeText(unicode.data(), static_cast<int>(unicode.size()));
-    zorReadersWords words;
+    zorReadersWords& words = shownWords;
     lastShown.text = nullptr;
     text->setSeamBefore(judgeWordGaps(state, font, chars, unicode, words));
     lastShown.text = text;

@@ -42,6 +42,13 @@ struct zorPDFTextFont {
     bool italic = false;
     zorPDFFontFlags flags;
     std::string encoding;      // canonical encoding name
+    // The encoding is one of the standard ones (isStandardEncoding), and
+    // one whose control codes show blanks (WinAnsi, MacRoman, MacExpert,
+    // AdobeStandard).
+    bool standardEncoding = false;
+    bool blankControls = false;
+    // Its text can stay text (chkFontHandled), judged once.
+    bool handled = false;
     bool unicodeTable = false; // the engine's map has a direct table
     double spaceWidth = 0;     // advance of the space character, text space
     bool identity = false;     // CID font with an Identity-H/V CMap

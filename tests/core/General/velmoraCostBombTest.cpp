@@ -299,6 +299,10 @@ TEST(CostBombTest, OperandsAreWeighedBeforeTheEngineReadsThem)
         std::string pdf;
     } bombs[] = {
         {"a string shown", onePage(deflatedStream("BT /F1 12 Tf 72 700 Td (", "x", huge, ") Tj ET"))},
+        // Small enough to be inflated whole as the input is read, still
+        // past the limit, and never shown: only its weighing ends the page.
+        {"a dash array, inflated with the input",
+         onePage(deflatedStream("BT /F1 12 Tf 72 700 Td (Shown.) Tj ET [", "1 ", 6u << 20, "] 0 d"))},
         {"a hex string in a form",
          onePage(vmrPdfStream("/X1 Do"),
                  {deflatedStream("BT /F1 12 Tf 72 700 Td <", "4", huge, "> Tj ET",
