@@ -46,16 +46,30 @@ protected:
         zorGlobalParams::uninstall();
         vmrTempDirTest::TearDown();
     }
-    // A document of the catalogue and one stream object (number 2).
-    void open(const std::string& dict, const std::string& data, bool inflating = true)
+    // A document of the catalogue and one stream object (number 2), in
+    // memory or read in place from a file.
+    void open(const std::string& dict, const std::string& data, bool inflating = true, bool fromFile = false)
     {
         bytes = vmrPdfFile({"<< /Type /Catalog >>", streamObject(dict, data)});
+        input = nullptr;
+        file = nullptr;
+        if (fromFile) {
+            ASSERT_TRUE(vmrWriteFile(path("in.pdf"), std::vector<unsigned char>(bytes.begin(), bytes.end())));
+            file = zorPDFFileInputStream::open(path("in.pdf").c_str());
+            ASSERT_NE(nullptr, file);
+            document = std::make_unique<zorPDFDoc>(file);
+            file->setInflating(inflating);
+            return;
+        }
         input = new zorPDFInputStream(bytes.data(), static_cast<Goffset>(bytes.size()));
         document = std::make_unique<zorPDFDoc>(input);
         input->setInflating(inflating);
     }
+    long inflatedCount() const { return input != nullptr ? input->getInflatedCount() : file->getInflatedCount(); }
+    long keptServed() const { return input != nullptr ? input->getKeptServed() : file->getKeptServed(); }
     std::string bytes;
     zorPDFInputStream* input = nullptr;
+    zorPDFFileInputStream* file = nullptr;
     std::unique_ptr<zorPDFDoc> document;
 };
 
@@ -63,7 +77,8 @@ protected:
 
 // Each kind of stream reads the same bytes whoever inflates it; only a
 // sound FlateDecode stream without parameters that is not an image is
-// inflated here, and from its third fetch on it comes from the kept bytes.
+// inflated here, and from its third fetch on it comes from the kept bytes;
+// alike from memory and from a file read in place.
 TEST_F(PDFInputStreamTest, InflatedHereOrByTheEngine)
 {
     std::string plain;
@@ -96,24 +111,26 @@ TEST_F(PDFInputStreamTest, InflatedHereOrByTheEngine)
         {"bad checksum", "/Filter /FlateDecode", badSum, true, false, plain},
         {"cut short", "/Filter /FlateDecode", cut, true, false, ""},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        open(c.dict, c.data, c.inflating);
-        ASSERT_TRUE(document->isOk());
-        for (int fetch = 1; fetch <= 3; ++fetch) {
-            Object object = document->getXRef()->fetch(2, 0);
-            ASSERT_TRUE(object.isStream());
-            Stream* str = object.getStream();
-            EXPECT_EQ(str->getKind() != strFlate && str->getKind() != strASCIIHex, c.here);
-            const std::string read = readAll(str);
-            if (c.what == std::string("cut short"))
-                EXPECT_EQ(read, plain.substr(0, read.size()));
-            else
-                EXPECT_EQ(read, c.read);
+    for (bool fromFile : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (fromFile ? " (file)" : " (memory)"));
+            open(c.dict, c.data, c.inflating, fromFile);
+            ASSERT_TRUE(document->isOk());
+            for (int fetch = 1; fetch <= 3; ++fetch) {
+                Object object = document->getXRef()->fetch(2, 0);
+                ASSERT_TRUE(object.isStream());
+                Stream* str = object.getStream();
+                EXPECT_EQ(str->getKind() != strFlate && str->getKind() != strASCIIHex, c.here);
+                const std::string read = readAll(str);
+                if (c.what == std::string("cut short"))
+                    EXPECT_EQ(read, plain.substr(0, read.size()));
+                else
+                    EXPECT_EQ(read, c.read);
+            }
+            EXPECT_EQ(inflatedCount(), c.here ? 2 : 0);
+            EXPECT_EQ(keptServed(), c.here ? 1 : 0);
+            document.reset();
         }
-        EXPECT_EQ(input->getInflatedCount(), c.here ? 2 : 0);
-        EXPECT_EQ(input->getKeptServed(), c.here ? 1 : 0);
-        document.reset();
     }
 }
 
