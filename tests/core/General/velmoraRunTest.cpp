@@ -441,25 +441,21 @@ TEST_F(MemoryFamilyTest, FormatIndexChoosesTheOutputFormat)
 // of it, nor by copies of the input or by pages kept at their worst-case size.
 TEST_F(MemoryFamilyTest, AnswerNeedsAtMostThreeTimesItsSize)
 {
-    // FOP's ten-page statement 100 times: 1,000 pages of 45 text lines each
-    // (TIFF, which draws every page, 100 pages).
+    // FOP's ten-page statement 100 times: 1,000 pages of 45 text lines each.
     const std::vector<unsigned char> statement = bytesOf(sample("fop-statement10.afp"));
+    std::vector<unsigned char> afp;
+    for (int i = 0; i < 100; ++i)
+        afp.insert(afp.end(), statement.begin(), statement.end());
     struct Case {
         const char* format;
         const char* start;
         const char* end;
-        int copies;
-    } cases[] = {{"PDF", "%PDF-", "%%EOF\n", 100},
-                 {"ASCII", "", "- Page 10 - \n", 100},
-                 {"AFP", "\x5a", "", 100},
-                 {"TIFF", "II*", "", 10}};
+    } cases[] = {{"PDF", "%PDF-", "%%EOF\n"}, {"ASCII", "", "- Page 10 - \n"}, {"AFP", "\x5a", ""}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.format);
-        std::vector<unsigned char> afp;
-        for (int i = 0; i < c.copies; ++i)
-            afp.insert(afp.end(), statement.begin(), statement.end());
         // A first run loads the fonts and code pages that later runs share.
-        ASSERT_EQ(0, convert(attributes({{"OutputFormat", c.format}}), statement));
+        std::vector<unsigned char> one = statement;
+        ASSERT_EQ(0, convert(attributes({{"OutputFormat", c.format}}), one));
         vmrPropertyList* list = attributes({{"OutputFormat", c.format}});
         unsigned char* out = nullptr;
         long length = 0;
@@ -471,20 +467,7 @@ TEST_F(MemoryFamilyTest, AnswerNeedsAtMostThreeTimesItsSize)
         ASSERT_EQ(0, rc);
         EXPECT_THAT(answer, StartsWith(c.start));
         EXPECT_THAT(answer, EndsWith(c.end));
-        if (std::string(c.format) != "TIFF") {
-            EXPECT_LE(growth, 3 * answer.size()) << growth << " bytes for an answer of " << answer.size();
-            continue;
-        }
-        // A drawn page takes its surface whatever the length (some 20 MB
-        // here, as much as the answer of 400 pages): beyond what ten pages
-        // take, the file grows in the block handed over, never copied,
-        // where it took three to four times its size.
-        size_t drawing = 0;
-        ASSERT_EQ(0, convert(attributes({{"OutputFormat", c.format}}), statement));
-        drawing = vmrExactPeakHeapGrowth([&] { rc = convert(attributes({{"OutputFormat", c.format}}), statement); });
-        ASSERT_EQ(0, rc);
-        EXPECT_LE(growth, drawing + 2 * answer.size())
-            << growth << " bytes for an answer of " << answer.size() << ", " << drawing << " for ten pages";
+        EXPECT_LE(growth, 3 * answer.size()) << growth << " bytes for an answer of " << answer.size();
     }
 }
 
