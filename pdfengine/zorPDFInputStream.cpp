@@ -78,10 +78,21 @@ private:
 
 } // namespace
 
+// Kept bytes served: they stay while the stream lives, whether or not they
+// are still kept.
+class SharedBytes : public MemStream {
+public:
+    SharedBytes(std::shared_ptr<char> bytes, size_t length, Object&& dict)
+        : MemStream(bytes.get(), 0, static_cast<Goffset>(length), std::move(dict)), held(std::move(bytes))
+    {
+    }
+
+private:
+    std::shared_ptr<char> held;
+};
+
 zorPDFInflatedStreams::~zorPDFInflatedStreams()
 {
-    for (auto& entry : kept)
-        gfree(entry.second.bytes);
     if (decompressor != nullptr)
         libdeflate_free_decompressor(decompressor);
 }
@@ -137,7 +148,8 @@ Stream* zorPDFInflatedStreams::make(Goffset start, Goffset length, Object& dict)
     if (found != kept.end()) {
         served();
         ++keptServed;
-        return new MemStream(found->second.bytes, 0, static_cast<Goffset>(found->second.length), std::move(dict));
+        found->second.page = pages;
+        return new SharedBytes(found->second.bytes, found->second.length, std::move(dict));
     }
     Inflated made{};
     if (!inflate(start, length, made)) {
@@ -152,11 +164,24 @@ Stream* zorPDFInflatedStreams::make(Goffset start, Goffset length, Object& dict)
     if (seen.size() >= SEEN_LIMIT)
         seen.clear();
     if (!seen.insert(key).second && keptBytes + made.length <= KEPT_LIMIT) {
-        kept.emplace(key, made);
+        std::shared_ptr<char> bytes(made.bytes, gfree);
+        kept.emplace(key, Kept{bytes, made.length, pages});
         keptBytes += made.length;
-        return new MemStream(made.bytes, 0, static_cast<Goffset>(made.length), std::move(dict));
+        return new SharedBytes(std::move(bytes), made.length, std::move(dict));
     }
     return new OwnedBytes(made.bytes, made.length, std::move(dict));
+}
+
+void zorPDFInflatedStreams::endPage()
+{
+    for (auto entry = kept.begin(); entry != kept.end();)
+        if (entry->second.page + 1 < pages) {
+            keptBytes -= entry->second.length;
+            entry = kept.erase(entry);
+        } else {
+            ++entry;
+        }
+    ++pages;
 }
 
 namespace {

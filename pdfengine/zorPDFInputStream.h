@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <map>
+#include <memory>
 #include <set>
 #include <utility>
 #include <vector>
@@ -48,11 +49,22 @@ public:
 
     long getInflatedCount() const { return inflatedCount; }
     long getKeptServed() const { return keptServed; }
+    size_t getKeptBytes() const { return keptBytes; }
+
+    // A page ended: bytes kept that neither it nor the page before used go
+    // (a page's own contents, which its drawing reads twice, would fill
+    // the kept bytes with what no later page reads).
+    void endPage();
 
 private:
     struct Inflated {
         char* bytes;
         size_t length;
+    };
+    struct Kept {
+        std::shared_ptr<char> bytes;
+        size_t length;
+        unsigned long page;
     };
     // The inflated bytes of start..start+length (malloc'd), or false.
     bool inflate(Goffset start, Goffset length, Inflated& out);
@@ -62,8 +74,9 @@ private:
     libdeflate_decompressor* decompressor = nullptr;
     std::set<std::pair<Goffset, Goffset>> seen;
     std::set<std::pair<Goffset, Goffset>> refused;
-    std::map<std::pair<Goffset, Goffset>, Inflated> kept;
+    std::map<std::pair<Goffset, Goffset>, Kept> kept;
     size_t keptBytes = 0;
+    unsigned long pages = 0;
     long inflatedCount = 0;
     long keptServed = 0;
 };
@@ -90,6 +103,7 @@ public:
     // Streams inflated here, and those of them served from kept bytes.
     long getInflatedCount() const { return streams.getInflatedCount(); }
     long getKeptServed() const { return streams.getKeptServed(); }
+    zorPDFInflatedStreams& getInflatedStreams() { return streams; }
 
 private:
     const char* input;
@@ -114,6 +128,7 @@ public:
 
     long getInflatedCount() const { return streams.getInflatedCount(); }
     long getKeptServed() const { return streams.getKeptServed(); }
+    zorPDFInflatedStreams& getInflatedStreams() { return streams; }
 
 private:
     zorPDFFileInputStream(GooFile* file, Goffset length);

@@ -158,3 +158,37 @@ TEST_F(PDFInputStreamTest, WhatIsRememberedOfStreamsSeenIsBounded)
     const size_t after = vmrHeapInUse();
     EXPECT_LT(after, before + 512 * 1024) << (after - before) << " bytes more after " << streams << " streams";
 }
+
+// Bytes kept that neither the page that ended nor the one before used go;
+// a stream already made from them still reads them. A page's contents,
+// which its drawing reads twice, filled the kept bytes to their limit with
+// what no later page reads (32 MB over a statement of 5,000 pages).
+TEST_F(PDFInputStreamTest, KeptBytesThatNoRecentPageUsedGo)
+{
+    std::string plain;
+    for (int i = 0; i < 100; ++i)
+        plain += "BT (line " + std::to_string(i) + ") Tj ET\n";
+    for (bool fromFile : {false, true}) {
+        SCOPED_TRACE(fromFile ? "file" : "memory");
+        open("/Filter /FlateDecode", vmrDeflate(plain), true, fromFile);
+        ASSERT_TRUE(document->isOk());
+        zorPDFInflatedStreams& streams = fromFile ? file->getInflatedStreams() : input->getInflatedStreams();
+        Object first = document->getXRef()->fetch(2, 0);
+        Object second = document->getXRef()->fetch(2, 0);
+        ASSERT_TRUE(second.isStream());
+        EXPECT_EQ(plain.size(), streams.getKeptBytes());
+        // Used on the next page: kept on.
+        streams.endPage();
+        EXPECT_EQ(plain, readAll(document->getXRef()->fetch(2, 0).getStream()));
+        streams.endPage();
+        streams.endPage();
+        EXPECT_EQ(plain.size(), streams.getKeptBytes());
+        // Two pages without it: gone, while the stream made before reads on.
+        streams.endPage();
+        EXPECT_EQ(0u, streams.getKeptBytes());
+        EXPECT_EQ(plain, readAll(second.getStream()));
+        first = Object();
+        second = Object();
+        document.reset();
+    }
+}

@@ -239,6 +239,21 @@ bool zorPDFDocumentParser::hasEmptyPageTree(PDFDoc* document)
     return kids.isArray() && kids.arrayGetLength() == 0;
 }
 
+namespace {
+
+// What the input inflates and keeps, whichever way it is read.
+zorPDFInflatedStreams* inflatedStreamsOf(PDFDoc* document)
+{
+    BaseStream* base = document != nullptr ? document->getBaseStream() : nullptr;
+    if (auto* memory = dynamic_cast<zorPDFInputStream*>(base))
+        return &memory->getInflatedStreams();
+    if (auto* file = dynamic_cast<zorPDFFileInputStream*>(base))
+        return &file->getInflatedStreams();
+    return nullptr;
+}
+
+} // namespace
+
 zorPDFDoc* zorPDFDocumentParser::openInput()
 {
     zorIni* ini = settings();
@@ -843,6 +858,8 @@ zorPDFPage* zorPDFDocumentParser::parsePage(long pageNumber)
         checkEngineError(step);
     if (page)
         page->bind();
+    if (zorPDFInflatedStreams* streams = inflatedStreamsOf(pdfDocument))
+        streams->endPage();
     return page.release();
 }
 
