@@ -192,8 +192,8 @@ const unsigned char* inMemory(void* source, Goffset start, size_t)
 } // namespace
 
 zorPDFInputStream::zorPDFInputStream(const char* bytes, Goffset length)
-    : MemStream(bytes, 0, length, Object(objNull)), input(bytes), inputLength(length),
-      streams(inMemory, const_cast<char*>(bytes))
+    : MemStream(bytes, 0, length, Object(objNull)), zorPDFInflatingInput(inMemory, const_cast<char*>(bytes)),
+      input(bytes), inputLength(length)
 {
 }
 
@@ -221,8 +221,8 @@ zorPDFFileInputStream* zorPDFFileInputStream::open(const char* path)
 }
 
 zorPDFFileInputStream::zorPDFFileInputStream(GooFile* opened, Goffset length)
-    : FileStream(opened, 0, false, length, Object(objNull)), file(opened), fileLength(length),
-      streams(readPiece, this)
+    : FileStream(opened, 0, false, length, Object(objNull)), zorPDFInflatingInput(readPiece, this), file(opened),
+      fileLength(length)
 {
 }
 

@@ -81,7 +81,26 @@ private:
     long keptServed = 0;
 };
 
-class zorPDFInputStream : public MemStream {
+// What both inputs share: the switch and the streams inflated here.
+class zorPDFInflatingInput {
+public:
+    // Streams are inflated here only once the document is known not to be
+    // encrypted (the engine decrypts a stream before its filters).
+    void setInflating(bool on) { inflating = on; }
+
+    // Streams inflated here, and those of them served from kept bytes.
+    long getInflatedCount() const { return streams.getInflatedCount(); }
+    long getKeptServed() const { return streams.getKeptServed(); }
+    zorPDFInflatedStreams& getInflatedStreams() { return streams; }
+
+protected:
+    zorPDFInflatingInput(zorPDFInflatedStreams::Reader read, void* source) : streams(read, source) { }
+
+    bool inflating = false;
+    zorPDFInflatedStreams streams;
+};
+
+class zorPDFInputStream : public MemStream, public zorPDFInflatingInput {
 public:
     enum : size_t {
         STREAM_LIMIT = zorPDFInflatedStreams::STREAM_LIMIT,
@@ -94,27 +113,16 @@ public:
     zorPDFInputStream(const zorPDFInputStream&) = delete;
     zorPDFInputStream& operator=(const zorPDFInputStream&) = delete;
 
-    // Streams are inflated here only once the document is known not to be
-    // encrypted (the engine decrypts a stream before its filters).
-    void setInflating(bool on) { inflating = on; }
-
     Stream* makeSubStream(Goffset start, bool limited, Goffset length, Object&& dict) override;
-
-    // Streams inflated here, and those of them served from kept bytes.
-    long getInflatedCount() const { return streams.getInflatedCount(); }
-    long getKeptServed() const { return streams.getKeptServed(); }
-    zorPDFInflatedStreams& getInflatedStreams() { return streams; }
 
 private:
     const char* input;
     Goffset inputLength;
-    bool inflating = false;
-    zorPDFInflatedStreams streams;
 };
 
 // The same over a file read in place, a piece at a time: memory does not grow
 // with the size of the file. The stream owns the file.
-class zorPDFFileInputStream : public FileStream {
+class zorPDFFileInputStream : public FileStream, public zorPDFInflatingInput {
 public:
     // Null when the file cannot be opened or its size is unknown.
     static zorPDFFileInputStream* open(const char* path);
@@ -122,13 +130,7 @@ public:
     zorPDFFileInputStream(const zorPDFFileInputStream&) = delete;
     zorPDFFileInputStream& operator=(const zorPDFFileInputStream&) = delete;
 
-    void setInflating(bool on) { inflating = on; }
-
     Stream* makeSubStream(Goffset start, bool limited, Goffset length, Object&& dict) override;
-
-    long getInflatedCount() const { return streams.getInflatedCount(); }
-    long getKeptServed() const { return streams.getKeptServed(); }
-    zorPDFInflatedStreams& getInflatedStreams() { return streams; }
 
 private:
     zorPDFFileInputStream(GooFile* file, Goffset length);
@@ -136,12 +138,10 @@ private:
 
     GooFile* file;
     Goffset fileLength;
-    bool inflating = false;
     // The compressed bytes of the stream being inflated; a buffer up to
     // this size serves the next stream too.
     enum : size_t { PIECE_KEPT = 1u << 20 };
     std::vector<unsigned char> piece;
-    zorPDFInflatedStreams streams;
 };
 
 #endif
