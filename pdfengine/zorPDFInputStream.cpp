@@ -2,8 +2,13 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <memory>
+#include <string>
+
+#include <sys/stat.h>
 
 #include <libdeflate.h>
+#include <poppler/goo/gfile.h>
 #include <poppler/goo/gmem.h>
 
 namespace {
@@ -50,10 +55,16 @@ private:
 
 // The input from an offset to its end, as the engine reads an object: the
 // streams its parser makes of it are made by the input.
-class InputView : public MemStream {
+template <class Base, class Input> class InputView : public Base {
 public:
-    InputView(zorPDFInputStream* input, const char* bytes, Goffset start, Goffset length, Object&& dict)
-        : MemStream(bytes, start, length, std::move(dict)), owner(input)
+    template <class Bytes>
+    InputView(Input* input, Bytes bytes, Goffset start, Goffset length, Object&& dict)
+        : Base(bytes, start, length, std::move(dict)), owner(input)
+    {
+    }
+    template <class Bytes>
+    InputView(Input* input, Bytes bytes, Goffset start, bool limited, Goffset length, Object&& dict)
+        : Base(bytes, start, limited, length, std::move(dict)), owner(input)
     {
     }
     Stream* makeSubStream(Goffset start, bool limited, Goffset length, Object&& dict) override
@@ -62,30 +73,38 @@ public:
     }
 
 private:
-    zorPDFInputStream* owner;
+    Input* owner;
 };
 
 } // namespace
 
-zorPDFInputStream::zorPDFInputStream(const char* bytes, Goffset length)
-    : MemStream(bytes, 0, length, Object(objNull)), input(bytes), inputLength(length)
-{
-}
+// Kept bytes served: they stay while the stream lives, whether or not they
+// are still kept.
+class SharedBytes : public MemStream {
+public:
+    SharedBytes(std::shared_ptr<char> bytes, size_t length, Object&& dict)
+        : MemStream(bytes.get(), 0, static_cast<Goffset>(length), std::move(dict)), held(std::move(bytes))
+    {
+    }
 
-zorPDFInputStream::~zorPDFInputStream()
+private:
+    std::shared_ptr<char> held;
+};
+
+zorPDFInflatedStreams::~zorPDFInflatedStreams()
 {
-    for (auto& entry : kept)
-        gfree(entry.second.bytes);
     if (decompressor != nullptr)
         libdeflate_free_decompressor(decompressor);
 }
 
-bool zorPDFInputStream::inflate(Goffset start, Goffset length, Inflated& out)
+bool zorPDFInflatedStreams::inflate(Goffset start, Goffset length, Inflated& out)
 {
     if (decompressor == nullptr && (decompressor = libdeflate_alloc_decompressor()) == nullptr)
         return false;
-    const auto* in = reinterpret_cast<const unsigned char*>(input + start);
     const auto inLength = static_cast<size_t>(length);
+    const unsigned char* in = reader(readerSource, start, inLength);
+    if (in == nullptr)
+        return false;
     // Text and fonts inflate to a few times their size; a short guess is
     // tried again larger, up to the limit.
     size_t capacity = std::min<size_t>(STREAM_LIMIT, std::max<size_t>(inLength * 4, 16384));
@@ -110,18 +129,13 @@ bool zorPDFInputStream::inflate(Goffset start, Goffset length, Inflated& out)
     }
 }
 
-Stream* zorPDFInputStream::makeSubStream(Goffset start, bool limited, Goffset length, Object&& dict)
+Stream* zorPDFInflatedStreams::make(Goffset start, Goffset length, Object& dict)
 {
-    if (!inflating || start < 0 || start >= inputLength)
-        return MemStream::makeSubStream(start, limited, length, std::move(dict));
-    if (!limited)
-        return new InputView(this, input, start, inputLength - start, std::move(dict));
     if (length <= 0 || !inflatesHere(dict))
-        return MemStream::makeSubStream(start, limited, length, std::move(dict));
-    length = std::min(length, inputLength - start);
+        return nullptr;
     const auto key = std::make_pair(start, length);
     if (refused.count(key) != 0)
-        return MemStream::makeSubStream(start, limited, length, std::move(dict));
+        return nullptr;
     // The engine's filters are not made over inflated bytes. A dictionary
     // may give a key twice (the engine reads the last one); every copy goes,
     // or the one left would be applied to the inflated bytes.
@@ -134,14 +148,15 @@ Stream* zorPDFInputStream::makeSubStream(Goffset start, bool limited, Goffset le
     if (found != kept.end()) {
         served();
         ++keptServed;
-        return new MemStream(found->second.bytes, 0, static_cast<Goffset>(found->second.length), std::move(dict));
+        found->second.page = pages;
+        return new SharedBytes(found->second.bytes, found->second.length, std::move(dict));
     }
     Inflated made{};
     if (!inflate(start, length, made)) {
         if (refused.size() >= SEEN_LIMIT)
             refused.clear();
         refused.insert(key);
-        return MemStream::makeSubStream(start, limited, length, std::move(dict));
+        return nullptr;
     }
     ++inflatedCount;
     served();
@@ -149,9 +164,107 @@ Stream* zorPDFInputStream::makeSubStream(Goffset start, bool limited, Goffset le
     if (seen.size() >= SEEN_LIMIT)
         seen.clear();
     if (!seen.insert(key).second && keptBytes + made.length <= KEPT_LIMIT) {
-        kept.emplace(key, made);
+        std::shared_ptr<char> bytes(made.bytes, gfree);
+        kept.emplace(key, Kept{bytes, made.length, pages});
         keptBytes += made.length;
-        return new MemStream(made.bytes, 0, static_cast<Goffset>(made.length), std::move(dict));
+        return new SharedBytes(std::move(bytes), made.length, std::move(dict));
     }
     return new OwnedBytes(made.bytes, made.length, std::move(dict));
+}
+
+void zorPDFInflatedStreams::endPage()
+{
+    for (auto entry = kept.begin(); entry != kept.end();)
+        if (entry->second.page + 1 < pages) {
+            keptBytes -= entry->second.length;
+            entry = kept.erase(entry);
+        } else {
+            ++entry;
+        }
+    ++pages;
+}
+
+namespace {
+const unsigned char* inMemory(void* source, Goffset start, size_t)
+{
+    return reinterpret_cast<const unsigned char*>(static_cast<const char*>(source) + start);
+}
+} // namespace
+
+zorPDFInputStream::zorPDFInputStream(const char* bytes, Goffset length)
+    : MemStream(bytes, 0, length, Object(objNull)), zorPDFInflatingInput(inMemory, const_cast<char*>(bytes)),
+      input(bytes), inputLength(length)
+{
+}
+
+Stream* zorPDFInputStream::makeSubStream(Goffset start, bool limited, Goffset length, Object&& dict)
+{
+    if (!inflating || start < 0 || start >= inputLength)
+        return MemStream::makeSubStream(start, limited, length, std::move(dict));
+    if (!limited)
+        return new InputView<MemStream, zorPDFInputStream>(this, input, start, inputLength - start, std::move(dict));
+    if (Stream* made = streams.make(start, std::min(length, inputLength - start), dict))
+        return made;
+    return MemStream::makeSubStream(start, limited, length, std::move(dict));
+}
+
+zorPDFFileInputStream* zorPDFFileInputStream::open(const char* path)
+{
+    struct stat info {};
+    if (path == nullptr || stat(path, &info) != 0 || !S_ISREG(info.st_mode))
+        return nullptr;
+    std::unique_ptr<GooFile> file = GooFile::open(std::string(path));
+    const Goffset size = file ? file->size() : -1;
+    if (size <= 0)
+        return nullptr;
+    return new zorPDFFileInputStream(file.release(), size);
+}
+
+zorPDFFileInputStream::zorPDFFileInputStream(GooFile* opened, Goffset length)
+    : FileStream(opened, 0, false, length, Object(objNull)), zorPDFInflatingInput(readPiece, this), file(opened),
+      fileLength(length)
+{
+}
+
+zorPDFFileInputStream::~zorPDFFileInputStream()
+{
+    close();
+    delete file;
+}
+
+const unsigned char* zorPDFFileInputStream::readPiece(void* self, Goffset start, size_t length)
+{
+    auto* input = static_cast<zorPDFFileInputStream*>(self);
+    // A stream larger than its inflated bytes may be goes through the
+    // engine's filters.
+    if (length > zorPDFInflatedStreams::STREAM_LIMIT)
+        return nullptr;
+    input->piece.resize(length);
+    size_t done = 0;
+    while (done < length) {
+        const int got = input->file->read(reinterpret_cast<char*>(input->piece.data() + done),
+                                          static_cast<int>(length - done), start + static_cast<Goffset>(done));
+        if (got <= 0)
+            return nullptr;
+        done += static_cast<size_t>(got);
+    }
+    return input->piece.data();
+}
+
+Stream* zorPDFFileInputStream::makeSubStream(Goffset start, bool limited, Goffset length, Object&& dict)
+{
+    if (!inflating || start < 0 || start >= fileLength)
+        return FileStream::makeSubStream(start, limited, length, std::move(dict));
+    if (!limited)
+        return new InputView<FileStream, zorPDFFileInputStream>(this, file, start, false, fileLength - start,
+                                                                   std::move(dict));
+    Stream* made = streams.make(start, std::min(length, fileLength - start), dict);
+    // A large piece read for inflating is not kept for the next.
+    if (piece.capacity() > PIECE_KEPT) {
+        piece.clear();
+        piece.shrink_to_fit();
+    }
+    if (made != nullptr)
+        return made;
+    return FileStream::makeSubStream(start, limited, length, std::move(dict));
 }

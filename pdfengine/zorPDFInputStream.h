@@ -1,6 +1,6 @@
 // zorPDFInputStream: the bytes of a PDF input held in memory, as the PDF
-// engine reads them. A stream compressed by FlateDecode alone, with no
-// predictor, that is not an image is inflated here in one pass when the
+// engine reads them (zorPDFFileInputStream: a file read in place). A stream
+// compressed by FlateDecode alone, with no predictor, that is not an image is inflated here in one pass when the
 // engine makes it, and from the second time the engine makes it on, its
 // inflated bytes are kept: the engine makes a font anew on every page that
 // shows it (its file inflated each time, a byte at a time), and a form on
@@ -12,15 +12,20 @@
 
 #include <cstddef>
 #include <map>
+#include <memory>
 #include <set>
 #include <utility>
+#include <vector>
 
 #include <poppler/Object.h>
 #include <poppler/Stream.h>
 
 struct libdeflate_decompressor;
+class GooFile;
 
-class zorPDFInputStream : public MemStream {
+// The inflating and keeping of the streams of one input, whichever way its
+// bytes are read.
+class zorPDFInflatedStreams {
 public:
     // The inflated bytes of one stream at most, and of all kept streams.
     enum : size_t { STREAM_LIMIT = 16u << 20, KEPT_LIMIT = 32u << 20 };
@@ -29,40 +34,114 @@ public:
     // to the end grew with the pages.
     enum : size_t { SEEN_LIMIT = 4096 };
 
-    // bytes stay the caller's and must outlive the stream.
-    zorPDFInputStream(const char* bytes, Goffset length);
-    ~zorPDFInputStream() override;
-    zorPDFInputStream(const zorPDFInputStream&) = delete;
-    zorPDFInputStream& operator=(const zorPDFInputStream&) = delete;
+    // Gives the compressed bytes of start..start+length, valid until the
+    // next call, or null when they cannot be read.
+    using Reader = const unsigned char* (*)(void* source, Goffset start, size_t length);
 
-    // Streams are inflated here only once the document is known not to be
-    // encrypted (the engine decrypts a stream before its filters).
-    void setInflating(bool on) { inflating = on; }
+    zorPDFInflatedStreams(Reader read, void* source) : reader(read), readerSource(source) { }
+    ~zorPDFInflatedStreams();
+    zorPDFInflatedStreams(const zorPDFInflatedStreams&) = delete;
+    zorPDFInflatedStreams& operator=(const zorPDFInflatedStreams&) = delete;
 
-    Stream* makeSubStream(Goffset start, bool limited, Goffset length, Object&& dict) override;
+    // The stream of start..start+length inflated here, or null where the
+    // engine's own filters make it (dict is then left as it was).
+    Stream* make(Goffset start, Goffset length, Object& dict);
 
-    // Streams inflated here, and those of them served from kept bytes.
     long getInflatedCount() const { return inflatedCount; }
     long getKeptServed() const { return keptServed; }
+    size_t getKeptBytes() const { return keptBytes; }
+
+    // A page ended: bytes kept that neither it nor the page before used go
+    // (a page's own contents, which its drawing reads twice, would fill
+    // the kept bytes with what no later page reads).
+    void endPage();
 
 private:
     struct Inflated {
         char* bytes;
         size_t length;
     };
+    struct Kept {
+        std::shared_ptr<char> bytes;
+        size_t length;
+        unsigned long page;
+    };
     // The inflated bytes of start..start+length (malloc'd), or false.
     bool inflate(Goffset start, Goffset length, Inflated& out);
 
-    const char* input;
-    Goffset inputLength;
-    bool inflating = false;
+    Reader reader;
+    void* readerSource;
     libdeflate_decompressor* decompressor = nullptr;
     std::set<std::pair<Goffset, Goffset>> seen;
     std::set<std::pair<Goffset, Goffset>> refused;
-    std::map<std::pair<Goffset, Goffset>, Inflated> kept;
+    std::map<std::pair<Goffset, Goffset>, Kept> kept;
     size_t keptBytes = 0;
+    unsigned long pages = 0;
     long inflatedCount = 0;
     long keptServed = 0;
+};
+
+// What both inputs share: the switch and the streams inflated here.
+class zorPDFInflatingInput {
+public:
+    // Streams are inflated here only once the document is known not to be
+    // encrypted (the engine decrypts a stream before its filters).
+    void setInflating(bool on) { inflating = on; }
+
+    // Streams inflated here, and those of them served from kept bytes.
+    long getInflatedCount() const { return streams.getInflatedCount(); }
+    long getKeptServed() const { return streams.getKeptServed(); }
+    zorPDFInflatedStreams& getInflatedStreams() { return streams; }
+
+protected:
+    zorPDFInflatingInput(zorPDFInflatedStreams::Reader read, void* source) : streams(read, source) { }
+
+    bool inflating = false;
+    zorPDFInflatedStreams streams;
+};
+
+class zorPDFInputStream : public MemStream, public zorPDFInflatingInput {
+public:
+    enum : size_t {
+        STREAM_LIMIT = zorPDFInflatedStreams::STREAM_LIMIT,
+        KEPT_LIMIT = zorPDFInflatedStreams::KEPT_LIMIT,
+        SEEN_LIMIT = zorPDFInflatedStreams::SEEN_LIMIT
+    };
+
+    // bytes stay the caller's and must outlive the stream.
+    zorPDFInputStream(const char* bytes, Goffset length);
+    zorPDFInputStream(const zorPDFInputStream&) = delete;
+    zorPDFInputStream& operator=(const zorPDFInputStream&) = delete;
+
+    Stream* makeSubStream(Goffset start, bool limited, Goffset length, Object&& dict) override;
+
+private:
+    const char* input;
+    Goffset inputLength;
+};
+
+// The same over a file read in place, a piece at a time: memory does not grow
+// with the size of the file. The stream owns the file.
+class zorPDFFileInputStream : public FileStream, public zorPDFInflatingInput {
+public:
+    // Null when the file cannot be opened or its size is unknown.
+    static zorPDFFileInputStream* open(const char* path);
+    ~zorPDFFileInputStream() override;
+    zorPDFFileInputStream(const zorPDFFileInputStream&) = delete;
+    zorPDFFileInputStream& operator=(const zorPDFFileInputStream&) = delete;
+
+    Stream* makeSubStream(Goffset start, bool limited, Goffset length, Object&& dict) override;
+
+private:
+    zorPDFFileInputStream(GooFile* file, Goffset length);
+    static const unsigned char* readPiece(void* self, Goffset start, size_t length);
+
+    GooFile* file;
+    Goffset fileLength;
+    // The compressed bytes of the stream being inflated; a buffer up to
+    // this size serves the next stream too.
+    enum : size_t { PIECE_KEPT = 1u << 20 };
+    std::vector<unsigned char> piece;
 };
 
 #endif

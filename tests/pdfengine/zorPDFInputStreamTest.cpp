@@ -46,16 +46,30 @@ protected:
         zorGlobalParams::uninstall();
         vmrTempDirTest::TearDown();
     }
-    // A document of the catalogue and one stream object (number 2).
-    void open(const std::string& dict, const std::string& data, bool inflating = true)
+    // A document of the catalogue and one stream object (number 2), in
+    // memory or read in place from a file.
+    void open(const std::string& dict, const std::string& data, bool inflating = true, bool fromFile = false)
     {
         bytes = vmrPdfFile({"<< /Type /Catalog >>", streamObject(dict, data)});
+        input = nullptr;
+        file = nullptr;
+        if (fromFile) {
+            ASSERT_TRUE(vmrWriteFile(path("in.pdf"), std::vector<unsigned char>(bytes.begin(), bytes.end())));
+            file = zorPDFFileInputStream::open(path("in.pdf").c_str());
+            ASSERT_NE(nullptr, file);
+            document = std::make_unique<zorPDFDoc>(file);
+            file->setInflating(inflating);
+            return;
+        }
         input = new zorPDFInputStream(bytes.data(), static_cast<Goffset>(bytes.size()));
         document = std::make_unique<zorPDFDoc>(input);
         input->setInflating(inflating);
     }
+    long inflatedCount() const { return input != nullptr ? input->getInflatedCount() : file->getInflatedCount(); }
+    long keptServed() const { return input != nullptr ? input->getKeptServed() : file->getKeptServed(); }
     std::string bytes;
     zorPDFInputStream* input = nullptr;
+    zorPDFFileInputStream* file = nullptr;
     std::unique_ptr<zorPDFDoc> document;
 };
 
@@ -63,7 +77,8 @@ protected:
 
 // Each kind of stream reads the same bytes whoever inflates it; only a
 // sound FlateDecode stream without parameters that is not an image is
-// inflated here, and from its third fetch on it comes from the kept bytes.
+// inflated here, and from its third fetch on it comes from the kept bytes;
+// alike from memory and from a file read in place.
 TEST_F(PDFInputStreamTest, InflatedHereOrByTheEngine)
 {
     std::string plain;
@@ -96,24 +111,26 @@ TEST_F(PDFInputStreamTest, InflatedHereOrByTheEngine)
         {"bad checksum", "/Filter /FlateDecode", badSum, true, false, plain},
         {"cut short", "/Filter /FlateDecode", cut, true, false, ""},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        open(c.dict, c.data, c.inflating);
-        ASSERT_TRUE(document->isOk());
-        for (int fetch = 1; fetch <= 3; ++fetch) {
-            Object object = document->getXRef()->fetch(2, 0);
-            ASSERT_TRUE(object.isStream());
-            Stream* str = object.getStream();
-            EXPECT_EQ(str->getKind() != strFlate && str->getKind() != strASCIIHex, c.here);
-            const std::string read = readAll(str);
-            if (c.what == std::string("cut short"))
-                EXPECT_EQ(read, plain.substr(0, read.size()));
-            else
-                EXPECT_EQ(read, c.read);
+    for (bool fromFile : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (fromFile ? " (file)" : " (memory)"));
+            open(c.dict, c.data, c.inflating, fromFile);
+            ASSERT_TRUE(document->isOk());
+            for (int fetch = 1; fetch <= 3; ++fetch) {
+                Object object = document->getXRef()->fetch(2, 0);
+                ASSERT_TRUE(object.isStream());
+                Stream* str = object.getStream();
+                EXPECT_EQ(str->getKind() != strFlate && str->getKind() != strASCIIHex, c.here);
+                const std::string read = readAll(str);
+                if (c.what == std::string("cut short"))
+                    EXPECT_EQ(read, plain.substr(0, read.size()));
+                else
+                    EXPECT_EQ(read, c.read);
+            }
+            EXPECT_EQ(inflatedCount(), c.here ? 2 : 0);
+            EXPECT_EQ(keptServed(), c.here ? 1 : 0);
+            document.reset();
         }
-        EXPECT_EQ(input->getInflatedCount(), c.here ? 2 : 0);
-        EXPECT_EQ(input->getKeptServed(), c.here ? 1 : 0);
-        document.reset();
     }
 }
 
@@ -140,4 +157,38 @@ TEST_F(PDFInputStreamTest, WhatIsRememberedOfStreamsSeenIsBounded)
     EXPECT_EQ(streams, input->getInflatedCount());
     const size_t after = vmrHeapInUse();
     EXPECT_LT(after, before + 512 * 1024) << (after - before) << " bytes more after " << streams << " streams";
+}
+
+// Bytes kept that neither the page that ended nor the one before used go;
+// a stream already made from them still reads them. A page's contents,
+// which its drawing reads twice, filled the kept bytes to their limit with
+// what no later page reads (32 MB over a statement of 5,000 pages).
+TEST_F(PDFInputStreamTest, KeptBytesThatNoRecentPageUsedGo)
+{
+    std::string plain;
+    for (int i = 0; i < 100; ++i)
+        plain += "BT (line " + std::to_string(i) + ") Tj ET\n";
+    for (bool fromFile : {false, true}) {
+        SCOPED_TRACE(fromFile ? "file" : "memory");
+        open("/Filter /FlateDecode", vmrDeflate(plain), true, fromFile);
+        ASSERT_TRUE(document->isOk());
+        zorPDFInflatedStreams& streams = fromFile ? file->getInflatedStreams() : input->getInflatedStreams();
+        Object first = document->getXRef()->fetch(2, 0);
+        Object second = document->getXRef()->fetch(2, 0);
+        ASSERT_TRUE(second.isStream());
+        EXPECT_EQ(plain.size(), streams.getKeptBytes());
+        // Used on the next page: kept on.
+        streams.endPage();
+        EXPECT_EQ(plain, readAll(document->getXRef()->fetch(2, 0).getStream()));
+        streams.endPage();
+        streams.endPage();
+        EXPECT_EQ(plain.size(), streams.getKeptBytes());
+        // Two pages without it: gone, while the stream made before reads on.
+        streams.endPage();
+        EXPECT_EQ(0u, streams.getKeptBytes());
+        EXPECT_EQ(plain, readAll(second.getStream()));
+        first = Object();
+        second = Object();
+        document.reset();
+    }
 }

@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 #include <strings.h>
-#include <sys/stat.h>
 
 #include <poppler/Catalog.h>
 #include <poppler/GlobalParams.h>
@@ -242,30 +241,15 @@ bool zorPDFDocumentParser::hasEmptyPageTree(PDFDoc* document)
 
 namespace {
 
-// Files up to this size are read into memory.
-const long long WHOLE_FILE_LIMIT = 64LL << 20;
-
-// The bytes of a file of at most WHOLE_FILE_LIMIT bytes; false, and no
-// bytes, for any other file or a failed read.
-bool readWhole(const char* path, std::vector<char>& bytes)
+// What the input inflates and keeps, whichever way it is read.
+zorPDFInflatedStreams* inflatedStreamsOf(PDFDoc* document)
 {
-    bytes.clear();
-    FILE* file = std::fopen(path, "rb");
-    if (file == nullptr)
-        return false;
-    struct stat info {};
-    bool whole = fstat(fileno(file), &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0 &&
-                 static_cast<long long>(info.st_size) <= WHOLE_FILE_LIMIT;
-    if (whole) {
-        bytes.resize(static_cast<size_t>(info.st_size));
-        whole = std::fread(bytes.data(), 1, bytes.size(), file) == bytes.size() && std::fgetc(file) == EOF;
-    }
-    std::fclose(file);
-    if (!whole) {
-        bytes.clear();
-        bytes.shrink_to_fit();
-    }
-    return whole;
+    BaseStream* base = document != nullptr ? document->getBaseStream() : nullptr;
+    if (auto* memory = dynamic_cast<zorPDFInputStream*>(base))
+        return &memory->getInflatedStreams();
+    if (auto* file = dynamic_cast<zorPDFFileInputStream*>(base))
+        return &file->getInflatedStreams();
+    return nullptr;
 }
 
 } // namespace
@@ -291,13 +275,16 @@ zorPDFDoc* zorPDFDocumentParser::openInput()
     switch (streamType) {
     case zorStream::STREAM_FILE: {
         if (name == nullptr || strcasecmp(name, "stdin") != 0) {
-            // A file of moderate size is read whole: the engine reads a file
-            // in pieces of 256 bytes, each a call to the system, and reads
-            // much of it more than once (each page's fonts). Any other file
-            // is read in place, and so is one that cannot be read whole
-            // here (the engine then reports it).
-            if (name != nullptr && readWhole(name, inputBytes))
-                return fromMemory(inputBytes.data(), inputBytes.size());
+            // A file is read in place, a piece at a time, so that memory
+            // does not grow with its size; the streams read again on every
+            // page (fonts, forms) are inflated and kept as from memory. A
+            // file that cannot be opened here goes to the engine, which
+            // reports it.
+            if (zorPDFFileInputStream* file = zorPDFFileInputStream::open(name)) {
+                auto* document = new zorPDFDoc(file, owner, user);
+                file->setInflating(document->isOk() && !document->isEncrypted());
+                return document;
+            }
             auto fileName = std::make_unique<GooString>(name != nullptr ? name : "");
             checkEngineError("GString( Filename )");
             return new zorPDFDoc(std::move(fileName), owner, user);
@@ -871,6 +858,8 @@ zorPDFPage* zorPDFDocumentParser::parsePage(long pageNumber)
         checkEngineError(step);
     if (page)
         page->bind();
+    if (zorPDFInflatedStreams* streams = inflatedStreamsOf(pdfDocument))
+        streams->endPage();
     return page.release();
 }
 

@@ -2759,41 +2759,43 @@ TEST_F(CommandLineTest, AScriptsTextAndPictureComeBackFromEveryOutput)
 
 // Concatenated print files, each with its inline resource group (an IOCA
 // image): what a print file's group brought goes when the print file ends,
-// so ten times the print files take no more memory at their peak, and every
-// page still shows its own print file's image. In PDF the same image, named
-// anew by every print file, is one image object: each kept a record, its
-// names and a resource list of its page to the end of the file (a
-// kilobyte a print file); what stays per page (its place in the page table
-// and its objects' offsets) is a few dozen bytes.
+// so ten times the print files (fifty times in PDF) take no more memory at
+// their peak, and every page still shows its own print file's image. In PDF
+// the same image, named anew by every print file, is one image object: each
+// kept a record, its names and a resource list of its page to the end of the
+// file (a kilobyte a print file); what stays per page (its place in the page
+// table and its objects' offsets) is a few dozen bytes.
 TEST_F(MemoryFamilyTest, ConcatenatedPrintFilesKeepMemoryFlat)
 {
     const std::string one = vmrReadFile(sample("fop-image.afp"));
-    auto concatenated = [&](int count) {
+    ASSERT_EQ(0, mkdir(path("in").c_str(), 0755));
+    for (int count : {200, 2000, 10000}) {
         std::string all;
         for (int i = 0; i < count; ++i)
             all += one;
-        return all;
-    };
-    const std::string small = concatenated(200), large = concatenated(2000);
-    ASSERT_EQ(0, mkdir(path("in").c_str(), 0755));
-    ASSERT_TRUE(vmrWriteFile(path("in/p200.afp"), std::vector<unsigned char>(small.begin(), small.end())));
-    ASSERT_TRUE(vmrWriteFile(path("in/p2000.afp"), std::vector<unsigned char>(large.begin(), large.end())));
-    for (const char* format : {"-ASCII", "-AFP", "-PDF"}) {
-        SCOPED_TRACE(format);
+        ASSERT_TRUE(vmrWriteFile(path("in/p" + std::to_string(count) + ".afp"),
+                                 std::vector<unsigned char>(all.begin(), all.end())));
+    }
+    const struct {
+        const char* format;
+        int count;
+    } rows[] = {{"-ASCII", 2000}, {"-AFP", 2000}, {"-PDF", 10000}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.format);
         size_t peaks[2];
-        const char* inputs[2] = {"p200.afp", "p2000.afp"};
+        const std::string inputs[2] = {"p200.afp", "p" + std::to_string(row.count) + ".afp"};
         for (int i = 0; i < 2; ++i) {
             std::string console;
             int rc = -1;
             peaks[i] =
-                vmrPeakHeapGrowth([&] { rc = runVelmora({format, "-q", path("in/") + inputs[i]}, &console); });
+                vmrPeakHeapGrowth([&] { rc = runVelmora({row.format, "-q", path("in/") + inputs[i]}, &console); });
             ASSERT_EQ(0, rc) << console;
         }
-        // A print file kept to the end costs about a kilobyte here (1.8 MB
-        // over the 1,800 more); the half megabyte is room for what other
-        // tests of the process leave to be made on first use.
+        // A print file kept to the end costs about a kilobyte here (10 MB
+        // over the 9,800 more in PDF); the half megabyte is room for what
+        // other tests of the process leave to be made on first use.
         EXPECT_LE(peaks[1], peaks[0] * 13 / 10 + 512 * 1024)
-            << "200 print files: " << peaks[0] << " bytes, 2,000: " << peaks[1];
+            << "200 print files: " << peaks[0] << " bytes, " << row.count << ": " << peaks[1];
     }
     // The last print file's image still reaches its page: every page shows
     // it, from one image object.
@@ -2801,6 +2803,39 @@ TEST_F(MemoryFamilyTest, ConcatenatedPrintFilesKeepMemoryFlat)
     EXPECT_THAT(zpdfRun("pdfimages -list '" + path("p200.pdf") + "' | tail -n +3 | wc -l"), HasSubstr("200"));
     EXPECT_EQ("1\n", zpdfRun("pdfimages -list '" + path("p200.pdf") + "' | tail -n +3 | awk '{ print $11 }' | "
                              "sort -u | wc -l"));
+}
+
+// PDF input read in place: ten times the pages take no more than what the
+// engine keeps of every page (its cross-reference entries and its list of
+// pages, some 120 bytes a page here). The file was read whole, 360 bytes a
+// page of this one, and the peak of 50,000 pages was 2.2 times that of 5,000.
+TEST_F(MemoryFamilyTest, PdfInputOfTenTimesThePagesIsReadInPlace)
+{
+    const int counts[2] = {500, 5000};
+    size_t peaks[2];
+    std::string texts[2];
+    ASSERT_EQ(0, mkdir(path("in").c_str(), 0755));
+    for (int i = 0; i < 2; ++i) {
+        const std::string name = "p" + std::to_string(counts[i]);
+        std::string command = "qpdf --empty --remove-page-labels --pages";
+        for (int copy = 0; copy < counts[i] / 5; ++copy)
+            command += " '" + sample("fop-statement5.pdf") + "'";
+        ASSERT_EQ(0, std::system((command + " -- '" + path("in/" + name + ".pdf") + "' 2>/dev/null").c_str()));
+        std::string console;
+        int rc = -1;
+        peaks[i] = vmrPeakHeapGrowth(
+            [&] { rc = runVelmora({"-pdfin", "-ASCII", "-q", path("in/" + name + ".pdf")}, &console); });
+        ASSERT_EQ(0, rc) << console;
+        texts[i] = vmrReadFile(path(name + ".txt"));
+    }
+    // Every page is read: the statement's first page a thousand times.
+    size_t firstPages = 0;
+    for (size_t at = 0; (at = texts[1].find("Statement 1 of 5", at)) != std::string::npos; ++at)
+        ++firstPages;
+    EXPECT_EQ(1000u, firstPages);
+    EXPECT_EQ(0u, texts[1].rfind(texts[0], 0));
+    const size_t more = peaks[1] > peaks[0] ? peaks[1] - peaks[0] : 0;
+    EXPECT_LE(more, 4500u * 250) << "500 pages: " << peaks[0] << " bytes, 5,000: " << peaks[1];
 }
 
 // A temporary folder that is full from the start: the contents of finished
