@@ -1170,6 +1170,14 @@ TEST_F(PdfMakersTest, PngAndTiffDrawSpacingAndScalingAsThePeerDoes)
     }
 }
 
+namespace
+{
+// A groff eqn page: a radical and big parentheses, which groff draws from
+// pieces of Symbol at private code points, between words.
+const std::string kEqnPage = ".EQ\nx = sqrt {a sup 2 + b sup 2} over {left ( c + d right )}\n.EN\n.sp\n"
+                             "The square root of\n.EQ\nsqrt {x + y} + left ( {a over b} right )\n.EN\nis drawn.\n";
+} // namespace
+
 // PDF and PDF/A output carry the Type 1 and CFF programs a PDF embeds
 // (Ghostscript's manual page in CFF, pdfTeX's Computer Modern in Type 1, a
 // groff eqn page whose radicals and big parentheses are drawn from pieces of
@@ -1180,9 +1188,7 @@ TEST_F(PdfMakersTest, PngAndTiffDrawSpacingAndScalingAsThePeerDoes)
 // eqn page (the pieces drawn as the page shows them) with its words.
 TEST_F(PdfMakersTest, PdfPdfAAndAfpCarryTheEmbeddedFontPrograms)
 {
-    const std::string eqn = ".EQ\nx = sqrt {a sup 2 + b sup 2} over {left ( c + d right )}\n.EN\n.sp\n"
-                            "The square root of\n.EQ\nsqrt {x + y} + left ( {a over b} right )\n.EN\nis drawn.\n";
-    ASSERT_TRUE(vmrWriteFile(path("eqn.tr"), std::vector<unsigned char>(eqn.begin(), eqn.end())));
+    ASSERT_TRUE(vmrWriteFile(path("eqn.tr"), std::vector<unsigned char>(kEqnPage.begin(), kEqnPage.end())));
     ASSERT_EQ(0, std::system(("groff -e -Tps '" + path("eqn.tr") + "' | ps2pdf -dPDFSETTINGS=/prepress - '" +
                               path("made-eqn.pdf") + "'")
                                  .c_str()));
@@ -1227,6 +1233,42 @@ TEST_F(PdfMakersTest, PdfPdfAAndAfpCarryTheEmbeddedFontPrograms)
         EXPECT_THAT(verdict, HasSubstr("is a valid PDF/A-1b file")) << verdict;
     }
     const std::string back = afpReadBack(path("eqn.pdf"), "eqn");
+    for (const char* word : {"square", "root", "drawn."})
+        EXPECT_THAT(back, HasSubstr(word)) << back;
+}
+
+// The same page as groff and Ghostscript's default setting write it, which
+// names Symbol without embedding it: the pieces, which have no letter of
+// their own, are drawn from the system's own Symbol program carried as an
+// embedded one, so PDF output draws them (not empty boxes, W036), PDF/A is
+// valid (not E020 without a file), and AFP output draws them in the page's
+// raster block and keeps the words.
+TEST_F(PdfMakersTest, SignsOfASymbolTheInputDoesNotEmbedAreDrawnFromTheSystemsProgram)
+{
+    ASSERT_TRUE(vmrWriteFile(path("eqn.tr"), std::vector<unsigned char>(kEqnPage.begin(), kEqnPage.end())));
+    ASSERT_EQ(0, std::system(("groff -e -Tps '" + path("eqn.tr") + "' | ps2pdf - '" + path("made.pdf") + "'").c_str()));
+    const std::string pdf = input(path("made.pdf"), "eqn");
+    ASSERT_THAT(zpdfRun("pdffonts '" + pdf + "'"), ::testing::ContainsRegex("\nSymbol +Type 1 +Custom +no "));
+    for (const char* type : {"-PDF", "-PDFA:B"}) {
+        SCOPED_TRACE(type);
+        const std::string out = path("out");
+        zpdfRun("rm -rf '" + out + "'; mkdir '" + out + "'");
+        std::string console;
+        ASSERT_EQ(0, run({"-pdfin", type, "-op:" + out, pdf}, &console)) << console;
+        EXPECT_THAT(console, ::testing::Not(HasSubstr("W036"))) << console;
+        const std::string ours = out + "/eqn.pdf";
+        EXPECT_THAT(zpdfRun("pdffonts '" + ours + "'"), ::testing::ContainsRegex("StandardSymbolsPS +Type 1 .* yes "));
+        const InkVerdict v = firstPagesInk(ours, pdf, 150, path(""));
+        EXPECT_GE(v.ratio, 0.9);
+        EXPECT_LE(v.ratio, 1.1);
+        EXPECT_LE(v.unmatched, 0.01);
+        if (type[4] == 'A') {
+            int status = -1;
+            const std::string verdict = zpdfPreflightA1b(ours, &status);
+            EXPECT_THAT(verdict, HasSubstr("is a valid PDF/A-1b file")) << verdict;
+        }
+    }
+    const std::string back = afpReadBack(pdf, "eqn");
     for (const char* word : {"square", "root", "drawn."})
         EXPECT_THAT(back, HasSubstr(word)) << back;
 }
