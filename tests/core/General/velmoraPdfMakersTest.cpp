@@ -942,6 +942,24 @@ InkVerdict firstPagesInk(const std::string& ours, const std::string& theirs, int
                     2);
 }
 
+// Our PDF's first page inks as pdftoppm draws the input's at 150 dpi:
+// within a tenth of its ink, at most 1 % of its pels unmatched.
+void expectInkOfInput(const std::string& ours, const std::string& input, const std::string& folder)
+{
+    const InkVerdict v = firstPagesInk(ours, input, 150, folder);
+    EXPECT_GE(v.ratio, 0.9);
+    EXPECT_LE(v.ratio, 1.1);
+    EXPECT_LE(v.unmatched, 0.01);
+}
+
+// PDFBox Preflight's verdict: a valid PDF/A-1b file.
+void expectValidPdfA(const std::string& pdf)
+{
+    int status = -1;
+    const std::string verdict = zpdfPreflightA1b(pdf, &status);
+    EXPECT_THAT(verdict, HasSubstr("is a valid PDF/A-1b file")) << verdict;
+}
+
 class PdfRulesTest : public vmrApiTest
 {
 public:
@@ -1220,17 +1238,12 @@ TEST_F(PdfMakersTest, PdfPdfAAndAfpCarryTheEmbeddedFontPrograms)
             ++carried;
         }
         EXPECT_GT(carried, 0);
-        const InkVerdict v = firstPagesInk(ours, pdf, 150, path(""));
-        EXPECT_GE(v.ratio, 0.9);
-        EXPECT_LE(v.ratio, 1.1);
-        EXPECT_LE(v.unmatched, 0.01);
+        expectInkOfInput(ours, pdf, path(""));
         if (in.words)
             expectSameWords(pdftotext(pdf, "expected.txt"), pdftotext(ours, "actual.txt"));
 
         ASSERT_EQ(0, run({"-pdfin", "-PDFA:B", "-op:" + path("pdfa"), pdf}, &console)) << console;
-        int status = -1;
-        const std::string verdict = zpdfPreflightA1b(path("pdfa/") + in.name + ".pdf", &status);
-        EXPECT_THAT(verdict, HasSubstr("is a valid PDF/A-1b file")) << verdict;
+        expectValidPdfA(path("pdfa/") + in.name + ".pdf");
     }
     const std::string back = afpReadBack(path("eqn.pdf"), "eqn");
     for (const char* word : {"square", "root", "drawn."})
@@ -1258,15 +1271,9 @@ TEST_F(PdfMakersTest, SignsOfASymbolTheInputDoesNotEmbedAreDrawnFromTheSystemsPr
         EXPECT_THAT(console, ::testing::Not(HasSubstr("W036"))) << console;
         const std::string ours = out + "/eqn.pdf";
         EXPECT_THAT(zpdfRun("pdffonts '" + ours + "'"), ::testing::ContainsRegex("StandardSymbolsPS +Type 1 .* yes "));
-        const InkVerdict v = firstPagesInk(ours, pdf, 150, path(""));
-        EXPECT_GE(v.ratio, 0.9);
-        EXPECT_LE(v.ratio, 1.1);
-        EXPECT_LE(v.unmatched, 0.01);
-        if (type[4] == 'A') {
-            int status = -1;
-            const std::string verdict = zpdfPreflightA1b(ours, &status);
-            EXPECT_THAT(verdict, HasSubstr("is a valid PDF/A-1b file")) << verdict;
-        }
+        expectInkOfInput(ours, pdf, path(""));
+        if (type[4] == 'A')
+            expectValidPdfA(ours);
     }
     const std::string back = afpReadBack(pdf, "eqn");
     for (const char* word : {"square", "root", "drawn."})
@@ -1319,9 +1326,7 @@ TEST_F(PdfMakersTest, PdfAEmbedsTheSystemFontsAsSubsetsOfTheGlyphsShown)
         EXPECT_GE(subsets, 2);
         EXPECT_LT(vmrReadFile(ours).size(), 100000u);
         EXPECT_THAT(zpdfRun("qpdf --check '" + ours + "' 2>&1"), HasSubstr("No syntax or stream encoding errors"));
-        int status = -1;
-        const std::string verdict = zpdfPreflightA1b(ours, &status);
-        EXPECT_THAT(verdict, HasSubstr("is a valid PDF/A-1b file")) << verdict;
+        expectValidPdfA(ours);
         expectSameWords(pdftotext(pdf, "expected.txt"), pdftotext(ours, "actual.txt"));
         // Every letter inked (an emptied glyph would leave its place
         // blank); Liberation draws a little heavier than the peer's own
@@ -1992,14 +1997,9 @@ TEST_F(PdfSweepTest, EmbeddedProgramsAreCarriedAsProgramsOfTheirKind)
                 EXPECT_THAT(fonts, HasSubstr("CID Type 0C")) << fonts;
             EXPECT_THAT(zpdfRun("qpdf --check '" + ours + "' 2>&1"), HasSubstr("No syntax or stream encoding errors"));
             expectSameWords(pdftotext(pdf, "expected.txt"), pdftotext(ours, "actual.txt"));
-            const InkVerdict v = firstPagesInk(ours, pdf, 150, path(""));
-            EXPECT_GE(v.ratio, 0.9);
-            EXPECT_LE(v.ratio, 1.1);
-            EXPECT_LE(v.unmatched, 0.01);
+            expectInkOfInput(ours, pdf, path(""));
             if (type[4] == 'A') {
-                int status = -1;
-                const std::string verdict = zpdfPreflightA1b(ours, &status);
-                EXPECT_THAT(verdict, HasSubstr("is a valid PDF/A-1b file")) << verdict;
+                expectValidPdfA(ours);
             } else if (in.whole) {
                 // Cut to what the page shows: well under the input's whole programs.
                 EXPECT_LT(vmrReadFile(ours).size(), vmrReadFile(pdf).size() / 2);
