@@ -22,6 +22,7 @@
 #include "zorMappingDef.h"
 #include "zorVisitor.h"
 #include "zorPDFFontText.h"
+#include "zorSystemFonts.h"
 #include "zorXPDFEngine.h"
 
 namespace {
@@ -198,6 +199,17 @@ GooString* zorSplashOutputDev::getExtFontFile(GfxFont* font, GfxFontType* fontTy
     for (char c : fontName)
         if (c != ' ')
             name += c;
+    // The standard Symbol and Dingbats fonts are drawn from the system's
+    // own programs of them: no other font has their signs (the pieces of
+    // big delimiters have no letter a stand-in could show).
+    if (font->getType() == fontType1 && zorSystemFonts::isStandardSymbolic(fontName.c_str())) {
+        const std::string program = zorSystemFonts::symbolicProgram(fontName.c_str());
+        if (!program.empty()) {
+            if (fontType != nullptr)
+                *fontType = fontType1;
+            return new GooString(program);
+        }
+    }
     bool bold = false, italic = false;
     zorSplitFontName(fontName.c_str(), baseName, bold, italic);
     bold = bold || font->isBold();

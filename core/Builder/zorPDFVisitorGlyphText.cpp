@@ -362,6 +362,9 @@ public:
     // The Type 1 and CFF programs of the input, by file; NONE for a file
     // that holds none the output can carry.
     std::map<std::string, std::unique_ptr<CarriedFont>> carriedByFile;
+    // The system's program of each standard symbolic font name asked for
+    // (empty when none is installed).
+    std::map<std::string, std::string> symbolicPrograms;
     // Programs that show text by Unicode, by file; null for a file that
     // holds no usable TrueType program.
     std::map<std::string, std::unique_ptr<UnicodeFont>> unicodeByFile;
@@ -381,6 +384,30 @@ const char* embeddedProgramOf(zorAFPFont* font)
         return nullptr;
     auto* files = dynamic_cast<de::tovi::ips::FileGlyphCollection*>(font->getFontResource()->getGlyphCollection());
     return files != nullptr && !zorUtils::isEmpty(files->getFilename()) ? files->getFilename() : nullptr;
+}
+
+// Text of a standard symbolic font of the input that it does not embed and
+// that shows a sign without a letter of its own (a private code point, or
+// none known).
+bool hasSignWithoutLetter(zorTextObject* text, zorAFPFont* font)
+{
+    if (text == nullptr || font == nullptr || !font->isPDFFont() || font->isFontEmbeded() ||
+        !zorSystemFonts::isStandardSymbolic(font->getAfpFontName()))
+        return false;
+    const std::vector<int> letters = text->getCodePoints();
+    return std::any_of(letters.begin(), letters.end(), [](int u) { return (u >= 0xE000 && u <= 0xF8FF) || u == 0xFFFD; });
+}
+
+// The glyph names of a simple font's encoding, code by code: fonts that
+// share one program but not their encoding are carried apart.
+std::string encodingNamesOf(zorAFPFont* font)
+{
+    std::string names;
+    de::tovi::ips::EncodingTableResource* table = font->getEncodingTableResource(font->getEncoding());
+    de::tovi::ips::_EncTable** entries = table != nullptr ? table->getEncondingTable() : nullptr;
+    for (int code = 0; entries != nullptr && code < 256 && code < table->getEncondingTableLength(); ++code)
+        names.append(entries[code] != nullptr ? entries[code]->glyphName : "").push_back('/');
+    return names;
 }
 
 bool isCIDKeyed(zorAFPFont* font)
@@ -433,10 +460,21 @@ void zorPDFVisitor::forgetCurrentFont()
 bool zorPDFVisitor::writeTextUsingGlyphIds(zorTextObject* text, zorAFPFont* font)
 {
     const char* file = embeddedProgramOf(font);
-    if (text == nullptr || file == nullptr || pdfDoc == nullptr)
+    if (text == nullptr || pdfDoc == nullptr || (file == nullptr && !hasSignWithoutLetter(text, font)))
         return false;
     if (!glyphPrograms)
         glyphPrograms = std::make_shared<zorPDFGlyphPrograms>();
+    if (file == nullptr) {
+        // A sign of the standard Symbol or Dingbats font, named and not
+        // embedded, that has no letter of its own (a piece of a big
+        // delimiter): no font of the output has its glyph, so the system's
+        // own program of that font is carried as an embedded one is.
+        const std::string name = font->getAfpFontName() != nullptr ? font->getAfpFontName() : "";
+        auto found = glyphPrograms->symbolicPrograms.find(name);
+        if (found == glyphPrograms->symbolicPrograms.end())
+            found = glyphPrograms->symbolicPrograms.emplace(name, zorSystemFonts::symbolicProgram(name.c_str())).first;
+        return !found->second.empty() && writeTextUsingCarriedProgram(text, font, found->second);
+    }
     std::unique_ptr<GlyphFont>& slot = glyphPrograms->byFile[file];
     if (!slot) {
         auto loaded = std::make_unique<GlyphFont>();
@@ -687,7 +725,11 @@ bool zorPDFVisitor::writeTextUsingType3Glyphs(zorTextObject* text, zorAFPFont* f
 
 bool zorPDFVisitor::writeTextUsingCarriedProgram(zorTextObject* text, zorAFPFont* font, const std::string& file)
 {
-    std::unique_ptr<CarriedFont>& slot = glyphPrograms->carriedByFile[file];
+    // The system's program of a font the input does not embed serves every
+    // font of that name, each with the input's own encoding.
+    const bool systems = embeddedProgramOf(font) == nullptr;
+    std::unique_ptr<CarriedFont>& slot =
+        glyphPrograms->carriedByFile[systems ? file + '\n' + encodingNamesOf(font) : file];
     if (!slot) {
         slot = std::make_unique<CarriedFont>();
         CarriedFont& c = *slot;
@@ -724,6 +766,8 @@ bool zorPDFVisitor::writeTextUsingCarriedProgram(zorTextObject* text, zorAFPFont
             auto perMille = [&c](long v) { return static_cast<int>(std::lround(static_cast<double>(v) * 1000 / c.unitsPerEm)); };
             const char* base = std::strrchr(file.c_str(), '/');
             c.name = base != nullptr ? base + 1 : file;
+            if (systems)
+                c.name += "_" + std::to_string(glyphPrograms->carriedByFile.size());
             // The font's own name, as a PDF name holds it.
             const char* own = !zorUtils::isEmpty(FT_Get_Postscript_Name(c.face)) ? FT_Get_Postscript_Name(c.face)
                               : !zorUtils::isEmpty(font->getAfpFontName()) ? font->getAfpFontName()

@@ -19,6 +19,7 @@
 #include "zorType3FontRepresentation.h"
 #include "zorLinkedList.h"
 #include "zorReferenceObject.h"
+#include "zorSystemFonts.h"
 #include "zorUtils.h"
 
 namespace {
@@ -211,11 +212,12 @@ bool zorPDFPage::hasTextTobeRasterized(zorTextObject* text)
     const float rotation = text->getRotation();
     if (rotation != 0 && rotation != 90 && rotation != 180 && rotation != 270 && rotation != 360)
         return true;
-    // A sign the input draws from the program it embeds and that has no
-    // letter of its own (the pieces of a radical or of a big delimiter sit
-    // at private code points): no other font has its glyph, so the text is
+    // A sign the input draws from the program it embeds, or from the
+    // standard Symbol or Dingbats font it names, that has no letter of its
+    // own (the pieces of a radical or of a big delimiter sit at private
+    // code points): no font of the output has its glyph, so the text is
     // drawn as the page shows it.
-    if (font->isPDFFont() && font->isFontEmbeded()) {
+    if (font->isPDFFont() && (font->isFontEmbeded() || zorSystemFonts::isStandardSymbolic(font->getAfpFontName()))) {
         auto sign = [](int u) { return (u >= 0xE000 && u <= 0xF8FF) || u == 0xFFFD; };
         // The Unicode text read in place (a value outside Unicode reads as
         // U+FFFD), without a copy for every text.

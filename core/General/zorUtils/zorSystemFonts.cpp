@@ -361,3 +361,65 @@ bool zorSystemFonts::findCovering(const std::vector<uint32_t>& characters, const
     FcConfigDestroy(config);
     return found;
 }
+
+bool zorSystemFonts::isStandardSymbolic(const char* name)
+{
+    if (name == nullptr)
+        return false;
+    const std::string plain = isSubsetTag(name) ? std::string(name + 7) : std::string(name);
+    return plain == "Symbol" || plain == "ZapfDingbats";
+}
+
+namespace {
+
+// A Type 1 program file that can be read and has its metrics beside it.
+bool isType1WithMetrics(const std::string& file)
+{
+    if (!endsWith(file, ".t1"))
+        return false;
+    const std::string metrics = file.substr(0, file.size() - 3) + ".afm";
+    FILE* a = std::fopen(file.c_str(), "rb");
+    FILE* b = a != nullptr ? std::fopen(metrics.c_str(), "rb") : nullptr;
+    if (a != nullptr)
+        std::fclose(a);
+    if (b != nullptr)
+        std::fclose(b);
+    return b != nullptr;
+}
+
+} // namespace
+
+std::string zorSystemFonts::symbolicProgram(const char* name)
+{
+    if (!isStandardSymbolic(name))
+        return std::string();
+    const bool dingbats = std::strstr(name, "ZapfDingbats") != nullptr;
+    const char* family = dingbats ? "D050000L" : "Standard Symbols PS";
+    std::string file;
+    FcConfig* config = FcInitLoadConfigAndFonts();
+    FcPattern* pattern = config != nullptr ? FcPatternCreate() : nullptr;
+    FcObjectSet* wanted = pattern != nullptr ? FcObjectSetBuild(FC_FILE, nullptr) : nullptr;
+    if (wanted != nullptr) {
+        // Only fonts of exactly that family: no stand-in of another kind.
+        FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family));
+        FcFontSet* fonts = FcFontList(config, pattern, wanted);
+        for (int i = 0; fonts != nullptr && i < fonts->nfont && file.empty(); ++i) {
+            FcChar8* path = nullptr;
+            if (FcPatternGetString(fonts->fonts[i], FC_FILE, 0, &path) == FcResultMatch &&
+                isType1WithMetrics(reinterpret_cast<const char*>(path)))
+                file = reinterpret_cast<const char*>(path);
+        }
+        if (fonts != nullptr)
+            FcFontSetDestroy(fonts);
+        FcObjectSetDestroy(wanted);
+    }
+    if (pattern != nullptr)
+        FcPatternDestroy(pattern);
+    if (config != nullptr)
+        FcConfigDestroy(config);
+    const std::string known =
+        std::string("/usr/share/fonts/type1/urw-base35/") + (dingbats ? "D050000L.t1" : "StandardSymbolsPS.t1");
+    if (file.empty() && isType1WithMetrics(known))
+        file = known;
+    return file;
+}

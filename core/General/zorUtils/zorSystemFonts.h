@@ -53,6 +53,14 @@ public:
     // aside), the closest to the family asked first; false, with file
     // empty, when none does.
     static bool findCovering(const std::vector<uint32_t>& characters, const char* family, char* file, size_t size);
+    // "Symbol" or "ZapfDingbats" (a subset tag aside): the standard fonts
+    // whose glyphs no text font has.
+    static bool isStandardSymbolic(const char* name);
+    // The installed Type 1 program (a ".t1" file with its ".afm" beside
+    // it) of the standard symbolic font the name gives: Standard Symbols PS
+    // for Symbol, D050000L for ZapfDingbats, through fontconfig or their
+    // known place. Empty for other names or when none is installed.
+    static std::string symbolicProgram(const char* name);
 };
 
 #endif

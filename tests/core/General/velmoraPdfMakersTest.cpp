@@ -942,6 +942,24 @@ InkVerdict firstPagesInk(const std::string& ours, const std::string& theirs, int
                     2);
 }
 
+// Our PDF's first page inks as pdftoppm draws the input's at 150 dpi:
+// within a tenth of its ink, at most 1 % of its pels unmatched.
+void expectInkOfInput(const std::string& ours, const std::string& input, const std::string& folder)
+{
+    const InkVerdict v = firstPagesInk(ours, input, 150, folder);
+    EXPECT_GE(v.ratio, 0.9);
+    EXPECT_LE(v.ratio, 1.1);
+    EXPECT_LE(v.unmatched, 0.01);
+}
+
+// PDFBox Preflight's verdict: a valid PDF/A-1b file.
+void expectValidPdfA(const std::string& pdf)
+{
+    int status = -1;
+    const std::string verdict = zpdfPreflightA1b(pdf, &status);
+    EXPECT_THAT(verdict, HasSubstr("is a valid PDF/A-1b file")) << verdict;
+}
+
 class PdfRulesTest : public vmrApiTest
 {
 public:
@@ -1170,6 +1188,14 @@ TEST_F(PdfMakersTest, PngAndTiffDrawSpacingAndScalingAsThePeerDoes)
     }
 }
 
+namespace
+{
+// A groff eqn page: a radical and big parentheses, which groff draws from
+// pieces of Symbol at private code points, between words.
+const std::string kEqnPage = ".EQ\nx = sqrt {a sup 2 + b sup 2} over {left ( c + d right )}\n.EN\n.sp\n"
+                             "The square root of\n.EQ\nsqrt {x + y} + left ( {a over b} right )\n.EN\nis drawn.\n";
+} // namespace
+
 // PDF and PDF/A output carry the Type 1 and CFF programs a PDF embeds
 // (Ghostscript's manual page in CFF, pdfTeX's Computer Modern in Type 1, a
 // groff eqn page whose radicals and big parentheses are drawn from pieces of
@@ -1180,9 +1206,7 @@ TEST_F(PdfMakersTest, PngAndTiffDrawSpacingAndScalingAsThePeerDoes)
 // eqn page (the pieces drawn as the page shows them) with its words.
 TEST_F(PdfMakersTest, PdfPdfAAndAfpCarryTheEmbeddedFontPrograms)
 {
-    const std::string eqn = ".EQ\nx = sqrt {a sup 2 + b sup 2} over {left ( c + d right )}\n.EN\n.sp\n"
-                            "The square root of\n.EQ\nsqrt {x + y} + left ( {a over b} right )\n.EN\nis drawn.\n";
-    ASSERT_TRUE(vmrWriteFile(path("eqn.tr"), std::vector<unsigned char>(eqn.begin(), eqn.end())));
+    ASSERT_TRUE(vmrWriteFile(path("eqn.tr"), std::vector<unsigned char>(kEqnPage.begin(), kEqnPage.end())));
     ASSERT_EQ(0, std::system(("groff -e -Tps '" + path("eqn.tr") + "' | ps2pdf -dPDFSETTINGS=/prepress - '" +
                               path("made-eqn.pdf") + "'")
                                  .c_str()));
@@ -1214,19 +1238,44 @@ TEST_F(PdfMakersTest, PdfPdfAAndAfpCarryTheEmbeddedFontPrograms)
             ++carried;
         }
         EXPECT_GT(carried, 0);
-        const InkVerdict v = firstPagesInk(ours, pdf, 150, path(""));
-        EXPECT_GE(v.ratio, 0.9);
-        EXPECT_LE(v.ratio, 1.1);
-        EXPECT_LE(v.unmatched, 0.01);
+        expectInkOfInput(ours, pdf, path(""));
         if (in.words)
             expectSameWords(pdftotext(pdf, "expected.txt"), pdftotext(ours, "actual.txt"));
 
         ASSERT_EQ(0, run({"-pdfin", "-PDFA:B", "-op:" + path("pdfa"), pdf}, &console)) << console;
-        int status = -1;
-        const std::string verdict = zpdfPreflightA1b(path("pdfa/") + in.name + ".pdf", &status);
-        EXPECT_THAT(verdict, HasSubstr("is a valid PDF/A-1b file")) << verdict;
+        expectValidPdfA(path("pdfa/") + in.name + ".pdf");
     }
     const std::string back = afpReadBack(path("eqn.pdf"), "eqn");
+    for (const char* word : {"square", "root", "drawn."})
+        EXPECT_THAT(back, HasSubstr(word)) << back;
+}
+
+// The same page as groff and Ghostscript's default setting write it, which
+// names Symbol without embedding it: the pieces, which have no letter of
+// their own, are drawn from the system's own Symbol program carried as an
+// embedded one, so PDF output draws them (not empty boxes, W036), PDF/A is
+// valid (not E020 without a file), and AFP output draws them in the page's
+// raster block and keeps the words.
+TEST_F(PdfMakersTest, SignsOfASymbolTheInputDoesNotEmbedAreDrawnFromTheSystemsProgram)
+{
+    ASSERT_TRUE(vmrWriteFile(path("eqn.tr"), std::vector<unsigned char>(kEqnPage.begin(), kEqnPage.end())));
+    ASSERT_EQ(0, std::system(("groff -e -Tps '" + path("eqn.tr") + "' | ps2pdf - '" + path("made.pdf") + "'").c_str()));
+    const std::string pdf = input(path("made.pdf"), "eqn");
+    ASSERT_THAT(zpdfRun("pdffonts '" + pdf + "'"), ::testing::ContainsRegex("\nSymbol +Type 1 +Custom +no "));
+    for (const char* type : {"-PDF", "-PDFA:B"}) {
+        SCOPED_TRACE(type);
+        const std::string out = path("out");
+        zpdfRun("rm -rf '" + out + "'; mkdir '" + out + "'");
+        std::string console;
+        ASSERT_EQ(0, run({"-pdfin", type, "-op:" + out, pdf}, &console)) << console;
+        EXPECT_THAT(console, ::testing::Not(HasSubstr("W036"))) << console;
+        const std::string ours = out + "/eqn.pdf";
+        EXPECT_THAT(zpdfRun("pdffonts '" + ours + "'"), ::testing::ContainsRegex("StandardSymbolsPS +Type 1 .* yes "));
+        expectInkOfInput(ours, pdf, path(""));
+        if (type[4] == 'A')
+            expectValidPdfA(ours);
+    }
+    const std::string back = afpReadBack(pdf, "eqn");
     for (const char* word : {"square", "root", "drawn."})
         EXPECT_THAT(back, HasSubstr(word)) << back;
 }
@@ -1277,9 +1326,7 @@ TEST_F(PdfMakersTest, PdfAEmbedsTheSystemFontsAsSubsetsOfTheGlyphsShown)
         EXPECT_GE(subsets, 2);
         EXPECT_LT(vmrReadFile(ours).size(), 100000u);
         EXPECT_THAT(zpdfRun("qpdf --check '" + ours + "' 2>&1"), HasSubstr("No syntax or stream encoding errors"));
-        int status = -1;
-        const std::string verdict = zpdfPreflightA1b(ours, &status);
-        EXPECT_THAT(verdict, HasSubstr("is a valid PDF/A-1b file")) << verdict;
+        expectValidPdfA(ours);
         expectSameWords(pdftotext(pdf, "expected.txt"), pdftotext(ours, "actual.txt"));
         // Every letter inked (an emptied glyph would leave its place
         // blank); Liberation draws a little heavier than the peer's own
@@ -1949,14 +1996,9 @@ TEST_F(PdfSweepTest, EmbeddedProgramsAreCarriedAsProgramsOfTheirKind)
                 EXPECT_THAT(fonts, HasSubstr("CID Type 0C")) << fonts;
             EXPECT_THAT(zpdfRun("qpdf --check '" + ours + "' 2>&1"), HasSubstr("No syntax or stream encoding errors"));
             expectSameWords(pdftotext(pdf, "expected.txt"), pdftotext(ours, "actual.txt"));
-            const InkVerdict v = firstPagesInk(ours, pdf, 150, path(""));
-            EXPECT_GE(v.ratio, 0.9);
-            EXPECT_LE(v.ratio, 1.1);
-            EXPECT_LE(v.unmatched, 0.01);
+            expectInkOfInput(ours, pdf, path(""));
             if (type[4] == 'A') {
-                int status = -1;
-                const std::string verdict = zpdfPreflightA1b(ours, &status);
-                EXPECT_THAT(verdict, HasSubstr("is a valid PDF/A-1b file")) << verdict;
+                expectValidPdfA(ours);
             } else if (in.whole) {
                 // Cut to what the page shows: well under the input's whole programs.
                 EXPECT_LT(vmrReadFile(ours).size(), vmrReadFile(pdf).size() / 2);
