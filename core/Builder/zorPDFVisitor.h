@@ -224,7 +224,10 @@ public:
     // each chunk's subset; false (nothing written) for a text without
     // chunks.
     bool writeTextChunks(zorTextObject* text, zorAFPFont* font);
-    void writeVSpaceTextUsingAFPFont(zorTextObject* text, zorAFPFont* font);
+    void writeVSpaceTextUsingAFPFont(zorTextObject* text, zorAFPFont* font, const char* bytes, int length, char space);
+    // True when the text's font is a raster set's Type 3 font coded by the
+    // print file's own code points: the text is shown in its bytes as read.
+    bool showsOwnCodes(zorTextObject* text, zorAFPFont* font);
     void writeTextUsingSub(zorTextObject* text, int mode);
     // A line-data record on the default page: the bytes after its carriage
     // control, in the fixed-pitch standard font, at its line.
@@ -373,8 +376,10 @@ public:
     // must have one (PDF/A levels A and U), a code the record leaves out
     // takes its Windows ANSI character, the working code page of the text
     // shown. Null when there is nothing to pass; store holds what is made.
+    // Codes that are the print file's own (winAnsiCodes false) are no
+    // Windows ANSI bytes: a used one the record leaves out reads U+FFFD.
     const int32_t* fontUnicodes(const tagCODEPAGE_USEDCHAR* used, int first, int last,
-                                std::vector<int32_t>& store) const;
+                                std::vector<int32_t>& store, bool winAnsiCodes = true) const;
 
     // ==== Comments, attachments, signature (zorPDFVisitorExtras.cpp) ========
     void addDocumentComments(_zpdf_doc* doc, zorDocument* document);
