@@ -376,10 +376,8 @@ public:
     // must have one (PDF/A levels A and U), a code the record leaves out
     // takes its Windows ANSI character, the working code page of the text
     // shown. Null when there is nothing to pass; store holds what is made.
-    // Codes that are the print file's own (winAnsiCodes false) are no
-    // Windows ANSI bytes: a used one the record leaves out reads U+FFFD.
     const int32_t* fontUnicodes(const tagCODEPAGE_USEDCHAR* used, int first, int last,
-                                std::vector<int32_t>& store, bool winAnsiCodes = true) const;
+                                std::vector<int32_t>& store) const;
 
     // ==== Comments, attachments, signature (zorPDFVisitorExtras.cpp) ========
     void addDocumentComments(_zpdf_doc* doc, zorDocument* document);

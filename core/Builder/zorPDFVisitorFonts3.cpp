@@ -246,11 +246,29 @@ void zorPDFVisitor::setType3Font(zorTextObject* text, zorAFPFont* font)
     const std::string name = std::string(cs) + "_" + cp.name;
     const char* differences = encoding->getValue();
     std::vector<int32_t> unicodes;
-    // Codes of the print file (with its code page at hand) read as the
-    // letters the code page names: no Windows ANSI guess for the others.
-    const int32_t* letters =
-        fontUnicodes(used, used->firstUsedChar, used->lastUsedChar, unicodes,
-                     type3SubsetOf(cp.page) != ZOR_OWN_CODES_SUBSET);
+    const int32_t* letters = nullptr;
+    if (type3SubsetOf(cp.page) == ZOR_OWN_CODES_SUBSET) {
+        // Codes of the print file read as the letters their code page
+        // names; one it names by a GCGID of no known letter as the
+        // Windows-1252 byte the text was converted to (the converted bytes'
+        // record keeps the print file's byte of each).
+        const tagCODEPAGE_USEDCHAR* converted = usedRecordOf(text, font, cp.name, -1);
+        unicodes.assign(static_cast<size_t>(used->lastUsedChar - used->firstUsedChar + 1), -1);
+        for (int code = used->firstUsedChar; code <= used->lastUsedChar; ++code) {
+            if (used->usage[code] == -1)
+                continue;
+            int32_t& u = unicodes[static_cast<size_t>(code - used->firstUsedChar)];
+            u = used->unicodes != nullptr ? used->unicodes[code - used->firstUsedChar] : -1;
+            for (int c = 0x20; u < 0 && converted != nullptr && c < 0x100; ++c)
+                if (c != 0x7F && converted->usage[c] != -1 && converted->afpCodePoint[c] == code)
+                    u = zorUtils::windows1252ToUnicode(static_cast<unsigned char>(c));
+            if (u < 0 && unicodeRequired)
+                u = 0xFFFD;
+        }
+        letters = unicodes.data();
+    } else {
+        letters = fontUnicodes(used, used->firstUsedChar, used->lastUsedChar, unicodes);
+    }
     int rc = zpdf_setFontUsingType3Stream(
         pdfDoc, 3, name.c_str(), cs, cp.name.c_str(), used->firstUsedChar, fontSizeOf(font->getHeight()),
         used->lastUsedChar, reinterpret_cast<const uint16_t*>(type3->getUsedCharWidthArray()), &desc,

@@ -422,7 +422,7 @@ int32_t winAnsiUnicode(int byte)
 } // namespace
 
 const int32_t* zorPDFVisitor::fontUnicodes(const tagCODEPAGE_USEDCHAR* used, int first, int last,
-                                           std::vector<int32_t>& store, bool winAnsiCodes) const
+                                           std::vector<int32_t>& store) const
 {
     const bool recordRange = used != nullptr && used->unicodes != nullptr && used->firstUsedChar == first &&
                              used->lastUsedChar == last;
@@ -433,7 +433,7 @@ const int32_t* zorPDFVisitor::fontUnicodes(const tagCODEPAGE_USEDCHAR* used, int
         int32_t& value = store[static_cast<size_t>(c - first)];
         value = recordRange ? used->unicodes[c - first] : -1;
         if (value < 0)
-            value = winAnsiCodes ? winAnsiUnicode(c) : used != nullptr && used->usage[c] != -1 ? 0xFFFD : -1;
+            value = winAnsiUnicode(c);
     }
     return store.data();
 }
