@@ -227,7 +227,10 @@ public:
     // each chunk's subset; false (nothing written) for a text without
     // chunks.
     bool writeTextChunks(zorTextObject* text, zorAFPFont* font);
-    void writeVSpaceTextUsingAFPFont(zorTextObject* text, zorAFPFont* font);
+    void writeVSpaceTextUsingAFPFont(zorTextObject* text, zorAFPFont* font, const char* bytes, int length, char space);
+    // True when the text's font is a raster set's Type 3 font coded by the
+    // print file's own code points: the text is shown in its bytes as read.
+    bool showsOwnCodes(zorTextObject* text, zorAFPFont* font);
     void writeTextUsingSub(zorTextObject* text, int mode);
     // A line-data record on the default page: the bytes after its carriage
     // control, in the fixed-pitch standard font, at its line.

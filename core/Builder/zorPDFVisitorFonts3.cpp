@@ -148,7 +148,30 @@ void recordOutlineFont(tagCODEPAGE_USEDCHAR* used, zorAFPFontRepresentation* rep
     desc->fontName = used->usedFontName;
 }
 
+// The record a raster set's Type 3 font is built from: with its code page
+// at hand, the one that counts the print file's own code points, so that
+// every letter the code page names has a code of the font (the converted
+// bytes give all letters Windows-1252 lacks one); else the converted bytes'.
+int type3SubsetOf(const zorCodePage* page)
+{
+    return page != nullptr && page->isFound() ? ZOR_OWN_CODES_SUBSET : -1;
+}
+
 } // namespace
+
+bool zorPDFVisitor::showsOwnCodes(zorTextObject* text, zorAFPFont* font)
+{
+    if (text == nullptr || font == nullptr || font != currentAFPFont || text->getCodePointLength() != 1 ||
+        text->getOrgText() == nullptr)
+        return false;
+    const CodePageOf cp = codePageOf(text, font, settings);
+    if (type3SubsetOf(cp.page) != ZOR_OWN_CODES_SUBSET)
+        return false;
+    const tagCODEPAGE_USEDCHAR* used = usedRecordOf(text, font, cp.name, ZOR_OWN_CODES_SUBSET);
+    const char* current = zpdf_getCurrentFontName(pdfDoc);
+    return used != nullptr && used->fontKind == KIND_TYPE3 && current != nullptr &&
+           std::strcmp(current, used->usedFontName) == 0;
+}
 
 void zorPDFVisitor::describeAFPMetrics(zorAFPFontRepresentation* rep, zorAFPFont* font, _zpdf_font_desc* desc)
 {
@@ -186,7 +209,7 @@ void zorPDFVisitor::setType3Font(zorTextObject* text, zorAFPFont* font)
     zorAFPFontRepresentation* rep = afpRepOf(font);
     if (rep == nullptr)
         return;
-    tagCODEPAGE_USEDCHAR* used = usedRecordOf(text, font, cp.name, -1);
+    tagCODEPAGE_USEDCHAR* used = usedRecordOf(text, font, cp.name, type3SubsetOf(cp.page));
     if (used == nullptr)
         fail(zorException::MISSING_CODE_POINTS, cs, cp.name.c_str());
     prepareType3OPFont(font, text);
@@ -223,11 +246,33 @@ void zorPDFVisitor::setType3Font(zorTextObject* text, zorAFPFont* font)
     const std::string name = std::string(cs) + "_" + cp.name;
     const char* differences = encoding->getValue();
     std::vector<int32_t> unicodes;
+    const int32_t* letters = nullptr;
+    if (type3SubsetOf(cp.page) == ZOR_OWN_CODES_SUBSET) {
+        // Codes of the print file read as the letters their code page
+        // names; one it names by a GCGID of no known letter as the
+        // Windows-1252 byte the text was converted to (the converted bytes'
+        // record keeps the print file's byte of each).
+        const tagCODEPAGE_USEDCHAR* converted = usedRecordOf(text, font, cp.name, -1);
+        unicodes.assign(static_cast<size_t>(used->lastUsedChar - used->firstUsedChar + 1), -1);
+        for (int code = used->firstUsedChar; code <= used->lastUsedChar; ++code) {
+            if (used->usage[code] == -1)
+                continue;
+            int32_t& u = unicodes[static_cast<size_t>(code - used->firstUsedChar)];
+            u = used->unicodes != nullptr ? used->unicodes[code - used->firstUsedChar] : -1;
+            for (int c = 0x20; u < 0 && converted != nullptr && c < 0x100; ++c)
+                if (c != 0x7F && converted->usage[c] != -1 && converted->afpCodePoint[c] == code)
+                    u = zorUtils::windows1252ToUnicode(static_cast<unsigned char>(c));
+            if (u < 0 && unicodeRequired)
+                u = 0xFFFD;
+        }
+        letters = unicodes.data();
+    } else {
+        letters = fontUnicodes(used, used->firstUsedChar, used->lastUsedChar, unicodes);
+    }
     int rc = zpdf_setFontUsingType3Stream(
         pdfDoc, 3, name.c_str(), cs, cp.name.c_str(), used->firstUsedChar, fontSizeOf(font->getHeight()),
         used->lastUsedChar, reinterpret_cast<const uint16_t*>(type3->getUsedCharWidthArray()), &desc,
-        procedures.data(), differences, static_cast<int64_t>(std::strlen(differences)),
-        fontUnicodes(used, used->firstUsedChar, used->lastUsedChar, unicodes),
+        procedures.data(), differences, static_cast<int64_t>(std::strlen(differences)), letters,
         static_cast<int>(procedures.size()));
     checkLibraryCall("setType3Font()->zpdf_setFontUsingType3Stream()", rc);
 
@@ -251,7 +296,7 @@ void zorPDFVisitor::prepareType3OPFont(zorAFPFont* font, zorTextObject* text)
         fail(zorException::FONT_SET_ERROR, zorUtils::isEmpty(font->getCharacterSetName()) ? "" : font->getCharacterSetName(),
              "Font Metrics Object is NULL");
     const CodePageOf cp = codePageOf(text, font, settings);
-    tagCODEPAGE_USEDCHAR* used = usedRecordOf(text, font, cp.name, -1);
+    tagCODEPAGE_USEDCHAR* used = usedRecordOf(text, font, cp.name, type3SubsetOf(cp.page));
     if (used == nullptr)
         return;
     // The built glyphs hold every character used so far: nothing to add.

@@ -555,9 +555,20 @@ void zorPDFVisitor::writeTextUsingAFPFont(zorTextObject* text)
     unsigned long flags = beginText(text, font, 0);
     const int increment = static_cast<int16_t>(static_cast<int>(text->getVariableSpaceIncrement()));
     const char* bytes = reinterpret_cast<const char*>(text->getText());
-    const int length = static_cast<int>(std::strlen(bytes));
+    int length = static_cast<int>(std::strlen(bytes));
+    // The text is shown in the working code page (its space is 0x20), or
+    // in the print file's own bytes where the font is coded by them.
+    char space = ' ';
+    if (showsOwnCodes(text, font)) {
+        length = std::min(length, static_cast<int>(text->getOrgTextStored()));
+        bytes = text->getOrgText();
+        zorCodePage* page = text->getMappedFont() != nullptr ? text->getMappedFont()->getMappedCodePage()
+                                                             : font->getMappedCodePage();
+        const int own = page != nullptr ? page->getSpaceCharCodePoint() : -1;
+        space = static_cast<char>(own > 0 && own < 256 ? own : 0x40);
+    }
     if (increment != 0 && increment != -1 && font != nullptr) {
-        writeVSpaceTextUsingAFPFont(text, font);
+        writeVSpaceTextUsingAFPFont(text, font, bytes, length, space);
     } else if (length > 0) {
         const float width = zpdf_stringWidth(pdfDoc, bytes, length) / 72 * resolutionOf(coordinateSystem);
         if (isPresentable(text) > 0) {
@@ -608,14 +619,11 @@ bool zorPDFVisitor::writeTextChunks(zorTextObject* text, zorAFPFont* font)
     return true;
 }
 
-void zorPDFVisitor::writeVSpaceTextUsingAFPFont(zorTextObject* text, zorAFPFont* font)
+void zorPDFVisitor::writeVSpaceTextUsingAFPFont(zorTextObject* text, zorAFPFont* font, const char* bytes, int length,
+                                                char space)
 {
-    if (text == nullptr || font == nullptr || text->getText() == nullptr)
+    if (text == nullptr || font == nullptr || bytes == nullptr)
         return;
-    // The text is shown in the working code page: its space is 0x20.
-    const char space = ' ';
-    const char* bytes = reinterpret_cast<const char*>(text->getText());
-    const int length = static_cast<int>(std::strlen(bytes));
     const float upi = text->getUnitsPerInch() != 0 ? text->getUnitsPerInch() : 1440.0f;
     const float resolution = resolutionOf(coordinateSystem);
     // A blank advances by the variable space alone, without the

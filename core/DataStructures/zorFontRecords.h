@@ -115,6 +115,11 @@ struct tagZOR_PHYSICAL_FONT_FILE_NAME {
 
 // Used characters of one font, code page and font subset: what the output
 // font must carry.
+// The subset key of the record that counts a single-byte text by the print
+// file's own code points (the record of subset -1 counts the bytes the text
+// is converted to).
+enum { ZOR_OWN_CODES_SUBSET = -2 };
+
 struct tagCODEPAGE_USEDCHAR {
     enum { CODE_POINT_COUNT = 256 };
     char codePageName[12];

@@ -310,27 +310,35 @@ void zorTextObject::fillCodePageUsedChar()
     const char* name = nullptr;
     zorCodePage* codePage = getUsedCharCodePage(afpFont, &name);
     tagCODEPAGE_USEDCHAR* record = usedRecordOf(afpFont, name, -1);
+    // The same characters by the print file's own code points, for a font
+    // drawn from the set's glyphs: letters the working code page lacks
+    // (which all convert to its default byte) keep a code of their own.
+    tagCODEPAGE_USEDCHAR* own = usedRecordOf(afpFont, name, ZOR_OWN_CODES_SUBSET);
     // A length raised past the bytes stored reaches no further than them.
     // The bounds and texts are read once: the record's counts are bytes that
     // could otherwise stand for them.
     const unsigned short end = textLen < orgTextStored ? textLen : orgTextStored;
     const unsigned char* shown = text;
     const char* read = orgText;
+    auto nameCode = [codePage](tagCODEPAGE_USEDCHAR* r, int code, unsigned char afpByte) {
+        if (codePage == nullptr || r->gcgidName[code] != nullptr)
+            return;
+        // A code the code page does not map shows its default character
+        // (a font without it shows a blank of its space increment).
+        const char* gcgid = codePage->getCharName(afpByte);
+        if (zorUtils::isEmpty(gcgid) && codePage->isFound() && codePage->getCPMapping() != nullptr)
+            gcgid = !zorUtils::isEmpty(codePage->getDefaultCharName()) ? codePage->getDefaultCharName()
+                                                                      : codePage->getSpaceCharName();
+        if (!zorUtils::isEmpty(gcgid))
+            r->gcgidName[code] = zorUtils::newText(gcgid, std::strlen(gcgid));
+    };
     for (unsigned short i = 0; i < end && shown[i] != 0; ++i) {
         const int code = shown[i];
         const unsigned char afpByte = static_cast<unsigned char>(read[i]);
-        if (!countCode(record, code, afpByte))
-            continue;
-        if (codePage != nullptr && record->gcgidName[code] == nullptr) {
-            // A code the code page does not map shows its default character
-            // (a font without it shows a blank of its space increment).
-            const char* gcgid = codePage->getCharName(afpByte);
-            if (zorUtils::isEmpty(gcgid) && codePage->isFound() && codePage->getCPMapping() != nullptr)
-                gcgid = !zorUtils::isEmpty(codePage->getDefaultCharName()) ? codePage->getDefaultCharName()
-                                                                          : codePage->getSpaceCharName();
-            if (!zorUtils::isEmpty(gcgid))
-                record->gcgidName[code] = zorUtils::newText(gcgid, std::strlen(gcgid));
-        }
+        if (countCode(own, afpByte, afpByte))
+            nameCode(own, afpByte, afpByte);
+        if (countCode(record, code, afpByte))
+            nameCode(record, code, afpByte);
     }
 }
 

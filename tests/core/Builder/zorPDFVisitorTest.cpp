@@ -1060,7 +1060,7 @@ TEST_F(PdfTextTest, VariableSpacesWidenTheSpaceRunsByScaling)
         zpdf_beginText(e.getPDFDoc(), 0);
         // Courier's space is 0.6 em: 2.5 points at 25/6 points.
         zpdf_setFont(e.getPDFDoc(), "Courier", "WinAnsiEncoding", 0, 0, 0, 25.0f / 6, nullptr, nullptr);
-        e.writeVSpaceTextUsingAFPFont(&text, &font);
+        e.writeVSpaceTextUsingAFPFont(&text, &font, "A  B C", 6, ' ');
         zpdf_endText(e.getPDFDoc());
     });
     static const std::regex shows(R"(\(([^)]*)\) Tj\n|([0-9.]+) Tz\n)");

@@ -1186,8 +1186,10 @@ TEST_F(velmoraPrintFileFontsTest, CodePageLettersAreTheOnesItsGcgidsName)
 // Greek and Cyrillic letters and the euro of a code page the print file
 // carries, with a CPGID or without, read as those letters (not as code page
 // 500's letters of the same code points) in text output, of the print file
-// and of the AFP output read back. The raster set draws them with its own
-// letters, under their GCGIDs.
+// and of the AFP output read back, and in the text of PDF and PDF/A. The
+// raster set draws them with its own letters, under their GCGIDs: PDF and
+// PDF/A draw the page of a plain code page that names the same glyphs by
+// their Latin GCGIDs.
 TEST_F(velmoraPrintFileFontsTest, CodePageGcgidsBeyondLatin1NameTheirLetters)
 {
     struct Letter {
@@ -1209,12 +1211,34 @@ TEST_F(velmoraPrintFileFontsTest, CodePageGcgidsBeyondLatin1NameTheirLetters)
         named.push_back({l.drawnBy, l.gcgid});
     }
     const vmrBytes set = renamedRasterSet(named);
+    const RasterFont plainFont = rasterFont();
+    std::vector<std::string> plainNames = {vmrFocaGcgid(plainFont.glyphOf(' '))};
+    for (const Letter& l : letters)
+        plainNames.push_back(vmrFocaGcgid(plainFont.glyphOf(l.drawnBy)));
+    std::vector<std::pair<unsigned char, const char*>> plainPoints;
+    for (size_t i = 0; i < points.size(); ++i)
+        plainPoints.push_back({points[i].first, plainNames[i].c_str()});
     for (const unsigned cpgid : {0xFFFFu, 500u}) {
         SCOPED_TRACE("CPGID " + std::to_string(cpgid));
         write("beyond.afp", gcgidPrintFile(set, gcgidCodePage(points, cpgid), read));
+        write("plain.afp", gcgidPrintFile(plainFont.charSet, gcgidCodePage(plainPoints, cpgid), read));
         std::string console;
         ASSERT_EQ(0, velmora("-ASCII beyond.afp", &console)) << console;
         EXPECT_EQ(want, gcgidTextWords(path("beyond.txt"))) << "text output";
+        for (const std::string format : {"-PDF", "-PDFA:B"}) {
+            SCOPED_TRACE(format);
+            for (const char* stem : {"beyond", "plain"})
+                ASSERT_EQ(0, velmora(format + " " + stem + ".afp", &console)) << console;
+            EXPECT_EQ(want, gcgidWords(zpdfRun("pdftotext '" + path("beyond.pdf") + "' -")));
+            EXPECT_TRUE(zpdfRun("pdftoppm -r 72 '" + path("beyond.pdf") + "'") ==
+                        zpdfRun("pdftoppm -r 72 '" + path("plain.pdf") + "'"))
+                << "PDF draws other glyphs than the plain code page's";
+            if (format == "-PDFA:B") {
+                int status = 0;
+                const std::string verdict = zpdfPreflightA1b(path("beyond.pdf"), &status);
+                EXPECT_EQ(0, status) << verdict;
+            }
+        }
         const std::string out = path("beyond" + std::to_string(cpgid));
         ASSERT_EQ(0, mkdir(out.c_str(), 0700));
         ASSERT_EQ(0, velmora("-AFP -op:" + out + " beyond.afp", &console)) << console;
