@@ -896,6 +896,27 @@ const char* zor_gdft_unicode_advances(const char* fontlist, double ptsize, const
     return failed;
 }
 
+bool zor_gdft_lacks_a_letter(const char* fontlist, const unsigned short* codes, int count)
+{
+    if (codes == nullptr || count <= 0 || zor_gdFontCacheSetup() != 0)
+        return false;
+    zorFontKey key = {fontlist != nullptr ? fontlist : "", 0, &zorLibrary};
+    auto* font = static_cast<zorFont*>(zorCacheGet(zorFontCache, &key));
+    if (font == nullptr)
+        return false;
+    FT_Face face = font->face;
+    FT_CharMap chosen = nullptr;
+    for (int i = 0; i < face->num_charmaps && chosen == nullptr; ++i)
+        if (face->charmaps[i]->encoding == FT_ENCODING_UNICODE)
+            chosen = face->charmaps[i];
+    if (chosen == nullptr || FT_Set_Charmap(face, chosen) != 0)
+        return false;
+    for (int i = 0; i < count; ++i)
+        if (codes[i] > ' ' && FT_Get_Char_Index(face, codes[i]) == 0)
+            return true;
+    return false;
+}
+
 const char* zor_gdft_draw_unicode_at(gdImagePtr image, int colour, const char* fontlist, double ptsize, double angle,
                                      const int* at, const unsigned short* codes, int count, int resolution,
                                      int interpreter, double hscale)

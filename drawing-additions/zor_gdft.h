@@ -86,6 +86,10 @@ const char* gdImageStringFTIdentityEx(gdImagePtr image, int* box, int colour, co
 // when it fails.
 const char* zor_gdft_unicode_advances(const char* fontlist, double ptsize, const unsigned short* codes, int count,
                                       int resolution, int interpreter, std::vector<double>* advances);
+// Whether the font has no glyph of its own for one of the count 16-bit
+// Unicode values (blanks and controls aside): those letters are drawn from
+// another font.
+bool zor_gdft_lacks_a_letter(const char* fontlist, const unsigned short* codes, int count);
 // Draws each of count 16-bit Unicode values at its own origin, at[2i] and
 // at[2i + 1], as a string of that one value would be drawn there.
 const char* zor_gdft_draw_unicode_at(gdImagePtr image, int colour, const char* fontlist, double ptsize, double angle,

@@ -919,7 +919,13 @@ void zorASCIIVisitor::writeTextToBuffer(const char32_t* text, int n, int orienta
     const int64_t cols = columns;
     const int64_t size = static_cast<int64_t>(columns) * rows;
     const int64_t pos = currentRow * cols + currentColumn;
-    const int64_t count = n;
+    int64_t count = n;
+    // A run along the rows longer than what is left of the grid keeps the
+    // letters that fit: the rest is beyond the page's last cell.
+    if ((orientation == 0 || orientation == 180) && pos >= 0 && pos < size && pos + count > size) {
+        count = size - pos;
+        textOverlap = true;
+    }
     int64_t start = 0, step = 0;
     bool fits = false;
     bool vertical = false;

@@ -1834,7 +1834,12 @@ float zorGDImplementor::writeText(zorTextObject* text, zorAFPFont* font, long* u
     // at the font's own size (every run of a word keeps the word's height),
     // a blank kept after a word of several letters. Letters the font lacks
     // come from another font and are measured in it.
-    if (font != nullptr && text->getRoom() > 0 && text->getIAxisRot() == 0 && isStandIn(font, file)) {
+    // A font that sets the named font's widths still stands in for the
+    // letters it lacks, which come wider or narrower from another font.
+    if (font != nullptr && text->getRoom() > 0 && text->getIAxisRot() == 0 &&
+        (isStandIn(font, file) ||
+         (!(font->isDataObject() && font->getFontData() != nullptr && font->getFontData()->isFound()) &&
+          zor_gdft_lacks_a_letter(file, codes.data(), static_cast<int>(codes.size()))))) {
         const double upi = text->getUnitsPerInch() > 0 ? text->getUnitsPerInch() : 1440.0;
         double wanted = text->getRoom() / upi * resolution;
         if (codes.size() > 1 && codes.back() != ' ') {

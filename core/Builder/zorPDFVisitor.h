@@ -268,7 +268,8 @@ public:
     // the coordinate system's units) drawn in a font standing in for the
     // one the page names into the room the page gives it, a blank kept
     // after a word of several letters; 100 where it fits or is not fitted.
-    float fittedScaling(zorTextObject* text, zorAFPFont* font, const char* bytes, int length, float width);
+    float fittedScaling(zorTextObject* text, zorAFPFont* font, const char* bytes, int length, float width,
+                        bool lettersFromOtherFonts = false);
     // The file of the TrueType program that draws the font's text, or "".
     std::string trueTypeProgramOf(zorTextObject* text, zorAFPFont* font);
     // A letter neither the font nor any font of the system has a glyph for:

@@ -1237,8 +1237,10 @@ bool zorPDFVisitor::writeTextUsingUnicodeFont(zorTextObject* text, zorAFPFont* f
         std::string shape(characters.size(), 'x');
         if (characters.back() == ' ')
             shape.back() = ' ';
-        const float fitted =
-            fittedScaling(text, font, shape.data(), static_cast<int>(shape.size()), total / 72 * resolution);
+        const bool fromOthers =
+            std::any_of(programs.begin(), programs.end(), [&](const UnicodeFont* p) { return p != held; });
+        const float fitted = fittedScaling(text, font, shape.data(), static_cast<int>(shape.size()),
+                                           total / 72 * resolution, fromOthers);
         if (fitted < 100)
             zpdf_setHorizontalScaling(pdfDoc, unfitted * fitted / 100);
     }

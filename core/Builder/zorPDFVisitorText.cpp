@@ -1029,18 +1029,20 @@ bool drawnStandsIn(const char* name, const char* drawnName)
 
 } // namespace
 
-float zorPDFVisitor::fittedScaling(zorTextObject* text, zorAFPFont* font, const char* bytes, int length, float width)
+float zorPDFVisitor::fittedScaling(zorTextObject* text, zorAFPFont* font, const char* bytes, int length, float width,
+                                   bool lettersFromOtherFonts)
 {
     const float room = text->getRoom();
     if (!(room > 0) || !(width > 0) || font == nullptr || length <= 0 || pdfDoc == nullptr ||
         pdfDoc->currentFont < 0 || pdfDoc->currentFont >= pdfDoc->fontCount)
         return 100;
-    // Only a font that stands in for the one named: the named font itself
-    // (the page's own program too) fits the places the page was set with.
+    // Only a font that stands in for the one named, or a run some of whose
+    // letters other fonts give: the named font itself (the page's own
+    // program too) fits the places the page was set with.
     if (font->isDataObject() && font->getFontData() != nullptr && font->getFontData()->isFound())
         return 100;
     const char* name = !zorUtils::isEmpty(font->getAfpFontName()) ? font->getAfpFontName() : font->getFontTypeFaceName();
-    if (!drawnStandsIn(name, pdfDoc->fonts[pdfDoc->currentFont].baseFontName))
+    if (!lettersFromOtherFonts && !drawnStandsIn(name, pdfDoc->fonts[pdfDoc->currentFont].baseFontName))
         return 100;
     const float resolution = resolutionOf(coordinateSystem);
     const float upi = text->getUnitsPerInch() != 0 ? text->getUnitsPerInch() : 1440.0f;

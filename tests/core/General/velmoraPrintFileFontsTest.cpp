@@ -1364,10 +1364,10 @@ TEST_F(velmoraPrintFileFontsTest, StandInFontRunsAreFittedAtTheirSizeInPngAndTif
 
 // Letters the stand-in of a named font lacks (Armenian, Arabic: "Arial"
 // drawn in Liberation Sans) come from the system's font that has them, each
-// in its place between its neighbours in PNG and TIFF: the picture is FOP's
+// in its place between its neighbours in PNG, TIFF and PDF: the picture is FOP's
 // own PDF of the same document, as pdftoppm draws it, with no pel apart
 // beyond a few edges.
-TEST_F(velmoraPrintFileFontsTest, FallbackLettersSitBetweenTheirNeighboursInPngAndTiff)
+TEST_F(velmoraPrintFileFontsTest, FallbackLettersSitBetweenTheirNeighboursInEveryPicture)
 {
     const std::string folder = std::string(VMR_TEST_DATA_DIR) + "/afp/stand-in/";
     const std::string support = std::string(VMR_TEST_DATA_DIR) + "/../support/";
@@ -1391,11 +1391,13 @@ TEST_F(velmoraPrintFileFontsTest, FallbackLettersSitBetweenTheirNeighboursInPngA
                                      &status);
     ASSERT_EQ(0, status) << made;
     std::string console;
-    for (const char* type : {"-PNG", "-TIFF"}) {
+    for (const char* type : {"-PNG", "-TIFF", "-PDF"}) {
         SCOPED_TRACE(type);
         ASSERT_EQ(0, velmora(std::string(type) + " -pr:240 fallback.afp", &console)) << console;
-        const std::string picture = std::string(type) == "-PNG" ? "pngtopnm '" + path("fallback.1.1.png") + "'"
-                                                                : "tifftopnm '" + path("fallback.tif") + "' 2>/dev/null";
+        const std::string kind = type;
+        const std::string picture = kind == "-PNG"    ? "pngtopnm '" + path("fallback.1.1.png") + "'"
+                                    : kind == "-TIFF" ? "tifftopnm '" + path("fallback.tif") + "' 2>/dev/null"
+                                                      : "pdftoppm -r 240 -gray -singlefile '" + path("fallback.pdf") + "'";
         zpdfRun(picture + " | ppmtopgm > '" + path("raster.pgm") + "'", &status);
         ASSERT_EQ(0, status);
         const std::string verdict = zpdfRun("/usr/bin/python3 '" + support + "ink-match.py' '" + path("raster.pgm") +

@@ -933,12 +933,11 @@ std::map<const _zpdf_ext_font*, Type1Cut> type1Subsets(_zpdf_doc* doc)
         if (cut.program.empty() || cut.program.size() >= static_cast<size_t>(e->program->length))
             continue;
         tagSubset(e, charSet);
-        // PDF/A lists the glyphs of a subset as they are.
+        // A subset lists the glyphs it keeps (PDF/A asks for it), whether or
+        // not the whole program had a list.
         auto* own = const_cast<_zpdf_ext_font*>(e);
-        if (own->charSet != nullptr) {
-            std::free(own->charSet);
-            own->charSet = zpdfCopy(charSet.c_str());
-        }
+        std::free(own->charSet);
+        own->charSet = zpdfCopy(charSet.c_str());
         subsets[e] = std::move(cut);
     }
     return subsets;
