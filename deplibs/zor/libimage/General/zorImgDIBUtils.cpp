@@ -456,6 +456,30 @@ void zorImgDIBUtils::swapRedAndBlue(_zorRGBQuad* entries, long count)
         std::swap(entries[i].Blue, entries[i].Red);
 }
 
+void zorImgDIBUtils::mapBytes(const unsigned char* in, unsigned char* out, int count, const unsigned char* table)
+{
+    // Eight bytes like the eight before (a page's blank stretches) give the
+    // same eight.
+    int x = 0;
+    uint64_t lastIn = 0, lastOut = 0;
+    bool known = false;
+    for (; x + 8 <= count; x += 8) {
+        uint64_t eight;
+        std::memcpy(&eight, in + x, sizeof eight);
+        if (!known || eight != lastIn) {
+            lastIn = eight;
+            for (int k = 0; k < 8; ++k)
+                out[x + k] = table[in[x + k]];
+            std::memcpy(&lastOut, out + x, sizeof lastOut);
+            known = true;
+        } else {
+            std::memcpy(out + x, &lastOut, sizeof lastOut);
+        }
+    }
+    for (; x < count; ++x)
+        out[x] = table[in[x]];
+}
+
 void zorImgDIBUtils::convertCMYKtoRGB(const unsigned char* cmyk, unsigned char* rgb, int count)
 {
     if (cmyk == nullptr || rgb == nullptr)

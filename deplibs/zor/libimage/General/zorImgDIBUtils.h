@@ -79,6 +79,9 @@ public:
     static void swapRedAndBlue(_zorRGBQuad* entries, long count);
     // count pixels of 4 bytes C, M, Y, K into 3 bytes red, green, blue.
     static void convertCMYKtoRGB(const unsigned char* cmyk, unsigned char* rgb, int count);
+    // Each of count bytes of in as its entry of table (256 values) into out,
+    // which may be in itself.
+    static void mapBytes(const unsigned char* in, unsigned char* out, int count, const unsigned char* table);
     // count pixels of a 1-, 4- or 8-bit row as red, green, blue; pixels
     // beyond rowSize, and indices beyond the colorCount entries of the
     // table, read as index 0.
