@@ -380,7 +380,7 @@ tagBITMAPINFOHEADER* zorImgDIBUtils::createDIBHeader(unsigned long width, unsign
 }
 
 _zorImgDIB* zorImgDIBUtils::createDIB(const tagBITMAPINFOHEADER* header, int colorCount,
-                                      const _zorRGBQuad* colorTable, int photometric)
+                                      const _zorRGBQuad* colorTable, int photometric, bool filled)
 {
     zorImgLogger::traceCall("zorImgDIBUtils", "createDIB");
     if (header == nullptr)
@@ -405,18 +405,19 @@ _zorImgDIB* zorImgDIBUtils::createDIB(const tagBITMAPINFOHEADER* header, int col
         dib->ColorTable[0] = photometric == 1 ? black : white;
         dib->ColorTable[1] = photometric == 1 ? white : black;
     }
-    std::memset(dib->Bits, depth == 1 ? 0 : 255, header->biSizeImage);
+    if (filled)
+        std::memset(dib->Bits, depth == 1 ? 0 : 255, header->biSizeImage);
     return dib;
 }
 
 _zorImgDIB* zorImgDIBUtils::createDIB(unsigned long width, unsigned long height, int bpp, int xResolution,
                                       int yResolution, int colorCount, const _zorRGBQuad* colorTable,
-                                      int photometric)
+                                      int photometric, bool filled)
 {
     tagBITMAPINFOHEADER* header = nullptr;
     createDIBHeader(width, height, bpp, xResolution, yResolution, &header);
     std::unique_ptr<tagBITMAPINFOHEADER> owned(header);
-    return createDIB(header, colorCount, colorTable, photometric);
+    return createDIB(header, colorCount, colorTable, photometric, filled);
 }
 
 int zorImgDIBUtils::getColorTableIndex(const _zorImgDIB* dib, unsigned long color)
