@@ -36,11 +36,13 @@ _zorImgDIB* zorGDPageBitmap::fromImage(gdImagePtr image, long resolution)
         }
         std::unique_ptr<_zorImgDIB> dib(zorImgDIBUtils::createDIB(
             static_cast<unsigned long>(width), static_cast<unsigned long>(height), bits, static_cast<int>(resolution),
-            static_cast<int>(resolution), colours, colours > 0 ? table : nullptr, 0));
+            static_cast<int>(resolution), colours, colours > 0 ? table : nullptr, 0, false));
         if (!dib || dib->Bits == nullptr)
             throw "Unable to allocate page bitmap data";
         // The image library's rows are byte aligned and run from the top of
-        // the page down, as GD's do: pixels are copied row by row, in place.
+        // the page down, as GD's do: pixels are copied row by row, in place,
+        // every byte of the bitmap's rows written here (it is not filled
+        // first).
         const size_t stride = static_cast<size_t>(zorImgDIBUtils::getScanlineSize(width, bits));
         for (int y = 0; y < height; ++y) {
             unsigned char* out = dib->Bits + stride * static_cast<size_t>(y);

@@ -586,10 +586,11 @@ _zorImgDIB* zorRasterVisitor::twoTonePageBitmap(_zorImgDIB* bitmap)
     const int width = bitmap->Header->biWidth;
     const int height = bitmap->Header->biHeight < 0 ? -bitmap->Header->biHeight : bitmap->Header->biHeight;
     const size_t inStride = static_cast<size_t>(zorImgDIBUtils::getScanlineSize(width, 8));
-    // Entry 0 white, entry 1 black: ink is a set bit.
+    // Entry 0 white, entry 1 black: ink is a set bit. Each row is cleared
+    // below as it is made.
     std::unique_ptr<_zorImgDIB> bw(zorImgDIBUtils::createDIB(
         static_cast<unsigned long>(width), static_cast<unsigned long>(height), 1, settings->getPageResolution(),
-        settings->getPageResolution(), 2, nullptr, 0));
+        settings->getPageResolution(), 2, nullptr, 0, false));
     if (!bw || bw->Bits == nullptr)
         return nullptr;
     const size_t outStride = static_cast<size_t>(zorImgDIBUtils::getScanlineSize(width, 1));

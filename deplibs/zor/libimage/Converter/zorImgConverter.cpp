@@ -364,15 +364,13 @@ _zorImgDIB* zorImgGrayscaleConverter::convert(_zorImgDIB* dib)
     if (depth != 1 && depth != 4 && depth != 8 && depth != 24)
         throw new zorImgException(__FILE__, __LINE__, MSG_GRAY_DEPTH, zorImgException::ZORIMG_SEVERITY_ERROR, true,
                                   depth);
-    bool transparent = parameters != nullptr && parameters[ZORIMG_PARAM_TRANSPARENT].ByteValue == 1;
-    bool fill = parameters == nullptr || parameters[ZORIMG_PARAM_FILL_DATA_WITH_GRAYSCALE_VALUE].IntValue == 1;
     int colors = zorImgDIBUtils::getDIBNumColors(depth);
     // The grey value of every source entry, by index.
     std::unique_ptr<_zorRGBQuad[]> sourceGray(
         colors > 0 ? zorImgDIBUtils::getGrayColorTable(colors, dib->ColorTable) : nullptr);
     // 8-bit indices copied unchanged keep the grey version of their table;
     // every other result holds grey values and gets the ascending ramp.
-    bool copyIndices = depth == 8 && (transparent || !fill);
+    bool copyIndices = depth == 8 && copiesIndices();
     std::unique_ptr<_zorRGBQuad[]> ascending(zorImgDIBUtils::getGrayColorTable(256, true));
     const _zorRGBQuad* table = copyIndices ? sourceGray.get() : ascending.get();
     int xDpi = zorImgUtils::roundOff(static_cast<float>(h.biXPelsPerMeter) / 39.37f);
@@ -384,8 +382,8 @@ _zorImgDIB* zorImgGrayscaleConverter::convert(_zorImgDIB* dib)
                                                                  256, table, 0));
     size_t sourceRow = static_cast<size_t>(zorImgDIBUtils::getScanlineSize(width, depth));
     unsigned char grey[256] = {};
-    for (int i = 0; depth == 8 && i < 256 && i < colors; ++i)
-        grey[i] = sourceGray[i].Blue;
+    if (depth == 8)
+        greyOfIndices(dib, grey);
     for (int y = 0; y < height; ++y) {
         const unsigned char* in = dib->Bits + sourceRow * static_cast<size_t>(y);
         unsigned char* out = result->Bits + static_cast<size_t>(width) * static_cast<size_t>(y);
@@ -395,26 +393,7 @@ _zorImgDIB* zorImgGrayscaleConverter::convert(_zorImgDIB* dib)
             for (int x = 0; x < width; ++x)
                 zorImgUtils::rgb2gs(in[3 * x], in[3 * x + 1], in[3 * x + 2], &out[x]);
         } else if (depth == 8) {
-            // A byte a pixel: its index straight; eight pixels like the
-            // eight before (a page's blank stretches) give the same eight.
-            int x = 0;
-            uint64_t lastIn = 0, lastOut = 0;
-            bool known = false;
-            for (; x + 8 <= width; x += 8) {
-                uint64_t eight;
-                std::memcpy(&eight, in + x, sizeof eight);
-                if (!known || eight != lastIn) {
-                    for (int k = 0; k < 8; ++k)
-                        out[x + k] = grey[in[x + k]];
-                    std::memcpy(&lastOut, out + x, sizeof lastOut);
-                    lastIn = eight;
-                    known = true;
-                } else {
-                    std::memcpy(out + x, &lastOut, sizeof lastOut);
-                }
-            }
-            for (; x < width; ++x)
-                out[x] = grey[in[x]];
+            zorImgDIBUtils::mapBytes(in, out, width, grey);
         } else {
             for (int x = 0; x < width; ++x)
                 out[x] = sourceGray[zorImgDIBUtils::getPixelIndex(in, x, depth)].Blue;
@@ -422,4 +401,26 @@ _zorImgDIB* zorImgGrayscaleConverter::convert(_zorImgDIB* dib)
     }
     writeDebugFile(result.get(), "grayscale.dib");
     return result.release();
+}
+
+bool zorImgGrayscaleConverter::copiesIndices() const
+{
+    const bool transparent = parameters != nullptr && parameters[ZORIMG_PARAM_TRANSPARENT].ByteValue == 1;
+    const bool fill = parameters == nullptr || parameters[ZORIMG_PARAM_FILL_DATA_WITH_GRAYSCALE_VALUE].IntValue == 1;
+    return transparent || !fill;
+}
+
+void zorImgGrayscaleConverter::greyOfIndices(const _zorImgDIB* dib, unsigned char grey[256]) const
+{
+    if (copiesIndices()) {
+        for (int i = 0; i < 256; ++i)
+            grey[i] = static_cast<unsigned char>(i);
+        return;
+    }
+    std::memset(grey, 0, 256);
+    if (dib == nullptr || dib->ColorTable == nullptr)
+        return;
+    std::unique_ptr<_zorRGBQuad[]> table(zorImgDIBUtils::getGrayColorTable(256, dib->ColorTable));
+    for (int i = 0; i < 256; ++i)
+        grey[i] = table[i].Blue;
 }

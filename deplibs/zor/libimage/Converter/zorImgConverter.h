@@ -69,8 +69,14 @@ public:
     // A new 8-bit grey bitmap: message 6 for a null bitmap, 33 for a depth
     // other than 1, 4, 8 and 24.
     _zorImgDIB* convert(_zorImgDIB* dib);
+    // The value each index of an 8-bit dib has in convert()'s bitmap: its
+    // colour's grey, or the index itself when indices are copied unchanged.
+    void greyOfIndices(const _zorImgDIB* dib, unsigned char grey[256]) const;
 
 private:
+    // Whether convert() copies 8-bit indices unchanged.
+    bool copiesIndices() const;
+
     zorImgParamValue* parameters;
 };
 

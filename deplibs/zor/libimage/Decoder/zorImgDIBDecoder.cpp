@@ -174,6 +174,12 @@ int64_t zorImgDIBDecoder::pixelOffset() const
     return HEADER_SIZE + 4 * static_cast<int64_t>(info->ColorCount);
 }
 
+void zorImgDIBDecoder::mapRows(const unsigned char table[256])
+{
+    std::memcpy(rowMap, table, sizeof rowMap);
+    mapped = true;
+}
+
 int zorImgDIBDecoder::readNextLine(unsigned char* row)
 {
     if (stream == nullptr || info == nullptr || row == nullptr)
@@ -193,6 +199,8 @@ int zorImgDIBDecoder::readNextLine(unsigned char* row)
         zorImgDIBUtils::convertCMYKtoRGB(cmyk.data(), row, info->Width);
     } else {
         readAt(stream, at, stored, row);
+        if (mapped && info->BitsPerPixel == 8)
+            zorImgDIBUtils::mapBytes(row, row, info->Width, rowMap);
         int pad = static_cast<int>(stored * 8 - static_cast<int64_t>(info->Width) * info->BitsPerPixel);
         if (info->BitsPerPixel == 1 && pad > 0) {
             // The bits past the width read as white.

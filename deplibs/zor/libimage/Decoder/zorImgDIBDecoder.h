@@ -49,6 +49,11 @@ public:
     // block by an encoder, without a bitmap of the whole image.
     void rewindRows();
 
+    // Rows of 8-bit pixels read from here on give each pixel its entry of
+    // table (256 values) in place of its index: a palette bitmap read as
+    // grey without a grey copy of it.
+    void mapRows(const unsigned char table[256]);
+
     _zorImgInfo* getImgInfo() const { return info; }
     void readColorTable();
     int getPhotometric();
@@ -63,6 +68,8 @@ private:
 
     zorImgBufferStream* stream;
     int lineNumber;
+    bool mapped = false;
+    unsigned char rowMap[256] = {};
 };
 
 #endif

@@ -380,7 +380,7 @@ tagBITMAPINFOHEADER* zorImgDIBUtils::createDIBHeader(unsigned long width, unsign
 }
 
 _zorImgDIB* zorImgDIBUtils::createDIB(const tagBITMAPINFOHEADER* header, int colorCount,
-                                      const _zorRGBQuad* colorTable, int photometric)
+                                      const _zorRGBQuad* colorTable, int photometric, bool filled)
 {
     zorImgLogger::traceCall("zorImgDIBUtils", "createDIB");
     if (header == nullptr)
@@ -405,18 +405,19 @@ _zorImgDIB* zorImgDIBUtils::createDIB(const tagBITMAPINFOHEADER* header, int col
         dib->ColorTable[0] = photometric == 1 ? black : white;
         dib->ColorTable[1] = photometric == 1 ? white : black;
     }
-    std::memset(dib->Bits, depth == 1 ? 0 : 255, header->biSizeImage);
+    if (filled)
+        std::memset(dib->Bits, depth == 1 ? 0 : 255, header->biSizeImage);
     return dib;
 }
 
 _zorImgDIB* zorImgDIBUtils::createDIB(unsigned long width, unsigned long height, int bpp, int xResolution,
                                       int yResolution, int colorCount, const _zorRGBQuad* colorTable,
-                                      int photometric)
+                                      int photometric, bool filled)
 {
     tagBITMAPINFOHEADER* header = nullptr;
     createDIBHeader(width, height, bpp, xResolution, yResolution, &header);
     std::unique_ptr<tagBITMAPINFOHEADER> owned(header);
-    return createDIB(header, colorCount, colorTable, photometric);
+    return createDIB(header, colorCount, colorTable, photometric, filled);
 }
 
 int zorImgDIBUtils::getColorTableIndex(const _zorImgDIB* dib, unsigned long color)
@@ -454,6 +455,30 @@ void zorImgDIBUtils::swapRedAndBlue(_zorRGBQuad* entries, long count)
 {
     for (long i = 0; entries != nullptr && i < count; ++i)
         std::swap(entries[i].Blue, entries[i].Red);
+}
+
+void zorImgDIBUtils::mapBytes(const unsigned char* in, unsigned char* out, int count, const unsigned char* table)
+{
+    // Eight bytes like the eight before (a page's blank stretches) give the
+    // same eight.
+    int x = 0;
+    uint64_t lastIn = 0, lastOut = 0;
+    bool known = false;
+    for (; x + 8 <= count; x += 8) {
+        uint64_t eight;
+        std::memcpy(&eight, in + x, sizeof eight);
+        if (!known || eight != lastIn) {
+            lastIn = eight;
+            for (int k = 0; k < 8; ++k)
+                out[x + k] = table[in[x + k]];
+            std::memcpy(&lastOut, out + x, sizeof lastOut);
+            known = true;
+        } else {
+            std::memcpy(out + x, &lastOut, sizeof lastOut);
+        }
+    }
+    for (; x < count; ++x)
+        out[x] = table[in[x]];
 }
 
 void zorImgDIBUtils::convertCMYKtoRGB(const unsigned char* cmyk, unsigned char* rgb, int count)

@@ -64,12 +64,15 @@ public:
                                                 int xResolution, int yResolution, tagBITMAPINFOHEADER** out,
                                                 int maxDepth, const char* owner);
     // A new bitmap: 1-bit white on black table by photometric, rows 0 at
-    // depth 1 and 255 otherwise. Throws message 21 when the block exceeds
-    // the size cap or cannot be allocated.
+    // depth 1 and 255 otherwise; with filled false the rows are left as
+    // allocated, for a caller that writes every byte of them. Throws
+    // message 21 when the block exceeds the size cap or cannot be
+    // allocated.
     static _zorImgDIB* createDIB(const tagBITMAPINFOHEADER* header, int colorCount, const _zorRGBQuad* colorTable,
-                                 int photometric);
+                                 int photometric, bool filled = true);
     static _zorImgDIB* createDIB(unsigned long width, unsigned long height, int bpp, int xResolution,
-                                 int yResolution, int colorCount, const _zorRGBQuad* colorTable, int photometric);
+                                 int yResolution, int colorCount, const _zorRGBQuad* colorTable, int photometric,
+                                 bool filled = true);
 
     // First index with the colour's red, green and blue; 0 when none, -1
     // for a bitmap without a colour table.
@@ -79,6 +82,9 @@ public:
     static void swapRedAndBlue(_zorRGBQuad* entries, long count);
     // count pixels of 4 bytes C, M, Y, K into 3 bytes red, green, blue.
     static void convertCMYKtoRGB(const unsigned char* cmyk, unsigned char* rgb, int count);
+    // Each of count bytes of in as its entry of table (256 values) into out,
+    // which may be in itself.
+    static void mapBytes(const unsigned char* in, unsigned char* out, int count, const unsigned char* table);
     // count pixels of a 1-, 4- or 8-bit row as red, green, blue; pixels
     // beyond rowSize, and indices beyond the colorCount entries of the
     // table, read as index 0.

@@ -202,6 +202,10 @@ public:
     int chkAndProcessRGBIOCA(ZORIMG_ENCODETYPE type, zorImgIOStream* stream);
 
     _zorImgDIB* doPreprocess(_zorImgDIB* dib, ZORIMG_ENCODETYPE type);
+    // Encodes an 8-bit palette dib for a fax encoding straight from its
+    // rows, read as grey; false, with nothing done, where doPreprocess is
+    // needed.
+    bool encodeGreyRows(_zorImgDIB* dib, ZORIMG_ENCODETYPE type);
     void chkAddParameters(ZORIMG_ENCODETYPE type);
     bool isEncodingCompatible(ZORIMG_ENCODETYPE type, int bitsPerPixel);
     ZORIMG_COMPRESSION getCompression(ZORIMG_ENCODETYPE type);

@@ -334,10 +334,35 @@ void zorImgProcessor::pageInitialize(_zorImgInfo* info)
 void zorImgProcessor::encode(_zorImgDIB* dib)
 {
     trace("encode( zorImgDIB* )");
-    if (encoder == nullptr)
+    if (encoder == nullptr || encodeGreyRows(dib, encoder->getEncodeType()))
         return;
     std::unique_ptr<_zorImgDIB> preprocessed(doPreprocess(dib, encoder->getEncodeType()));
     encoder->encode(preprocessed ? preprocessed.get() : dib);
+}
+
+bool zorImgProcessor::encodeGreyRows(_zorImgDIB* dib, ZORIMG_ENCODETYPE type)
+{
+    // A palette page bound for a fax encoding is dithered from grey rows
+    // made one at a time from its indices, the rows of the grey bitmap
+    // doPreprocess would make, without that bitmap or a copy of the page.
+    if (dib == nullptr || dib->Header == nullptr || dib->Buffer == nullptr || dib->ColorTable == nullptr ||
+        dib->Header->biBitCount != 8 || dib->Header->biWidth <= 0 || dib->Header->biHeight <= 0 ||
+        !isIn(type, {ZORIMG_ENCODETYPE_TIFF_G3_1D, ZORIMG_ENCODETYPE_TIFF_G3_2D, ZORIMG_ENCODETYPE_TIFF_G4}))
+        return false;
+    if (parameters[ZORIMG_PARAM_RESIZE_WIDTH].IntValue > 0 || parameters[ZORIMG_PARAM_RESIZE_HEIGHT].IntValue > 0 ||
+        parameters[ZORIMG_PARAM_FLIP_IMAGE].ByteValue != 0 || parameters[ZORIMG_PARAM_COLOR_SPACE].IntValue != 0 ||
+        parameters[ZORIMG_PARAM_DECODE_PALETTE_AS_RGB].IntValue == 1)
+        return false;
+    // The developer's dump of the grey bitmap needs the bitmap.
+    zorImgLogger* log = zorImgLogger::getLibraryLogger();
+    if (log != nullptr && log->getLogLevel() == 3)
+        return false;
+    zorImgDIBDecoder rows(dib->Buffer, zorImgDIBUtils::getDIBDataLength(dib));
+    unsigned char grey[256];
+    zorImgGrayscaleConverter(parameters).greyOfIndices(dib, grey);
+    rows.mapRows(grey);
+    encoder->encode(&rows);
+    return true;
 }
 
 void zorImgProcessor::encode(unsigned char* packedDIB)

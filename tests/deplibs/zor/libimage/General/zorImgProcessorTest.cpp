@@ -13,8 +13,10 @@
 #include <vector>
 
 #include "vmrTestSupport.h"
+#include "zorImgConverter.h"
 #include "zorImgDecoder.h"
 #include "zorImgRawDataDecoder.h"
+#include "zorImgTIFFEncoder.h"
 #include "zorImgIOStream.h"
 #include "vmrPicture.h"
 #include "zorImgTIFFTestSupport.h"
@@ -508,4 +510,61 @@ TEST_F(zorImgProcessorTest, FaxCodingOfABitmapReadsItsRowsInPlace)
     const std::string expected = imgMessageOf(imgThrown([&] { decoded.decode(); }));
     EXPECT_FALSE(expected.empty());
     EXPECT_EQ(expected, imgMessageOf(imgThrown([&] { encodeAs(rows, ZORIMG_ENCODETYPE_TIFF_G4); })));
+}
+
+TEST_F(zorImgProcessorTest, PalettePagesForFaxDitherAsTheirGreyCopy)
+{
+    // A page of white and black, greys and colours: blank stretches, runs
+    // of one colour and single pels, 37 pels wide (a partial last byte).
+    Bytes table(256 * 4, 0);
+    const unsigned char colours[][3] = {{255, 255, 255}, {0, 0, 0},     {128, 128, 128}, {0, 0, 255},
+                                        {200, 40, 90},   {250, 250, 0}, {30, 200, 220},  {1, 1, 1}};
+    for (int i = 0; i < 8; ++i) {
+        table[4 * i] = colours[i][2];
+        table[4 * i + 1] = colours[i][1];
+        table[4 * i + 2] = colours[i][0];
+    }
+    const int width = 37, height = 9;
+    Bytes rows;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            rows.push_back(static_cast<unsigned char>(x < 16 || y == 0 ? 0 : x < 24 ? 2 + y % 3 : (x * 7 + y * 3) % 8));
+    Bytes block = imgDIBBlock(width, height, 8, table, rows);
+    int files = 0;
+    auto strips = [&](zorImgBufferIOStream& stream) {
+        const std::string file = path("page" + std::to_string(++files) + ".tif");
+        imgWriteAll(file, imgStreamData(stream));
+        return imgRawStrips(file);
+    };
+    for (ZORIMG_ENCODETYPE type : {ZORIMG_ENCODETYPE_TIFF_G3_1D, ZORIMG_ENCODETYPE_TIFF_G3_2D, ZORIMG_ENCODETYPE_TIFF_G4})
+        for (int method : {0, static_cast<int>(ZORIMG_DITHER_FLOYD_STEINBERG), static_cast<int>(ZORIMG_DITHER_BAYER)})
+            for (int fill : {1, 0}) {
+                SCOPED_TRACE(std::to_string(type) + " method " + std::to_string(method) + " fill " +
+                             std::to_string(fill));
+                std::unique_ptr<_zorImgDIB> dib(imgDIB(block));
+                zorImgBufferIOStream pageStream("out", ZORIMG_SRM_OPRN_WRITE);
+                zorImgProcessor out(&pageStream, type);
+                out.setParameter(ZORIMG_PARAM_COLOR_SPACE, 0);
+                out.setParameter(ZORIMG_PARAM_DITHER_METHOD, method);
+                out.setParameter(ZORIMG_PARAM_FILL_DATA_WITH_GRAYSCALE_VALUE, fill);
+                out.pageInitialize(nullptr);
+                out.encode(dib.get());
+                out.pageFinalize();
+                out.finalize();
+                const Bytes fromRows = strips(pageStream);
+                EXPECT_EQ(block, Bytes(dib->Buffer, dib->Buffer + block.size()));
+
+                // The page made grey first, as a bitmap of its own.
+                std::unique_ptr<_zorImgDIB> grey(out.convertToGrayscale(dib.get(), out.getParameters()));
+                std::unique_ptr<_zorImgInfo> info(zorImgUtils::getImgInfo(grey->Header));
+                zorImgBufferIOStream greyStream("out", ZORIMG_SRM_OPRN_WRITE);
+                zorImgTIFFEncoder encoder(&greyStream);
+                encoder.setEncodeType(type);
+                encoder.pageInitialize(out.getParameters(), info.get());
+                encoder.encode(grey.get());
+                encoder.finalize();
+                const Bytes fromGrey = strips(greyStream);
+                ASSERT_FALSE(fromGrey.empty());
+                EXPECT_EQ(fromGrey, fromRows);
+            }
 }
