@@ -334,8 +334,9 @@ TEST_F(ASCIIVisitorTest, RunsLongerThanTheirRowRunOnIntoTheNext)
         {3, "abcdefgh", " abcd\ndefgh\nh\n- Page 1 - \n"},
         // Exactly to the last cell of the grid.
         {2, "abcdefg", " abcd\ndefg\n- Page 1 - \n"},
-        // One more does not fit and is left out.
-        {2, "abcdefgh", "- Page 1 - \n"},
+        // One more: the letters that fit are kept, the last is past the
+        // grid's last cell.
+        {2, "abcdefgh", " abcd\ndefg\n- Page 1 - \n"},
         // 199 blank rows below the text: an empty line for every six.
         {200, "ab", " ab\n" + std::string(33, '\n') + "- Page 1 - \n"},
     };

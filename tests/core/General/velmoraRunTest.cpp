@@ -1334,7 +1334,11 @@ TEST(velmoraProgramTest, AfpOnStandardOutputCarriesItsResources)
 // handles of deleted objects refused, output names from the root kept.
 TEST(velmoraProgramTest, ScriptsRunFromTheUsersFolder)
 {
-    const std::string program = VMR_VELMORA_PROGRAM;
+    // The program loads the Perl interpreter and unloads it again: the
+    // sanitizer build's leak checker is kept from following the stale
+    // thread-local blocks it leaves, as in the scripting tests.
+    const std::string program =
+        std::string("ASAN_OPTIONS=\"${ASAN_OPTIONS}:intercept_tls_get_addr=0\" ") + VMR_VELMORA_PROGRAM;
     const std::string sample = vmrApiTest::sample("fop-twopages.afp");
     std::string out, err;
     {
