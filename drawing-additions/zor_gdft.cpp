@@ -563,6 +563,16 @@ void appendAdvance(zorFont* font, std::string* text, std::vector<double>* values
         values->push_back(known->second.second);
 }
 
+// Makes the face's Unicode character map the one its look-ups use; false
+// when it has none.
+bool selectUnicodeMap(FT_Face face)
+{
+    for (int i = 0; i < face->num_charmaps; ++i)
+        if (face->charmaps[i]->encoding == FT_ENCODING_UNICODE)
+            return FT_Set_Charmap(face, face->charmaps[i]) == 0;
+    return false;
+}
+
 // The face of the system's font closest to font's that has the character,
 // its sizes for the measuring and drawing resolutions made; null when no
 // font has it. The face asked for stays first in the cache, so that taking
@@ -591,11 +601,7 @@ zorFont* fallbackFace(zorFont* font, const zorFontKey& key, unsigned int charact
     if (fallback == nullptr || fallback == font)
         return nullptr;
     FT_Face face = fallback->face;
-    FT_CharMap chosen = nullptr;
-    for (int i = 0; i < face->num_charmaps && chosen == nullptr; ++i)
-        if (face->charmaps[i]->encoding == FT_ENCODING_UNICODE)
-            chosen = face->charmaps[i];
-    if (chosen == nullptr || FT_Set_Charmap(face, chosen) != 0 || FT_Get_Char_Index(face, character) == 0)
+    if (!selectUnicodeMap(face) || FT_Get_Char_Index(face, character) == 0)
         return nullptr;
     *render = draw ? activeSize(fallback, charSize, hdpi, vdpi) : nullptr;
     *measure = activeSize(fallback, charSize, 300, 300);
@@ -905,11 +911,7 @@ bool zor_gdft_lacks_a_letter(const char* fontlist, const unsigned short* codes, 
     if (font == nullptr)
         return false;
     FT_Face face = font->face;
-    FT_CharMap chosen = nullptr;
-    for (int i = 0; i < face->num_charmaps && chosen == nullptr; ++i)
-        if (face->charmaps[i]->encoding == FT_ENCODING_UNICODE)
-            chosen = face->charmaps[i];
-    if (chosen == nullptr || FT_Set_Charmap(face, chosen) != 0)
+    if (!selectUnicodeMap(face))
         return false;
     for (int i = 0; i < count; ++i)
         if (codes[i] > ' ' && FT_Get_Char_Index(face, codes[i]) == 0)

@@ -3,6 +3,8 @@
 // pattern, never as a path or a pattern text of its own.
 #include "zorSystemFonts.h"
 
+#include <map>
+
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -314,9 +316,21 @@ bool zorSystemFonts::standsIn(const char* named, const char* drawn)
 {
     if (named == nullptr || drawn == nullptr)
         return false;
+    // Every run of a page asks about the same few pairs, and the answer
+    // asks the system's font configuration: judged once for a pair.
+    thread_local std::map<std::pair<std::string, std::string>, bool> judged;
+    const auto key = std::make_pair(std::string(named), std::string(drawn));
+    const auto known = judged.find(key);
+    if (known != judged.end())
+        return known->second;
+    if (judged.size() >= 256)
+        judged.clear();
     const std::string family = lettersOf(familyOf(named, nullptr, nullptr));
     const std::string face = lettersOf(faceOf(drawn));
-    return !family.empty() && face.compare(0, family.size(), family) != 0 && !setsTheWidthsOf(named, drawn);
+    const bool answer =
+        !family.empty() && face.compare(0, family.size(), family) != 0 && !setsTheWidthsOf(named, drawn);
+    judged.emplace(key, answer);
+    return answer;
 }
 
 bool zorSystemFonts::setsTheWidthsOf(const char* named, const char* drawn)
