@@ -1109,6 +1109,9 @@ void zorIPSOutputDev::drawString(GfxState* state, const GooString* s)
         afpFont->setFontType(headerType >= 0 ? headerType : type);
         afpFont->setBold(bold);
         afpFont->setItalic(italic);
+        // Its descriptor's flags: a font of fixed pitch whose name says
+        // nothing of it (TeX Gyre Cursor) is one all the same.
+        afpFont->setFontFlags(static_cast<uint64_t>(font->getFlags()));
         // The outputs treat a PDF font as an outline font.
         zorFontRepresentation* representation = afpFont->getIPFontRepresentation();
         if (representation != nullptr && representation->getType() == ZOR_REP_PDF)

@@ -2022,9 +2022,13 @@ TEST_F(PdfSweepTest, EachPagesWordsThroughTextPdfAndAfpOutput)
     const struct {
         const char* name;
         bool text;   // text output as pdftotext reads the input (math: "qi" read as "q i")
-        bool afpPdf; // AFP written as PDF too (math: typewriter text in the resident sans;
-                     // letterspaced: letters of the resident font's widths at the input's places)
-    } pages[] = {{"super", true, true}, {"math", false, false}, {"letterspaced", true, false}};
+        bool afpPdf; // AFP written as PDF too (math: the exponent set half a point after its
+                     // letter, which the resident font's wider letter reaches; letterspaced:
+                     // letters of the resident font's widths at the input's places)
+        const char* afpPdfHas; // else a word it holds: text of fixed pitch in the resident Courier
+    } pages[] = {{"super", true, true, nullptr},
+                 {"math", false, false, "typewriter_text(area);"},
+                 {"letterspaced", true, false, nullptr}};
     for (const auto& page : pages) {
         SCOPED_TRACE(page.name);
         const std::string pdf = input(sweep(page.name), page.name);
@@ -2059,7 +2063,7 @@ TEST_F(PdfSweepTest, EachPagesWordsThroughTextPdfAndAfpOutput)
             SCOPED_TRACE("AFP read back");
             expectSameWords(path("ours.txt"), path("back.txt"));
         }
-        if (!page.afpPdf)
+        if (!page.afpPdf && page.afpPdfHas == nullptr)
             continue;
         const std::string afp = path("afp/") + page.name;
         std::vector<std::string> args = {"-PDF", "-op:" + path("out"), afp + ".afp"};
@@ -2068,6 +2072,10 @@ TEST_F(PdfSweepTest, EachPagesWordsThroughTextPdfAndAfpOutput)
         std::remove((path("out/") + page.name + ".pdf").c_str());
         ASSERT_EQ(0, run(args));
         SCOPED_TRACE("AFP written as PDF");
-        expectSameWords(expected, pdftotext(path("out/") + page.name + ".pdf", "afp-pdf.txt"));
+        const std::string afpPdf = pdftotext(path("out/") + page.name + ".pdf", "afp-pdf.txt");
+        if (page.afpPdf)
+            expectSameWords(expected, afpPdf);
+        else
+            EXPECT_THAT(vmrReadFile(afpPdf), HasSubstr(page.afpPdfHas));
     }
 }
