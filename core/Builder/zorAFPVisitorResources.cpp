@@ -324,7 +324,9 @@ zor::ResFont* zorAFPVisitor::getResidentResFont(zorAFPFont* font, const char* co
     for (char& c : names)
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     auto has = [&](const char* word) { return names.find(word) != std::string::npos; };
-    const char* family = has("courier") || has("mono") ? "CZ4"
+    // Descriptor flags as PDF fonts give them: bit 1 for a fixed pitch.
+    const bool fixedPitch = (font->getFontFlags() & 1) != 0;
+    const char* family = has("courier") || has("mono") || fixedPitch ? "CZ4"
                          : (has("times") || has("serif") || has("roman")) && !has("sans") ? "CZN"
                                                                                            : "CZH";
     const bool bold = font->isBold() || has("bold");

@@ -442,6 +442,9 @@ private:
         bool single;           // one glyph
     };
     std::vector<LinePiece> linePieces;
+    // Joins the letters of the line's pieces [from, to) where they are
+    // letters set apart one by one.
+    void joinLetterSpaced(const std::vector<LinePiece>& line, size_t from, size_t to);
     // Joins the letters of a letter-spaced line as readers do and starts a
     // new line; forget drops the line unjudged (its runs are gone).
     void endLetterSpacedLine(bool forget = false);

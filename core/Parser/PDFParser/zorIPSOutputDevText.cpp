@@ -801,6 +801,9 @@ const double BLANK_GAP = 0.03;
 // narrowest gap, and never at this share of the font size or more.
 const double LETTER_SPACED_JOIN = 1.3;
 const double LETTER_SPACED_MOST = 0.4;
+// A gap of this many times the font size parts a line into stretches that
+// are judged on their own.
+const double LETTER_SPACED_APART = 1.0;
 // Runs further apart on their line, or further back, than this many font
 // sizes are placed by their positions alone: columns, tab stops, text set
 // over text.
@@ -967,18 +970,37 @@ void zorIPSOutputDev::endLetterSpacedLine(bool forget)
     line.swap(linePieces);
     if (forget || line.size() < 2)
         return;
+    // A line of letters set apart one by one that a gap of a font size or
+    // more parts (the words of a heading set far apart): readers take its
+    // stretches as lines of their own, each judged by its own letter
+    // spacing. A line with a word of several glyphs is no such line.
+    if (!std::all_of(line.begin(), line.end(), [](const LinePiece& p) { return p.single; }))
+        return;
+    size_t from = 0;
+    for (size_t i = 1; i <= line.size(); ++i) {
+        if (i < line.size() && !(line[i].gap >= LETTER_SPACED_APART * line[i].size))
+            continue;
+        joinLetterSpaced(line, from, i);
+        from = i;
+    }
+}
+
+void zorIPSOutputDev::joinLetterSpaced(const std::vector<LinePiece>& line, size_t from, size_t to)
+{
+    if (to - from < 2)
+        return;
     // Every word one glyph, of one size, and spacing (not only blanks)
     // parting some: letters set apart one by one. Readers judge such a
     // line whole: its glyphs are one word below 1.3 times the line's
     // narrowest gap (and never at 0.4 of the font size or more), so two
     // letters set apart are one word as well.
-    const double size = line.front().size;
+    const double size = line[from].size;
     bool spaced = false;
     double narrowest = -1;
-    for (size_t i = 0; i < line.size(); ++i) {
+    for (size_t i = from; i < to; ++i) {
         if (!line[i].single || std::fabs(line[i].size - size) > 0.01 * size)
             return;
-        if (i == 0)
+        if (i == from)
             continue;
         spaced = spaced || !line[i].blanks;
         narrowest = narrowest < 0 ? line[i].gap : std::min(narrowest, line[i].gap);
@@ -988,7 +1010,7 @@ void zorIPSOutputDev::endLetterSpacedLine(bool forget)
     const double joinBelow = std::min(LETTER_SPACED_JOIN * narrowest, LETTER_SPACED_MOST * size);
     // The words of each run that go on from the word before it.
     std::vector<std::pair<zorTextObject*, std::vector<const LinePiece*>>> joined;
-    for (size_t i = 1; i < line.size(); ++i) {
+    for (size_t i = from + 1; i < to; ++i) {
         const LinePiece& p = line[i];
         if (p.blanks || !(p.gap < joinBelow))
             continue;
@@ -1087,6 +1109,9 @@ void zorIPSOutputDev::drawString(GfxState* state, const GooString* s)
         afpFont->setFontType(headerType >= 0 ? headerType : type);
         afpFont->setBold(bold);
         afpFont->setItalic(italic);
+        // Its descriptor's flags: a font of fixed pitch whose name says
+        // nothing of it (TeX Gyre Cursor) is one all the same.
+        afpFont->setFontFlags(static_cast<uint64_t>(font->getFlags()));
         // The outputs treat a PDF font as an outline font.
         zorFontRepresentation* representation = afpFont->getIPFontRepresentation();
         if (representation != nullptr && representation->getType() == ZOR_REP_PDF)

@@ -2006,3 +2006,76 @@ TEST_F(PdfSweepTest, EmbeddedProgramsAreCarriedAsProgramsOfTheirKind)
         }
     }
 }
+
+// Each page's words as pdftotext reads the input, through the outputs that
+// keep them: text output, PDF output, and AFP output read back as text (the
+// words of our own text output, but for the pieces of big delimiters, which
+// AFP output draws) and written on as PDF (as pdftotext reads that).
+// Footnote numbers, powers and indices raised or lowered inside their words
+// stay there through AFP, where the printer's fonts are not the input's and
+// a reader of the AFP knows no widths; exponents and signs set apart from
+// their neighbours on a baseline of their own stay apart; a heading set
+// letter by letter reads as its words, each stretch of the line that a
+// word gap of an em parts judged by its own letter spacing.
+TEST_F(PdfSweepTest, EachPagesWordsThroughTextPdfAndAfpOutput)
+{
+    const struct {
+        const char* name;
+        bool text;   // text output as pdftotext reads the input (math: "qi" read as "q i")
+        bool afpPdf; // AFP written as PDF too (math: the exponent set half a point after its
+                     // letter, which the resident font's wider letter reaches; letterspaced:
+                     // letters of the resident font's widths at the input's places)
+        const char* afpPdfHas; // else a word it holds: text of fixed pitch in the resident Courier
+    } pages[] = {{"super", true, true, nullptr},
+                 {"math", false, false, "typewriter_text(area);"},
+                 {"letterspaced", true, false, nullptr}};
+    for (const auto& page : pages) {
+        SCOPED_TRACE(page.name);
+        const std::string pdf = input(sweep(page.name), page.name);
+        const std::string expected = pdftotext(pdf, std::string(page.name) + ".expected");
+        const std::string text = path(std::string(page.name) + ".txt");
+        ASSERT_EQ(0, run({"-pdfin", "-ASCII", pdf}));
+        if (page.text)
+            expectSameWords(expected, text);
+        zpdfRun("rm -rf '" + path("out") + "' '" + path("afp") + "'; mkdir '" + path("out") + "'");
+        ASSERT_EQ(0, run({"-pdfin", "-PDF", "-op:" + path("out"), pdf}));
+        expectSameWords(expected, pdftotext(path("out/") + page.name + ".pdf", "pdf.txt"));
+
+        // Our text's words without the signs of the private use area.
+        std::string ours;
+        for (const char c : vmrReadFile(text)) {
+            // U+E000 to U+F8FF: EE xx xx, EF 80..A3 xx.
+            const auto b = static_cast<unsigned char>(c);
+            const size_t n = ours.size();
+            const bool privateUse = n >= 2 && (static_cast<unsigned char>(ours[n - 2]) == 0xEE ||
+                                               (static_cast<unsigned char>(ours[n - 2]) == 0xEF &&
+                                                static_cast<unsigned char>(ours[n - 1]) <= 0xA3));
+            if (privateUse && (b & 0xC0) == 0x80 && (static_cast<unsigned char>(ours[n - 1]) & 0xC0) == 0x80) {
+                ours.replace(n - 2, 2, " ");
+                continue;
+            }
+            ours += c;
+        }
+        vmrWriteFile(path("ours.txt"), std::vector<unsigned char>(ours.begin(), ours.end()));
+        const std::string back = afpReadBack(pdf, page.name);
+        vmrWriteFile(path("back.txt"), std::vector<unsigned char>(back.begin(), back.end()));
+        {
+            SCOPED_TRACE("AFP read back");
+            expectSameWords(path("ours.txt"), path("back.txt"));
+        }
+        if (!page.afpPdf && page.afpPdfHas == nullptr)
+            continue;
+        const std::string afp = path("afp/") + page.name;
+        std::vector<std::string> args = {"-PDF", "-op:" + path("out"), afp + ".afp"};
+        if (!vmrReadFile(afp + ".rgp").empty())
+            args.insert(args.begin(), "-rf:" + afp + ".rgp");
+        std::remove((path("out/") + page.name + ".pdf").c_str());
+        ASSERT_EQ(0, run(args));
+        SCOPED_TRACE("AFP written as PDF");
+        const std::string afpPdf = pdftotext(path("out/") + page.name + ".pdf", "afp-pdf.txt");
+        if (page.afpPdf)
+            expectSameWords(expected, afpPdf);
+        else
+            EXPECT_THAT(vmrReadFile(afpPdf), HasSubstr(page.afpPdfHas));
+    }
+}
