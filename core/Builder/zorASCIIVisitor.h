@@ -293,6 +293,12 @@ private:
     // The run being placed: its letters, and whether they are its converted
     // text's characters one by one (so that its bytes as read measure them).
     std::u32string runLetters;
+    // The code points of the run being placed, kept from run to run.
+    std::vector<int> runCodePoints;
+    // The metrics of the run's font and the width of its blank, found for
+    // its first segment (null and negative until then).
+    zorAFPTextMetrics* runMetrics = nullptr;
+    double runSpaceWidth = -1;
     bool runAligned = false;
 };
 
