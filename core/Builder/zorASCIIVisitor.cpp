@@ -444,48 +444,44 @@ void zorASCIIVisitor::takeLetters(zorTextObject* text)
     text->getCodePoints(runCodePoints);
     runMetrics = nullptr;
     runSpaceWidth = -1;
+    runCell = -1;
     const std::vector<int>& own = runCodePoints;
     const char* reading = text->getReadingText();
     auto cell = [](int u) { return u < 0x20 || (u >= 0x7F && u <= 0x9F) ? U' ' : static_cast<char32_t>(u); };
-    runLetters.clear();
     // Whether a letter of a right-to-left script may be among them.
     bool turnable = false;
     size_t letterCount = 0;
+    int highest = 0;
+    for (int u : own)
+        highest = std::max(highest, u);
     if (reading != nullptr) {
         const std::vector<int> letters = readingLetters(reading, own);
+        runLetters.clear();
         runLetters.reserve(letters.size());
         for (int u : letters) {
             runLetters += cell(u);
             turnable = turnable || u >= 0x0590;
         }
         letterCount = letters.size();
+    } else if (highest < 0x0590) {
+        // Most runs: neither ligatures nor right-to-left letters, each code
+        // point a cell as it stands.
+        runLetters.assign(own.begin(), own.end());
+        for (char32_t& u : runLetters)
+            u = cell(static_cast<int>(u));
+        letterCount = runLetters.size();
     } else {
         // Ligatures (U+FB00 to U+FB06) are spelled out in their letters.
         static const char* const ligatures[] = {"ff", "fi", "fl", "ffi", "ffl", "st", "st"};
-        runLetters.resize(own.size());
-        char32_t* out = &runLetters[0];
-        size_t i = 0;
-        for (; i < own.size(); ++i) {
-            const int u = own[i];
-            if (u >= 0x0590) {
-                if (u >= 0xFB00 && u <= 0xFB06)
-                    break;
-                turnable = true;
+        runLetters.clear();
+        for (int u : own) {
+            if (u >= 0xFB00 && u <= 0xFB06) {
+                for (const char* l = ligatures[u - 0xFB00]; *l != '\0'; ++l)
+                    runLetters += static_cast<char32_t>(*l);
+                continue;
             }
-            out[i] = cell(u);
-        }
-        if (i < own.size()) {
-            runLetters.resize(i);
-            for (; i < own.size(); ++i) {
-                const int u = own[i];
-                if (u >= 0xFB00 && u <= 0xFB06) {
-                    for (const char* l = ligatures[u - 0xFB00]; *l != '\0'; ++l)
-                        runLetters += static_cast<char32_t>(*l);
-                    continue;
-                }
-                turnable = turnable || u >= 0x0590;
-                runLetters += cell(u);
-            }
+            turnable = turnable || u >= 0x0590;
+            runLetters += cell(u);
         }
         letterCount = runLetters.size();
     }
@@ -523,18 +519,21 @@ bool zorASCIIVisitor::toReadingOrder(std::u32string& letters)
 
 void zorASCIIVisitor::appendCells(const char32_t* cells, size_t n)
 {
-    // ASCII letters are their own byte, written straight into room made
-    // for the whole row; a letter beyond them is encoded with the rest.
-    const size_t at = pageText.size();
-    pageText.resize(at + n);
-    char* out = &pageText[at];
-    size_t i = 0;
-    for (; i < n && cells[i] < 0x80; ++i)
-        out[i] = static_cast<char>(cells[i]);
-    if (i == n)
+    // A row of ASCII letters (most rows) is its bytes, written straight
+    // into room made for the whole row; a row with other letters is
+    // encoded letter by letter.
+    char32_t any = 0;
+    for (size_t i = 0; i < n; ++i)
+        any |= cells[i];
+    if (any < 0x80) {
+        const size_t at = pageText.size();
+        pageText.resize(at + n);
+        char* out = &pageText[at];
+        for (size_t i = 0; i < n; ++i)
+            out[i] = static_cast<char>(cells[i]);
         return;
-    pageText.resize(at + i);
-    for (; i < n; ++i) {
+    }
+    for (size_t i = 0; i < n; ++i) {
         if (cells[i] < 0x80)
             pageText += static_cast<char>(cells[i]);
         else
@@ -668,7 +667,9 @@ void zorASCIIVisitor::placeSegment(zorTextObject* text, const char32_t* chars, i
     flow.row = currentRow;
     flow.endColumn = currentColumn + n;
     flow.startX = x;
-    flow.cellWidth = runCellWidth(text);
+    if (runCell < 0)
+        runCell = runCellWidth(text);
+    flow.cellWidth = runCell;
     flow.chars = n;
     flow.endsWithBlank = chars[n - 1] == ' ';
     flow.blanks = 0;
@@ -1096,7 +1097,7 @@ char32_t* zorASCIIVisitor::touchRow(int64_t r, int64_t reach)
         slot = static_cast<int32_t>(touchedRows.size());
         touchedRows.push_back(r);
         rowReach.push_back(0);
-        rowCells.append(static_cast<size_t>(columns), ' ');
+        rowCells.resize(rowCells.size() + static_cast<size_t>(columns), U' ');
     }
     int64_t& reached = rowReach[static_cast<size_t>(slot)];
     if (reach > reached)
