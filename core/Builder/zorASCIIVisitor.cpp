@@ -973,19 +973,35 @@ void zorASCIIVisitor::writeTextToBuffer(const char32_t* text, int n, int orienta
 {
     if (!hasGrid || text == nullptr || n <= 0)
         return;
-    // Text already in a cell stays: a run along a row that would land on
-    // it moves on (the other column of an index, a leader run long).
-    if (orientation == 0 && !inAsciiInfo && n < columns && currentRow >= 0 && currentRow < rows &&
-        currentColumn >= 0 && !makeRoomAlongRow(text, n))
-        return;
-    if (orientation == 0 && !inAsciiInfo && currentRow >= 0 && currentRow < rows && currentColumn >= 0 &&
-        currentColumn <= columns - static_cast<int64_t>(n)) {
-        // The common case: a run along a row that fits in it fills the
-        // row's blank cells.
+    const bool alongRow = orientation == 0 && !inAsciiInfo && currentRow >= 0 && currentRow < rows && currentColumn >= 0;
+    // The common case: a run along a row that fits in it and meets no
+    // other text there fills the row's blank cells.
+    auto fill = [&]() {
         char32_t* cells = touchRow(currentRow, currentColumn + n) + currentColumn;
         for (int j = 0; j < n; ++j)
             if (cells[j] == U' ')
                 cells[j] = text[j];
+    };
+    if (alongRow && currentColumn <= columns - static_cast<int64_t>(n)) {
+        const int32_t slot = rowSlot[static_cast<size_t>(currentRow)];
+        bool clash = false;
+        if (slot >= 0 && n < columns) {
+            const char32_t* cells = &rowCells[static_cast<size_t>(slot) * static_cast<size_t>(columns) +
+                                              static_cast<size_t>(currentColumn)];
+            for (int j = 0; j < n && !clash; ++j)
+                clash = cells[j] != U' ' && text[j] != U' ' && cells[j] != text[j];
+        }
+        if (!clash) {
+            fill();
+            return;
+        }
+    }
+    // Text already in a cell stays: a run along a row that would land on
+    // it moves on (the other column of an index, a leader run long).
+    if (alongRow && n < columns && !makeRoomAlongRow(text, n))
+        return;
+    if (alongRow && currentColumn <= columns - static_cast<int64_t>(n)) {
+        fill();
         return;
     }
     const int64_t cols = columns;
