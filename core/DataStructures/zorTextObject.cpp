@@ -335,12 +335,6 @@ void zorTextObject::fillCodePageUsedChar()
     for (unsigned short i = 0; i < end && shown[i] != 0; ++i) {
         const int code = shown[i];
         const unsigned char afpByte = static_cast<unsigned char>(read[i]);
-        // Mostly codes counted before: the bytes are noted, and only a
-        // code used for the first time is counted and named.
-        own->afpCodePoint[afpByte] = afpByte;
-        record->afpCodePoint[code] = afpByte;
-        if (own->usage[afpByte] != -1 && record->usage[code] != -1)
-            continue;
         if (countCode(own, afpByte, afpByte))
             nameCode(own, afpByte, afpByte);
         if (countCode(record, code, afpByte))
