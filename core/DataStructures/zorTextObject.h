@@ -129,6 +129,9 @@ public:
     // as Windows-1252. Lost characters of the converted text ('?' for one
     // Windows-1252 lacks) are found again this way.
     std::vector<int> getCodePoints() const;
+    // The same into out (cleared first), whose storage a caller that reads
+    // run after run keeps.
+    void getCodePoints(std::vector<int>& out) const;
     // The characters a reader extracts from a run whose own characters are
     // own (its code points, or a part of them): a ligature character
     // (U+FB00 to U+FB06) spelled out in its letters; where the run has a
