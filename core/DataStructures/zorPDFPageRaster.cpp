@@ -667,7 +667,8 @@ void zorPDFPage::keepTextOverRasterBlocks()
             if (keep) {
                 text->setRasterize(false);
                 text->setOverRaster(true);
-                stringsOverRaster[text->getShowOrdinal()] = text->getShownBytes();
+                for (const auto& shown : text->getShownStrings())
+                    stringsOverRaster[shown.first] = shown.second;
                 continue;
             }
         }

@@ -112,6 +112,8 @@ void zorIPSOutputDev::startPage(int pageNum, GfxState* state, XRef*)
 {
     releaseUnheldImages();
     shownStrings = 0;
+    // Glyphs held when the last page ended without its end: not this page's.
+    held = HeldGlyphs();
     if (pdfInfo())
         logStream->log("Begin page (%d): ", pageNum);
     if (pageNum < 1 || state == nullptr || page == nullptr) {
@@ -169,6 +171,7 @@ void zorIPSOutputDev::startPage(int pageNum, GfxState* state, XRef*)
 
 void zorIPSOutputDev::endPage()
 {
+    flushGlyphs();
     if (pdfInfo())
         logStream->log("End page\r\n");
     chkAndEndClipping();
@@ -182,6 +185,7 @@ void zorIPSOutputDev::endPage()
 
 void zorIPSOutputDev::saveState(GfxState* state)
 {
+    flushGlyphs();
     // A saved state costs the engine memory until it is restored.
     spend();
     if (state == nullptr || !devTest())
@@ -193,6 +197,7 @@ void zorIPSOutputDev::saveState(GfxState* state)
 
 void zorIPSOutputDev::restoreState(GfxState* state)
 {
+    flushGlyphs();
     if (state == nullptr)
         return;
     if (clipBegin != nullptr) {
@@ -257,12 +262,14 @@ void zorIPSOutputDev::updateStrokeColor(GfxState* state)
 
 void zorIPSOutputDev::updateCharSpace(GfxState* state)
 {
+    flushGlyphs();
     if (state != nullptr)
         charSpaceChanged = true;
 }
 
 void zorIPSOutputDev::updateWordSpace(GfxState* state)
 {
+    flushGlyphs();
     if (state != nullptr)
         wordSpaceChanged = true;
 }
