@@ -667,8 +667,9 @@ void zorPDFPage::keepTextOverRasterBlocks()
             if (keep) {
                 text->setRasterize(false);
                 text->setOverRaster(true);
-                for (const auto& shown : text->getShownStrings())
-                    stringsOverRaster[shown.first] = shown.second;
+                stringsOverRaster[text->getShowOrdinal()] = text->getShownBytes();
+                for (const auto& joined : text->getJoinedStrings())
+                    stringsOverRaster[joined.first] = joined.second;
                 continue;
             }
         }

@@ -75,14 +75,20 @@ public:
     // position alone places it), as part of the same word, or a word apart
     // though no blank stands between the two.
     enum Seam : unsigned char { SEAM_UNJUDGED = 0, SEAM_JOINED = 1, SEAM_BLANK = 2 };
-    // The strings of the page the run shows: where each stands among the
-    // strings its page shows, counted from 0 in drawing order, and its
-    // bytes as the page shows them. One string, or the glyphs a page
-    // placed one string each that the run joins.
-    void setShownStrings(std::vector<std::pair<int, std::string>> strings) { shownStrings = std::move(strings); }
-    const std::vector<std::pair<int, std::string>>& getShownStrings() const { return shownStrings; }
-    // The first string's place (-1: not shown from a page's content).
-    int getShowOrdinal() const { return shownStrings.empty() ? -1 : shownStrings.front().first; }
+    // Where its string stands among the strings its page shows, counted
+    // from 0 in drawing order (-1: not shown from a page's content).
+    void setShowOrdinal(int n, std::string bytes)
+    {
+        showOrdinal = n;
+        shownBytes = std::move(bytes);
+    }
+    int getShowOrdinal() const { return showOrdinal; }
+    // The string's bytes as the page shows them.
+    const std::string& getShownBytes() const { return shownBytes; }
+    // The further strings of a run that joins glyphs a page placed one
+    // string each: each one's place among the page's strings and its bytes.
+    void setJoinedStrings(std::vector<std::pair<int, std::string>> strings) { joinedStrings = std::move(strings); }
+    const std::vector<std::pair<int, std::string>>& getJoinedStrings() const { return joinedStrings; }
     // Put in a raster block only by what lies around it: the block leaves
     // its glyphs out and the text is written over the block.
     void setOverRaster(bool b) { overRaster = b; }
@@ -279,7 +285,9 @@ private:
     std::vector<unsigned short> wordBreaks;
     std::vector<std::pair<unsigned short, std::string>> spelledChars;
     Seam seamBefore = SEAM_UNJUDGED;
-    std::vector<std::pair<int, std::string>> shownStrings;
+    int showOrdinal = -1;
+    std::string shownBytes;
+    std::vector<std::pair<int, std::string>> joinedStrings;
     bool overRaster = false;
     bool rasterizedItself = false;
     bool invisible = false;

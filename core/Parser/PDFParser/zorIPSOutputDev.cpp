@@ -114,6 +114,7 @@ void zorIPSOutputDev::startPage(int pageNum, GfxState* state, XRef*)
     shownStrings = 0;
     // Glyphs held when the last page ended without its end: not this page's.
     held = HeldGlyphs();
+    heldApart = 0;
     if (pdfInfo())
         logStream->log("Begin page (%d): ", pageNum);
     if (pageNum < 1 || state == nullptr || page == nullptr) {

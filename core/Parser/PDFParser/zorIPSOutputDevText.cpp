@@ -1078,6 +1078,19 @@ void deviceStep(GfxState* state, double advance, double* x, double* y)
 
 bool zorIPSOutputDev::holdGlyph(GfxState* state, GfxFont* font, const GooString* s, int ordinal)
 {
+    // Only text output reads runs without drawing their glyphs: the
+    // outputs that draw them set a run's glyphs at its font's advances in
+    // the run's rounded size, where the page placed each of them.
+    zorIni* ini = settings();
+    if (ini == nullptr || ini->getOutputFormat() != zorIni::OUT_ASCII || heldApart >= HELD_APART_MOST)
+        return false;
+    // A baseline along the page's axes: text set at another angle is
+    // read glyph by glyph, as the page places it.
+    const double* tm = state->getTextMat();
+    const double* ctm = state->getCTM();
+    const double alongX = tm[0] * ctm[0] + tm[1] * ctm[2], alongY = tm[0] * ctm[1] + tm[1] * ctm[3];
+    if ((alongX == 0) == (alongY == 0))
+        return false;
     const int render = state->getRender();
     if (font->getType() == fontType3 || font->getWMode() == 1 || (render != 0 && render != 3) ||
         state->getFillColorSpace() == nullptr || state->getFillColorSpace()->getMode() == csPattern)
@@ -1097,6 +1110,7 @@ bool zorIPSOutputDev::holdGlyph(GfxState* state, GfxFont* font, const GooString*
     held.strings.emplace_back(ordinal, s->toStr());
     held.endX = x + stepX;
     held.endY = y + stepY;
+    ++heldApart;
     return true;
 }
 
@@ -1139,6 +1153,7 @@ bool zorIPSOutputDev::joinGlyph(GfxState* state, GfxFont* font, const GooString*
     held.endY += stepY;
     held.bytes.append(s->c_str(), static_cast<size_t>(s->getLength()));
     held.strings.emplace_back(ordinal, s->toStr());
+    heldApart = 0;
     return true;
 }
 
@@ -1150,7 +1165,10 @@ void zorIPSOutputDev::flushGlyphs()
     std::vector<std::pair<int, std::string>> strings;
     strings.swap(held.strings);
     const GooString joined(held.bytes);
-    showString(state.get(), &joined, std::move(strings));
+    const int ordinal = strings.front().first;
+    std::string first = std::move(strings.front().second);
+    strings.erase(strings.begin());
+    showString(state.get(), &joined, ordinal, std::move(first), std::move(strings));
 }
 
 void zorIPSOutputDev::drawString(GfxState* state, const GooString* s)
@@ -1175,12 +1193,14 @@ void zorIPSOutputDev::drawString(GfxState* state, const GooString* s)
     if (joinGlyph(state, font, s, ordinal))
         return;
     flushGlyphs();
-    if (holdGlyph(state, font, s, ordinal))
+    // A code is at most four bytes: a longer string is more than one glyph.
+    if (s->getLength() <= 4 && holdGlyph(state, font, s, ordinal))
         return;
-    showString(state, s, {{ordinal, s->toStr()}});
+    showString(state, s, ordinal, s->toStr(), {});
 }
 
-void zorIPSOutputDev::showString(GfxState* state, const GooString* s, std::vector<std::pair<int, std::string>> strings)
+void zorIPSOutputDev::showString(GfxState* state, const GooString* s, int ordinal, std::string shownBytes,
+                                 std::vector<std::pair<int, std::string>> joined)
 {
     zorIni* ini = settings();
     GfxFont* font = state->getFont().get();
@@ -1414,7 +1434,8 @@ void zorIPSOutputDev::showString(GfxState* state, const GooString* s, std::vecto
         text->setCIDs(chars.charIDs.data(), static_cast<int>(chars.size()));
     text->setFontBBox(font->getFontBBox());
     text->setBBox(shownStringBox(state, font, s));
-    text->setShownStrings(std::move(strings));
+    text->setShowOrdinal(ordinal, std::move(shownBytes));
+    text->setJoinedStrings(std::move(joined));
     page->addObject(text);
     // Text in a font that cannot stay text (other font types, other CMaps)
     // is drawn from the page.

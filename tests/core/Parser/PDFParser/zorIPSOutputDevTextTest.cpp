@@ -190,6 +190,7 @@ std::vector<std::string> objectTexts(zorDocument* doc)
 // strings and its bytes.
 TEST_F(PDFTextTest, GlyphsPlacedOneByOneJoinIntoRuns)
 {
+    ini()->setOutputFormat(zorIni::OUT_ASCII);
     // Helvetica 12: H 8.664, e and o 6.672, l 2.664, blank 3.336, W 11.328,
     // r 3.996 points.
     std::unique_ptr<zorDocument> doc = parse(helveticaPage(
@@ -206,10 +207,11 @@ TEST_F(PDFTextTest, GlyphsPlacedOneByOneJoinIntoRuns)
     auto* page = dynamic_cast<zorPDFPage*>(doc->getPage(0));
     auto* run = dynamic_cast<zorTextObject*>(page->getObjectList()->getFirst()->getInfo());
     ASSERT_NE(nullptr, run);
-    const std::vector<std::pair<int, std::string>> strings = {{0, "H"}, {1, "e"}, {2, "l"}, {3, "l"},
-                                                              {4, "o"}, {5, " "}, {6, "W"}, {7, "o"},
-                                                              {8, "r"}, {9, "l"}, {10, "d"}};
-    EXPECT_EQ(strings, run->getShownStrings());
+    EXPECT_EQ(0, run->getShowOrdinal());
+    EXPECT_EQ("H", run->getShownBytes());
+    const std::vector<std::pair<int, std::string>> strings = {{1, "e"}, {2, "l"}, {3, "l"}, {4, "o"}, {5, " "},
+                                                              {6, "W"}, {7, "o"}, {8, "r"}, {9, "l"}, {10, "d"}};
+    EXPECT_EQ(strings, run->getJoinedStrings());
     // Its words where the page placed them, its box from H to the end of d:
     // 62.0 points of Helvetica 12.
     const std::vector<zorTextObject::PlacedWord>& words = run->getPlacedWords();
@@ -223,6 +225,7 @@ TEST_F(PDFTextTest, GlyphsPlacedOneByOneJoinIntoRuns)
 // and what the page draws between them keeps its place.
 TEST_F(PDFTextTest, GlyphsPlacedOneByOneStayApart)
 {
+    ini()->setOutputFormat(zorIni::OUT_ASCII);
     // A 8.004 points of Helvetica 12.
     const struct {
         const char* what;
@@ -241,6 +244,14 @@ TEST_F(PDFTextTest, GlyphsPlacedOneByOneStayApart)
         {"a path between", "ET 0 0 50 20 re f BT /F1 12 Tf 80.004 700 Td", {"A", "-", "B"}},
         {"the state restored", "ET Q q BT /F1 12 Tf 80.004 700 Td", {"A", "B"}},
     };
+    // Outputs that draw the glyphs keep each where the page placed it.
+    for (const uint64_t format : {zorIni::OUT_PDF, zorIni::OUT_PNG, zorIni::OUT_AFP}) {
+        ini()->setOutputFormat(format);
+        std::unique_ptr<zorDocument> doc = parse(helveticaPage("BT /F1 12 Tf 72 700 Td (A) Tj 8.004 0 Td (B) Tj ET\n"));
+        ASSERT_TRUE(doc);
+        EXPECT_EQ(std::vector<std::string>({"A", "B"}), objectTexts(doc.get())) << format;
+    }
+    ini()->setOutputFormat(zorIni::OUT_ASCII);
     for (const auto& c : cases) {
         std::unique_ptr<zorDocument> doc =
             parse(helveticaPage(std::string("q BT /F1 12 Tf 72 700 Td (A) Tj ") + c.between + " (B) Tj ET Q\n"));
