@@ -85,6 +85,10 @@ public:
     int getShowOrdinal() const { return showOrdinal; }
     // The string's bytes as the page shows them.
     const std::string& getShownBytes() const { return shownBytes; }
+    // The further strings of a run that joins glyphs a page placed one
+    // string each: each one's place among the page's strings and its bytes.
+    void setJoinedStrings(std::vector<std::pair<int, std::string>> strings) { joinedStrings = std::move(strings); }
+    const std::vector<std::pair<int, std::string>>& getJoinedStrings() const { return joinedStrings; }
     // Put in a raster block only by what lies around it: the block leaves
     // its glyphs out and the text is written over the block.
     void setOverRaster(bool b) { overRaster = b; }
@@ -286,6 +290,7 @@ private:
     Seam seamBefore = SEAM_UNJUDGED;
     int showOrdinal = -1;
     std::string shownBytes;
+    std::vector<std::pair<int, std::string>> joinedStrings;
     bool overRaster = false;
     bool rasterizedItself = false;
     bool invisible = false;

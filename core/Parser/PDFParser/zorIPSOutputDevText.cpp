@@ -1050,6 +1050,149 @@ void zorIPSOutputDev::joinLetterSpaced(const std::vector<LinePiece>& line, size_
 
 // ================================================================ drawString
 
+// ================================================================ glyphs placed one by one
+
+namespace {
+
+// A glyph goes on from the glyphs held when it starts where their advances
+// end within this share of the font size, on their baseline: far less than
+// a gap readers part words at, and the glyphs of the joined run stand
+// where the page placed them within it (makers that place every glyph
+// round each advance to a small fraction of a pixel).
+const double GLYPH_JOIN = 0.01;
+// The most glyphs one run joins.
+const size_t GLYPHS_JOINED_MOST = 512;
+
+bool sameMatrix(const double* a, const double* b, int n)
+{
+    for (int i = 0; i < n; ++i)
+        if (a[i] != b[i])
+            return false;
+    return true;
+}
+
+// The advance along the baseline, in text space, of a string that is one
+// glyph (the engine's spacing rules); false for any other string.
+bool oneGlyphAdvance(GfxState* state, GfxFont* font, const GooString* s, double* advance)
+{
+    CharCode code = 0;
+    const Unicode* u = nullptr;
+    int uLen = 0;
+    double dx = 0, dy = 0, ox = 0, oy = 0;
+    const char* p = s->c_str();
+    const int n = font->getNextChar(p, s->getLength(), &code, &u, &uLen, &dx, &dy, &ox, &oy);
+    if (n <= 0 || n != s->getLength())
+        return false;
+    const double wordSpace = n == 1 && *p == ' ' ? state->getWordSpace() : 0;
+    *advance = (dx * state->getFontSize() + state->getCharSpace() + wordSpace) * state->getHorizScaling();
+    return true;
+}
+
+// The device step of a text-space advance along the baseline.
+void deviceStep(GfxState* state, double advance, double* x, double* y)
+{
+    double ux = 0, uy = 0;
+    state->textTransformDelta(advance, 0, &ux, &uy);
+    state->transformDelta(ux, uy, x, y);
+}
+
+} // namespace
+
+bool zorIPSOutputDev::holdGlyph(GfxState* state, GfxFont* font, const GooString* s, int ordinal)
+{
+    // Only text output reads runs without drawing their glyphs: the
+    // outputs that draw them set a run's glyphs at its font's advances in
+    // the run's rounded size, where the page placed each of them.
+    zorIni* ini = settings();
+    if (ini == nullptr || ini->getOutputFormat() != zorIni::OUT_ASCII || heldApart >= HELD_APART_MOST)
+        return false;
+    // A baseline along the page's axes: text set at another angle is
+    // read glyph by glyph, as the page places it.
+    const double* tm = state->getTextMat();
+    const double* ctm = state->getCTM();
+    const double alongX = tm[0] * ctm[0] + tm[1] * ctm[2], alongY = tm[0] * ctm[1] + tm[1] * ctm[3];
+    if ((alongX == 0) == (alongY == 0))
+        return false;
+    const int render = state->getRender();
+    if (font->getType() == fontType3 || font->getWMode() == 1 || (render != 0 && render != 3) ||
+        state->getFillColorSpace() == nullptr || state->getFillColorSpace()->getMode() == csPattern)
+        return false;
+    double advance = 0;
+    if (!oneGlyphAdvance(state, font, s, &advance))
+        return false;
+    double x = 0, y = 0, stepX = 0, stepY = 0;
+    state->transform(state->getCurX(), state->getCurY(), &x, &y);
+    deviceStep(state, advance, &stepX, &stepY);
+    if (!std::isfinite(x + y + stepX + stepY))
+        return false;
+    // With its own path: a copy without shares the page's.
+    held.state.reset(state->copy(true));
+    held.bytes.assign(s->c_str(), static_cast<size_t>(s->getLength()));
+    held.strings.clear();
+    held.strings.emplace_back(ordinal, s->toStr());
+    held.endX = x + stepX;
+    held.endY = y + stepY;
+    ++heldApart;
+    return true;
+}
+
+bool zorIPSOutputDev::joinGlyph(GfxState* state, GfxFont* font, const GooString* s, int ordinal)
+{
+    GfxState* first = held.state.get();
+    if (first == nullptr || held.strings.size() >= GLYPHS_JOINED_MOST || first->getFont().get() != font ||
+        first->getFontSize() != state->getFontSize() || !sameMatrix(first->getTextMat(), state->getTextMat(), 4) ||
+        !sameMatrix(first->getCTM(), state->getCTM(), 6) || first->getCharSpace() != state->getCharSpace() ||
+        first->getWordSpace() != state->getWordSpace() || first->getHorizScaling() != state->getHorizScaling() ||
+        first->getRise() != state->getRise() || first->getRender() != state->getRender())
+        return false;
+    GfxColorSpace* space = state->getFillColorSpace();
+    GfxColorSpace* firstSpace = first->getFillColorSpace();
+    if (space == nullptr || space != firstSpace) {
+        if (space == nullptr || firstSpace == nullptr || space->getMode() != firstSpace->getMode() ||
+            space->getNComps() != firstSpace->getNComps() || space->getMode() == csPattern ||
+            space->getMode() == csICCBased || space->getMode() == csIndexed || space->getMode() == csSeparation ||
+            space->getMode() == csDeviceN)
+            return false;
+    }
+    const GfxColor* colour = state->getFillColor();
+    const GfxColor* firstColour = first->getFillColor();
+    for (int i = 0; i < space->getNComps() && i < gfxColorMaxComps; ++i)
+        if (colour->c[i] != firstColour->c[i])
+            return false;
+    double advance = 0;
+    if (!oneGlyphAdvance(state, font, s, &advance))
+        return false;
+    double x = 0, y = 0;
+    state->transform(state->getCurX(), state->getCurY(), &x, &y);
+    const double tolerance = GLYPH_JOIN * state->getTransformedFontSize();
+    if (!(std::hypot(x - held.endX, y - held.endY) <= tolerance))
+        return false;
+    double stepX = 0, stepY = 0;
+    deviceStep(state, advance, &stepX, &stepY);
+    // Measured from where the held glyphs' own advances end, not from
+    // where this glyph stands: the run places its glyphs by the advances.
+    held.endX += stepX;
+    held.endY += stepY;
+    held.bytes.append(s->c_str(), static_cast<size_t>(s->getLength()));
+    held.strings.emplace_back(ordinal, s->toStr());
+    heldApart = 0;
+    return true;
+}
+
+void zorIPSOutputDev::flushGlyphs()
+{
+    if (!held.state)
+        return;
+    std::unique_ptr<GfxState> state = std::move(held.state);
+    std::vector<std::pair<int, std::string>> strings;
+    strings.swap(held.strings);
+    const GooString joined(held.bytes);
+    const int ordinal = strings.front().first;
+    std::string first = std::move(strings.front().second);
+    strings.erase(strings.begin());
+    showString(state.get(), &joined, ordinal, std::move(first), std::move(strings));
+}
+
 void zorIPSOutputDev::drawString(GfxState* state, const GooString* s)
 {
     // Each string counts, shown or not: the renderer of raster blocks
@@ -1057,14 +1200,32 @@ void zorIPSOutputDev::drawString(GfxState* state, const GooString* s)
     const int ordinal = shownStrings++;
     // A long string weighs by its bytes: each is walked and kept below.
     if (state == nullptr || s == nullptr || page == nullptr ||
-        !spend(1 + s->getLength() / zorPageBudget::OPERAND_BYTES))
+        !spend(1 + s->getLength() / zorPageBudget::OPERAND_BYTES)) {
+        flushGlyphs();
         return;
+    }
     zorIni* ini = settings();
     if (ini != nullptr && ini->isDevTest() && (ini->getDevTestLevel() & 0x10) != 0)
         return;
     GfxFont* font = state->getFont().get();
-    if (font == nullptr)
+    if (font == nullptr) {
+        flushGlyphs();
         return;
+    }
+    if (joinGlyph(state, font, s, ordinal))
+        return;
+    flushGlyphs();
+    // A code is at most four bytes: a longer string is more than one glyph.
+    if (s->getLength() <= 4 && holdGlyph(state, font, s, ordinal))
+        return;
+    showString(state, s, ordinal, s->toStr(), {});
+}
+
+void zorIPSOutputDev::showString(GfxState* state, const GooString* s, int ordinal, std::string shownBytes,
+                                 std::vector<std::pair<int, std::string>> joined)
+{
+    zorIni* ini = settings();
+    GfxFont* font = state->getFont().get();
 
     zorGraphicObject::zorColorSpace space = zorGraphicObject::COLOR_SPACE_RGB;
     unsigned long colour = 0;
@@ -1298,7 +1459,8 @@ void zorIPSOutputDev::drawString(GfxState* state, const GooString* s)
         text->setCIDs(chars.charIDs.data(), static_cast<int>(chars.size()));
     text->setFontBBox(font->getFontBBox());
     text->setBBox(shownStringBox(state, font, s));
-    text->setShowOrdinal(ordinal, s->toStr());
+    text->setShowOrdinal(ordinal, std::move(shownBytes));
+    text->setJoinedStrings(std::move(joined));
     page->addObject(text);
     // Text in a font that cannot stay text (other font types, other CMaps)
     // is drawn from the page.
