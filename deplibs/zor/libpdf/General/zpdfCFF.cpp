@@ -290,7 +290,7 @@ std::vector<unsigned char> zpdfCFFSubset(const unsigned char* data, size_t size,
     if (cs->values[0] < 1 || cs->values[0] >= size || !readIndex(data, size, static_cast<size_t>(cs->values[0]), charStrings))
         return {};
     const size_t glyphs = charStrings.items.size();
-    if (glyphs < 2)
+    if (glyphs < 1)
         return {};
     const DictEntry* charsetEntry = findEntry(top, 15);
     const double charsetAt = charsetEntry != nullptr && charsetEntry->values.size() == 1 ? charsetEntry->values[0] : 0;
@@ -474,6 +474,18 @@ std::vector<unsigned char> zpdfCFFSubset(const unsigned char* data, size_t size,
     out.insert(out.end(), encoding.begin(), encoding.end());
     out.insert(out.end(), charStringsBytes.begin(), charStringsBytes.end());
     out.insert(out.end(), privateBytes.begin(), privateBytes.end());
+    // FreeType reads the cut with its glyphs as a reader would, or the
+    // program goes whole.
+    if (FT_Init_FreeType(&library) != 0)
+        return {};
+    face = nullptr;
+    ok = FT_New_Memory_Face(library, out.data(), static_cast<FT_Long>(out.size()), 0, &face) == 0 &&
+         static_cast<size_t>(face->num_glyphs) == order.size() + 1;
+    if (face != nullptr)
+        FT_Done_Face(face);
+    FT_Done_FreeType(library);
+    if (!ok)
+        return {};
     if (charSet != nullptr)
         *charSet = listed;
     return out;

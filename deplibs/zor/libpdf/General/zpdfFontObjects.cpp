@@ -973,7 +973,8 @@ std::map<const _zpdf_ext_font*, Type1Cut> type1Subsets(_zpdf_doc* doc)
 
 // The compact (CFF) programs of simple fonts, each cut to the glyphs its
 // fonts show, as the Type 1 programs are; a program the input embeds as a
-// subset is cut again to what the pages written show.
+// subset is cut again to what the pages written show, and goes out as the
+// subset it is, tagged, even where the cut saves nothing.
 std::map<const _zpdf_ext_font*, std::vector<unsigned char>> cffSubsets(_zpdf_doc* doc)
 {
     std::map<const _zpdf_ext_font*, std::vector<unsigned char>> subsets;
@@ -981,7 +982,7 @@ std::map<const _zpdf_ext_font*, std::vector<unsigned char>> cffSubsets(_zpdf_doc
         std::string charSet;
         std::vector<unsigned char> cut =
             zpdfCFFSubset(e->program->buffer, static_cast<size_t>(e->program->length), keep, &charSet);
-        if (cut.empty() || cut.size() >= static_cast<size_t>(e->program->length))
+        if (cut.empty())
             continue;
         setSubsetCharSet(e, charSet);
         subsets[e] = std::move(cut);

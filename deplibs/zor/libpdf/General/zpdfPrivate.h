@@ -168,7 +168,7 @@ std::vector<unsigned char> zpdfType1Subset(const unsigned char* data, const size
 // strings and subroutines whole; charSet gets the names kept ("/a/b").
 // Empty when it cannot be cut so: a CID-keyed or synthetic program, Type 1
 // charstrings, a predefined expert charset, a name keep asks for that the
-// program lacks, or tables that cannot be read.
+// program lacks, tables that cannot be read, or a cut FreeType cannot read.
 std::vector<unsigned char> zpdfCFFSubset(const unsigned char* data, size_t size, const std::set<std::string>& keep,
                                          std::string* charSet);
 // Index of a predefined font name (0 to 51), or -1.
