@@ -146,7 +146,7 @@ done
 judge pdftex "$folder"/pdftex/*.pdf
 ls "$folder"/man/*.pdf >/dev/null 2>&1 && judge man "$folder"/man/*.pdf
 ls "$folder"/eqn/*.pdf >/dev/null 2>&1 && judge eqn "$folder"/eqn/*.pdf
-for page in math super ocr spacing cidcff letterspaced; do
+for page in math super ocr spacing cidcff letterspaced cff; do
   [ -s "$folder/sweep/$page.pdf" ] && judge "$page" "$folder/sweep/$page.pdf"
 done
 [ -s "$folder/sweep/outline.pdf" ] && RANGE=2-4 judge "outline -pp" "$folder/sweep/outline.pdf"

@@ -21,6 +21,9 @@ maker: pages that each try one thing readers of PDFs get wrong.
                  a string of its own, a third of an em apart (less where
                  the font kerns the pair), the words an em apart, in
                  embedded TeX Gyre Heros and Termes
+  cff.pdf        Ghostscript's text in the URW fonts, their programs
+                 embedded whole as CFF (Type1C): a serif reencoded to
+                 ISO Latin 1 with accented letters, a bold sans, a mono
 
 Usage: make-sweep-pdfs.py FOLDER
 Prints the names of the files made; a file whose fonts or programs are
@@ -344,8 +347,39 @@ def cid_cff():
     made.append("cidcff.pdf")
 
 
+CFF_PS = r"""%!PS
+/latin { findfont dup length dict begin { 1 index /FID ne { def } { pop pop } ifelse } forall
+  /Encoding ISOLatin1Encoding def currentdict end definefont pop } def
+/RomanLatin /NimbusRoman-Regular latin
+/RomanLatin findfont 14 scalefont setfont
+72 720 moveto (Carried compact programs, cut to the glyphs shown.) show
+72 700 moveto (Accents: caf\351 na\357ve \334ber \305ngstr\366m \251 \275) show
+/NimbusSans-Bold findfont 12 scalefont setfont
+72 670 moveto (Bold sans heading with figures 0123456789) show
+/NimbusMonoPS-Regular findfont 11 scalefont setfont
+72 645 moveto (typewriter: int main\(void\) { return 0; }) show
+showpage
+"""
+
+
+def cff_page():
+    with tempfile.TemporaryDirectory() as tmp:
+        ps = os.path.join(tmp, "cff.ps")
+        with open(ps, "w") as f:
+            f.write(CFF_PS)
+        try:
+            subprocess.run(["gs", "-q", "-dNOPAUSE", "-dBATCH", "-dSAFER", "-sDEVICE=pdfwrite",
+                            "-dSubsetFonts=false", "-sOutputFile=" + out + "/cff.pdf", ps],
+                           check=True, stdout=subprocess.DEVNULL)
+        except (OSError, subprocess.CalledProcessError) as e:
+            skip("cff.pdf", "Ghostscript failed: %s" % e)
+            return
+    made.append("cff.pdf")
+
+
 if canvas is not None:
     for make in (math_page, super_page, ocr_page, spacing_page, outline_file, letter_spaced_page):
         make()
 cid_cff()
+cff_page()
 print("\n".join(made))

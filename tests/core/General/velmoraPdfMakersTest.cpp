@@ -1958,7 +1958,8 @@ public:
 // of their kind, cut to the glyphs shown where they came whole: ReportLab's
 // whole Type 1 programs (TeX Gyre text, and formulas drawn from the pieces
 // of an embedded Symbol, as TeX draws them from its extension font) as Type
-// 1 subsets, and cairo's subsets as they are: its CID-keyed CFF (Cyrillic,
+// 1 subsets, Ghostscript's whole CFF programs (accented Latin 1 letters) as
+// CFF subsets, and cairo's subsets as they are: its CID-keyed CFF (Cyrillic,
 // Greek and signs beyond Windows ANSI) as CID-keyed CFF with their widths
 // and Unicode values, not in a stand-in font.
 // Each output is sound to qpdf, reads as pdftotext reads the input, inks as
@@ -1969,7 +1970,7 @@ TEST_F(PdfSweepTest, EmbeddedProgramsAreCarriedAsProgramsOfTheirKind)
         const char* name;
         const char* program; // as pdffonts names every font of the output
         bool whole;          // the input embeds its programs whole: every font a subset by its tag
-    } inputs[] = {{"math", "Type 1 ", true}, {"cidcff", "", false}};
+    } inputs[] = {{"math", "Type 1 ", true}, {"cidcff", "", false}, {"cff", "Type 1C", true}};
     for (const auto& in : inputs) {
         const std::string pdf = input(sweep(in.name), in.name);
         for (const char* type : {"-PDF", "-PDFA:B"}) {
@@ -1994,6 +1995,14 @@ TEST_F(PdfSweepTest, EmbeddedProgramsAreCarriedAsProgramsOfTheirKind)
             EXPECT_GT(carried, 0);
             if (std::string(in.name) == "cidcff")
                 EXPECT_THAT(fonts, HasSubstr("CID Type 0C")) << fonts;
+            if (std::string(in.name) == "cff") {
+                // fontTools reads each cut program, its glyphs those its
+                // descriptor's CharSet lists.
+                const std::string programs = zpdfRun("'" + kSupport + "cff-programs.py' '" + ours + "' 2>&1; echo status $?");
+                EXPECT_THAT(programs, HasSubstr("status 0")) << programs;
+                EXPECT_EQ(3, std::count(programs.begin(), programs.end(), '\n') - 1) << programs;
+                EXPECT_THAT(programs, ::testing::Not(::testing::ContainsRegex(" (none|differs) "))) << programs;
+            }
             EXPECT_THAT(zpdfRun("qpdf --check '" + ours + "' 2>&1"), HasSubstr("No syntax or stream encoding errors"));
             expectSameWords(pdftotext(pdf, "expected.txt"), pdftotext(ours, "actual.txt"));
             expectInkOfInput(ours, pdf, path(""));
