@@ -218,11 +218,15 @@ public:
     void setStandardFont(zorTextObject* text, zorAFPFont* font, tagCODEPAGE_USEDCHAR* used);
     void setStandardFontWithWidth(zorTextObject* text, zorAFPFont* font, tagCODEPAGE_USEDCHAR* used);
     // Text object, font and spacing of a text; flags: bit 0 word spacing,
-    // bit 1 character spacing set.
+    // bit 1 character spacing, bit 2 the page's horizontal scaling set.
     unsigned long beginText(zorTextObject* text, zorAFPFont* font, int mode);
-    // The text's character spacing, and with `blanks` its word spacing
-    // for code 32, in the current font; the same flags.
+    // The text's horizontal scaling (on top of the font's own), its
+    // character spacing, and with `blanks` its word spacing for code 32,
+    // in the current font; the same flags.
     unsigned long setSpacing(zorTextObject* text, float upi, bool blanks);
+    // The horizontal scaling a PDF page set for the text, as a factor (1
+    // for none, or for a value no page could mean).
+    static float pageScalingOf(const zorTextObject* text);
     void endText(unsigned long flags);
     void writeTextUsingAFPFont(zorTextObject* text);
     // A double-byte text of a CID-keyed font, chunk by chunk in the font of
@@ -621,6 +625,9 @@ protected:
     uint64_t strokeColor;
     uint64_t fillColor;
     float horizontalScaling;
+    // The horizontal scaling in force before a text's own (setSpacing),
+    // given back by endText.
+    float scalingBeforeText = 100;
     int activeBlendMode;
     int64_t markedContentId;
     bool markedContentOpen;

@@ -419,7 +419,7 @@ bool isCIDKeyed(zorAFPFont* font)
 // The glyph ids of the text: its CIDs (two-byte codes) or its single-byte
 // codes, through the font's encoding table where it has one (a CID font
 // without one maps each CID to the glyph of that number).
-std::vector<int> glyphIdsOf(zorTextObject* text, zorAFPFont* font)
+std::vector<int> glyphIdsOf(zorTextObject* text, zorAFPFont* font, std::vector<bool>* blanks = nullptr)
 {
     std::vector<int> codes;
     if (isCIDKeyed(font)) {
@@ -440,8 +440,12 @@ std::vector<int> glyphIdsOf(zorTextObject* text, zorAFPFont* font)
     }
     std::vector<int> ids;
     for (int code : codes)
-        if (code >= 0 && code < table->getEncondingTableLength() && entries[code] != nullptr)
+        if (code >= 0 && code < table->getEncondingTableLength() && entries[code] != nullptr) {
             ids.push_back(entries[code]->glyphId);
+            // Word spacing applies to a simple font's single-byte code 32.
+            if (blanks != nullptr)
+                blanks->push_back(code == ' ' && !isCIDKeyed(font));
+        }
     return ids;
 }
 
@@ -494,9 +498,11 @@ bool zorPDFVisitor::writeTextUsingGlyphIds(zorTextObject* text, zorAFPFont* font
     // anything else takes the font's substitute.
     if (!held->program.isLoaded())
         return writeTextUsingCarriedProgram(text, font, file);
-    const std::vector<int> ids = glyphIdsOf(text, font);
+    std::vector<bool> blanks;
+    const std::vector<int> ids = glyphIdsOf(text, font, &blanks);
     if (ids.empty())
         return false;
+    blanks.resize(ids.size(), false);
 
     assertTextForOutline(text, font);
     // The Unicode values the input gave the characters, one a glyph when
@@ -514,6 +520,12 @@ bool zorPDFVisitor::writeTextUsingGlyphIds(zorTextObject* text, zorAFPFont* font
         horizontalScaling = 100;
     }
 
+    // The page's word spacing widens its code 32, which the glyph ids here
+    // are not: the pen steps over it after each blank (in points, as the
+    // font's width of the blank and the character spacing leave it of the
+    // variable space; scaled, as both are, by the horizontal scaling).
+    const bool wordSpaced = zorTextObject::isIncrementSet(text->getVariableSpaceIncrement());
+    const float pageScaling = pageScalingOf(text);
     for (size_t from = 0; from < ids.size();) {
         const int block = ids[from] >> 8;
         size_t to = from;
@@ -533,7 +545,13 @@ bool zorPDFVisitor::writeTextUsingGlyphIds(zorTextObject* text, zorAFPFont* font
                 state.unicodes[static_cast<size_t>(code)] = unicode[to];
                 ++state.knownUnicodes;
             }
+            if (wordSpaced && blanks[to]) {
+                ++to;
+                break;
+            }
         }
+        const bool blankEnds = wordSpaced && blanks[to - 1];
+        const bool last = to == ids.size();
         from = to;
 
         _zpdf_font_desc desc;
@@ -555,17 +573,25 @@ bool zorPDFVisitor::writeTextUsingGlyphIds(zorTextObject* text, zorAFPFont* font
                                          static_cast<int64_t>(state.program.size()), nullptr, nullptr, 0,
                                          state.unicodes.data(), state.knownUnicodes);
         checkLibraryCall("writeTextUsingGlyphIds()->zpdf_setFontUsingStream()", rc);
-        const bool spaced = zorTextObject::isIncrementSet(text->getInterCharacterIncrement());
-        if (spaced)
-            zpdf_setCharacterSpacing(pdfDoc, text->getInterCharacterIncrement() * 72 / upi);
-        const float width = zpdf_stringWidth(pdfDoc, bytes.data(), static_cast<int64_t>(bytes.size())) / 72 * resolution;
+        const unsigned long flags = setSpacing(text, upi, false);
+        // The library leaves out the character spacing after the piece's
+        // last glyph, which the next piece, or a blank's spacing, follows.
+        const float tz = pdfDoc->horizontalScaling / 100;
+        float width = zpdf_stringWidth(pdfDoc, bytes.data(), static_cast<int64_t>(bytes.size()));
+        if (!last)
+            width += pdfDoc->characterSpacing * tz;
+        if (blankEnds) {
+            const float own = static_cast<float>(state.widths[static_cast<unsigned char>(bytes.back())]) * size / 1000;
+            width += (text->getVariableSpaceAdvance() * 72 / upi - own * pageScaling - pdfDoc->characterSpacing) * tz;
+        }
+        width = width / 72 * resolution;
         if (shown) {
             zpdf_textAligned(pdfDoc, 0, bytes.data(), static_cast<int64_t>(bytes.size()),
                              coordinateSystem->getNativeXPos(), coordinateSystem->getNativeYPos(), text->getRotation());
             checkLibraryCall("writeTextUsingGlyphIds()->zpdf_textAligned()");
         }
         coordinateSystem->incrementIValue(width);
-        endText(spaced ? 2ul : 0ul);
+        endText(flags);
     }
     forgetCurrentFont();
     _zorFloatPoint end = {coordinateSystem->getNativeXPos(), coordinateSystem->getNativeYPos()};
@@ -1148,6 +1174,8 @@ bool zorPDFVisitor::writeTextUsingUnicodeFont(zorTextObject* text, zorAFPFont* f
     } else {
         beginText(0);
         setFont(text, font, mode);
+        // Each placed word is fitted with the page's character spacing.
+        flags = setSpacing(text, upi, false);
     }
     // Sets the composite font of a program with every glyph it has shown.
     const float size = points > 0 ? points : fontSizeOf(font != nullptr ? font->getHeight() : -1);
@@ -1178,9 +1206,11 @@ bool zorPDFVisitor::writeTextUsingUnicodeFont(zorTextObject* text, zorAFPFont* f
 
     // Word spacing applies to no two-byte code: with a variable space
     // increment the blanks are steps of the pen between the words.
+    // The variable space holds the page's horizontal scaling already: the
+    // font's own scaling alone applies to it.
     const bool spaced = zorTextObject::isIncrementSet(text->getVariableSpaceIncrement());
-    const float scaling = pdfDoc->horizontalScaling / 100.0f;
-    const float blank = text->getVariableSpaceAdvance() * 72 / upi * scaling;
+    const float blank = text->getVariableSpaceAdvance() * 72 / upi * pdfDoc->horizontalScaling / 100.0f /
+                        pageScalingOf(text);
     const bool shown = isPresentable(text) > 0;
     // Each placed word in runs of one program: the font's own (0) and the
     // fallbacks that show the letters it lacks, numbered as first met.
@@ -1256,7 +1286,7 @@ bool zorPDFVisitor::writeTextUsingUnicodeFont(zorTextObject* text, zorAFPFont* f
         float width = zpdf_stringWidth(pdfDoc, bytes.data(), static_cast<int64_t>(bytes.size()));
         // The character spacing after a word's last glyph, before a blank.
         if (to < glyphs.size())
-            width += pdfDoc->characterSpacing * scaling;
+            width += pdfDoc->characterSpacing * pdfDoc->horizontalScaling / 100.0f;
         if (shown) {
             zpdf_textAligned(pdfDoc, 0, bytes.data(), static_cast<int64_t>(bytes.size()),
                              coordinateSystem->getNativeXPos(), coordinateSystem->getNativeYPos(), text->getRotation());

@@ -497,9 +497,24 @@ unsigned long zorPDFVisitor::beginText(zorTextObject* text, zorAFPFont* font, in
     return setSpacing(text, upi, blanks);
 }
 
+float zorPDFVisitor::pageScalingOf(const zorTextObject* text)
+{
+    const float h = text != nullptr ? text->getHScaleFactor() : 1;
+    return std::isfinite(h) && h > 0.001f && h < 1000 ? h : 1;
+}
+
 unsigned long zorPDFVisitor::setSpacing(zorTextObject* text, float upi, bool blanks)
 {
     unsigned long flags = 0;
+    // A PDF page's horizontal scaling narrows or widens the glyphs, and the
+    // character and word spacing with them, as it does there: it is
+    // written as scaling, never folded into the widths.
+    const float scaled = pageScalingOf(text);
+    if (scaled != 1) {
+        scalingBeforeText = pdfDoc->horizontalScaling;
+        zpdf_setHorizontalScaling(pdfDoc, scalingBeforeText * scaled);
+        flags |= 4;
+    }
     // The blank's own width, before any spacing counts in it.
     const float blankWidth = blanks ? zpdf_stringWidth(pdfDoc, " ", 1) - pdfDoc->characterSpacing - pdfDoc->wordSpacing : 0;
     float characterSpacing = 0;
@@ -523,6 +538,8 @@ void zorPDFVisitor::endText(unsigned long flags)
         zpdf_setWordSpacing(pdfDoc, 0);
     if (flags & 2)
         zpdf_setCharacterSpacing(pdfDoc, 0);
+    if (flags & 4)
+        zpdf_setHorizontalScaling(pdfDoc, scalingBeforeText);
     zpdf_endText(pdfDoc);
     checkLibraryCall("endText(unsigned long)->zpdf_endText()");
 }
@@ -693,6 +710,10 @@ void zorPDFVisitor::writeTextUsingSub(zorTextObject* text, int mode)
     if (!words.empty()) {
         beginText(0);
         setFont(text, font, mode);
+        // The letters are spaced as the page spaces them: each word is
+        // fitted to its place with that spacing, not by widening its glyphs.
+        const unsigned long flags =
+            setSpacing(text, text->getUnitsPerInch() != 0 ? text->getUnitsPerInch() : 1440.0f, false);
         _zorFloatPoint start = {coordinateSystem->getNativeXPos(), coordinateSystem->getNativeYPos()};
         std::vector<std::string> shown;
         for (const std::vector<int>& word : words)
@@ -707,7 +728,7 @@ void zorPDFVisitor::writeTextUsingSub(zorTextObject* text, int mode)
                             (current->widths != nullptr && current->firstChar <= ' ' && current->lastChar >= ' ' &&
                              current->widths[' ' - current->firstChar] != 0));
         writePlacedWords(text, shown, blank ? " " : "", "writeTextUsingSub()->zpdf_textAligned()");
-        endText(0ul);
+        endText(flags);
         _zorFloatPoint end = {coordinateSystem->getNativeXPos(), coordinateSystem->getNativeYPos()};
         handleUnderScore(text, font, start, end);
         return;
@@ -815,8 +836,11 @@ void zorPDFVisitor::writePlacedWords(zorTextObject* text, const PlacedRuns& show
         // that goes on in the next run.
         // The library measures at the scaling in force (the word before's):
         // the word's own width is taken at 100, each run in its own font.
+        // The character spacing in force parts the runs as it parts the
+        // letters of each (the library leaves it out after a run's last).
         widths.clear();
-        float width = 0;
+        const float spacing = pdfDoc->characterSpacing;
+        float width = spacing * static_cast<float>(runs.size() - 1);
         for (const auto& run : runs) {
             setFont(run.first);
             widths.push_back(unscaledWidth(run.second));
@@ -844,7 +868,7 @@ void zorPDFVisitor::writePlacedWords(zorTextObject* text, const PlacedRuns& show
             float lead = 0;
             if (j == 0 && before) {
                 setFont(0);
-                lead = unscaledWidth(blank) * current / 100;
+                lead = (unscaledWidth(blank) + spacing) * current / 100;
                 if (runs[j].first == 0)
                     written = blank + written;
                 else
@@ -854,7 +878,7 @@ void zorPDFVisitor::writePlacedWords(zorTextObject* text, const PlacedRuns& show
                 written += blank;
             setFont(runs[j].first);
             showAt(places[k], runs[j].first == 0 ? along - lead : along, written);
-            along += widths[j] * current / 100;
+            along += (widths[j] + spacing) * current / 100;
         }
         if (after && runs.back().first != 0) {
             setFont(0);

@@ -11,8 +11,9 @@ maker: pages that each try one thing readers of PDFs get wrong.
   ocr.pdf        a scanned page: a picture of the words with the invisible
                  text layer (render mode 3) an OCR program writes over it
   spacing.pdf    lines set with character spacing, word spacing and
-                 horizontal scaling, in Helvetica (not embedded) and in an
-                 embedded TrueType font
+                 horizontal scaling, a page each in Helvetica (not embedded),
+                 an embedded TrueType font, an embedded Type 1 program and
+                 a CFF program
   outline.pdf    four pages with bookmarks on each (as hyperref writes
                  them); the sweep reads its pages 2 to 4
   cidcff.pdf     cairo's text in OpenType/CFF fonts, which it embeds as
@@ -30,6 +31,8 @@ Prints the names of the files made; a file whose fonts or programs are
 missing is left out with a line on standard error.
 """
 import os
+import re
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -235,28 +238,92 @@ def ocr_page():
     made.append("ocr.pdf")
 
 
+# The spacing page's lines: character spacing, word spacing, horizontal
+# scaling (percent), each line setting all three.
+SPACINGS = ((0, 0, 100), (3, 0, 100), (0, 10, 100), (0, 0, 50), (0, 0, 150), (1.5, 4, 80), (2, 5, 150),
+            (1, 6, 50), (-0.5, 0, 100))
+SPACED = "Spaced words of the office file"
+
+
+def spaced_lines(c, font):
+    y = 780
+    for cs, ws, hs in SPACINGS:
+        t = c.beginText(72, y)
+        t.setFont(font, 12)
+        t.setCharSpace(cs)
+        t.setWordSpace(ws)
+        t.setHorizScale(hs)
+        t.textOut(SPACED)
+        c.drawText(t)
+        y -= 20
+
+
+def cff_spacing_page(work):
+    """The spacing lines in a CFF program: Ghostscript rewrites the Type 1
+    page with its program as CFF (Type1C), and the page's own operators
+    take the place of what Ghostscript made of them (a scaled text matrix,
+    kerned arrays)."""
+    gs = subprocess.run(["gs", "-q", "-dNOPAUSE", "-dBATCH", "-dSAFER", "-sDEVICE=pdfwrite",
+                         "-sOutputFile=" + work + "/cff.pdf", work + "/type1.pdf"], capture_output=True)
+    qdf = subprocess.run(["qpdf", "--qdf", "--object-streams=disable", work + "/cff.pdf", work + "/cff-qdf.pdf"],
+                         capture_output=True)
+    if gs.returncode != 0 or qdf.returncode not in (0, 3):
+        raise OSError("Ghostscript or qpdf failed")
+    data = open(work + "/cff-qdf.pdf", "rb").read()
+    start = data.index(b"stream\n", data.index(b"%% Contents for page 1")) + 7
+    end = data.index(b"endstream", start)
+    font = re.search(rb"/(\w+) 12 Tf", data[start:end]).group(1)
+    lines = []
+    y = 780
+    for cs, ws, hs in SPACINGS:
+        lines.append(b"BT /%s 12 Tf %g Tc %g Tw %g Tz 1 0 0 1 72 %d Tm (%s) Tj ET"
+                     % (font, cs, ws, hs, y, SPACED.encode()))
+        y -= 20
+    with open(work + "/cff-made.pdf", "wb") as f:
+        f.write(data[:start] + b"\n".join(lines) + b"\n" + data[end:])
+    fixed = subprocess.run(["fix-qdf", work + "/cff-made.pdf"], capture_output=True)
+    if fixed.returncode != 0:
+        raise OSError("fix-qdf failed")
+    with open(work + "/cff-page.pdf", "wb") as f:
+        f.write(fixed.stdout)
+
+
 def spacing_page():
-    c = canvas.Canvas(out + "/spacing.pdf", pagesize=A4)
-    fonts = [("Helvetica", None)]
+    """One page a font kind, each with the same spaced lines: Helvetica (not
+    embedded), an embedded TrueType font, an embedded Type 1 program and a
+    CFF one."""
+    work = tempfile.mkdtemp()
+    pages = []
+    c = canvas.Canvas(work + "/standard.pdf", pagesize=A4)
+    spaced_lines(c, "Helvetica")
+    c.showPage()
+    c.save()
+    pages.append("standard.pdf")
     ttf = "/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf"
     if os.path.exists(ttf):
         pdfmetrics.registerFont(TTFont("LiberationSans", ttf))
-        fonts.append(("LiberationSans", ttf))
-    y = 780
-    for font, _ in fonts:
-        for cs, ws, hs in ((0, 0, 100), (3, 0, 100), (0, 10, 100), (0, 0, 50), (0, 0, 150), (1.5, 4, 80),
-                           (-0.5, 0, 100)):
-            t = c.beginText(72, y)
-            t.setFont(font, 12)
-            t.setCharSpace(cs)
-            t.setWordSpace(ws)
-            t.setHorizScale(hs)
-            t.textOut("Spaced words of the office file")
-            c.drawText(t)
-            y -= 20
-        y -= 20
-    c.showPage()
-    c.save()
+        c = canvas.Canvas(work + "/truetype.pdf", pagesize=A4)
+        spaced_lines(c, "LiberationSans")
+        c.showPage()
+        c.save()
+        pages.append("truetype.pdf")
+    try:
+        type1("qtmr", GYRE_AFM + "qtmr.afm", GYRE_PFB + "qtmr.pfb")
+        c = canvas.Canvas(work + "/type1.pdf", pagesize=A4)
+        spaced_lines(c, "qtmr")
+        c.showPage()
+        c.save()
+        pages.append("type1.pdf")
+        cff_spacing_page(work)
+        pages.append("cff-page.pdf")
+    except (OSError, ValueError, AttributeError) as e:
+        skip("spacing.pdf's Type 1 or CFF page", str(e))
+    joined = subprocess.run(["qpdf", "--empty", "--pages"] + [work + "/" + p for p in pages] +
+                            ["--", out + "/spacing.pdf"], capture_output=True)
+    shutil.rmtree(work, ignore_errors=True)
+    if joined.returncode not in (0, 3):
+        skip("spacing.pdf", joined.stderr.decode(errors="replace"))
+        return
     made.append("spacing.pdf")
 
 

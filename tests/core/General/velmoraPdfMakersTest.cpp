@@ -2088,3 +2088,50 @@ TEST_F(PdfSweepTest, EachPagesWordsThroughTextPdfAndAfpOutput)
             EXPECT_THAT(vmrReadFile(afpPdf), HasSubstr(page.afpPdfHas));
     }
 }
+
+// Character spacing, word spacing and horizontal scaling (Tz 50, 80, 100
+// and 150, with and without Tc and Tw) in every kind of font a page names:
+// Helvetica drawn by its substitute, an embedded TrueType font, an embedded
+// Type 1 program and a CFF one, one page each. PDF and PDF/A output draw
+// each page as pdftoppm draws the input, and so does PNG output: scaling
+// written as scaling (the spacing scaled with the glyphs), not the words
+// fitted to their places by widening their glyphs, nor left unscaled.
+TEST_F(PdfSweepTest, SpacingAndScalingAreDrawnInEveryFontKind)
+{
+    const int resolution = 150;
+    writeIni("Resolution=" + std::to_string(resolution) + "\n");
+    const std::string pdf = input(sweep("spacing"), "spacing");
+    const char* const kinds[] = {"Helvetica", "embedded TrueType", "Type 1", "CFF"};
+    const std::string fonts = zpdfRun("pdffonts '" + pdf + "'");
+    ASSERT_THAT(fonts, HasSubstr("Type 1C")) << fonts;
+    const auto picture = [&](const std::string& file, int page) {
+        zpdfRun("pdftoppm -r " + std::to_string(resolution) + " -f " + std::to_string(page) + " -l " +
+                std::to_string(page) + " '" + file + "' > '" + path("page.ppm") + "'");
+        return vmrReadNetpbm(vmrReadFile(path("page.ppm")));
+    };
+    for (const char* type : {"-PDF", "-PDFA:B", "-PNG"}) {
+        const std::string out = path("out");
+        zpdfRun("rm -rf '" + out + "'; mkdir '" + out + "'");
+        std::string console;
+        ASSERT_EQ(0, run({"-pdfin", type, "-op:" + out, pdf}, &console)) << type << console;
+        if (std::string(type) == "-PDFA:B")
+            expectValidPdfA(out + "/spacing.pdf");
+        for (int page = 1; page <= 4; ++page) {
+            SCOPED_TRACE(std::string(type) + " " + kinds[page - 1]);
+            vmrPicture ours;
+            if (std::string(type) == "-PNG") {
+                zpdfRun("pngtopnm '" + out + "/spacing.1." + std::to_string(page) + ".png' > '" + path("ours.ppm") + "'");
+                ours = vmrReadNetpbm(vmrReadFile(path("ours.ppm")));
+            } else {
+                ours = picture(out + "/spacing.pdf", page);
+            }
+            const vmrPicture theirs = picture(pdf, page);
+            ASSERT_GT(theirs.width, 0u);
+            ASSERT_NEAR(static_cast<double>(theirs.width), static_cast<double>(ours.width), 2.0);
+            const InkVerdict v = inkMatch(ours, theirs, 2);
+            EXPECT_GE(v.ratio, 0.9);
+            EXPECT_LE(v.ratio, 1.1);
+            EXPECT_LE(v.unmatched, 0.003);
+        }
+    }
+}

@@ -541,12 +541,16 @@ std::vector<unsigned char> zpdfType1Subset(const unsigned char* data, const size
         return {};
     const std::vector<unsigned char> plain = decrypt(cipher, encrypted, kEexecKey);
     const std::string text(plain.begin(), plain.end());
+    const size_t charStrings = text.find("/CharStrings");
+    if (charStrings == std::string::npos)
+        return {};
+    // The Private dictionary's lenIV comes before the charstrings, whose
+    // binary bytes may spell anything.
     int lenIV = 4;
     const size_t lenAt = text.find("/lenIV");
-    if (lenAt != std::string::npos)
+    if (lenAt < charStrings)
         lenIV = std::atoi(text.c_str() + lenAt + 6);
-    const size_t charStrings = text.find("/CharStrings");
-    if (charStrings == std::string::npos || lenIV > 8)
+    if (lenIV > 8)
         return {};
     size_t at = charStrings + 12;
     std::string token;

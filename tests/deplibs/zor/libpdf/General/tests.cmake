@@ -6,6 +6,7 @@ vmr_test_suite(test_libpdf_general
   ${CMAKE_CURRENT_LIST_DIR}/zpdfDomainTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zpdfDocumentTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zpdfFontTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zpdfType1Test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zpdfTextTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zpdfGraphicsTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zpdfAxisTest.cpp

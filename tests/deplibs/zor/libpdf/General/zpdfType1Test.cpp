@@ -1,0 +1,84 @@
+// The cutting of a whole Type 1 program to the glyphs shown.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "zpdfPrivate.h"
+
+namespace {
+
+std::string sealed(const std::string& plain, uint16_t key)
+{
+    std::string out(plain.size(), '\0');
+    for (size_t i = 0; i < plain.size(); ++i) {
+        out[i] = static_cast<char>(static_cast<unsigned char>(plain[i]) ^ (key >> 8));
+        key = static_cast<uint16_t>((static_cast<unsigned char>(out[i]) + key) * 52845u + 22719u);
+    }
+    return out;
+}
+
+// A charstring entry: "/name length RD binary ND".
+std::string entry(const std::string& name, const std::string& binary)
+{
+    return "/" + name + " " + std::to_string(binary.size()) + " RD " + binary + " ND\n";
+}
+
+// The clear part, the encrypted part of a program with these charstrings
+// (Private dictionary text before them), and the trailer; lengths set.
+std::string program(const std::string& privateText, const std::vector<std::string>& entries, size_t lengths[3])
+{
+    const std::string clear = "%!PS-AdobeFont-1.0: Cut 001.000\n/FontName /Cut def\ncurrentfile eexec\n";
+    std::string plain = std::string(4, '\0') + "dup /Private 8 dict dup begin\n" + privateText +
+                        "/Subrs 0 array\n/CharStrings " + std::to_string(entries.size()) + " dict dup begin\n";
+    for (const std::string& e : entries)
+        plain += e;
+    plain += "end\nend\nreadonly put\nmark currentfile closefile\n";
+    const std::string trailer = std::string(64, '0') + "\ncleartomark\n";
+    const std::string secret = sealed(plain, 55665);
+    lengths[0] = clear.size();
+    lengths[1] = secret.size();
+    lengths[2] = trailer.size();
+    return clear + secret + trailer;
+}
+
+} // namespace
+
+// The Private dictionary's lenIV holds, not bytes that spell "/lenIV" in a
+// charstring after it: a dropped glyph whose binary reads "/lenIV 9" left
+// the program uncut (a lenIV above 8), and one reading "/lenIV -1" would
+// have its kept glyphs judged unencrypted.
+TEST(zpdfType1, CutKeepsTheGlyphsShownAndTheLenIVOfThePrivateDictionary)
+{
+    // hsbw 0 500, endchar, behind lenIV's four bytes.
+    const std::string plainGlyph("\0\0\0\0\x8b\xf8\x88\x0d\x0e", 9);
+    const std::string glyph = sealed(plainGlyph, 4330);
+    const struct {
+        const char* privateText;
+        const char* stray; // the bytes of the dropped glyph
+    } cases[] = {
+        {"", "xx/lenIV 9 xx"},
+        {"", "xx/lenIV -1 xx"},
+        {"/lenIV 4 def\n", "xx/lenIV 9 xx"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.privateText) + c.stray);
+        size_t lengths[3];
+        const std::string whole = program(c.privateText, {entry(".notdef", glyph), entry("a", glyph), entry("b", c.stray)},
+                                          lengths);
+        size_t cutLengths[3] = {};
+        std::string charSet;
+        const std::vector<unsigned char> cut = zpdfType1Subset(reinterpret_cast<const unsigned char*>(whole.data()),
+                                                               lengths, {"a"}, cutLengths, &charSet);
+        ASSERT_FALSE(cut.empty());
+        EXPECT_EQ("/a", charSet);
+        EXPECT_EQ(cut.size(), cutLengths[0] + cutLengths[1] + cutLengths[2]);
+        EXPECT_LT(cutLengths[1], lengths[1]);
+        // The cut cuts again to the same glyphs.
+        size_t againLengths[3] = {};
+        std::string again;
+        EXPECT_FALSE(zpdfType1Subset(cut.data(), cutLengths, {"a"}, againLengths, &again).empty());
+        EXPECT_EQ("/a", again);
+    }
+}
