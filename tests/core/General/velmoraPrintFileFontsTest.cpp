@@ -1362,6 +1362,56 @@ TEST_F(velmoraPrintFileFontsTest, StandInFontRunsAreFittedAtTheirSizeInPngAndTif
     }
 }
 
+// AFP output of the stand-in's page carries the stand-in (and the system's
+// font of the letters it lacks) with each run narrowed into its room by the
+// horizontal scale of its font mapping: the PDF of the AFP output read back
+// shows the page as the PDF of the print file does, pel for pel as pdftoppm
+// draws them, with the ink of FOP's own PDF and the same words. Drawn at
+// the stand-in's own widths (or in the resident Helvetica) its signs and
+// words ran over each other.
+TEST_F(velmoraPrintFileFontsTest, StandInFontRunsKeepTheirRoomThroughAfpOutput)
+{
+    const std::string folder = std::string(VMR_TEST_DATA_DIR) + "/afp/stand-in/";
+    const std::string input = folder + "fop-substitutes.afp";
+    const std::string support = std::string(VMR_TEST_DATA_DIR) + "/../support/";
+    int status = 0;
+    const std::string made = zpdfRun("cd '" + std::string(dir) + "' && fop -q -c '" + folder +
+                                         "fop-substitutes.xconf' -fo '" + folder +
+                                         "fop-substitutes.fo' -pdf fop.pdf 2>&1 && pdftoppm -r 240 -gray -singlefile "
+                                         "fop.pdf fop",
+                                     &status);
+    ASSERT_EQ(0, status) << made;
+    for (const char* sub : {"in", "afp", "back"})
+        ASSERT_EQ(0, ::mkdir(path(sub).c_str(), 0755)) << sub;
+    std::string console;
+    ASSERT_EQ(0, velmora("-PDF -op:" + path("in/") + " " + input, &console)) << console;
+    ASSERT_EQ(0, velmora("-AFP -op:" + path("afp/") + " " + input, &console)) << console;
+    ASSERT_EQ(0, velmora("-PDF -op:" + path("back/") + " -rf:" + path("afp/fop-substitutes.rgp") + " " +
+                             path("afp/fop-substitutes.afp"),
+                         &console))
+        << console;
+    for (const char* pdf : {"in", "back"}) {
+        zpdfRun("pdftoppm -r 240 -gray -singlefile '" + path(std::string(pdf) + "/fop-substitutes.pdf") + "' '" +
+                    path(pdf) + "'",
+                &status);
+        ASSERT_EQ(0, status) << pdf;
+    }
+    EXPECT_EQ(zpdfRun("pdftotext '" + path("in/fop-substitutes.pdf") + "' -"),
+              zpdfRun("pdftotext '" + path("back/fop-substitutes.pdf") + "' -"));
+    for (const std::string peer : {"in", "fop"}) {
+        SCOPED_TRACE(peer);
+        const std::string verdict = zpdfRun("/usr/bin/python3 '" + support + "ink-match.py' '" + path("back.pgm") +
+                                            "' '" + path(peer + ".pgm") + "'");
+        double ratio = 0, unmatched = 1;
+        ASSERT_EQ(2, std::sscanf(verdict.c_str(), "ink %lf unmatched %lf", &ratio, &unmatched)) << verdict;
+        EXPECT_GE(ratio, 0.97) << verdict;
+        EXPECT_LE(ratio, 1.03) << verdict;
+        // FOP's PDF shows the fonts the print file only names: its ink alone.
+        if (peer == "in")
+            EXPECT_LE(unmatched, 0.001) << verdict;
+    }
+}
+
 // Letters the stand-in of a named font lacks (Armenian, Arabic: "Arial"
 // drawn in Liberation Sans) come from the system's font that has them, each
 // in its place between its neighbours in PNG, TIFF and PDF: the picture is FOP's
