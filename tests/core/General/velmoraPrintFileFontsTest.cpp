@@ -185,6 +185,17 @@ protected:
         EXPECT_TRUE(vmrWriteFile(path(name), bytes));
         return path(name);
     }
+    // FOP's own PDF of the stand-in fonts' page (stand-in/fop-substitutes.fo
+    // with its set-up), drawn by pdftoppm at 240 pels an inch in grey as
+    // "fop.pgm" in the test's folder; what FOP printed, *status its exit.
+    std::string drawFopsStandInPage(int* status)
+    {
+        const std::string folder = std::string(VMR_TEST_DATA_DIR) + "/afp/stand-in/";
+        return zpdfRun("cd '" + std::string(dir) + "' && fop -q -c '" + folder + "fop-substitutes.xconf' -fo '" +
+                           folder + "fop-substitutes.fo' -pdf fop.pdf 2>&1 && pdftoppm -r 240 -gray -singlefile "
+                           "fop.pdf fop",
+                       status);
+    }
 };
 
 std::vector<std::string> wordsOf(const std::string& text)
@@ -1333,11 +1344,7 @@ TEST_F(velmoraPrintFileFontsTest, StandInFontRunsAreFittedAtTheirSizeInPngAndTif
     int status = 0;
     zpdfRun("pdftoppm -r 240 -gray -singlefile '" + path("fop-substitutes.pdf") + "' '" + path("ours") + "'", &status);
     ASSERT_EQ(0, status);
-    const std::string made = zpdfRun("cd '" + std::string(dir) + "' && fop -q -c '" + folder +
-                                         "fop-substitutes.xconf' -fo '" + folder +
-                                         "fop-substitutes.fo' -pdf fop.pdf 2>&1 && pdftoppm -r 240 -gray -singlefile "
-                                         "fop.pdf fop",
-                                     &status);
+    const std::string made = drawFopsStandInPage(&status);
     ASSERT_EQ(0, status) << made;
     for (const char* type : {"-PNG", "-TIFF"}) {
         SCOPED_TRACE(type);
@@ -1375,11 +1382,7 @@ TEST_F(velmoraPrintFileFontsTest, StandInFontRunsKeepTheirRoomThroughAfpOutput)
     const std::string input = folder + "fop-substitutes.afp";
     const std::string support = std::string(VMR_TEST_DATA_DIR) + "/../support/";
     int status = 0;
-    const std::string made = zpdfRun("cd '" + std::string(dir) + "' && fop -q -c '" + folder +
-                                         "fop-substitutes.xconf' -fo '" + folder +
-                                         "fop-substitutes.fo' -pdf fop.pdf 2>&1 && pdftoppm -r 240 -gray -singlefile "
-                                         "fop.pdf fop",
-                                     &status);
+    const std::string made = drawFopsStandInPage(&status);
     ASSERT_EQ(0, status) << made;
     for (const char* sub : {"in", "afp", "back"})
         ASSERT_EQ(0, ::mkdir(path(sub).c_str(), 0755)) << sub;
