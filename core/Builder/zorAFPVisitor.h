@@ -365,6 +365,10 @@ private:
     float gapToRunBefore(zorTextObject* text, float f) const;
     // Notes where a run written whole ends as the input placed it.
     void keepRunEnd(zorTextObject* text, float f, short y);
+    // The baseline of a run that goes on from the run before on a baseline
+    // of its own (a superscript, the letter after it): moved from the run
+    // before's as the input moves it, never further.
+    short baselineAfterRunBefore(float placedY) const;
     // A line-data record laid out on the default page: its text after the
     // carriage control, in the resident Courier at 10 points.
     void writeRecordText(zorTextObject* text);
@@ -538,13 +542,16 @@ private:
     // (its last glyph's own width, in page units), and in which
     // presentation text after how many writes: a run the input joined to it
     // (the rest of a kerned word) goes on from where the font ends it, so
-    // that a reader finds one word whatever the font's widths.
+    // that a reader finds one word whatever the font's widths. The baseline
+    // is kept as written and as placed: a run raised or lowered inside the
+    // word goes on from it by no more than the input moved it.
     struct RunPen {
         bool valid = false;
         const void* text = nullptr;
         unsigned long writes = 0;
         float end = 0;
         short y = 0;
+        float placedY = 0;
         short iRotation = 0;
         short bRotation = 0;
     } runPen;

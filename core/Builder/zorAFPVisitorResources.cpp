@@ -345,7 +345,9 @@ const char* zorAFPVisitor::residentFamilyOf(zorAFPFont* font)
 {
     const std::string names = lowerNamesOf(font);
     auto has = [&](const char* word) { return names.find(word) != std::string::npos; };
-    return has("courier") || has("mono")                                 ? "CZ4"
+    // Descriptor flags as PDF fonts give them: bit 1 for a fixed pitch.
+    const bool fixedPitch = (font->getFontFlags() & 1) != 0;
+    return has("courier") || has("mono") || fixedPitch                    ? "CZ4"
            : (has("times") || has("serif") || has("roman")) && !has("sans") ? "CZN"
                                                                           : "CZH";
 }

@@ -907,6 +907,7 @@ void zorAFPVisitor::writeTextRun(zorTextObject* text, zorAFPFont* font, de::tovi
     if (goesOn) {
         relX = static_cast<short>(std::lround(std::max(0.0f, gap)));
         run->setXPositionIsRelative(relX > 0);
+        y = baselineAfterRunBefore(text->getAbsoluteYPos() * f);
     } else {
         run->setXPositionIsAbsolute(text->isIAbsolute());
         run->setXPositionIsRelative(text->isIRelative());
@@ -937,14 +938,28 @@ float zorAFPVisitor::gapToRunBefore(zorTextObject* text, float f) const
         !std::isfinite(placed.front().from) || !text->isIAbsolute() || text->isIRelative() || !text->isBAbsolute() ||
         text->isBRelative() || height <= 0 || height == zorMedia::NO_FONT_SIZE ||
         runPen.iRotation != static_cast<short>(text->getIAxisRot()) ||
-        runPen.bRotation != static_cast<short>(text->getBAxisRot()) ||
-        runPen.y != toShort(zorUtils::round(text->getAbsoluteYPos() * f)))
+        runPen.bRotation != static_cast<short>(text->getBAxisRot()))
+        return NAN;
+    // A run the input judged part of the word before on a baseline of its
+    // own (a superscript, a subscript, the letter after one) goes on from
+    // it too: placed where the input placed it, a reader that knows no
+    // widths of the printer's font would part the word.
+    const float em = static_cast<float>(height) / 10.0f * static_cast<float>(pageResolution) / 72.0f;
+    if (std::fabs(text->getAbsoluteYPos() * f - runPen.placedY) > 2 * em)
         return NAN;
     const float gap = text->getAbsoluteXPos() * f + placed.front().from * f - runPen.end;
     // Kerning sets letters closer by a tenth of their size at most; a run
     // set further back (an accent over the letter before) keeps its place.
-    const float em = static_cast<float>(height) / 10.0f * static_cast<float>(pageResolution) / 72.0f;
     return gap > -0.1f * em ? gap : NAN;
+}
+
+short zorAFPVisitor::baselineAfterRunBefore(float placedY) const
+{
+    // Rounded on its own, a baseline raised 5 points (16.7 units) would go
+    // up 17 and a reader find it more than half its word's size above its
+    // line: the move is rounded towards none.
+    const float move = placedY - runPen.placedY;
+    return toShort(runPen.y + std::trunc(move));
 }
 
 void zorAFPVisitor::keepRunEnd(zorTextObject* text, float f, short y)
@@ -958,6 +973,7 @@ void zorAFPVisitor::keepRunEnd(zorTextObject* text, float f, short y)
     runPen.writes = presentationWrites;
     runPen.end = text->getAbsoluteXPos() * f + placed.back().to * f;
     runPen.y = y;
+    runPen.placedY = text->getAbsoluteYPos() * f;
     runPen.iRotation = static_cast<short>(text->getIAxisRot());
     runPen.bRotation = static_cast<short>(text->getBAxisRot());
 }
@@ -1090,7 +1106,7 @@ void zorAFPVisitor::writeCharactersByWidth(zorTextObject* text, zor::afp::Text* 
     unsigned short rotation = text->getIAxisRot();
     bool firstWarnings = true;
     // One character as a text of its own, placed at (at, y).
-    auto place = [&](const unsigned char* code, float at) {
+    auto place = [&](const unsigned char* code, float at, float baseline) {
         std::unique_ptr<zor::afp::Text> one(new zor::afp::Text());
         one->setIOrientationDegrees(model->getIOrientationDegrees());
         one->setBOrientationDegrees(model->getBOrientationDegrees());
@@ -1109,7 +1125,7 @@ void zorAFPVisitor::writeCharactersByWidth(zorTextObject* text, zor::afp::Text* 
         // stood up to a unit before its place, and the gap after it read as
         // a word gap where the input kerned its letters apart.
         one->setAbsXPosition(toShort(zorUtils::round(at)));
-        one->setAbsYPosition(toShort(y));
+        one->setAbsYPosition(toShort(baseline));
         addTextToPage(one.get(), firstWarnings);
         one.release();
         firstWarnings = false;
@@ -1123,9 +1139,12 @@ void zorAFPVisitor::writeCharactersByWidth(zorTextObject* text, zor::afp::Text* 
     static const unsigned char blankUTF16[] = {0x00, 0x20};
     const unsigned char* const blankCode = unit == 2 ? blankUTF16 : blankEBCDIC;
     const std::vector<unsigned short>& wordStarts = text->getWordBreaks();
+    // So does a word raised or lowered from the glyph before (an exponent
+    // apart from its base, a sum sign set lower than the sign before it):
+    // the blank stands on the glyph before's baseline, where its word ends.
     if (text->getSeamBefore() == zorTextObject::SEAM_BLANK && textPen.valid && textPen.rotation == rotation &&
-        textPen.y == y)
-        place(blankCode, textPen.x);
+        std::fabs(textPen.y - y) <= z * static_cast<float>(pageResolution) / 72.0f)
+        place(blankCode, textPen.x, textPen.y);
     const std::vector<std::pair<unsigned short, std::string>>& spelled = text->getSpelledChars();
     // Where the input placed its words (PDF input), each word starts there:
     // the font's widths alone would lose a gap that a move inside the
@@ -1164,7 +1183,7 @@ void zorAFPVisitor::writeCharactersByWidth(zorTextObject* text, zor::afp::Text* 
         while (nextStart < wordStarts.size() && wordStarts[nextStart] < i)
             ++nextStart;
         if (nextStart < wordStarts.size() && wordStarts[nextStart] == i && glyphs)
-            place(blankCode, penX);
+            place(blankCode, penX, y);
         while (nextSpelled < spelled.size() && spelled[nextSpelled].first < i)
             ++nextSpelled;
         if (nextSpelled < spelled.size() && spelled[nextSpelled].first == i) {
@@ -1179,13 +1198,13 @@ void zorAFPVisitor::writeCharactersByWidth(zorTextObject* text, zor::afp::Text* 
                 const unsigned char out[2] = {unit == 2 ? static_cast<unsigned char>(0)
                                                         : letterCode(model->getFont(), font, letter),
                                               letter};
-                place(out, at);
+                place(out, at, y);
                 const float share = !identity && !asRead ? static_cast<float>(header->getWidthExcept(letter)) * f * z
                                                          : width * f * z / static_cast<float>(letters.size());
                 advance(rotation, share, &at);
             }
         } else {
-            place(ebcdic + i * unit, x);
+            place(ebcdic + i * unit, x, y);
         }
         advance(rotation, width * f * z + ici, &x);
         penX = x;

@@ -438,22 +438,61 @@ void zorASCIIVisitor::takeLetters(zorTextObject* text)
     // The letters as a reader extracts them. Control characters (and the
     // bytes Windows-1252 leaves undefined, which stand for themselves) are
     // blanks: a text file holds no controls that its lines do not make.
-    const std::vector<int> own = text->getCodePoints();
+    // Every run of every page comes here: its code points are taken once
+    // into storage kept from run to run, and turned into letters in one
+    // pass.
+    text->getCodePoints(runCodePoints);
+    runMetrics = nullptr;
+    runSpaceWidth = -1;
+    runCell = -1;
+    const std::vector<int>& own = runCodePoints;
     const char* reading = text->getReadingText();
-    const std::vector<int> letters = reading != nullptr ? readingLetters(reading, own)
-                                                        : zorTextObject::readingCharacters(nullptr, own);
+    auto cell = [](int u) { return u < 0x20 || (u >= 0x7F && u <= 0x9F) ? U' ' : static_cast<char32_t>(u); };
+    // Whether a letter of a right-to-left script may be among them.
+    bool turnable = false;
+    size_t letterCount = 0;
+    int highest = 0;
+    for (int u : own)
+        highest = std::max(highest, u);
+    if (reading != nullptr) {
+        const std::vector<int> letters = readingLetters(reading, own);
+        runLetters.clear();
+        runLetters.reserve(letters.size());
+        for (int u : letters) {
+            runLetters += cell(u);
+            turnable = turnable || u >= 0x0590;
+        }
+        letterCount = letters.size();
+    } else if (highest < 0x0590) {
+        // Most runs: neither ligatures nor right-to-left letters, each code
+        // point a cell as it stands.
+        runLetters.assign(own.begin(), own.end());
+        for (char32_t& u : runLetters)
+            u = cell(static_cast<int>(u));
+        letterCount = runLetters.size();
+    } else {
+        // Ligatures (U+FB00 to U+FB06) are spelled out in their letters.
+        static const char* const ligatures[] = {"ff", "fi", "fl", "ffi", "ffl", "st", "st"};
+        runLetters.clear();
+        for (int u : own) {
+            if (u >= 0xFB00 && u <= 0xFB06) {
+                for (const char* l = ligatures[u - 0xFB00]; *l != '\0'; ++l)
+                    runLetters += static_cast<char32_t>(*l);
+                continue;
+            }
+            turnable = turnable || u >= 0x0590;
+            runLetters += cell(u);
+        }
+        letterCount = runLetters.size();
+    }
     const unsigned char* converted = text->getText();
-    runAligned = reading == nullptr && letters.size() == own.size() && converted != nullptr &&
+    runAligned = reading == nullptr && letterCount == own.size() && converted != nullptr &&
                  std::strlen(reinterpret_cast<const char*>(converted)) == own.size();
-    runLetters.clear();
-    runLetters.reserve(letters.size());
-    for (int u : letters)
-        runLetters += u < 0x20 || (u >= 0x7F && u <= 0x9F) ? U' ' : static_cast<char32_t>(u);
     // Text a page places holds right-to-left words (Hebrew, Arabic) as they
     // are drawn, from left to right; a text file holds them in reading
     // order, and its reader turns them. Line-data records are in reading
     // order already.
-    if (lineDataRow < 0 && toReadingOrder(runLetters))
+    if (turnable && lineDataRow < 0 && toReadingOrder(runLetters))
         runAligned = false;
 }
 
@@ -480,6 +519,20 @@ bool zorASCIIVisitor::toReadingOrder(std::u32string& letters)
 
 void zorASCIIVisitor::appendCells(const char32_t* cells, size_t n)
 {
+    // A row of ASCII letters (most rows) is its bytes, written straight
+    // into room made for the whole row; a row with other letters is
+    // encoded letter by letter.
+    char32_t any = 0;
+    for (size_t i = 0; i < n; ++i)
+        any |= cells[i];
+    if (any < 0x80) {
+        const size_t at = pageText.size();
+        pageText.resize(at + n);
+        char* out = &pageText[at];
+        for (size_t i = 0; i < n; ++i)
+            out[i] = static_cast<char>(cells[i]);
+        return;
+    }
     for (size_t i = 0; i < n; ++i) {
         if (cells[i] < 0x80)
             pageText += static_cast<char>(cells[i]);
@@ -583,7 +636,7 @@ void zorASCIIVisitor::placeSegment(zorTextObject* text, const char32_t* chars, i
     // range the grid's arithmetic can count; it lands off the grid.
     auto units = [](double v) {
         const double limit = 1e15;
-        return std::isnan(v) ? int64_t{0} : static_cast<int64_t>(std::fmax(-limit, std::fmin(limit, v)));
+        return std::isnan(v) ? int64_t{0} : static_cast<int64_t>(v < -limit ? -limit : v > limit ? limit : v);
     };
     const int64_t baselineBefore = lastBaseline;
     calculateXYLoc(units(x), units(coordinateSystem->getNativeYPos()));
@@ -614,7 +667,9 @@ void zorASCIIVisitor::placeSegment(zorTextObject* text, const char32_t* chars, i
     flow.row = currentRow;
     flow.endColumn = currentColumn + n;
     flow.startX = x;
-    flow.cellWidth = runCellWidth(text);
+    if (runCell < 0)
+        runCell = runCellWidth(text);
+    flow.cellWidth = runCell;
     flow.chars = n;
     flow.endsWithBlank = chars[n - 1] == ' ';
     flow.blanks = 0;
@@ -635,7 +690,11 @@ double zorASCIIVisitor::measureSegment(zorTextObject* text, const char32_t* char
     if (!runAligned || read == nullptr || text->getCodePointLength() != 1 || at < 0 ||
         at + n > static_cast<ptrdiff_t>(std::min<size_t>(runLetters.size(), text->getTextLen())))
         return -1;
-    zorAFPTextMetrics& metrics = metricsOf(text);
+    // Every segment of a run is measured in the run's font: its metrics
+    // are found once a run.
+    if (runMetrics == nullptr)
+        runMetrics = &metricsOf(text);
+    zorAFPTextMetrics& metrics = *runMetrics;
     if (!metrics.isValid())
         return -1;
     const double resolution = coordinateSystem->getResolution() > 0 ? coordinateSystem->getResolution() : 240;
@@ -660,8 +719,11 @@ double zorASCIIVisitor::measureSegment(zorTextObject* text, const char32_t* char
         }
         return -1;
     }
-    const unsigned char space = static_cast<unsigned char>(metrics.getSpaceCodePoint());
-    *spaceWidth = metrics.getTextWidth(&space, 1, resolution, 0);
+    if (runSpaceWidth < 0) {
+        const unsigned char space = static_cast<unsigned char>(metrics.getSpaceCodePoint());
+        runSpaceWidth = metrics.getTextWidth(&space, 1, resolution, 0);
+    }
+    *spaceWidth = runSpaceWidth;
     return width;
 }
 
@@ -911,11 +973,37 @@ void zorASCIIVisitor::writeTextToBuffer(const char32_t* text, int n, int orienta
 {
     if (!hasGrid || text == nullptr || n <= 0)
         return;
+    const bool alongRow = orientation == 0 && !inAsciiInfo && currentRow >= 0 && currentRow < rows && currentColumn >= 0;
+    // The common case: a run along a row that fits in it and meets no
+    // other text there fills the row's blank cells.
+    auto fill = [&]() {
+        char32_t* cells = touchRow(currentRow, currentColumn + n) + currentColumn;
+        for (int j = 0; j < n; ++j)
+            if (cells[j] == U' ')
+                cells[j] = text[j];
+    };
+    if (alongRow && currentColumn <= columns - static_cast<int64_t>(n)) {
+        const int32_t slot = rowSlot[static_cast<size_t>(currentRow)];
+        bool clash = false;
+        if (slot >= 0 && n < columns) {
+            const char32_t* cells = &rowCells[static_cast<size_t>(slot) * static_cast<size_t>(columns) +
+                                              static_cast<size_t>(currentColumn)];
+            for (int j = 0; j < n && !clash; ++j)
+                clash = cells[j] != U' ' && text[j] != U' ' && cells[j] != text[j];
+        }
+        if (!clash) {
+            fill();
+            return;
+        }
+    }
     // Text already in a cell stays: a run along a row that would land on
     // it moves on (the other column of an index, a leader run long).
-    if (orientation == 0 && !inAsciiInfo && n < columns && currentRow >= 0 && currentRow < rows &&
-        currentColumn >= 0 && !makeRoomAlongRow(text, n))
+    if (alongRow && n < columns && !makeRoomAlongRow(text, n))
         return;
+    if (alongRow && currentColumn <= columns - static_cast<int64_t>(n)) {
+        fill();
+        return;
+    }
     const int64_t cols = columns;
     const int64_t size = static_cast<int64_t>(columns) * rows;
     const int64_t pos = currentRow * cols + currentColumn;
@@ -1025,7 +1113,7 @@ char32_t* zorASCIIVisitor::touchRow(int64_t r, int64_t reach)
         slot = static_cast<int32_t>(touchedRows.size());
         touchedRows.push_back(r);
         rowReach.push_back(0);
-        rowCells.append(static_cast<size_t>(columns), ' ');
+        rowCells.resize(rowCells.size() + static_cast<size_t>(columns), U' ');
     }
     int64_t& reached = rowReach[static_cast<size_t>(slot)];
     if (reach > reached)

@@ -232,7 +232,7 @@ private:
     // cells (rowCells, columns each, in the order they were reached); every
     // other row is blank. So a page costs the rows its text reaches, not
     // the whole page's cells.
-    std::u32string rowCells;
+    std::vector<char32_t> rowCells;
     // The slot in rowCells of each grid row, -1 for a blank row; kept all
     // -1 between pages.
     std::vector<int32_t> rowSlot;
@@ -293,6 +293,14 @@ private:
     // The run being placed: its letters, and whether they are its converted
     // text's characters one by one (so that its bytes as read measure them).
     std::u32string runLetters;
+    // The code points of the run being placed, kept from run to run.
+    std::vector<int> runCodePoints;
+    // The metrics of the run's font and the width of its blank, found for
+    // its first segment (null and negative until then).
+    zorAFPTextMetrics* runMetrics = nullptr;
+    double runSpaceWidth = -1;
+    // The cell width its font gives (runCellWidth), negative until asked.
+    double runCell = -1;
     bool runAligned = false;
 };
 

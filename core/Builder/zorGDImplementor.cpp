@@ -344,6 +344,8 @@ void zorGDImplementor::createImage(zorGraphicObject::zorColorSpace backgroundSpa
                                    int /*colourDepth*/, bool colour)
 {
     destroyPageImage();
+    // A clip belongs to the page it was set on.
+    pictureClip.on = drawingClip.on = imageClip.on = false;
     const float res = pageResolution != 0 ? static_cast<float>(pageResolution) : 1.0f;
     const float scale = static_cast<float>(outputResolution) / res;
     const double pelsWide = zorUtils::round(static_cast<float>(pageWidth) * scale);
@@ -1051,15 +1053,66 @@ void zorGDImplementor::drawImage(gdImagePtr image, float width, float height, fl
         gdImageDestroy(turnedImage);
 }
 
-void zorGDImplementor::setImageClip(float x0, float y0, float x1, float y1)
+zorGDImplementor::ImageClip zorGDImplementor::pixelRect(float x0, float y0, float x1, float y1) const
 {
     const _zorFloatPoint a = mapPoint({std::min(x0, x1), std::min(y0, y1)});
     const _zorFloatPoint b = mapPoint({std::max(x0, x1), std::max(y0, y1)});
-    imageClip.on = true;
-    imageClip.x0 = static_cast<int>(zorUtils::round(a.x));
-    imageClip.y0 = static_cast<int>(zorUtils::round(a.y));
-    imageClip.x1 = static_cast<int>(zorUtils::round(b.x));
-    imageClip.y1 = static_cast<int>(zorUtils::round(b.y));
+    ImageClip clip;
+    clip.on = true;
+    clip.x0 = static_cast<int>(zorUtils::round(a.x));
+    clip.y0 = static_cast<int>(zorUtils::round(a.y));
+    clip.x1 = static_cast<int>(zorUtils::round(b.x));
+    clip.y1 = static_cast<int>(zorUtils::round(b.y));
+    return clip;
+}
+
+void zorGDImplementor::updateImageClip()
+{
+    if (pictureClip.on && drawingClip.on) {
+        imageClip.on = true;
+        imageClip.x0 = std::max(pictureClip.x0, drawingClip.x0);
+        imageClip.y0 = std::max(pictureClip.y0, drawingClip.y0);
+        imageClip.x1 = std::min(pictureClip.x1, drawingClip.x1);
+        imageClip.y1 = std::min(pictureClip.y1, drawingClip.y1);
+    } else {
+        imageClip = pictureClip.on ? pictureClip : drawingClip;
+    }
+}
+
+void zorGDImplementor::setImageClip(float x0, float y0, float x1, float y1)
+{
+    pictureClip = pixelRect(x0, y0, x1, y1);
+    updateImageClip();
+}
+
+void zorGDImplementor::clearImageClip()
+{
+    pictureClip.on = false;
+    updateImageClip();
+}
+
+void zorGDImplementor::setDrawingClip(float x0, float y0, float x1, float y1)
+{
+    drawingClip = pixelRect(x0, y0, x1, y1);
+    updateImageClip();
+    if (pageImage == nullptr)
+        return;
+    // The library's clip is inclusive; an empty area shows nothing.
+    const int right = std::min(drawingClip.x1, gdImageSX(pageImage)) - 1;
+    const int bottom = std::min(drawingClip.y1, gdImageSY(pageImage)) - 1;
+    const int left = std::max(drawingClip.x0, 0), top = std::max(drawingClip.y0, 0);
+    if (right < left || bottom < top)
+        gdImageSetClip(pageImage, 0, 0, -1, -1);
+    else
+        gdImageSetClip(pageImage, left, top, right, bottom);
+}
+
+void zorGDImplementor::clearDrawingClip()
+{
+    drawingClip.on = false;
+    updateImageClip();
+    if (pageImage != nullptr)
+        gdImageSetClip(pageImage, 0, 0, gdImageSX(pageImage) - 1, gdImageSY(pageImage) - 1);
 }
 
 gdImagePtr zorGDImplementor::cutToImageClip(gdImagePtr source, int px, int py, int dw, int dh, int* cx, int* cy,

@@ -130,7 +130,11 @@ public:
     void writeImage(_zorImgDIB* dib, float x, float y) override;
     // Held in pixels; drawImage cuts each picture to it.
     void setImageClip(float x0, float y0, float x1, float y1) override;
-    void clearImageClip() override { imageClip.on = false; }
+    void clearImageClip() override;
+    // Held in pixels and handed to the drawing library's clip as well, so
+    // that lines, fills and text are cut to it too.
+    void setDrawingClip(float x0, float y0, float x1, float y1) override;
+    void clearDrawingClip() override;
     void writeImage(unsigned char*, float, float, zorGraphicObject::zorColorSpace, unsigned long, float, float,
                     float, float, zorCell*, int, ColorMixType) override {}
     void writeImage(unsigned char*, float, float, zorGraphicObject::zorColorSpace, unsigned long, float, float,
@@ -273,6 +277,11 @@ private:
         bool on = false;
         int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
     } imageClip;
+    // The picture's own clip and the clip of the drawing it stands in;
+    // imageClip is where both allow.
+    ImageClip pictureClip, drawingClip;
+    void updateImageClip();
+    ImageClip pixelRect(float x0, float y0, float x1, float y1) const;
     int blackIndex;
     int whiteIndex;
     float scale;

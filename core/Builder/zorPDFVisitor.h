@@ -82,8 +82,10 @@ public:
     void writeLineListObject(zorLineListObject*) override {}
     void writeCurveObject(zorCurveObject*) override {}
     void addCurvePoint(float, float, bool) override {}
-    void beginGOCAObject(zorGOCAObject*) override {}
-    void endGOCAObject(zorGOCAObject*) override {}
+    // A drawing trimmed to its object area: a saved graphics state clipped
+    // to the area while its figures are drawn.
+    void beginGOCAObject(zorGOCAObject* drawing) override;
+    void endGOCAObject(zorGOCAObject* drawing) override;
     void beginAreaObject(zorAreaObject* area) override;
     void endAreaObject(zorAreaObject* area) override;
     void writeTextObject(zorTextObject* text) override;
@@ -662,7 +664,17 @@ protected:
         std::string alternateText;
         unsigned short rotation = 0;
         float baseline = 0; // of the line a paragraph holds, in page units
+        // A figure's picture as placed on its page, in points (left,
+        // bottom, right, top), cut to its trimmed area.
+        bool boxed = false;
+        float box[4] = {0, 0, 0, 0};
     };
+    // The figure whose picture is being painted collects its box; a
+    // trimmed area's clip met meanwhile cuts it.
+    bool figureBoxOpen = false;
+    bool figureClipSet = false;
+    float figureClip[4] = {0, 0, 0, 0};
+    void closeFigureBox();
     bool ownTagging = false;
     std::vector<OwnElement> ownElements;
     int nextOwnId = 0;
@@ -683,6 +695,29 @@ private:
 
     // Round caps are in force for a dotted dash pattern.
     bool roundCapsSet = false;
+
+    // What the writer remembers of the graphics state it wrote (colours,
+    // widths, caps, font, scaling, blend mode): held when a drawing's clip
+    // saves the state and taken back when it restores it, for what was set
+    // inside is gone with the restore.
+    struct WrittenState {
+        zorGraphicObject::zorColorSpace strokeColorSpace, fillColorSpace;
+        uint64_t strokeColor, fillColor;
+        float horizontalScaling;
+        int activeBlendMode;
+        std::string codePageName;
+        float lineWidth;
+        int lineWidthPage;
+        bool roundCapsSet;
+        zorAFPFont* font;
+        int fontHeight, fontSubsetId;
+    };
+    WrittenState writtenState() const;
+    void restoreWrittenState(const WrittenState& state);
+    // Restores the state a drawing's clip saved; nothing when none is open.
+    void closeDrawingClip();
+    bool drawingClipOpen = false;
+    WrittenState drawingClipState{};
 };
 
 #endif

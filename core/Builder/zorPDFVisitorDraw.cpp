@@ -850,3 +850,64 @@ void zorPDFVisitor::writeAnnotationObject(zorAnnotationObject* annotation)
     zpdf_setActionURL(pdfDoc, url, &attributes, p.x, p.y - h, p.x + w, p.y);
     checkLibraryCall("writeAnnotationObject()->zpdf_setActionURL()");
 }
+
+// ---- Drawings trimmed to their area
+
+zorPDFVisitor::WrittenState zorPDFVisitor::writtenState() const
+{
+    return WrittenState{strokeColorSpace, fillColorSpace, strokeColor,      fillColor,
+                        horizontalScaling, activeBlendMode, currentCodePageName, lineWidth,
+                        lineWidthPage,     roundCapsSet,    currentAFPFont,  currentFontHeight,
+                        currentFontSubsetId};
+}
+
+void zorPDFVisitor::restoreWrittenState(const WrittenState& state)
+{
+    strokeColorSpace = state.strokeColorSpace;
+    fillColorSpace = state.fillColorSpace;
+    strokeColor = state.strokeColor;
+    fillColor = state.fillColor;
+    horizontalScaling = state.horizontalScaling;
+    activeBlendMode = state.activeBlendMode;
+    currentCodePageName = state.codePageName;
+    lineWidth = state.lineWidth;
+    lineWidthPage = state.lineWidthPage;
+    roundCapsSet = state.roundCapsSet;
+    currentAFPFont = state.font;
+    currentFontHeight = state.fontHeight;
+    currentFontSubsetId = state.fontSubsetId;
+}
+
+void zorPDFVisitor::beginGOCAObject(zorGOCAObject* drawing)
+{
+    if (drawing == nullptr || pdfDoc == nullptr || drawingClipOpen || !drawing->clipsToArea())
+        return;
+    // Marked content and the saved state nest: a sequence open before the
+    // clip ends before it.
+    if (universalAccessibility)
+        endMarkedContent();
+    const WrittenState before = writtenState();
+    if (!clipToObjectArea(drawing))
+        return;
+    checkLibraryCall("beginGOCAObject()->zpdf_clip()");
+    drawingClipState = before;
+    drawingClipOpen = true;
+}
+
+void zorPDFVisitor::endGOCAObject(zorGOCAObject* drawing)
+{
+    if (drawing != nullptr && drawing->getRole() == zorGOCAObject::CLIP_END)
+        closeDrawingClip();
+}
+
+void zorPDFVisitor::closeDrawingClip()
+{
+    if (!drawingClipOpen || pdfDoc == nullptr)
+        return;
+    if (universalAccessibility)
+        endMarkedContent();
+    zpdf_grestore(pdfDoc);
+    checkLibraryCall("endGOCAObject()->zpdf_grestore()");
+    restoreWrittenState(drawingClipState);
+    drawingClipOpen = false;
+}

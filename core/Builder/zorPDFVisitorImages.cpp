@@ -19,6 +19,7 @@
 #include "zorLogStream.h"
 #include "zorException.h"
 #include "zorImageConversion.h"
+#include "zorGOCAObjects.h"
 #include "zorImageObject.h"
 #include "zorImgDIBUtils.h"
 #include "zorImgException.h"
@@ -627,22 +628,32 @@ bool zorPDFVisitor::clipToObjectArea(zorGraphicObject* object)
 {
     if (object == nullptr || pdfDoc == nullptr)
         return false;
-    tagSIZE area{0, 0};
+    float areaWidth = 0, areaHeight = 0;
     unsigned char mapping = 0;
     if (object->getType() == GOT_IMAGE) {
         auto* image = static_cast<zorImageObject*>(object);
-        area = image->getFullImageSize();
+        areaWidth = static_cast<float>(image->getFullImageSize().cx);
+        areaHeight = static_cast<float>(image->getFullImageSize().cy);
         mapping = image->getMappingOption();
     } else if (object->getType() == GOT_OBJECTCONTAINER) {
         auto* box = static_cast<zorContainerObject*>(object);
-        area = box->getSize();
+        areaWidth = static_cast<float>(box->getSize().cx);
+        areaHeight = static_cast<float>(box->getSize().cy);
         mapping = box->getMappingOption();
+    } else if (object->getType() == GOT_GOCA) {
+        // A drawing's bracket: its figures follow until the other bracket.
+        auto* drawing = static_cast<zorGOCAObject*>(object);
+        if (!drawing->clipsToArea())
+            return false;
+        areaWidth = drawing->getAreaWidth();
+        areaHeight = drawing->getAreaHeight();
+        mapping = drawing->getMappingOption();
     } else {
         return false;
     }
     // Position and trim, centre and trim: the image keeps its own size and
     // only the part inside its object area is shown.
-    if ((mapping != 0x10 && mapping != 0x30) || area.cx <= 0 || area.cy <= 0)
+    if ((mapping != 0x10 && mapping != 0x30) || !(areaWidth > 0) || !(areaHeight > 0))
         return false;
     zorCoordinateSystem* cs = getCoordinateSystem();
     const float R = cs->getResolution() > 0 ? cs->getResolution() : static_cast<float>(pageResolution);
@@ -651,7 +662,7 @@ bool zorPDFVisitor::clipToObjectArea(zorGraphicObject* object)
     const float Uy = object->getYUnitsPerInch() > 0 ? object->getYUnitsPerInch() : Ux;
     if (Ux <= 0 || Uy <= 0)
         return false;
-    const float Wd = static_cast<float>(area.cx) * R / Ux, Hd = static_cast<float>(area.cy) * R / Uy;
+    const float Wd = areaWidth * R / Ux, Hd = areaHeight * R / Uy;
     const _zorFloatPoint before = cs->getNativePos();
     const unsigned short I = object->getIAxisRot() % 360;
     // The area's origin on the page, the page offset included.
@@ -681,6 +692,16 @@ bool zorPDFVisitor::clipToObjectArea(zorGraphicObject* object)
     cs->setNativePos(before);
     const float x0 = std::min(origin.x, far.x), y0 = std::min(origin.y, far.y);
     const float w = std::max(origin.x, far.x) - x0, h = std::max(origin.y, far.y) - y0;
+    if (figureBoxOpen) {
+        // A figure's box ends where its area's clip does.
+        const float a = x_Domain2Points(pdfDoc, x0), b = y_Domain2Points(pdfDoc, y0);
+        const float c = x_Domain2Points(pdfDoc, x0 + w), d = y_Domain2Points(pdfDoc, y0 + h);
+        figureClip[0] = std::min(a, c);
+        figureClip[1] = std::min(b, d);
+        figureClip[2] = std::max(a, c);
+        figureClip[3] = std::max(b, d);
+        figureClipSet = true;
+    }
     zpdf_gsave(pdfDoc);
     zpdf_newpath(pdfDoc);
     zpdf_rect(pdfDoc, x0, y0, w, h);

@@ -105,6 +105,7 @@ void zorPDFVisitor::initializePage(zorPage* page)
     if (page == nullptr)
         return;
     horizontalScaling = 100;
+    drawingClipOpen = false;
     currentAFPFont = nullptr;
     currentFontHeight = 0;
     currentFontSubsetId = -1;
@@ -301,11 +302,10 @@ void zorPDFVisitor::finalizePage()
 {
     if (pdfDoc == nullptr)
         return;
-    if (universalAccessibility && markedContentOpen) {
-        zpdf_endMarkedContent(pdfDoc);
-        markedContentId = NO_MARKED_CONTENT;
-        markedContentOpen = false;
-    }
+    // A drawing's clip left open by a page that lost its closing bracket.
+    closeDrawingClip();
+    if (universalAccessibility)
+        endMarkedContent();
     if (universalAccessibility)
         tagOwnContent();
     if (isTransparent() && blendModesAllowed) {

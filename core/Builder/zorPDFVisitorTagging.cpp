@@ -10,6 +10,7 @@
 // A tag classification id holds the block kind in bits 24 to 31, the tag
 // mark in bits 8 to 23 and the tag element in bits 0 to 7.
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -96,8 +97,33 @@ TaggedObject* zorPDFVisitor::taggedEntryOf(zorGraphicObject* object)
     return found != map.end() ? found->second : nullptr;
 }
 
+void zorPDFVisitor::closeFigureBox()
+{
+    if (!figureBoxOpen)
+        return;
+    figureBoxOpen = false;
+    float box[4];
+    const bool painted = zpdf_endPaintBox(pdfDoc, box) != 0;
+    const bool clipped = figureClipSet;
+    figureClipSet = false;
+    if (!painted || ownElements.empty() || !ownElements.back().figure)
+        return;
+    if (clipped) {
+        box[0] = std::max(box[0], figureClip[0]);
+        box[1] = std::max(box[1], figureClip[1]);
+        box[2] = std::min(box[2], figureClip[2]);
+        box[3] = std::min(box[3], figureClip[3]);
+        if (box[2] < box[0] || box[3] < box[1])
+            return;
+    }
+    OwnElement& figure = ownElements.back();
+    figure.boxed = true;
+    std::copy(box, box + 4, figure.box);
+}
+
 void zorPDFVisitor::endMarkedContent()
 {
+    closeFigureBox();
     if (markedContentOpen)
         zpdf_endMarkedContent(pdfDoc);
     markedContentId = NO_MARKED_CONTENT;
@@ -138,6 +164,10 @@ void zorPDFVisitor::markOwnContent(zorGraphicObject* object, MarkedContentRule r
         zpdf_beginMarkedContent(pdfDoc, &content);
         markedContentId = element.ids.back();
         markedContentOpen = true;
+        // Its layout box is where its picture lands.
+        zpdf_beginPaintBox(pdfDoc);
+        figureBoxOpen = true;
+        figureClipSet = false;
         return;
     }
     // A text joins the paragraph of the text before when both stand on one
@@ -183,6 +213,10 @@ void zorPDFVisitor::tagOwnContent()
             newStructElement(own.figure ? "Figure" : "P", currentPageNo, "tagOwnContent()->zpdf_createElement( 2 )");
         if (own.figure)
             element->pcAlt = copyOf(own.alternateText.c_str());
+        if (own.figure && own.boxed) {
+            element->iHasBBox = 1;
+            std::copy(own.box, own.box + 4, element->afBBox);
+        }
         tagStructElement(element, section, "tagOwnContent()->zpdf_tagElement( 2 )");
         for (int id : own.ids)
             addMarkedContentKid(element, id, "tagOwnContent()->zpdf_addChildToElement( 1 )");

@@ -26,6 +26,10 @@ void zorRasterImplementor::setImageClip(float, float, float, float) {}
 
 void zorRasterImplementor::clearImageClip() {}
 
+void zorRasterImplementor::setDrawingClip(float, float, float, float) {}
+
+void zorRasterImplementor::clearDrawingClip() {}
+
 void zorRasterImplementor::fillArea(zorGraphicObject::zorColorSpace, unsigned long,
                                     const std::vector<std::vector<_zorFloatPoint>>&)
 {

@@ -88,6 +88,12 @@ public:
     // whole.
     virtual void setImageClip(float x0, float y0, float x1, float y1);
     virtual void clearImageClip();
+    // Everything drawn until the clip is lifted (lines, arcs, fills,
+    // pictures, text) shows only what falls inside the rectangle from
+    // (x0, y0) to (x1, y1) in page units: the object area of a drawing
+    // mapped to be trimmed. An image clip set meanwhile narrows it.
+    virtual void setDrawingClip(float x0, float y0, float x1, float y1);
+    virtual void clearDrawingClip();
     // The native colour space of raster output.
     virtual const char* fetchNativeOPColorSpace();
     virtual void writeImage(unsigned char* data, float, float, zorGraphicObject::zorColorSpace space,

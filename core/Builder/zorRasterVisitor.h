@@ -55,8 +55,10 @@ public:
     void writeLineListObject(zorLineListObject*) override {}
     void writeCurveObject(zorCurveObject*) override {}
     void addCurvePoint(float, float, bool) override {}
-    void beginGOCAObject(zorGOCAObject*) override {}
-    void endGOCAObject(zorGOCAObject*) override {}
+    // A drawing trimmed to its object area: everything it draws is clipped
+    // to the area until its closing bracket.
+    void beginGOCAObject(zorGOCAObject* drawing) override;
+    void endGOCAObject(zorGOCAObject* drawing) override;
     // Between the brackets the figures trace the area's outlines instead of
     // being drawn; at its end the area is filled in its colour by the
     // even-odd rule and, when it asks for its boundary, outlined.

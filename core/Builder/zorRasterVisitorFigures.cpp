@@ -494,3 +494,27 @@ void zorRasterVisitor::endAreaObject(zorAreaObject* area)
                                area->getLineType(), dashes, dashCount);
         }
 }
+
+// ---- Drawings trimmed to their area
+
+void zorRasterVisitor::beginGOCAObject(zorGOCAObject* drawing)
+{
+    if (drawing == nullptr || backEnd == nullptr || !drawing->clipsToArea())
+        return;
+    // The area's origin and its far corner, its axes turned as the
+    // drawing's figures are.
+    const _zorFloatPoint saved = coordinateSystem->getNativePos();
+    const _zorFloatPoint include = drawing->getIncludePos();
+    const _zorFloatPoint origin = getAbsolutePosition(drawing, {0, 0});
+    const _zorFloatPoint far =
+        getAbsolutePosition(drawing, {drawing->getAreaWidth(), drawing->getAreaHeight()});
+    drawing->setIncludePos(include);
+    coordinateSystem->setNativePos(saved);
+    backEnd->setDrawingClip(origin.x, origin.y, far.x, far.y);
+}
+
+void zorRasterVisitor::endGOCAObject(zorGOCAObject* drawing)
+{
+    if (drawing != nullptr && backEnd != nullptr && drawing->getRole() == zorGOCAObject::CLIP_END)
+        backEnd->clearDrawingClip();
+}

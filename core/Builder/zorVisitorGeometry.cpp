@@ -138,6 +138,31 @@ _zorFloatPoint zorVisitor::getAbsolutePosition(zorGraphicObject* object, _zorFlo
     cs->setIAxisOrientation(object->getIAxisRot());
     cs->setBAxisOrientation(object->getBAxisRot());
     _zorFloatPoint t = axisPoint(cs, object->getIncludePos());
+    if (object->isTurnedAboutInclude()) {
+        // Along each axis from the include position on the page: the
+        // origin is the same point whichever way the axes turn.
+        const _zorFloatPoint include = object->getIncludePos();
+        const auto along = [&](unsigned short rotation, float value) {
+            switch (rotation) {
+            case 0: result.x = include.x + value + static_cast<float>(pageOffset.cx); break;
+            case 90: result.y = include.y + value + static_cast<float>(pageOffset.cy); break;
+            case 180: result.x = include.x - value + static_cast<float>(pageOffset.cx); break;
+            case 270: result.y = include.y - value + static_cast<float>(pageOffset.cy); break;
+            default: break;
+            }
+        };
+        // Axes not at right angles to each other fall back to the page's.
+        const unsigned short iRot = object->getIAxisRot() % 360, bRot = object->getBAxisRot() % 360;
+        const bool square = (iRot % 90) == 0 && (bRot == (iRot + 90) % 360 || bRot == (iRot + 270) % 360);
+        if (object->isIAbsolute())
+            along(square ? iRot : 0, point.x * scale);
+        if (object->isBAbsolute())
+            along(square ? bRot : 90, point.y * scale);
+        if (cs->getNativeAxisOrgin() == zorCoordinateSystem::ORIGIN_BOTTOM_LEFT)
+            result.y = static_cast<float>(cs->getBExtent()) - result.y;
+        cs->setNativePos(result);
+        return result;
+    }
     if (object->isIAbsolute())
         placeAlong(result, object->getIAxisRot(), t.x, point.x * scale, pageOffset);
     if (object->isBAbsolute())

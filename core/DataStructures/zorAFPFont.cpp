@@ -431,10 +431,17 @@ tagCODEPAGE_USEDCHAR* zorAFPFont::getCodePageUsedChar(const char* cp, int key) c
 {
     if (cp == nullptr || usedChars == nullptr)
         return nullptr;
+    // A record asked for again by the same name: records differ in name
+    // other than by case, so it is the one the search would find.
+    tagCODEPAGE_USEDCHAR*& last = lastUsedChars[key & 1];
+    if (last != nullptr && last->subsetId == key && std::strcmp(last->codePageName, cp) == 0)
+        return last;
     for (zorNode<tagCODEPAGE_USEDCHAR>* n = usedChars->getFirst(); n; n = usedChars->getNext(n))
         if (n->getInfo() && n->getInfo()->subsetId == key &&
-            zorString::compare(n->getInfo()->codePageName, cp, true))
-            return n->getInfo();
+            zorString::compare(n->getInfo()->codePageName, cp, true)) {
+            last = n->getInfo();
+            return last;
+        }
     return nullptr;
 }
 

@@ -308,6 +308,10 @@ private:
     char* codePageName;
     zorFontRepresentation* representation;
     zorLinkedList<tagCODEPAGE_USEDCHAR>* usedChars;
+    // The records found last, one per subset key: every text run asks for
+    // its record and the record of its own codes, over and over. Records
+    // are only added, and live as long as the font.
+    mutable tagCODEPAGE_USEDCHAR* lastUsedChars[2] = {nullptr, nullptr};
     zorLinkedList<zorAliasFont>* aliases;
     bool mergable;
     bool mappingDefFilled;

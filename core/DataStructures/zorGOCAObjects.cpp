@@ -8,6 +8,8 @@
 
 zorGOCAObject::zorGOCAObject() : objects(nullptr) {}
 
+zorGOCAObject::zorGOCAObject(Role r) : objects(nullptr), role(r) {}
+
 zorGOCAObject::~zorGOCAObject()
 {
     delete objects;
@@ -153,9 +155,12 @@ void zorGOCAObject::write(zorVisitor* visitor)
 {
     if (visitor == nullptr)
         return;
-    visitor->beginGOCAObject(this);
-    writeChildren(objects, visitor, nullptr);
-    visitor->endGOCAObject(this);
+    if (role != CLIP_END)
+        visitor->beginGOCAObject(this);
+    if (role == WHOLE)
+        writeChildren(objects, visitor, nullptr);
+    if (role != CLIP_BEGIN)
+        visitor->endGOCAObject(this);
 }
 
 void zorAreaObject::write(zorVisitor* visitor)

@@ -8,21 +8,50 @@
 #include "zorLinkedList.h"
 
 // A GOCA graphics object: its drawing objects in order (owned).
+//
+// A drawing mapped to be trimmed to its object area (position and trim
+// X'10', centre and trim X'30') keeps its figures in the content they are
+// drawn in, one after another, between two bracket objects: the first
+// opens the area's clip (beginGOCAObject), the second lifts it
+// (endGOCAObject). A bracket holds no figures; its position is the area's
+// origin, its size the area's in its own units, its I axis the area's.
 class zorGOCAObject : public zorGraphicObject {
 public:
+    enum Role { WHOLE, CLIP_BEGIN, CLIP_END };
+
     zorGOCAObject();
+    explicit zorGOCAObject(Role role);
     ~zorGOCAObject() override;
     zorGOCAObject(const zorGOCAObject&) = delete;
     zorGOCAObject& operator=(const zorGOCAObject&) = delete;
 
     int getType() override { return GOT_GOCA; }
-    // beginGOCAObject, each drawing object, endGOCAObject.
+    // beginGOCAObject, each drawing object, endGOCAObject; a bracket only
+    // its own call.
     void write(zorVisitor* visitor) override;
     void addObject(zorGraphicObject* object);
     zorLinkedList<zorGraphicObject>* getObjectList() const { return objects; }
 
+    Role getRole() const { return role; }
+    // The object area of a clip bracket, in the bracket's units.
+    void setAreaSize(float width, float height) { areaWidth = width; areaHeight = height; }
+    float getAreaWidth() const { return areaWidth; }
+    float getAreaHeight() const { return areaHeight; }
+    void setMappingOption(unsigned char option) { mappingOption = option; }
+    unsigned char getMappingOption() const { return mappingOption; }
+    // Position and trim, centre and trim: what falls outside the area is
+    // not shown.
+    bool clipsToArea() const
+    {
+        return role == CLIP_BEGIN && (mappingOption == 0x10 || mappingOption == 0x30) && areaWidth > 0 &&
+               areaHeight > 0;
+    }
+
 private:
     zorLinkedList<zorGraphicObject>* objects;
+    Role role = WHOLE;
+    float areaWidth = 0, areaHeight = 0;
+    unsigned char mappingOption = 0;
 };
 
 // A GOCA area: a filled path made of child objects (owned).

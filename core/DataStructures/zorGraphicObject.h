@@ -177,6 +177,11 @@ public:
     // ---- Presentation ---------------------------------------------------
     void setPresentationMedia(MediaType m) { presentationMedia = m; }
     MediaType getPresentationMedia() const { return presentationMedia; }
+    // The object's own coordinates turn with its axes about its include
+    // position (a GOCA drawing's figures about their object area's origin),
+    // not about the corner a turned page starts from.
+    void setTurnsAboutInclude(bool b) { turnsAboutInclude = b; }
+    bool isTurnedAboutInclude() const { return turnsAboutInclude; }
     void setContainerResolution(unsigned short r) { containerResolution = r; }
     unsigned short getContainerResolution() const { return containerResolution; }
     void setSequenceId(int64_t id) { sequenceId = id; }
@@ -247,6 +252,7 @@ private:
     bool continuedCell;
     bool inAbsolutePosition;
     MediaType presentationMedia;
+    bool turnsAboutInclude = false;
     unsigned short containerResolution;
     int64_t sequenceId;
     int64_t containerSequenceId;

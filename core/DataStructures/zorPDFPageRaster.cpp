@@ -668,6 +668,8 @@ void zorPDFPage::keepTextOverRasterBlocks()
                 text->setRasterize(false);
                 text->setOverRaster(true);
                 stringsOverRaster[text->getShowOrdinal()] = text->getShownBytes();
+                for (const auto& joined : text->getJoinedStrings())
+                    stringsOverRaster[joined.first] = joined.second;
                 continue;
             }
         }

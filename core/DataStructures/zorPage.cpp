@@ -39,6 +39,13 @@ void writeNOPs(zorLinkedList<zorNOP>* list, zorVisitor* visitor)
             visitor->writeNOP(n->getInfo(), true);
 }
 
+// The object as a text run, or null. Every object of every page is asked:
+// its kind answers without a cast through the class hierarchy.
+zorTextObject* asText(zorGraphicObject* object)
+{
+    return object != nullptr && object->getType() == GOT_TEXT ? static_cast<zorTextObject*>(object) : nullptr;
+}
+
 // Each object in list order; empty entries are passed over. True when the
 // list held an object.
 // The room of a text run placed at an absolute position on its line: up to
@@ -47,13 +54,13 @@ void writeNOPs(zorLinkedList<zorNOP>* list, zorVisitor* visitor)
 // the left one its page's lines start at (right is 0 without a page).
 void setRoomOfText(zorGraphicObject* object, zorNode<zorGraphicObject>* next, float right, unsigned short units)
 {
-    auto* text = dynamic_cast<zorTextObject*>(object);
+    zorTextObject* text = asText(object);
     if (text == nullptr)
         return;
     text->setRoom(0);
     if (text->getIAxisRot() != 0 || !text->isIAbsolute())
         return;
-    auto* following = next != nullptr ? dynamic_cast<zorTextObject*>(next->getInfo()) : nullptr;
+    zorTextObject* following = next != nullptr ? asText(next->getInfo()) : nullptr;
     if (following == nullptr || following->getIAxisRot() != 0 ||
         text->getUnitsPerInch() != following->getUnitsPerInch() || !following->isIAbsolute() ||
         text->getAbsoluteYPos() != following->getAbsoluteYPos()) {
@@ -74,7 +81,7 @@ float rightMarginOf(zorLinkedList<zorGraphicObject>* list, const zorMedia* page)
         return 0;
     float left = -1;
     for (zorNode<zorGraphicObject>* n = list->getFirst(); n != nullptr; n = n->getNextNodePtr()) {
-        auto* text = dynamic_cast<zorTextObject*>(n->getInfo());
+        zorTextObject* text = asText(n->getInfo());
         if (text != nullptr && text->getIAxisRot() == 0 && text->isIAbsolute() &&
             text->getUnitsPerInch() == page->getResolution() && text->getAbsoluteXPos() >= 0 &&
             (left < 0 || text->getAbsoluteXPos() < left))

@@ -377,11 +377,18 @@ void zorTextObject::fillSubsetUsedChar()
 std::vector<int> zorTextObject::getCodePoints() const
 {
     std::vector<int> out;
+    getCodePoints(out);
+    return out;
+}
+
+void zorTextObject::getCodePoints(std::vector<int>& out) const
+{
+    out.clear();
     if (unicodeText != nullptr && unicodeTextLen > 0) {
         out.reserve(static_cast<size_t>(unicodeTextLen));
         for (int i = 0; i < unicodeTextLen; ++i)
             out.push_back(unicodeText[i] > 0 && unicodeText[i] <= 0x10FFFF ? unicodeText[i] : 0xFFFD);
-        return out;
+        return;
     }
     const auto* read = reinterpret_cast<const unsigned char*>(orgText);
     const int stored = getOrgTextStored();
@@ -404,10 +411,10 @@ std::vector<int> zorTextObject::getCodePoints() const
             }
             out.push_back(u);
         }
-        return out;
+        return;
     }
     if (text == nullptr)
-        return out;
+        return;
     zorCodePage* codePage = codePointLength == 1 && read != nullptr ? getTextCodePage() : nullptr;
     tagCPMapping** table = codePage != nullptr ? codePage->getCPMapping() : nullptr;
     const size_t n = strlen(reinterpret_cast<const char*>(text));
@@ -417,24 +424,30 @@ std::vector<int> zorTextObject::getCodePoints() const
     const size_t mapped = table != nullptr && stored > 0 ? std::min(n, static_cast<size_t>(stored)) : 0;
     int defaultByte = -1;
     out.resize(n);
-    for (size_t i = 0; i < n; ++i) {
+    int* codes = out.data();
+    // A byte the code page does not give reads as Windows-1252.
+    auto asWindows1252 = [](unsigned char shown) {
+        const int u = shown < 0x80 ? shown : zorUtils::windows1252ToUnicode(shown);
+        return u < 0 ? static_cast<int>(shown) : u;
+    };
+    size_t i = 0;
+    for (; i < mapped; ++i) {
         const unsigned char shown = text[i];
-        int u = -1;
         // The code page's character where the converted byte is still the
         // one it gives (or, for a character Windows-1252 lacks, the code
         // page's default byte); a text a script changed afterwards reads as
         // it now stands.
-        const tagCPMapping* entry = i < mapped ? table[read[i]] : nullptr;
+        const tagCPMapping* entry = table[read[i]];
         if (entry != nullptr && entry->unicode > 0 &&
             (entry->singleByte == shown ||
              (entry->singleByte == 0 &&
               shown == (defaultByte < 0 ? (defaultByte = codePage->getDefaultSingleByte()) : defaultByte))))
-            u = entry->unicode;
-        if (u < 0)
-            u = shown < 0x80 ? shown : zorUtils::windows1252ToUnicode(shown);
-        out[i] = u < 0 ? shown : u;
+            codes[i] = entry->unicode;
+        else
+            codes[i] = asWindows1252(shown);
     }
-    return out;
+    for (; i < n; ++i)
+        codes[i] = asWindows1252(text[i]);
 }
 
 std::vector<int> zorTextObject::readingCharacters(const char* reading, const std::vector<int>& own)

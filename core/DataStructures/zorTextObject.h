@@ -85,6 +85,10 @@ public:
     int getShowOrdinal() const { return showOrdinal; }
     // The string's bytes as the page shows them.
     const std::string& getShownBytes() const { return shownBytes; }
+    // The further strings of a run that joins glyphs a page placed one
+    // string each: each one's place among the page's strings and its bytes.
+    void setJoinedStrings(std::vector<std::pair<int, std::string>> strings) { joinedStrings = std::move(strings); }
+    const std::vector<std::pair<int, std::string>>& getJoinedStrings() const { return joinedStrings; }
     // Put in a raster block only by what lies around it: the block leaves
     // its glyphs out and the text is written over the block.
     void setOverRaster(bool b) { overRaster = b; }
@@ -139,6 +143,9 @@ public:
     // as Windows-1252. Lost characters of the converted text ('?' for one
     // Windows-1252 lacks) are found again this way.
     std::vector<int> getCodePoints() const;
+    // The same into out (cleared first), whose storage a caller that reads
+    // run after run keeps.
+    void getCodePoints(std::vector<int>& out) const;
     // The characters a reader extracts from a run whose own characters are
     // own (its code points, or a part of them): a ligature character
     // (U+FB00 to U+FB06) spelled out in its letters; where the run has a
@@ -293,6 +300,7 @@ private:
     Seam seamBefore = SEAM_UNJUDGED;
     int showOrdinal = -1;
     std::string shownBytes;
+    std::vector<std::pair<int, std::string>> joinedStrings;
     bool overRaster = false;
     bool rasterizedItself = false;
     bool invisible = false;

@@ -12,6 +12,11 @@
 //   parent-tree-wrong        MCIDs whose parent-tree entry is not the element
 //                            that lists them
 //   figures-without-alt      Figure elements without /Alt
+//   figure-boxes             Figure elements whose marked content paints an
+//                            image (the image's placed square, cut to the
+//                            rectangles clipped to)
+//   figure-boxes-wrong       of them, a layout /BBox more than 1 pt off the
+//                            painted box, or none
 // Form XObjects are read where they are drawn, inside the sequence open there.
 //
 // java -cp pdfbox2.jar:fontbox2.jar:commons-logging.jar StructureCheck.java file.pdf
@@ -40,6 +45,7 @@ import org.apache.pdfbox.pdmodel.PDPage;
 import org.apache.pdfbox.pdmodel.PDResources;
 import org.apache.pdfbox.pdmodel.graphics.PDXObject;
 import org.apache.pdfbox.pdmodel.graphics.form.PDFormXObject;
+import org.apache.pdfbox.pdmodel.graphics.image.PDImageXObject;
 
 public class StructureCheck {
     static int textShown, textTagged, textInArtifact, textUnmarked, mcids, mcidsRepeated;
@@ -52,6 +58,50 @@ public class StructureCheck {
     }
 
     static COSBase direct(COSBase b) { return b instanceof COSObject ? ((COSObject) b).getObject() : b; }
+
+    // The graphics state this reads: the matrix and the clip's box on the
+    // page (null: none), saved by q and restored by Q.
+    static double[] ctm = {1, 0, 0, 1, 0, 0};
+    static double[] clip = null, lastRect = null;
+    static final List<double[][]> saved = new ArrayList<>();
+    // MCID -> the box its images paint on the current page.
+    static final Map<Integer, double[]> painted = new HashMap<>();
+
+    static double[] box(double[][] points) {
+        double[] b = {Double.MAX_VALUE, Double.MAX_VALUE, -Double.MAX_VALUE, -Double.MAX_VALUE};
+        for (double[] p : points) {
+            double x = ctm[0] * p[0] + ctm[2] * p[1] + ctm[4], y = ctm[1] * p[0] + ctm[3] * p[1] + ctm[5];
+            b[0] = Math.min(b[0], x); b[1] = Math.min(b[1], y); b[2] = Math.max(b[2], x); b[3] = Math.max(b[3], y);
+        }
+        return b;
+    }
+
+    static double[] cut(double[] a, double[] b) {
+        if (a == null) return b;
+        if (b == null) return a;
+        return new double[] {Math.max(a[0], b[0]), Math.max(a[1], b[1]), Math.min(a[2], b[2]), Math.min(a[3], b[3])};
+    }
+
+    static double num(List<COSBase> operands, int i) {
+        return i < operands.size() && operands.get(i) instanceof COSNumber ? ((COSNumber) operands.get(i)).doubleValue() : 0;
+    }
+
+    // An image painted now: its square's box, cut to the clip, joins the
+    // innermost sequence with an MCID.
+    static void paintImage(List<Mark> open) {
+        int mcid = -1;
+        for (Mark m : open)
+            if (m.mcid >= 0)
+                mcid = m.mcid;
+        if (mcid < 0)
+            return;
+        double[] b = cut(clip, box(new double[][] {{0, 0}, {1, 0}, {0, 1}, {1, 1}}));
+        if (b[2] < b[0] || b[3] < b[1])
+            return;
+        double[] was = painted.get(mcid);
+        painted.put(mcid, was == null ? b : new double[] {Math.min(was[0], b[0]), Math.min(was[1], b[1]),
+                                                          Math.max(was[2], b[2]), Math.max(was[3], b[3])});
+    }
 
     static void readContent(List<Object> tokens, PDResources resources, List<Mark> open, Set<Integer> pageIds,
                             int depth) throws Exception {
@@ -92,6 +142,36 @@ public class StructureCheck {
                 if (!open.isEmpty())
                     open.remove(open.size() - 1);
                 break;
+            case "q":
+                saved.add(new double[][] {ctm.clone(), clip == null ? null : clip.clone()});
+                break;
+            case "Q":
+                if (!saved.isEmpty()) {
+                    double[][] back = saved.remove(saved.size() - 1);
+                    ctm = back[0];
+                    clip = back[1];
+                }
+                break;
+            case "cm": {
+                double a = num(operands, 0), b = num(operands, 1), c = num(operands, 2), d = num(operands, 3),
+                       e = num(operands, 4), f = num(operands, 5);
+                ctm = new double[] {a * ctm[0] + b * ctm[2], a * ctm[1] + b * ctm[3], c * ctm[0] + d * ctm[2],
+                                    c * ctm[1] + d * ctm[3], e * ctm[0] + f * ctm[2] + ctm[4],
+                                    e * ctm[1] + f * ctm[3] + ctm[5]};
+                break;
+            }
+            case "re": {
+                double x = num(operands, 0), y = num(operands, 1), w = num(operands, 2), h = num(operands, 3);
+                lastRect = box(new double[][] {{x, y}, {x + w, y}, {x, y + h}, {x + w, y + h}});
+                break;
+            }
+            case "W": case "W*":
+                if (lastRect != null)
+                    clip = cut(clip, lastRect);
+                break;
+            case "BI":
+                paintImage(open);
+                break;
             case "Tj": case "TJ": case "'": case "\"": {
                 ++textShown;
                 boolean artifact = false, tagged = false;
@@ -112,6 +192,8 @@ public class StructureCheck {
             case "Do":
                 if (depth < 8 && resources != null && !operands.isEmpty() && operands.get(0) instanceof COSName) {
                     PDXObject x = resources.getXObject((COSName) operands.get(0));
+                    if (x instanceof PDImageXObject)
+                        paintImage(open);
                     if (x instanceof PDFormXObject) {
                         PDFormXObject form = (PDFormXObject) x;
                         PDFStreamParser parser = new PDFStreamParser(form.getContentStream());
@@ -131,7 +213,8 @@ public class StructureCheck {
     // (page dictionary, MCID) -> the element listing it, from the tree.
     static final Map<COSDictionary, Map<Integer, COSDictionary>> listed = new HashMap<>();
     static final Set<String> types = new LinkedHashSet<>();
-    static int elements, figuresWithoutAlt;
+    static int elements, figuresWithoutAlt, figureBoxes, figureBoxesWrong;
+    static final List<COSDictionary> figures = new ArrayList<>();
 
     static void walk(COSDictionary element, COSDictionary page, int depth) {
         if (depth > 256)
@@ -142,6 +225,8 @@ public class StructureCheck {
             types.add(((COSName) s).getName());
             if (((COSName) s).getName().equals("Figure") && element.getDictionaryObject(COSName.ALT) == null)
                 ++figuresWithoutAlt;
+            if (((COSName) s).getName().equals("Figure"))
+                figures.add(element);
         }
         COSBase pg = element.getDictionaryObject(COSName.PG);
         if (pg instanceof COSDictionary)
@@ -212,8 +297,36 @@ public class StructureCheck {
                 Set<Integer> ids = new HashSet<>();
                 PDFStreamParser parser = new PDFStreamParser(page);
                 parser.parse();
+                painted.clear();
+                ctm = new double[] {1, 0, 0, 1, 0, 0};
+                clip = null;
+                saved.clear();
                 readContent(parser.getTokens(), page.getResources(), new ArrayList<>(), ids, 0);
                 Map<Integer, COSDictionary> onPage = listed.getOrDefault(page.getCOSObject(), new HashMap<>());
+                // Each figure's painted box against its layout box.
+                for (COSDictionary figure : figures) {
+                    double[] want = null;
+                    for (Map.Entry<Integer, COSDictionary> e : onPage.entrySet())
+                        if (e.getValue() == figure && painted.containsKey(e.getKey())) {
+                            double[] b = painted.get(e.getKey());
+                            want = want == null ? b : new double[] {Math.min(want[0], b[0]), Math.min(want[1], b[1]),
+                                                                    Math.max(want[2], b[2]), Math.max(want[3], b[3])};
+                        }
+                    if (want == null)
+                        continue;
+                    ++figureBoxes;
+                    COSBase a = direct(figure.getDictionaryObject(COSName.A));
+                    if (a instanceof COSArray && ((COSArray) a).size() > 0)
+                        a = direct(((COSArray) a).get(0));
+                    COSBase bbox = a instanceof COSDictionary ? direct(((COSDictionary) a).getDictionaryObject(COSName.BBOX)) : null;
+                    boolean right = bbox instanceof COSArray && ((COSArray) bbox).size() == 4;
+                    for (int i = 0; right && i < 4; ++i) {
+                        COSBase v = direct(((COSArray) bbox).get(i));
+                        right = v instanceof COSNumber && Math.abs(((COSNumber) v).doubleValue() - want[i]) <= 1;
+                    }
+                    if (!right)
+                        ++figureBoxesWrong;
+                }
                 COSBase key = page.getCOSObject().getDictionaryObject(COSName.STRUCT_PARENTS);
                 COSBase array = key instanceof COSNumber ? parentTreeValue(parentTree, ((COSNumber) key).intValue(), 0) : null;
                 for (int id : ids) {
@@ -240,6 +353,8 @@ public class StructureCheck {
             System.out.println("mcids-repeated " + mcidsRepeated);
             System.out.println("parent-tree-wrong " + parentTreeWrong);
             System.out.println("figures-without-alt " + figuresWithoutAlt);
+            System.out.println("figure-boxes " + figureBoxes);
+            System.out.println("figure-boxes-wrong " + figureBoxesWrong);
         }
     }
 }

@@ -17,6 +17,13 @@ maker: pages that each try one thing readers of PDFs get wrong.
                  them); the sweep reads its pages 2 to 4
   cidcff.pdf     cairo's text in OpenType/CFF fonts, which it embeds as
                  CID-keyed CFF programs (CIDFontType0C)
+  letterspaced.pdf  a manual's heading set letter by letter: each letter
+                 a string of its own, a third of an em apart (less where
+                 the font kerns the pair), the words an em apart, in
+                 embedded TeX Gyre Heros and Termes
+  cff.pdf        Ghostscript's text in the URW fonts, their programs
+                 embedded whole as CFF (Type1C): a serif reencoded to
+                 ISO Latin 1 with accented letters, a bold sans, a mono
 
 Usage: make-sweep-pdfs.py FOLDER
 Prints the names of the files made; a file whose fonts or programs are
@@ -273,6 +280,46 @@ def outline_file():
     made.append("outline.pdf")
 
 
+def letter_spaced_page():
+    kerns = {}
+    try:
+        for f in ("qhvb", "qtmr"):
+            type1(f, GYRE_AFM + f + ".afm", GYRE_PFB + f + ".pfb")
+            kerns[f] = {}
+            for line in open(GYRE_AFM + f + ".afm"):
+                if line.startswith("KPX "):
+                    _, a, b, v = line.split()
+                    kerns[f][(a, b)] = int(v)
+    except (OSError, ValueError) as e:
+        skip("letterspaced.pdf", str(e))
+        return
+    c = canvas.Canvas(out + "/letterspaced.pdf", pagesize=A4)
+
+    def heading(font, size, y, text, letter=0.3, word=1.0):
+        # Each letter where the one before ends, a letter gap on (kerned as
+        # the font kerns the pair), each word a word gap on.
+        x, before = 72, None
+        for n, w in enumerate(text.split(" ")):
+            if n:
+                x += (word - letter) * size
+            for ch in w:
+                if before is not None:
+                    x += kerns[font].get((before, ch), 0) / 1000.0 * size
+                c.setFont(font, size)
+                c.drawString(x, y, ch)
+                x += pdfmetrics.stringWidth(ch, font, size) + letter * size
+                before = ch
+
+    heading("qhvb", 14, 760, "TECHNICAL DOCUMENTATION")
+    heading("qtmr", 12, 730, "TECHNICAL DOCUMENTATION")
+    heading("qtmr", 10, 705, "THE FONTS OF THE FAMILY", 0.25, 0.9)
+    c.setFont("qtmr", 11)
+    c.drawString(72, 680, "The text of the manual follows its heading in letters set as usual.")
+    c.showPage()
+    c.save()
+    made.append("letterspaced.pdf")
+
+
 def cid_cff():
     try:
         import cairo
@@ -300,8 +347,39 @@ def cid_cff():
     made.append("cidcff.pdf")
 
 
+CFF_PS = r"""%!PS
+/latin { findfont dup length dict begin { 1 index /FID ne { def } { pop pop } ifelse } forall
+  /Encoding ISOLatin1Encoding def currentdict end definefont pop } def
+/RomanLatin /NimbusRoman-Regular latin
+/RomanLatin findfont 14 scalefont setfont
+72 720 moveto (Carried compact programs, cut to the glyphs shown.) show
+72 700 moveto (Accents: caf\351 na\357ve \334ber \305ngstr\366m \251 \275) show
+/NimbusSans-Bold findfont 12 scalefont setfont
+72 670 moveto (Bold sans heading with figures 0123456789) show
+/NimbusMonoPS-Regular findfont 11 scalefont setfont
+72 645 moveto (typewriter: int main\(void\) { return 0; }) show
+showpage
+"""
+
+
+def cff_page():
+    with tempfile.TemporaryDirectory() as tmp:
+        ps = os.path.join(tmp, "cff.ps")
+        with open(ps, "w") as f:
+            f.write(CFF_PS)
+        try:
+            subprocess.run(["gs", "-q", "-dNOPAUSE", "-dBATCH", "-dSAFER", "-sDEVICE=pdfwrite",
+                            "-dSubsetFonts=false", "-sOutputFile=" + out + "/cff.pdf", ps],
+                           check=True, stdout=subprocess.DEVNULL)
+        except (OSError, subprocess.CalledProcessError) as e:
+            skip("cff.pdf", "Ghostscript failed: %s" % e)
+            return
+    made.append("cff.pdf")
+
+
 if canvas is not None:
-    for make in (math_page, super_page, ocr_page, spacing_page, outline_file):
+    for make in (math_page, super_page, ocr_page, spacing_page, outline_file, letter_spaced_page):
         make()
 cid_cff()
+cff_page()
 print("\n".join(made))

@@ -86,6 +86,8 @@ void zorGocaParser::initialize()
     goca = nullptr;
     window = Window{};
     areaWidth = areaHeight = 0;
+    areaX = areaY = 0;
+    areaUnits = 0;
     resolution = 0;
     setToDefaults();
     boundaryX = boundaryY = -1;
@@ -139,12 +141,24 @@ zorRes* zorGocaParser::parse(const char* name, ResLocation location, const char*
                 gadList = nullptr;
                 std::unique_ptr<tagZOR_DATA_BUFFER_LIST> owned(list);
                 zorException* stop = nullptr;
+                // A trimmed drawing's figures are held between the two
+                // brackets of its area's clip.
+                zorGraphicObject* clip = areaClip(true);
+                if (clip != nullptr) {
+                    goca->addObject(clip);
+                    clip->setIncludePos(_zorFloatPoint{(float)areaX, (float)areaY});
+                }
                 try {
                     parseGraphicsDataCollection(list);
                 } catch (zorException* e) {
                     stop = e;
                 }
                 dropOpenObjects();
+                if (clip != nullptr) {
+                    zorGraphicObject* end = areaClip(false);
+                    goca->addObject(end);
+                    end->setIncludePos(_zorFloatPoint{(float)areaX, (float)areaY});
+                }
                 currentField = field;
                 endGraphicObject();
                 if (stop != nullptr) {
@@ -287,8 +301,10 @@ void zorGocaParser::objectAreaDescriptor()
     }
     decodeFieldTriplets(0x70, 0x20000200);
     zorTripletParser* decoder = tripletDecoder();
-    if (decoder->getObjectResolution() > 0)
+    if (decoder->getObjectResolution() > 0) {
         resolution = (unsigned short)decoder->getObjectResolution();
+        areaUnits = resolution;
+    }
     goca->setResolution(resolution);
     tagSIZE size = decoder->getObjectSize();
     areaWidth = size.cx;
@@ -365,7 +381,11 @@ void zorGocaParser::objectAreaPosition()
     unsigned int refCSys = byte();
     if (log != nullptr)
         log->logInfo("Reference coordinate system (RefCSys) : %d", refCSys);
+    areaX = objectX;
+    areaY = objectY;
     goca->setIncludePos(_zorFloatPoint{(float)objectX, (float)objectY});
+    // A window centred before the position was known moves with it.
+    centreWindow();
 }
 
 void zorGocaParser::mapGraphicsObject()
@@ -611,8 +631,46 @@ void zorGocaParser::centreWindow()
     if (option != 0x20 && option != 0x30)
         return;
     tagSIZE content = goca->getSize();
-    objectX = content.cx / 2 - window.width / 2;
-    objectY = content.cy / 2 - window.height / 2;
+    // From the area's origin along the area's own axes: the centred
+    // drawing stays in its own area however the area turns.
+    const int64_t across = content.cx / 2 - window.width / 2, down = content.cy / 2 - window.height / 2;
+    objectX = areaX;
+    objectY = areaY;
+    const auto along = [this](int32_t rotation, int64_t value) {
+        switch (((rotation % 360) + 360) % 360) {
+        case 0: objectX += value; break;
+        case 90: objectY += value; break;
+        case 180: objectX -= value; break;
+        case 270: objectY -= value; break;
+        default: break;
+        }
+    };
+    along(xRotation, across);
+    along(yRotation, down);
+}
+
+zorGraphicObject* zorGocaParser::areaClip(bool begin) const
+{
+    if (goca == nullptr)
+        return nullptr;
+    const unsigned char option = goca->getMappingOption();
+    if ((option != 0x10 && option != 0x30) || areaWidth <= 0 || areaHeight <= 0 || resolution == 0)
+        return nullptr;
+    auto* bracket = new zorGOCAObject(begin ? zorGOCAObject::CLIP_BEGIN : zorGOCAObject::CLIP_END);
+    // The area's size in the drawing's units, as its figures are placed.
+    const float units = areaUnits > 0 ? (float)areaUnits : (float)resolution;
+    bracket->setAreaSize((float)areaWidth * resolution / units, (float)areaHeight * resolution / units);
+    bracket->setMappingOption(option);
+    bracket->setIAbsolute(true);
+    bracket->setBAbsolute(true);
+    bracket->setAbsolutePos(_zorFloatPoint{0, 0});
+    bracket->setUnitsPerInch(resolution);
+    bracket->setTurnsAboutInclude(true);
+    bracket->setIAxisRot((unsigned short)xRotation);
+    bracket->setBAxisRot((unsigned short)yRotation);
+    bracket->setRotation((float)(unsigned short)xRotation, 0);
+    bracket->setIncludePos(_zorFloatPoint{(float)areaX, (float)areaY});
+    return bracket;
 }
 
 void zorGocaParser::drawingOrderSubset(Params& in)

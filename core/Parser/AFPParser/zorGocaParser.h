@@ -133,6 +133,9 @@ private:
     void drawingOrderSubset(Params& in);
     void graphicsData();
     void centreWindow();
+    // A clip bracket of the object area, for a drawing mapped to be
+    // trimmed; null for other mappings.
+    zorGraphicObject* areaClip(bool begin) const;
     void missingTriplet();
 
     // ---- Orders ---------------------------------------------------------
@@ -207,6 +210,11 @@ private:
     int64_t objectX, objectY;
     int32_t xRotation, yRotation;
     int64_t areaWidth, areaHeight;
+    // The object area's origin (OBP) and the units of its size (OBD): a
+    // centred window is placed from that origin, and a trimmed drawing is
+    // clipped to the area.
+    int64_t areaX = 0, areaY = 0;
+    unsigned short areaUnits = 0;
     Window window;
     unsigned short resolution;
     float lineWidthFactor;

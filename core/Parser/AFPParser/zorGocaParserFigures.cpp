@@ -221,6 +221,7 @@ void zorGocaParser::finish(zorGraphicObject* object, bool rotate)
     object->setUnitsPerInch(resolution);
     object->setFGColorSpace((zorGraphicObject::zorColorSpace)getColorSpecSpace());
     if (rotate) {
+        object->setTurnsAboutInclude(true);
         object->setIAxisRot((unsigned short)xRotation);
         object->setBAxisRot((unsigned short)yRotation);
         object->setRotation((float)(unsigned short)xRotation, 0);

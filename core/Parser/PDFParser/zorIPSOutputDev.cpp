@@ -112,6 +112,9 @@ void zorIPSOutputDev::startPage(int pageNum, GfxState* state, XRef*)
 {
     releaseUnheldImages();
     shownStrings = 0;
+    // Glyphs held when the last page ended without its end: not this page's.
+    held = HeldGlyphs();
+    heldApart = 0;
     if (pdfInfo())
         logStream->log("Begin page (%d): ", pageNum);
     if (pageNum < 1 || state == nullptr || page == nullptr) {
@@ -169,6 +172,7 @@ void zorIPSOutputDev::startPage(int pageNum, GfxState* state, XRef*)
 
 void zorIPSOutputDev::endPage()
 {
+    flushGlyphs();
     if (pdfInfo())
         logStream->log("End page\r\n");
     chkAndEndClipping();
@@ -182,6 +186,7 @@ void zorIPSOutputDev::endPage()
 
 void zorIPSOutputDev::saveState(GfxState* state)
 {
+    flushGlyphs();
     // A saved state costs the engine memory until it is restored.
     spend();
     if (state == nullptr || !devTest())
@@ -193,6 +198,7 @@ void zorIPSOutputDev::saveState(GfxState* state)
 
 void zorIPSOutputDev::restoreState(GfxState* state)
 {
+    flushGlyphs();
     if (state == nullptr)
         return;
     if (clipBegin != nullptr) {
@@ -257,12 +263,14 @@ void zorIPSOutputDev::updateStrokeColor(GfxState* state)
 
 void zorIPSOutputDev::updateCharSpace(GfxState* state)
 {
+    flushGlyphs();
     if (state != nullptr)
         charSpaceChanged = true;
 }
 
 void zorIPSOutputDev::updateWordSpace(GfxState* state)
 {
+    flushGlyphs();
     if (state != nullptr)
         wordSpaceChanged = true;
 }

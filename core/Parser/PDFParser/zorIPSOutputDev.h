@@ -181,8 +181,14 @@ public:
     int getPathCount() const { return pathCount; }
 
     // ---- Text (zorIPSOutputDevText.cpp)
-    // One text object per shown string, at the current text position.
+    // One text object per shown string, at the current text position;
+    // for text output, glyphs a page places one string each, one where the
+    // advance of the one before ends, become one text object (flushGlyphs).
     void drawString(GfxState* state, const GooString* s) override;
+    // Writes the glyphs held to be joined as one text object; every other
+    // drawing operation, and a change of the state they do not compare,
+    // writes them first, so that the page's objects keep their order.
+    void flushGlyphs();
     // True when text in font can stay text: Type 1, Type 1C, Type 3 and
     // TrueType fonts, and CID fonts of the Adobe-UCS or Adobe-Identity
     // collection or an Identity-H/V CMap.
@@ -429,6 +435,31 @@ private:
     // with that read as nothing are taken from its reading text.
     zorTextObject::Seam seamTo(double x, double y, double dirX, double dirY, double fontSize, bool blanksBefore,
                                double* along);
+    // The text object of a shown string (its place among the page's
+    // strings and its bytes), or of the strings joined to it, drawn with
+    // state.
+    void showString(GfxState* state, const GooString* s, int ordinal, std::string shownBytes,
+                    std::vector<std::pair<int, std::string>> joined);
+    // Glyphs placed one string each, held to be joined: the state of the
+    // first, the bytes of all, each string with its place, and the device
+    // point where the last one's advance ends.
+    struct HeldGlyphs {
+        std::unique_ptr<GfxState> state;
+        std::string bytes;
+        std::vector<std::pair<int, std::string>> strings;
+        double endX = 0, endY = 0;
+    } held;
+    // Glyphs held one after another on the page that no glyph joined: a
+    // page whose lone glyphs stand apart (a bullet, a sign set on its own)
+    // stops holding them after HELD_APART_MOST.
+    int heldApart = 0;
+    static const int HELD_APART_MOST = 32;
+    // True when the one-glyph string s goes on from the glyphs held and
+    // has joined them.
+    bool joinGlyph(GfxState* state, GfxFont* font, const GooString* s, int ordinal);
+    // Holds s when it is one glyph that later ones may join; false when
+    // it is to be shown on its own.
+    bool holdGlyph(GfxState* state, GfxFont* font, const GooString* s, int ordinal);
     // The placed words of the line being shown, across its strings: a line
     // whose every word is one glyph (letters set apart one by one, in one
     // string or one string each) is judged whole when it ends.
@@ -442,6 +473,9 @@ private:
         bool single;           // one glyph
     };
     std::vector<LinePiece> linePieces;
+    // Joins the letters of the line's pieces [from, to) where they are
+    // letters set apart one by one.
+    void joinLetterSpaced(const std::vector<LinePiece>& line, size_t from, size_t to);
     // Joins the letters of a letter-spaced line as readers do and starts a
     // new line; forget drops the line unjudged (its runs are gone).
     void endLetterSpacedLine(bool forget = false);

@@ -690,6 +690,7 @@ long long zorIPSOutputDev::imageStreamId(Object* ref, Stream* str) const
 void zorIPSOutputDev::drawImage(GfxState* state, Object* ref, Stream* str, int width, int height,
                                 GfxImageColorMap* colorMap, bool, const int* maskColors, bool inlineImg)
 {
+    flushGlyphs();
     spend();
     if (inlineImg)
         ++inlineImageCount;
@@ -709,6 +710,7 @@ void zorIPSOutputDev::drawImage(GfxState* state, Object* ref, Stream* str, int w
 void zorIPSOutputDev::drawImageMask(GfxState* state, Object* ref, Stream* str, int width, int height, bool invert,
                                     bool, bool inlineImg)
 {
+    flushGlyphs();
     spend();
     if (inlineImg)
         ++inlineImageCount;
@@ -727,6 +729,7 @@ void zorIPSOutputDev::drawImageMask(GfxState* state, Object* ref, Stream* str, i
 void zorIPSOutputDev::drawMaskedImage(GfxState* state, Object* ref, Stream* str, int width, int height,
                                       GfxImageColorMap* colorMap, bool interpolate, Stream*, int, int, bool, bool)
 {
+    flushGlyphs();
     spend();
     // An explicit mask is not kept: the image is drawn whole.
     zorPDFDocumentParser* parser = zorGlobalDSPool::getSingleton()->getPDFDocumentParser();
@@ -1387,6 +1390,7 @@ void zorIPSOutputDev::drawSoftMaskedImage(GfxState* state, Object* ref, Stream* 
                                           GfxImageColorMap* colorMap, bool interpolate, Stream* maskStr,
                                           int maskWidth, int maskHeight, GfxImageColorMap* maskColorMap, bool)
 {
+    flushGlyphs();
     spend();
     if (page == nullptr || state == nullptr || str == nullptr || width <= 0 || height <= 0 || !placeable(this, state))
         return;

@@ -257,18 +257,21 @@ bool zorIPSOutputDev::spendPath(GfxState* state)
 
 void zorIPSOutputDev::stroke(GfxState* state)
 {
+    flushGlyphs();
     if (state != nullptr && spendPath(state))
         renderPath(state, FILL_NONE);
 }
 
 void zorIPSOutputDev::fill(GfxState* state)
 {
+    flushGlyphs();
     if (state != nullptr && spendPath(state))
         renderPath(state, FILL_NON_ZERO);
 }
 
 void zorIPSOutputDev::eoFill(GfxState* state)
 {
+    flushGlyphs();
     if (state != nullptr && spendPath(state))
         renderPath(state, FILL_EVEN_ODD);
 }
@@ -760,6 +763,7 @@ void zorIPSOutputDev::getPosAndPresentationSize(const double* m, int rotation, d
 
 void zorIPSOutputDev::clip(GfxState* state)
 {
+    flushGlyphs();
     chkAndEndClipping();
     PATH_TRACE("Begin clip: FT=NZW\r\n");
     if (state != nullptr && spendPath(state))
@@ -768,6 +772,7 @@ void zorIPSOutputDev::clip(GfxState* state)
 
 void zorIPSOutputDev::eoClip(GfxState* state)
 {
+    flushGlyphs();
     chkAndEndClipping();
     PATH_TRACE("Begin clip: FT=E0\r\n");
     if (state != nullptr && spendPath(state))
@@ -894,6 +899,7 @@ bool zorIPSOutputDev::addShadingArea(GfxState* state, GfxShading* shading)
 
 bool zorIPSOutputDev::functionShadedFill(GfxState* state, GfxFunctionShading* shading)
 {
+    flushGlyphs();
     if (!spend())
         return true;
     return addShadingArea(state, shading);
@@ -901,6 +907,7 @@ bool zorIPSOutputDev::functionShadedFill(GfxState* state, GfxFunctionShading* sh
 
 bool zorIPSOutputDev::axialShadedFill(GfxState* state, GfxAxialShading* shading, double, double)
 {
+    flushGlyphs();
     if (!spend())
         return true;
     return addShadingArea(state, shading);
@@ -908,6 +915,7 @@ bool zorIPSOutputDev::axialShadedFill(GfxState* state, GfxAxialShading* shading,
 
 bool zorIPSOutputDev::radialShadedFill(GfxState* state, GfxRadialShading* shading, double, double)
 {
+    flushGlyphs();
     if (!spend())
         return true;
     return addShadingArea(state, shading);
@@ -915,6 +923,7 @@ bool zorIPSOutputDev::radialShadedFill(GfxState* state, GfxRadialShading* shadin
 
 bool zorIPSOutputDev::gouraudTriangleShadedFill(GfxState* state, GfxGouraudTriangleShading* shading)
 {
+    flushGlyphs();
     if (!spend())
         return true;
     return addShadingArea(state, shading);
@@ -922,6 +931,7 @@ bool zorIPSOutputDev::gouraudTriangleShadedFill(GfxState* state, GfxGouraudTrian
 
 bool zorIPSOutputDev::patchMeshShadedFill(GfxState* state, GfxPatchMeshShading* shading)
 {
+    flushGlyphs();
     if (!spend())
         return true;
     return addShadingArea(state, shading);
@@ -933,6 +943,7 @@ bool zorIPSOutputDev::tilingPatternFill(GfxState* state, Gfx* gfx, Catalog*, Gfx
                                         const double* mat, int x0, int y0, int x1, int y1, double xStep,
                                         double yStep)
 {
+    flushGlyphs();
     if (!spend())
         return true;
     if (state == nullptr || pattern == nullptr || mat == nullptr || page == nullptr)
@@ -1025,6 +1036,7 @@ void zorIPSOutputDev::warnFieldLeftOut(Annot* annot, const char* reason)
 
 bool zorIPSOutputDev::startAnnot(Annot* annot)
 {
+    flushGlyphs();
     if (annot == nullptr)
         return false;
     if (const char* reason = xpdf_annotLeftOutReason(annot)) {

@@ -801,6 +801,9 @@ const double BLANK_GAP = 0.03;
 // narrowest gap, and never at this share of the font size or more.
 const double LETTER_SPACED_JOIN = 1.3;
 const double LETTER_SPACED_MOST = 0.4;
+// A gap of this many times the font size parts a line into stretches that
+// are judged on their own.
+const double LETTER_SPACED_APART = 1.0;
 // Runs further apart on their line, or further back, than this many font
 // sizes are placed by their positions alone: columns, tab stops, text set
 // over text.
@@ -967,18 +970,37 @@ void zorIPSOutputDev::endLetterSpacedLine(bool forget)
     line.swap(linePieces);
     if (forget || line.size() < 2)
         return;
+    // A line of letters set apart one by one that a gap of a font size or
+    // more parts (the words of a heading set far apart): readers take its
+    // stretches as lines of their own, each judged by its own letter
+    // spacing. A line with a word of several glyphs is no such line.
+    if (!std::all_of(line.begin(), line.end(), [](const LinePiece& p) { return p.single; }))
+        return;
+    size_t from = 0;
+    for (size_t i = 1; i <= line.size(); ++i) {
+        if (i < line.size() && !(line[i].gap >= LETTER_SPACED_APART * line[i].size))
+            continue;
+        joinLetterSpaced(line, from, i);
+        from = i;
+    }
+}
+
+void zorIPSOutputDev::joinLetterSpaced(const std::vector<LinePiece>& line, size_t from, size_t to)
+{
+    if (to - from < 2)
+        return;
     // Every word one glyph, of one size, and spacing (not only blanks)
     // parting some: letters set apart one by one. Readers judge such a
     // line whole: its glyphs are one word below 1.3 times the line's
     // narrowest gap (and never at 0.4 of the font size or more), so two
     // letters set apart are one word as well.
-    const double size = line.front().size;
+    const double size = line[from].size;
     bool spaced = false;
     double narrowest = -1;
-    for (size_t i = 0; i < line.size(); ++i) {
+    for (size_t i = from; i < to; ++i) {
         if (!line[i].single || std::fabs(line[i].size - size) > 0.01 * size)
             return;
-        if (i == 0)
+        if (i == from)
             continue;
         spaced = spaced || !line[i].blanks;
         narrowest = narrowest < 0 ? line[i].gap : std::min(narrowest, line[i].gap);
@@ -988,7 +1010,7 @@ void zorIPSOutputDev::endLetterSpacedLine(bool forget)
     const double joinBelow = std::min(LETTER_SPACED_JOIN * narrowest, LETTER_SPACED_MOST * size);
     // The words of each run that go on from the word before it.
     std::vector<std::pair<zorTextObject*, std::vector<const LinePiece*>>> joined;
-    for (size_t i = 1; i < line.size(); ++i) {
+    for (size_t i = from + 1; i < to; ++i) {
         const LinePiece& p = line[i];
         if (p.blanks || !(p.gap < joinBelow))
             continue;
@@ -1028,6 +1050,149 @@ void zorIPSOutputDev::endLetterSpacedLine(bool forget)
 
 // ================================================================ drawString
 
+// ================================================================ glyphs placed one by one
+
+namespace {
+
+// A glyph goes on from the glyphs held when it starts where their advances
+// end within this share of the font size, on their baseline: far less than
+// a gap readers part words at, and the glyphs of the joined run stand
+// where the page placed them within it (makers that place every glyph
+// round each advance to a small fraction of a pixel).
+const double GLYPH_JOIN = 0.01;
+// The most glyphs one run joins.
+const size_t GLYPHS_JOINED_MOST = 512;
+
+bool sameMatrix(const double* a, const double* b, int n)
+{
+    for (int i = 0; i < n; ++i)
+        if (a[i] != b[i])
+            return false;
+    return true;
+}
+
+// The advance along the baseline, in text space, of a string that is one
+// glyph (the engine's spacing rules); false for any other string.
+bool oneGlyphAdvance(GfxState* state, GfxFont* font, const GooString* s, double* advance)
+{
+    CharCode code = 0;
+    const Unicode* u = nullptr;
+    int uLen = 0;
+    double dx = 0, dy = 0, ox = 0, oy = 0;
+    const char* p = s->c_str();
+    const int n = font->getNextChar(p, s->getLength(), &code, &u, &uLen, &dx, &dy, &ox, &oy);
+    if (n <= 0 || n != s->getLength())
+        return false;
+    const double wordSpace = n == 1 && *p == ' ' ? state->getWordSpace() : 0;
+    *advance = (dx * state->getFontSize() + state->getCharSpace() + wordSpace) * state->getHorizScaling();
+    return true;
+}
+
+// The device step of a text-space advance along the baseline.
+void deviceStep(GfxState* state, double advance, double* x, double* y)
+{
+    double ux = 0, uy = 0;
+    state->textTransformDelta(advance, 0, &ux, &uy);
+    state->transformDelta(ux, uy, x, y);
+}
+
+} // namespace
+
+bool zorIPSOutputDev::holdGlyph(GfxState* state, GfxFont* font, const GooString* s, int ordinal)
+{
+    // Only text output reads runs without drawing their glyphs: the
+    // outputs that draw them set a run's glyphs at its font's advances in
+    // the run's rounded size, where the page placed each of them.
+    zorIni* ini = settings();
+    if (ini == nullptr || ini->getOutputFormat() != zorIni::OUT_ASCII || heldApart >= HELD_APART_MOST)
+        return false;
+    // A baseline along the page's axes: text set at another angle is
+    // read glyph by glyph, as the page places it.
+    const double* tm = state->getTextMat();
+    const double* ctm = state->getCTM();
+    const double alongX = tm[0] * ctm[0] + tm[1] * ctm[2], alongY = tm[0] * ctm[1] + tm[1] * ctm[3];
+    if ((alongX == 0) == (alongY == 0))
+        return false;
+    const int render = state->getRender();
+    if (font->getType() == fontType3 || font->getWMode() == 1 || (render != 0 && render != 3) ||
+        state->getFillColorSpace() == nullptr || state->getFillColorSpace()->getMode() == csPattern)
+        return false;
+    double advance = 0;
+    if (!oneGlyphAdvance(state, font, s, &advance))
+        return false;
+    double x = 0, y = 0, stepX = 0, stepY = 0;
+    state->transform(state->getCurX(), state->getCurY(), &x, &y);
+    deviceStep(state, advance, &stepX, &stepY);
+    if (!std::isfinite(x + y + stepX + stepY))
+        return false;
+    // With its own path: a copy without shares the page's.
+    held.state.reset(state->copy(true));
+    held.bytes.assign(s->c_str(), static_cast<size_t>(s->getLength()));
+    held.strings.clear();
+    held.strings.emplace_back(ordinal, s->toStr());
+    held.endX = x + stepX;
+    held.endY = y + stepY;
+    ++heldApart;
+    return true;
+}
+
+bool zorIPSOutputDev::joinGlyph(GfxState* state, GfxFont* font, const GooString* s, int ordinal)
+{
+    GfxState* first = held.state.get();
+    if (first == nullptr || held.strings.size() >= GLYPHS_JOINED_MOST || first->getFont().get() != font ||
+        first->getFontSize() != state->getFontSize() || !sameMatrix(first->getTextMat(), state->getTextMat(), 4) ||
+        !sameMatrix(first->getCTM(), state->getCTM(), 6) || first->getCharSpace() != state->getCharSpace() ||
+        first->getWordSpace() != state->getWordSpace() || first->getHorizScaling() != state->getHorizScaling() ||
+        first->getRise() != state->getRise() || first->getRender() != state->getRender())
+        return false;
+    GfxColorSpace* space = state->getFillColorSpace();
+    GfxColorSpace* firstSpace = first->getFillColorSpace();
+    if (space == nullptr || space != firstSpace) {
+        if (space == nullptr || firstSpace == nullptr || space->getMode() != firstSpace->getMode() ||
+            space->getNComps() != firstSpace->getNComps() || space->getMode() == csPattern ||
+            space->getMode() == csICCBased || space->getMode() == csIndexed || space->getMode() == csSeparation ||
+            space->getMode() == csDeviceN)
+            return false;
+    }
+    const GfxColor* colour = state->getFillColor();
+    const GfxColor* firstColour = first->getFillColor();
+    for (int i = 0; i < space->getNComps() && i < gfxColorMaxComps; ++i)
+        if (colour->c[i] != firstColour->c[i])
+            return false;
+    double advance = 0;
+    if (!oneGlyphAdvance(state, font, s, &advance))
+        return false;
+    double x = 0, y = 0;
+    state->transform(state->getCurX(), state->getCurY(), &x, &y);
+    const double tolerance = GLYPH_JOIN * state->getTransformedFontSize();
+    if (!(std::hypot(x - held.endX, y - held.endY) <= tolerance))
+        return false;
+    double stepX = 0, stepY = 0;
+    deviceStep(state, advance, &stepX, &stepY);
+    // Measured from where the held glyphs' own advances end, not from
+    // where this glyph stands: the run places its glyphs by the advances.
+    held.endX += stepX;
+    held.endY += stepY;
+    held.bytes.append(s->c_str(), static_cast<size_t>(s->getLength()));
+    held.strings.emplace_back(ordinal, s->toStr());
+    heldApart = 0;
+    return true;
+}
+
+void zorIPSOutputDev::flushGlyphs()
+{
+    if (!held.state)
+        return;
+    std::unique_ptr<GfxState> state = std::move(held.state);
+    std::vector<std::pair<int, std::string>> strings;
+    strings.swap(held.strings);
+    const GooString joined(held.bytes);
+    const int ordinal = strings.front().first;
+    std::string first = std::move(strings.front().second);
+    strings.erase(strings.begin());
+    showString(state.get(), &joined, ordinal, std::move(first), std::move(strings));
+}
+
 void zorIPSOutputDev::drawString(GfxState* state, const GooString* s)
 {
     // Each string counts, shown or not: the renderer of raster blocks
@@ -1035,14 +1200,32 @@ void zorIPSOutputDev::drawString(GfxState* state, const GooString* s)
     const int ordinal = shownStrings++;
     // A long string weighs by its bytes: each is walked and kept below.
     if (state == nullptr || s == nullptr || page == nullptr ||
-        !spend(1 + s->getLength() / zorPageBudget::OPERAND_BYTES))
+        !spend(1 + s->getLength() / zorPageBudget::OPERAND_BYTES)) {
+        flushGlyphs();
         return;
+    }
     zorIni* ini = settings();
     if (ini != nullptr && ini->isDevTest() && (ini->getDevTestLevel() & 0x10) != 0)
         return;
     GfxFont* font = state->getFont().get();
-    if (font == nullptr)
+    if (font == nullptr) {
+        flushGlyphs();
         return;
+    }
+    if (joinGlyph(state, font, s, ordinal))
+        return;
+    flushGlyphs();
+    // A code is at most four bytes: a longer string is more than one glyph.
+    if (s->getLength() <= 4 && holdGlyph(state, font, s, ordinal))
+        return;
+    showString(state, s, ordinal, s->toStr(), {});
+}
+
+void zorIPSOutputDev::showString(GfxState* state, const GooString* s, int ordinal, std::string shownBytes,
+                                 std::vector<std::pair<int, std::string>> joined)
+{
+    zorIni* ini = settings();
+    GfxFont* font = state->getFont().get();
 
     zorGraphicObject::zorColorSpace space = zorGraphicObject::COLOR_SPACE_RGB;
     unsigned long colour = 0;
@@ -1087,6 +1270,9 @@ void zorIPSOutputDev::drawString(GfxState* state, const GooString* s)
         afpFont->setFontType(headerType >= 0 ? headerType : type);
         afpFont->setBold(bold);
         afpFont->setItalic(italic);
+        // Its descriptor's flags: a font of fixed pitch whose name says
+        // nothing of it (TeX Gyre Cursor) is one all the same.
+        afpFont->setFontFlags(static_cast<uint64_t>(font->getFlags()));
         // The outputs treat a PDF font as an outline font.
         zorFontRepresentation* representation = afpFont->getIPFontRepresentation();
         if (representation != nullptr && representation->getType() == ZOR_REP_PDF)
@@ -1273,7 +1459,8 @@ void zorIPSOutputDev::drawString(GfxState* state, const GooString* s)
         text->setCIDs(chars.charIDs.data(), static_cast<int>(chars.size()));
     text->setFontBBox(font->getFontBBox());
     text->setBBox(shownStringBox(state, font, s));
-    text->setShowOrdinal(ordinal, s->toStr());
+    text->setShowOrdinal(ordinal, std::move(shownBytes));
+    text->setJoinedStrings(std::move(joined));
     page->addObject(text);
     // Text in a font that cannot stay text (other font types, other CMaps)
     // is drawn from the page.

@@ -235,8 +235,8 @@ TEST_F(ASCIIVisitorTest, ColumnsAndOverprintKeepTheirPositions)
 
 // Every letter is written as itself in UTF-8 and takes one cell: letters
 // beyond Windows-1252 keep their columns (a run ten cells on stays there),
-// control characters are blanks, and right-to-left words that a page draws
-// from left to right are written in reading order.
+// control characters are blanks, ligatures their letters, and right-to-left
+// words that a page draws from left to right are written in reading order.
 TEST_F(ASCIIVisitorTest, LettersAreWrittenInUtf8OneCellEach)
 {
     struct Case {
@@ -250,6 +250,9 @@ TEST_F(ASCIIVisitorTest, LettersAreWrittenInUtf8OneCellEach)
         {"controls", {0x41, 0x1A, 0x42, 0x81, 0x43}, " A B C    X"},
         // Drawn from left to right; read from the right.
         {"Hebrew", {0x5DD, 0x5D5, 0x5DC, 0x5E9, 0x20, 0x5D1}, " \u05D1 \u05E9\u05DC\u05D5\u05DD   X"},
+        // A ligature is spelled out in its letters, a cell each.
+        {"a ligature", {0x4F, 0xFB03, 0x63, 0x65}, " Office   X"},
+        {"a ligature, a control and a Hebrew letter", {0xFB02, 0x7F, 0x5D0}, " fl \u05D0     X"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

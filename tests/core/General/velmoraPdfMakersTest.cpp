@@ -1958,7 +1958,8 @@ public:
 // of their kind, cut to the glyphs shown where they came whole: ReportLab's
 // whole Type 1 programs (TeX Gyre text, and formulas drawn from the pieces
 // of an embedded Symbol, as TeX draws them from its extension font) as Type
-// 1 subsets, and cairo's subsets as they are: its CID-keyed CFF (Cyrillic,
+// 1 subsets, Ghostscript's whole CFF programs (accented Latin 1 letters) as
+// CFF subsets, and cairo's subsets as they are: its CID-keyed CFF (Cyrillic,
 // Greek and signs beyond Windows ANSI) as CID-keyed CFF with their widths
 // and Unicode values, not in a stand-in font.
 // Each output is sound to qpdf, reads as pdftotext reads the input, inks as
@@ -1969,7 +1970,7 @@ TEST_F(PdfSweepTest, EmbeddedProgramsAreCarriedAsProgramsOfTheirKind)
         const char* name;
         const char* program; // as pdffonts names every font of the output
         bool whole;          // the input embeds its programs whole: every font a subset by its tag
-    } inputs[] = {{"math", "Type 1 ", true}, {"cidcff", "", false}};
+    } inputs[] = {{"math", "Type 1 ", true}, {"cidcff", "", false}, {"cff", "Type 1C", true}};
     for (const auto& in : inputs) {
         const std::string pdf = input(sweep(in.name), in.name);
         for (const char* type : {"-PDF", "-PDFA:B"}) {
@@ -1994,6 +1995,14 @@ TEST_F(PdfSweepTest, EmbeddedProgramsAreCarriedAsProgramsOfTheirKind)
             EXPECT_GT(carried, 0);
             if (std::string(in.name) == "cidcff")
                 EXPECT_THAT(fonts, HasSubstr("CID Type 0C")) << fonts;
+            if (std::string(in.name) == "cff") {
+                // fontTools reads each cut program, its glyphs those its
+                // descriptor's CharSet lists.
+                const std::string programs = zpdfRun("'" + kSupport + "cff-programs.py' '" + ours + "' 2>&1; echo status $?");
+                EXPECT_THAT(programs, HasSubstr("status 0")) << programs;
+                EXPECT_EQ(3, std::count(programs.begin(), programs.end(), '\n') - 1) << programs;
+                EXPECT_THAT(programs, ::testing::Not(::testing::ContainsRegex(" (none|differs) "))) << programs;
+            }
             EXPECT_THAT(zpdfRun("qpdf --check '" + ours + "' 2>&1"), HasSubstr("No syntax or stream encoding errors"));
             expectSameWords(pdftotext(pdf, "expected.txt"), pdftotext(ours, "actual.txt"));
             expectInkOfInput(ours, pdf, path(""));
@@ -2004,5 +2013,78 @@ TEST_F(PdfSweepTest, EmbeddedProgramsAreCarriedAsProgramsOfTheirKind)
                 EXPECT_LT(vmrReadFile(ours).size(), vmrReadFile(pdf).size() / 2);
             }
         }
+    }
+}
+
+// Each page's words as pdftotext reads the input, through the outputs that
+// keep them: text output, PDF output, and AFP output read back as text (the
+// words of our own text output, but for the pieces of big delimiters, which
+// AFP output draws) and written on as PDF (as pdftotext reads that).
+// Footnote numbers, powers and indices raised or lowered inside their words
+// stay there through AFP, where the printer's fonts are not the input's and
+// a reader of the AFP knows no widths; exponents and signs set apart from
+// their neighbours on a baseline of their own stay apart; a heading set
+// letter by letter reads as its words, each stretch of the line that a
+// word gap of an em parts judged by its own letter spacing.
+TEST_F(PdfSweepTest, EachPagesWordsThroughTextPdfAndAfpOutput)
+{
+    const struct {
+        const char* name;
+        bool text;   // text output as pdftotext reads the input (math: "qi" read as "q i")
+        bool afpPdf; // AFP written as PDF too (math: the exponent set half a point after its
+                     // letter, which the resident font's wider letter reaches; letterspaced:
+                     // letters of the resident font's widths at the input's places)
+        const char* afpPdfHas; // else a word it holds: text of fixed pitch in the resident Courier
+    } pages[] = {{"super", true, true, nullptr},
+                 {"math", false, false, "typewriter_text(area);"},
+                 {"letterspaced", true, false, nullptr}};
+    for (const auto& page : pages) {
+        SCOPED_TRACE(page.name);
+        const std::string pdf = input(sweep(page.name), page.name);
+        const std::string expected = pdftotext(pdf, std::string(page.name) + ".expected");
+        const std::string text = path(std::string(page.name) + ".txt");
+        ASSERT_EQ(0, run({"-pdfin", "-ASCII", pdf}));
+        if (page.text)
+            expectSameWords(expected, text);
+        zpdfRun("rm -rf '" + path("out") + "' '" + path("afp") + "'; mkdir '" + path("out") + "'");
+        ASSERT_EQ(0, run({"-pdfin", "-PDF", "-op:" + path("out"), pdf}));
+        expectSameWords(expected, pdftotext(path("out/") + page.name + ".pdf", "pdf.txt"));
+
+        // Our text's words without the signs of the private use area.
+        std::string ours;
+        for (const char c : vmrReadFile(text)) {
+            // U+E000 to U+F8FF: EE xx xx, EF 80..A3 xx.
+            const auto b = static_cast<unsigned char>(c);
+            const size_t n = ours.size();
+            const bool privateUse = n >= 2 && (static_cast<unsigned char>(ours[n - 2]) == 0xEE ||
+                                               (static_cast<unsigned char>(ours[n - 2]) == 0xEF &&
+                                                static_cast<unsigned char>(ours[n - 1]) <= 0xA3));
+            if (privateUse && (b & 0xC0) == 0x80 && (static_cast<unsigned char>(ours[n - 1]) & 0xC0) == 0x80) {
+                ours.replace(n - 2, 2, " ");
+                continue;
+            }
+            ours += c;
+        }
+        vmrWriteFile(path("ours.txt"), std::vector<unsigned char>(ours.begin(), ours.end()));
+        const std::string back = afpReadBack(pdf, page.name);
+        vmrWriteFile(path("back.txt"), std::vector<unsigned char>(back.begin(), back.end()));
+        {
+            SCOPED_TRACE("AFP read back");
+            expectSameWords(path("ours.txt"), path("back.txt"));
+        }
+        if (!page.afpPdf && page.afpPdfHas == nullptr)
+            continue;
+        const std::string afp = path("afp/") + page.name;
+        std::vector<std::string> args = {"-PDF", "-op:" + path("out"), afp + ".afp"};
+        if (!vmrReadFile(afp + ".rgp").empty())
+            args.insert(args.begin(), "-rf:" + afp + ".rgp");
+        std::remove((path("out/") + page.name + ".pdf").c_str());
+        ASSERT_EQ(0, run(args));
+        SCOPED_TRACE("AFP written as PDF");
+        const std::string afpPdf = pdftotext(path("out/") + page.name + ".pdf", "afp-pdf.txt");
+        if (page.afpPdf)
+            expectSameWords(expected, afpPdf);
+        else
+            EXPECT_THAT(vmrReadFile(afpPdf), HasSubstr(page.afpPdfHas));
     }
 }

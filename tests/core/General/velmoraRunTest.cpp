@@ -2357,6 +2357,39 @@ vmrBytes mappedImage(const char* name, int x, int y, int areaWidth, int areaHeig
                     vmrField(0xA9C7), vmrField(0xEEFB, segment), vmrField(0xA9FB, vmrEbcdic(name))});
 }
 
+// A GOCA drawing directly in a page at (x, y): its object area of
+// areaWidth x areaHeight units of 240 an inch, turned by turn degrees and
+// mapped by mapping, and a window of twice the area's size each way. The
+// drawing (orders, GOCA y upwards) runs over the whole window: the default
+// drawing outlines the window, draws its diagonal and a line down at a
+// quarter of its width, fills a triangle in its top-right corner and
+// writes a string from the middle of its top-left quarter.
+vmrBytes gocaDrawing(const char* name, int x, int y, int areaWidth, int areaHeight, unsigned char mapping,
+                     int turn = 0, const vmrBytes& orders = {})
+{
+    const auto orientation = [](int degrees) { return bigEndian((degrees % 360) << 7, 2); };
+    const int W = areaWidth, H = areaHeight;
+    const vmrBytes area =
+        vmrJoin({vmrTriplet(0x43, vmrHex("01")), vmrTriplet(0x4B, vmrHex("00 00 0960 0960")),
+                 vmrTriplet(0x4C, vmrJoin({vmrHex("02"), bigEndian(W, 3), bigEndian(H, 3)}))});
+    const vmrBytes position = vmrJoin({vmrHex("01 17"), bigEndian(x, 3), bigEndian(y, 3), orientation(turn),
+                                       orientation(turn + 90), vmrHex("00 000000 000000 0000 2D00 00")});
+    const vmrBytes window = vmrJoin({vmrHex("F6 12 00 00 00 00 0960 0960 0000 0000"), bigEndian(2 * W, 2),
+                                     vmrHex("0000"), bigEndian(2 * H, 2)});
+    const auto point = [](int px, int py) { return vmrJoin({bigEndian(px, 2), bigEndian(py, 2)}); };
+    const vmrBytes drawing =
+        !orders.empty()
+            ? orders
+            : vmrJoin({vmrHex("C0 0A 20 00"), point(0, 0), point(2 * W, 2 * H), vmrHex("C1 08"), point(0, 0),
+                       point(2 * W, 2 * H), vmrHex("C1 08"), point(W / 2, 0), point(W / 2, 2 * H),
+                       vmrHex("68 00 C1 0C"), point(W / 2, 2 * H), point(2 * W, 2 * H), point(2 * W, H / 2),
+                       vmrHex("60 00 C3 0C"), point(W * 3 / 4, H * 3 / 2), vmrEbcdic("GOCATEXT")});
+    return vmrJoin({vmrField(0xA8BB, vmrEbcdic(name)), vmrField(0xA8C7), vmrField(0xA66B, area),
+                    vmrField(0xAC6B, position), vmrField(0xABBB, vmrJoin({vmrHex("0005 03 04"), {mapping}})),
+                    vmrField(0xA9C7), vmrField(0xA6BB, window), vmrField(0xEEBB, drawing),
+                    vmrField(0xA9BB, vmrEbcdic(name))});
+}
+
 // The first page of a PDF, PNG or TIFF output as its outside reader draws
 // it, PDF at 240 pixels an inch.
 vmrPicture shownPage(const std::string& file)
@@ -2499,12 +2532,18 @@ TEST_F(CommandLineTest, EveryMappingOptionCoversTheSamePelsInPdfAsInPng)
 // area it keeps its size at the area's centre, and in the 8 x 4 mm area it
 // is cut to it on every side; a picture smaller than its area keeps its
 // size. The positioned picture ran past its area, and the centred one
-// was stretched over the whole area.
+// was stretched over the whole area. A GOCA drawing (an outlined box,
+// lines, a filled area, a string) twice its area's size each way shows
+// only what falls inside its area, trimmed from the area's origin or
+// centred, upright and turned by 90 degrees: it was drawn whole.
 TEST_F(CommandLineTest, TrimmedMappingsKeepThePictureInItsArea)
 {
     const vmrBytes black(15 * 60, 0xFF), small(6 * 24, 0xFF);
     const vmrBytes objects =
-        vmrJoin({mappedImage("TRIMPOS ", 240, 240, 76, 38, 0x10, 120, 60, black, true),
+        vmrJoin({gocaDrawing("GPOS    ", 240, 1850, 120, 60, 0x10), gocaDrawing("GCENT   ", 240, 1990, 120, 60, 0x30),
+                 gocaDrawing("GPOS90  ", 600, 2120, 120, 60, 0x10, 90),
+                 gocaDrawing("GCENT90 ", 600, 2300, 120, 60, 0x30, 90),
+                 mappedImage("TRIMPOS ", 240, 240, 76, 38, 0x10, 120, 60, black, true),
                  mappedImage("CENTRE  ", 240, 480, 567, 378, 0x30, 120, 60, black, true),
                  mappedImage("CENTCUT ", 240, 1000, 76, 38, 0x30, 120, 60, black, true),
                  mappedImage("TRIMFITS", 240, 1200, 240, 120, 0x10, 48, 24, small, true),
@@ -2519,7 +2558,9 @@ TEST_F(CommandLineTest, TrimmedMappingsKeepThePictureInItsArea)
     const std::vector<std::vector<int>> want = {{240, 277, 240, 315},     {639, 698, 464, 583},
                                                 {1000, 1037, 240, 315},   {1200, 1223, 240, 287},
                                                 {1300, 1375, 1362, 1399}, {1462, 1499, 1724, 1799},
-                                                {1524, 1599, 1400, 1437}, {1700, 1775, 1762, 1799}};
+                                                {1524, 1599, 1400, 1437}, {1700, 1775, 1762, 1799},
+                                                {1850, 1909, 240, 359},   {1990, 2049, 240, 359},
+                                                {2120, 2239, 540, 599},   {2300, 2419, 540, 599}};
 
     std::string console;
     ASSERT_EQ(0, run({"-PDF", path("trimmed.afp")}, &console)) << console;
@@ -2542,6 +2583,49 @@ TEST_F(CommandLineTest, TrimmedMappingsKeepThePictureInItsArea)
     expectSameInk(want, pdfInk(path("afp/trimmed.pdf"), path("afpout")));
 }
 
+// What a page draws after a trimmed drawing keeps its own colour and width
+// in PDF output: the trimmed drawing sets blue and a wide line inside its
+// clip, and a drawing positioned after it (X'00', drawn whole) asks for the
+// same blue and width. The writer remembered them from inside the clip,
+// which the restore after it had undone, and drew the second line thin and
+// black.
+TEST_F(CommandLineTest, DrawingAfterATrimmedOneKeepsItsColourAndWidth)
+{
+    const auto point = [](int px, int py) { return vmrJoin({bigEndian(px, 2), bigEndian(py, 2)}); };
+    // Blue, ten times the normal width (24 units of 240 an inch), a line
+    // across the window 30 units below the area's top.
+    const vmrBytes wideBlue = vmrJoin({vmrHex("0A 01 19 0A C1 08"), point(0, 90), point(240, 90)});
+    const vmrBytes objects = vmrJoin({gocaDrawing("TRIMMED ", 240, 240, 120, 60, 0x10, 0, wideBlue),
+                                      gocaDrawing("AFTER   ", 240, 720, 120, 60, 0x00, 0, wideBlue)});
+    ASSERT_TRUE(vmrWriteFile(path("after.afp"), document({}, page(1, objects))));
+    std::string console;
+    ASSERT_EQ(0, run({"-PDF", "-c", path("after.afp")}, &console)) << console;
+    const vmrPicture shown =
+        vmrReadNetpbm(zpdfRun("pdftoppm -r 240 -f 1 -l 1 -singlefile '" + path("after.pdf") + "' 2>/dev/null"));
+    ASSERT_FALSE(shown.rgb.empty());
+    // Per drawing: the blue pels and the black ones in the area's rows, and
+    // the rows the line covers a quarter of the way along it.
+    struct Row {
+        const char* name;
+        int top, left, right;
+    } rows[] = {{"trimmed", 240, 240, 360}, {"after", 720, 240, 480}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        int blue = 0, black = 0, covered = 0;
+        for (int y = r.top; y < r.top + 60; ++y)
+            for (int x = r.left; x < r.right; ++x) {
+                const unsigned char* p = &shown.rgb[(static_cast<size_t>(y) * shown.width + x) * 3];
+                blue += p[2] > 150 && p[0] < 100 && p[1] < 100 ? 1 : 0;
+                black += p[0] < 100 && p[1] < 100 && p[2] < 100 ? 1 : 0;
+                if (x == r.left + 60 && (p[2] > 150 && p[0] < 100))
+                    ++covered;
+            }
+        EXPECT_GT(blue, 0);
+        EXPECT_EQ(0, black);
+        EXPECT_NEAR(24, covered, 3);
+    }
+}
+
 // The quoted texts of poppler's structure dump: what the tree exposes.
 std::string structureText(const std::string& dump)
 {
@@ -2561,8 +2645,11 @@ std::string structureText(const std::string& dump)
 // marked sequence that an element of the structure tree lists and that the
 // parent tree leads back to, none in an artifact; poppler reads through the
 // tree the words pdftotext reads from the pages. A picture a script
-// describes is a figure with its alternate text; the other pictures are
-// artifacts. All page content was one artifact below an empty section.
+// describes is a figure with its alternate text and the layout box of
+// the picture as placed on its page, cut to its area when the picture is
+// trimmed to it; the other pictures are artifacts. All page content was
+// one artifact below an empty section, and every figure's box was
+// [10 10 10 10].
 TEST_F(CommandLineTest, PdfUaTagsTheTextOfEveryInputKind)
 {
     std::string report;
@@ -2577,6 +2664,12 @@ TEST_F(CommandLineTest, PdfUaTagsTheTextOfEveryInputKind)
                                "$i->setAlternateText('Company logo') if $i; 0 }\n"
                                "sub finalizeDoc { 0 }\nsub finalize { 0 }\n";
     ASSERT_TRUE(vmrWriteFile(path("alt.pm"), vmrBytes(script.begin(), script.end())));
+    // A picture larger than its area, positioned and trimmed, above a line.
+    const vmrBytes black(15 * 60, 0xFF);
+    ASSERT_TRUE(vmrWriteFile(path("trimpic.afp"),
+                             document({}, page(1, vmrJoin({mappedImage("TRIMPOS ", 240, 240, 76, 38, 0x10, 120, 60,
+                                                                       black, true),
+                                                           textObject(240, 400, "TRIMMED PICTURE ABOVE")})))));
     struct Case {
         const char* name;
         std::vector<std::string> options;
@@ -2586,6 +2679,7 @@ TEST_F(CommandLineTest, PdfUaTagsTheTextOfEveryInputKind)
         {"AFP", {}, sample("fop-twopages.afp"), false},
         {"AFP with pictures", {}, sample("fop-images.afp"), false},
         {"AFP with a described picture", {"-DOC_COLD", "-sp:" + path("alt.pm")}, sample("fop-images.afp"), true},
+        {"AFP with a described trimmed picture", {"-DOC_COLD", "-sp:" + path("alt.pm")}, path("trimpic.afp"), true},
         {"line data", {"-lpdin"}, path("report.txt"), false},
         {"PDF", {"-pdfin"}, std::string(VMR_TEST_DATA_DIR) + "/pdf/fop-bookmarks.pdf", false},
     };
@@ -2618,6 +2712,8 @@ TEST_F(CommandLineTest, PdfUaTagsTheTextOfEveryInputKind)
         EXPECT_EQ("0", check["mcids-repeated"]);
         EXPECT_EQ("0", check["parent-tree-wrong"]);
         EXPECT_EQ("0", check["figures-without-alt"]);
+        EXPECT_EQ(c.figure, check["figure-boxes"] != "0") << check["figure-boxes"];
+        EXPECT_EQ("0", check["figure-boxes-wrong"]);
         EXPECT_THAT(check["types"], ::testing::MatchesRegex("Document,Sect,(Figure,)?P"));
         EXPECT_EQ(c.figure, check["types"].find("Figure") != std::string::npos) << check["types"];
 

@@ -15,6 +15,7 @@ list(APPEND VMR_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/zpdfFontData.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zpdfFont.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zpdfType1.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zpdfCFF.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zpdfFontObjects.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zpdfText.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zpdfCalendar.cpp

@@ -65,18 +65,32 @@ void writeSmallStream(_zpdf_doc* doc, int number, const unsigned char* data, siz
     std::free(packed);
 }
 
-// "ABCDEF+" before the name of a font whose program is written as a subset.
-std::string subsetPrefix(const _zpdf_font* f)
+// Whether a font's name says its program is a subset already ("ABCDEF+").
+bool namesASubset(const char* name)
+{
+    if (name == nullptr || std::strlen(name) < 8 || name[6] != '+')
+        return false;
+    for (int k = 0; k < 6; ++k)
+        if (name[k] < 'A' || name[k] > 'Z')
+            return false;
+    return true;
+}
+
+// The name of a font as written: "ABCDEF+" before it where its program is
+// written as a subset, in place of the tag of the input's subset it names.
+std::string writtenName(const _zpdf_font* f, const char* name)
 {
     const _zpdf_ext_font* e = f->descriptor != nullptr ? f->descriptor->extFont : nullptr;
-    return e != nullptr && e->subsetTag[0] != '\0' ? std::string(e->subsetTag) + "+" : std::string();
+    if (e == nullptr || e->subsetTag[0] == '\0')
+        return name;
+    return std::string(e->subsetTag) + "+" + (namesASubset(name) ? name + 7 : name);
 }
 
 void writeFontDict(_zpdf_doc* doc, const _zpdf_font* f)
 {
     _zpdf_FillAndWriteIndirectObjectBegin(doc, f->objectNumber);
-    zpdfPrintf(doc, "<<\n/Type /Font\n/Subtype /%s\n/Name /%s\n/BaseFont /%s%s\n", f->fontTypeName,
-               f->resourceName, subsetPrefix(f).c_str(), f->baseFontName);
+    zpdfPrintf(doc, "<<\n/Type /Font\n/Subtype /%s\n/Name /%s\n/BaseFont /%s\n", f->fontTypeName,
+               f->resourceName, writtenName(f, f->baseFontName).c_str());
     if (f->encodingDict != nullptr && f->encodingDict->name != nullptr)
         zpdfPrintf(doc, "/Encoding %d 0 R\n", f->encodingDict->objectNumber);
     else if (f->encodingName != nullptr && f->fontIndex != 12 && f->fontIndex != 13 && !isType3(f))
@@ -257,10 +271,10 @@ void writeGlyphDescendant(_zpdf_doc* doc, const _zpdf_font* f)
     _zpdf_FillAndWriteIndirectObjectBegin(doc, g->descendantObject);
     // A CID-keyed compact program finds its glyphs by CID itself.
     const bool compact = f->descriptor->extFont != nullptr && f->descriptor->extFont->kind == 5;
-    zpdfPrintf(doc, "<<\n/Type /Font\n/Subtype /%s\n/BaseFont /%s%s\n"
+    zpdfPrintf(doc, "<<\n/Type /Font\n/Subtype /%s\n/BaseFont /%s\n"
                     "/CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >>\n"
                     "/FontDescriptor %d 0 R\n%s/DW 1000\n/W [",
-               compact ? "CIDFontType0" : "CIDFontType2", subsetPrefix(f).c_str(), f->baseFontName,
+               compact ? "CIDFontType0" : "CIDFontType2", writtenName(f, f->baseFontName).c_str(),
                f->descriptor->objectNumber, compact ? "" : "/CIDToGIDMap /Identity\n");
     for (int i = 0; i < g->count;) {
         zpdfPrintf(doc, "\n%d [", g->glyphs[i]);
@@ -283,14 +297,15 @@ void writeDescriptor(_zpdf_doc* doc, const _zpdf_font* f)
     zpdfPrintf(doc, "<<\n/Type /FontDescriptor\n/Ascent %d\n/CapHeight %d\n/Descent %d\n/Flags %ld\n",
                d->ascent, d->capHeight, d->descent, static_cast<long>(d->flags));
     zpdfPrintf(doc, "/FontBBox [%d %d %d %d]\n", d->bbox[0], d->bbox[1], d->bbox[2], d->bbox[3]);
-    zpdfPrintf(doc, "/FontName /%s%s\n/ItalicAngle %.4f\n/StemV %d\n/XHeight %d\n", subsetPrefix(f).c_str(),
-               d->fontName != nullptr ? d->fontName : f->baseFontName, static_cast<double>(d->italicAngle),
+    zpdfPrintf(doc, "/FontName /%s\n/ItalicAngle %.4f\n/StemV %d\n/XHeight %d\n",
+               writtenName(f, d->fontName != nullptr ? d->fontName : f->baseFontName).c_str(),
+               static_cast<double>(d->italicAngle),
                d->stemV, d->xHeight);
     if (f->kind == 3)
         zpdfPrintf(doc, "/StemH %d\n/MissingWidth %d\n/Leading %d\n/MaxWidth %d\n/AvgWidth %d\n/Style << %s >>\n",
                    d->stemH, d->missingWidth, d->leading, d->maxWidth, d->avgWidth,
                    d->style != nullptr ? d->style : "");
-    if (d->extFont != nullptr && d->extFont->kind == 0 && d->extFont->charSet != nullptr) {
+    if (d->extFont != nullptr && (d->extFont->kind == 0 || d->extFont->kind == 4) && d->extFont->charSet != nullptr) {
         _zpdf_pdfWrite(doc, "/CharSet (");
         _zpdf_pdfWrite(doc, d->extFont->charSet);
         _zpdf_pdfWrite(doc, ")\n");
@@ -860,84 +875,116 @@ struct Type1Cut {
     size_t lengths[3] = {0, 0, 0};
 };
 
-// Whether a font's name says its program is a subset already ("ABCDEF+").
-bool namesASubset(const char* name)
+// The glyph names a font's encoding gives the codes it shows, added to
+// names; false when a code shown has no plain name there (the program's own
+// encoding would say which glyph).
+bool namesOfShownCodes(const _zpdf_font* f, std::set<std::string>& names)
 {
-    if (name == nullptr || std::strlen(name) < 8 || name[6] != '+')
+    const _zpdf_encoding_dict* d = f->encodingDict;
+    if (d == nullptr || d->differences == nullptr)
         return false;
-    for (int k = 0; k < 6; ++k)
-        if (name[k] < 'A' || name[k] > 'Z')
-            return false;
-    return true;
+    // "32 /space /exclam 65 /A": a number sets the code of the names after it.
+    std::vector<std::string> byCode(256);
+    int code = -1;
+    const std::string list(d->differences, static_cast<size_t>(d->differencesLength));
+    for (size_t at = 0; at < list.size();) {
+        if (std::isspace(static_cast<unsigned char>(list[at])) != 0) {
+            ++at;
+            continue;
+        }
+        size_t end = at + 1;
+        while (end < list.size() && std::isspace(static_cast<unsigned char>(list[end])) == 0 && list[end] != '/')
+            ++end;
+        if (list[at] == '/') {
+            if (code >= 0 && code < 256)
+                byCode[static_cast<size_t>(code)] = list.substr(at + 1, end - at - 1);
+            ++code;
+        } else {
+            code = std::atoi(list.c_str() + at);
+        }
+        at = end;
+    }
+    bool plain = true;
+    for (int c = 0; c < 256; ++c) {
+        if ((f->shownCodes[c >> 3] & (0x80 >> (c & 7))) == 0)
+            continue;
+        if (byCode[static_cast<size_t>(c)].empty() || byCode[static_cast<size_t>(c)].find('#') != std::string::npos)
+            plain = false;
+        names.insert(byCode[static_cast<size_t>(c)]);
+    }
+    return plain;
 }
 
-// The Type 1 programs the document embeds whole, each cut to the glyphs its
-// fonts' encodings name for the codes they show, by program. A program a
-// font shows a code of that its encoding leaves unnamed (the program's own
-// encoding would say which glyph), or that the cut refuses, is written as
-// it is.
-std::map<const _zpdf_ext_font*, Type1Cut> type1Subsets(_zpdf_doc* doc)
+// The glyph names the fonts over each embedded program of the kind show,
+// by program; the programs some font shows otherwise than by plain names
+// (or, with subsetsWhole, that the input embeds as a subset already) are
+// left out.
+std::map<const _zpdf_ext_font*, std::set<std::string>> shownNames(_zpdf_doc* doc, int kind, bool subsetsWhole)
 {
     std::map<const _zpdf_ext_font*, std::set<std::string>> names;
     std::set<const _zpdf_ext_font*> whole;
     for (int i = 0; i < doc->fontCount; ++i) {
         const _zpdf_font* f = &doc->fonts[i];
         _zpdf_ext_font* e = f->descriptor != nullptr ? f->descriptor->extFont : nullptr;
-        if (e == nullptr || e->kind != 0 || e->program == nullptr || e->program->buffer == nullptr || isType3(f))
+        if (e == nullptr || e->kind != kind || e->program == nullptr || e->program->buffer == nullptr || isType3(f))
             continue;
-        const _zpdf_encoding_dict* d = f->encodingDict;
-        if (namesASubset(f->baseFontName) || namesASubset(e->name) || d == nullptr || d->differences == nullptr) {
+        if ((subsetsWhole && (namesASubset(f->baseFontName) || namesASubset(e->name))) ||
+            !namesOfShownCodes(f, names[e]))
             whole.insert(e);
-            continue;
-        }
-        // "32 /space /exclam 65 /A": a number sets the code of the names after it.
-        std::vector<std::string> byCode(256);
-        int code = -1;
-        const std::string list(d->differences, static_cast<size_t>(d->differencesLength));
-        for (size_t at = 0; at < list.size();) {
-            if (std::isspace(static_cast<unsigned char>(list[at])) != 0) {
-                ++at;
-                continue;
-            }
-            size_t end = at + 1;
-            while (end < list.size() && std::isspace(static_cast<unsigned char>(list[end])) == 0 && list[end] != '/')
-                ++end;
-            if (list[at] == '/') {
-                if (code >= 0 && code < 256)
-                    byCode[static_cast<size_t>(code)] = list.substr(at + 1, end - at - 1);
-                ++code;
-            } else {
-                code = std::atoi(list.c_str() + at);
-            }
-            at = end;
-        }
-        std::set<std::string>& keep = names[e];
-        for (int c = 0; c < 256; ++c) {
-            if ((f->shownCodes[c >> 3] & (0x80 >> (c & 7))) == 0)
-                continue;
-            if (byCode[static_cast<size_t>(c)].empty() || byCode[static_cast<size_t>(c)].find('#') != std::string::npos)
-                whole.insert(e);
-            keep.insert(byCode[static_cast<size_t>(c)]);
-        }
     }
+    for (const _zpdf_ext_font* e : whole)
+        names.erase(e);
+    for (auto at = names.begin(); at != names.end();)
+        at = at->second.empty() ? names.erase(at) : std::next(at);
+    return names;
+}
+
+// A program written as a subset lists the glyphs it keeps (PDF/A asks it
+// of a Type 1 subset), whether or not the whole program had a list.
+void setSubsetCharSet(const _zpdf_ext_font* e, const std::string& charSet)
+{
+    tagSubset(e, charSet);
+    auto* own = const_cast<_zpdf_ext_font*>(e);
+    std::free(own->charSet);
+    own->charSet = zpdfCopy(charSet.c_str());
+}
+
+// The Type 1 programs the document embeds whole, each cut to the glyphs its
+// fonts' encodings name for the codes they show, by program. A program the
+// cut refuses is written as it is.
+std::map<const _zpdf_ext_font*, Type1Cut> type1Subsets(_zpdf_doc* doc)
+{
     std::map<const _zpdf_ext_font*, Type1Cut> subsets;
-    for (auto& [e, keep] : names) {
+    for (auto& [e, keep] : shownNames(doc, 0, true)) {
         const size_t lengths[3] = {static_cast<size_t>(e->length1), static_cast<size_t>(e->length2),
                                    static_cast<size_t>(e->length3)};
-        if (whole.count(e) != 0 || keep.empty() ||
-            lengths[0] + lengths[1] + lengths[2] != static_cast<size_t>(e->program->length))
+        if (lengths[0] + lengths[1] + lengths[2] != static_cast<size_t>(e->program->length))
             continue;
         Type1Cut cut;
         std::string charSet;
         cut.program = zpdfType1Subset(e->program->buffer, lengths, keep, cut.lengths, &charSet);
         if (cut.program.empty() || cut.program.size() >= static_cast<size_t>(e->program->length))
             continue;
-        tagSubset(e, charSet);
-        // A subset lists the glyphs it keeps (PDF/A asks for it), whether or
-        // not the whole program had a list.
-        auto* own = const_cast<_zpdf_ext_font*>(e);
-        std::free(own->charSet);
-        own->charSet = zpdfCopy(charSet.c_str());
+        setSubsetCharSet(e, charSet);
+        subsets[e] = std::move(cut);
+    }
+    return subsets;
+}
+
+// The compact (CFF) programs of simple fonts, each cut to the glyphs its
+// fonts show, as the Type 1 programs are; a program the input embeds as a
+// subset is cut again to what the pages written show, and goes out as the
+// subset it is, tagged, even where the cut saves nothing.
+std::map<const _zpdf_ext_font*, std::vector<unsigned char>> cffSubsets(_zpdf_doc* doc)
+{
+    std::map<const _zpdf_ext_font*, std::vector<unsigned char>> subsets;
+    for (auto& [e, keep] : shownNames(doc, 4, false)) {
+        std::string charSet;
+        std::vector<unsigned char> cut =
+            zpdfCFFSubset(e->program->buffer, static_cast<size_t>(e->program->length), keep, &charSet);
+        if (cut.empty())
+            continue;
+        setSubsetCharSet(e, charSet);
         subsets[e] = std::move(cut);
     }
     return subsets;
@@ -949,6 +996,8 @@ int zpdfWriteFonts(_zpdf_doc* doc)
 {
     std::map<const _zpdf_ext_font*, std::vector<unsigned char>> subsets = trueTypeSubsets(doc);
     std::map<const _zpdf_ext_font*, Type1Cut> type1 = type1Subsets(doc);
+    for (auto& cut : cffSubsets(doc))
+        subsets[cut.first] = std::move(cut.second);
     std::vector<unsigned char> whole;
     for (int i = 0; i < doc->fontCount; ++i) {
         _zpdf_font* f = &doc->fonts[i];

@@ -122,6 +122,27 @@ void zpdf_grestore(_zpdf_doc* doc)
     zpdfContentWrite(doc, "Q\n", 2);
 }
 
+void zpdf_beginPaintBox(_zpdf_doc* doc)
+{
+    if (doc == nullptr)
+        return;
+    doc->paintBoxCollecting = 1;
+    doc->paintBoxSet = 0;
+}
+
+int zpdf_endPaintBox(_zpdf_doc* doc, float box[4])
+{
+    if (doc == nullptr)
+        return 0;
+    const int set = doc->paintBoxCollecting != 0 && doc->paintBoxSet != 0;
+    if (set != 0 && box != nullptr)
+        for (int i = 0; i < 4; ++i)
+            box[i] = doc->paintBox[i];
+    doc->paintBoxCollecting = 0;
+    doc->paintBoxSet = 0;
+    return set;
+}
+
 void zpdf_setgrayFill(_zpdf_doc* doc, float gray)
 {
     const double v[] = {d(gray)};

@@ -5,6 +5,7 @@
 // the record, or compressed straight from the caller's buffer (DCT for 8-bit
 // gray and RGB, CCITT Group 4 for 1-bit, Flate otherwise); files are read
 // only when the document is written.
+#include <algorithm>
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>
@@ -241,6 +242,26 @@ void drawImage(_zpdf_doc* doc, int index, float x, float y, float rotation, floa
                float height, int flags)
 {
     listOnPage(doc, index);
+    if (doc->paintBoxCollecting != 0) {
+        // The image's unit square as the matrix below places it.
+        const double turn = static_cast<double>(rotation) * 3.14159265358979 / 180.0;
+        const double c = std::fabs(rotation) > 0.001f ? std::cos(turn) : 1.0;
+        const double s = std::fabs(rotation) > 0.001f ? std::sin(turn) : 0.0;
+        const double corners[4][2] = {{0, 0}, {width, 0}, {0, height}, {width, height}};
+        for (const auto& k : corners) {
+            const auto px = static_cast<float>(x + k[0] * c - k[1] * s);
+            const auto py = static_cast<float>(y + k[0] * s + k[1] * c);
+            if (doc->paintBoxSet == 0) {
+                doc->paintBox[0] = doc->paintBox[2] = px;
+                doc->paintBox[1] = doc->paintBox[3] = py;
+                doc->paintBoxSet = 1;
+            }
+            doc->paintBox[0] = std::min(doc->paintBox[0], px);
+            doc->paintBox[1] = std::min(doc->paintBox[1], py);
+            doc->paintBox[2] = std::max(doc->paintBox[2], px);
+            doc->paintBox[3] = std::max(doc->paintBox[3], py);
+        }
+    }
     if (flags & 1)
         zpdf_gsave(doc);
     zpdf_rawTranslate(doc, x, y);

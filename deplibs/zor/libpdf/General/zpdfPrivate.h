@@ -162,6 +162,15 @@ std::vector<unsigned char> zpdfTrueTypeSubset(const unsigned char* data, size_t 
 std::vector<unsigned char> zpdfType1Subset(const unsigned char* data, const size_t lengths[3],
                                            const std::set<std::string>& keep, size_t subsetLengths[3],
                                            std::string* charSet);
+// A compact (CFF) program of a simple font with the charstrings of the
+// glyphs keep names, .notdef and the glyphs those are built of, under new
+// glyph ids in their old order (charset and encoding cut alike), its
+// strings and subroutines whole; charSet gets the names kept ("/a/b").
+// Empty when it cannot be cut so: a CID-keyed or synthetic program, Type 1
+// charstrings, a predefined expert charset, a name keep asks for that the
+// program lacks, tables that cannot be read, or a cut FreeType cannot read.
+std::vector<unsigned char> zpdfCFFSubset(const unsigned char* data, size_t size, const std::set<std::string>& keep,
+                                         std::string* charSet);
 // Index of a predefined font name (0 to 51), or -1.
 int zpdfPredefinedIndex(const char* name);
 // The next free external-font record, made on use; null when the table is

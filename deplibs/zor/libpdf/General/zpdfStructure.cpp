@@ -332,6 +332,10 @@ int64_t _zpdf_write_struct_elements(_zpdf_doc* doc)
         }
         if (e->pcS != nullptr && strcasecmp(e->pcS, "TH") == 0)
             _zpdf_pdfWrite(doc, "/A[<</O/Table/Scope/Column>>]");
+        else if (e->pcS != nullptr && strcasecmp(e->pcS, "Figure") == 0 && e->iHasBBox != 0)
+            zpdfPrintf(doc, "/A[<</O/Layout/BBox[%.2f %.2f %.2f %.2f]/Placement/Block>>]",
+                       static_cast<double>(e->afBBox[0]), static_cast<double>(e->afBBox[1]),
+                       static_cast<double>(e->afBBox[2]), static_cast<double>(e->afBBox[3]));
         else if (e->pcS != nullptr && strcasecmp(e->pcS, "Figure") == 0)
             _zpdf_pdfWrite(doc, "/A[<</O/Layout/BBox[10 10 10 10]/Placement/Block>>]");
         if (e->iR != 0)

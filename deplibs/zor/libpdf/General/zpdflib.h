@@ -593,6 +593,10 @@ struct _zpdf_tiff_file;
 /* The document record: one per PDF file, from zpdf_open to zpdf_close. */
 typedef struct _zpdf_doc {
     int documentId;  /* 0 or less: zpdf_init takes the next number */
+    /* The box images are painted over while a caller collects it
+       (zpdf_beginPaintBox), in points: left, bottom, right, top. */
+    int paintBoxCollecting, paintBoxSet;
+    float paintBox[4];
     int openTag;
     int pdfMajorVersion, pdfMinorVersion;
     uint8_t pdfaEnabled;
@@ -973,6 +977,10 @@ void zpdf_textAligned(_zpdf_doc* doc, int code, const char* text, int64_t length
 /* ------------------------------------------------- graphics state and colour */
 
 void zpdf_gsave(_zpdf_doc* doc);
+/* Collects the box of the images placed from now on; the end gives it
+   (left, bottom, right, top in points) and 1, or 0 when none was placed. */
+void zpdf_beginPaintBox(_zpdf_doc* doc);
+int zpdf_endPaintBox(_zpdf_doc* doc, float box[4]);
 void zpdf_grestore(_zpdf_doc* doc);
 void zpdf_setgrayFill(_zpdf_doc* doc, float gray);
 void zpdf_setgrayStroke(_zpdf_doc* doc, float gray);
@@ -1534,6 +1542,8 @@ typedef struct _zpdf_struct_element {
     char* pcE;
     char* pcActualText;
     struct _zpdf_struct_element* pNext;
+    int iHasBBox;           /* a Figure's box on its page is known */
+    float afBBox[4];        /* left, bottom, right, top in points */
 } _zpdf_struct_element;
 
 typedef struct ZPDFElementList {

@@ -164,6 +164,102 @@ TEST_F(PDFTextTest, EveryStringIsOneTextObject)
     EXPECT_NE(std::string::npos, lines.find("tct> R=Inv\r\n"));
 }
 
+namespace {
+// The page's objects in drawing order: the text of a text object, "-" for
+// any other.
+std::vector<std::string> objectTexts(zorDocument* doc)
+{
+    std::vector<std::string> out;
+    auto* page = dynamic_cast<zorPDFPage*>(doc->getPage(0));
+    zorLinkedList<zorGraphicObject>* objects = page != nullptr ? page->getObjectList() : nullptr;
+    for (zorNode<zorGraphicObject>* n = objects ? objects->getFirst() : nullptr; n; n = n->getNextNodePtr()) {
+        auto* t = dynamic_cast<zorTextObject*>(n->getInfo());
+        if (t != nullptr)
+            out.push_back(reinterpret_cast<const char*>(t->getText()));
+        else if (n->getInfo()->getType() != GOT_BEGINCONTROL && n->getInfo()->getType() != GOT_ENDCONTROL)
+            out.push_back("-");
+    }
+    return out;
+}
+} // namespace
+
+// Glyphs a page places one string each, every one where the advance of the
+// one before ends (as wkhtmltopdf writes them, each move rounded to a 64th
+// of a point, its blanks shown as glyphs too), become one text object: at
+// the first glyph's point, with each string's place among the page's
+// strings and its bytes.
+TEST_F(PDFTextTest, GlyphsPlacedOneByOneJoinIntoRuns)
+{
+    ini()->setOutputFormat(zorIni::OUT_ASCII);
+    // Helvetica 12: H 8.664, e and o 6.672, l 2.664, blank 3.336, W 11.328,
+    // r 3.996 points.
+    std::unique_ptr<zorDocument> doc = parse(helveticaPage(
+        "BT /F1 12 Tf 72 700 Td (H) Tj 8.671875 0 Td (e) Tj 6.671875 0 Td (l) Tj 2.671875 0 Td (l) Tj "
+        "2.671875 0 Td (o) Tj 6.671875 0 Td ( ) Tj 3.328125 0 Td (W) Tj 11.328125 0 Td (o) Tj 6.671875 0 Td (r) Tj "
+        "4 0 Td (l) Tj 2.671875 0 Td (d) Tj ET\n"));
+    ASSERT_TRUE(doc);
+    const std::vector<Shown> shown = texts(doc.get());
+    ASSERT_EQ(1u, shown.size());
+    EXPECT_EQ("Hello World", shown[0].text);
+    EXPECT_EQ(std::vector<int>({'H', 'e', 'l', 'l', 'o', ' ', 'W', 'o', 'r', 'l', 'd'}), shown[0].unicode);
+    EXPECT_FLOAT_EQ(2880, shown[0].x);
+    EXPECT_FLOAT_EQ(92 * 40, shown[0].y);
+    auto* page = dynamic_cast<zorPDFPage*>(doc->getPage(0));
+    auto* run = dynamic_cast<zorTextObject*>(page->getObjectList()->getFirst()->getInfo());
+    ASSERT_NE(nullptr, run);
+    EXPECT_EQ(0, run->getShowOrdinal());
+    EXPECT_EQ("H", run->getShownBytes());
+    const std::vector<std::pair<int, std::string>> strings = {{1, "e"}, {2, "l"}, {3, "l"}, {4, "o"}, {5, " "},
+                                                              {6, "W"}, {7, "o"}, {8, "r"}, {9, "l"}, {10, "d"}};
+    EXPECT_EQ(strings, run->getJoinedStrings());
+    // Its words where the page placed them, its box from H to the end of d:
+    // 62.0 points of Helvetica 12.
+    const std::vector<zorTextObject::PlacedWord>& words = run->getPlacedWords();
+    ASSERT_EQ(2u, words.size());
+    EXPECT_NEAR((8.671875 + 6.671875 + 2.671875 * 2 + 6.671875 + 3.328125) * 40, words[1].from, 2);
+    ASSERT_NE(nullptr, run->getBBox());
+    EXPECT_NEAR(62.0 * 40, run->getBBox()->bottomRight.x - run->getBBox()->topLeft.x, 4);
+}
+
+// Glyphs one string each that do not go on from the one before stay apart,
+// and what the page draws between them keeps its place.
+TEST_F(PDFTextTest, GlyphsPlacedOneByOneStayApart)
+{
+    ini()->setOutputFormat(zorIni::OUT_ASCII);
+    // A 8.004 points of Helvetica 12.
+    const struct {
+        const char* what;
+        const char* between;
+        std::vector<std::string> objects;
+    } cases[] = {
+        {"letter-spaced", "8.5 0 Td", {"A", "B"}},
+        {"another colour", "1 0 0 rg 8.004 0 Td", {"A", "B"}},
+        {"another size", "/F1 11 Tf 8.004 0 Td", {"A", "B"}},
+        {"another baseline", "8.004 1 Td", {"A", "B"}},
+        {"raised", "3 Ts 8.004 0 Td", {"A", "B"}},
+        {"character spacing", "1 Tc 8.004 0 Td", {"A", "B"}},
+        {"back over the glyph", "0 0 Td", {"A", "B"}},
+        {"a justified word gap", "8.004 0 Td ( ) Tj 5 0 Td", {"A ", "B"}},
+        {"a string of two glyphs", "8.004 0 Td (B) Tj 8.004 0 Td (CD) Tj 17.34 0 Td", {"AB", "CD", "B"}},
+        {"a path between", "ET 0 0 50 20 re f BT /F1 12 Tf 80.004 700 Td", {"A", "-", "B"}},
+        {"the state restored", "ET Q q BT /F1 12 Tf 80.004 700 Td", {"A", "B"}},
+    };
+    // Outputs that draw the glyphs keep each where the page placed it.
+    for (const uint64_t format : {zorIni::OUT_PDF, zorIni::OUT_PNG, zorIni::OUT_AFP}) {
+        ini()->setOutputFormat(format);
+        std::unique_ptr<zorDocument> doc = parse(helveticaPage("BT /F1 12 Tf 72 700 Td (A) Tj 8.004 0 Td (B) Tj ET\n"));
+        ASSERT_TRUE(doc);
+        EXPECT_EQ(std::vector<std::string>({"A", "B"}), objectTexts(doc.get())) << format;
+    }
+    ini()->setOutputFormat(zorIni::OUT_ASCII);
+    for (const auto& c : cases) {
+        std::unique_ptr<zorDocument> doc =
+            parse(helveticaPage(std::string("q BT /F1 12 Tf 72 700 Td (A) Tj ") + c.between + " (B) Tj ET Q\n"));
+        ASSERT_TRUE(doc) << c.what;
+        EXPECT_EQ(c.objects, objectTexts(doc.get())) << c.what;
+    }
+}
+
 // A font written inline in the page's resources has no object of its own:
 // its text is read like any other, the page is not lost.
 TEST_F(PDFTextTest, InlineFontDictionaryKeepsThePage)

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -705,4 +707,123 @@ TEST_F(zpdfFontFiles, GlyphFontShowsTextByGlyphIds)
                                              &unicode));
     EXPECT_TRUE(zpdfHas(zpdfCaught(), "Can not create font Helvetica as Type0 Font"));
     zpdf_close(doc);
+}
+
+namespace {
+
+// The CFF table of an OpenType program; empty when the file has none.
+std::vector<unsigned char> cffTableOfFile(const std::string& file)
+{
+    const std::string otf = vmrReadFile(file);
+    const auto* p = reinterpret_cast<const unsigned char*>(otf.data());
+    if (otf.size() < 12 || otf.compare(0, 4, "OTTO") != 0)
+        return {};
+    const size_t tables = (size_t(p[4]) << 8) | p[5];
+    for (size_t i = 0; i < tables && 12 + 16 * (i + 1) <= otf.size(); ++i) {
+        const unsigned char* r = p + 12 + 16 * i;
+        const size_t at = (size_t(r[8]) << 24) | (size_t(r[9]) << 16) | (size_t(r[10]) << 8) | r[11];
+        const size_t length = (size_t(r[12]) << 24) | (size_t(r[13]) << 16) | (size_t(r[14]) << 8) | r[15];
+        if (std::memcmp(r, "CFF ", 4) == 0 && at <= otf.size() && length <= otf.size() - at)
+            return std::vector<unsigned char>(p + at, p + at + length);
+    }
+    return {};
+}
+
+// Each glyph of a face by name: its advance and its outline's points.
+std::map<std::string, std::pair<long, std::vector<long>>> glyphsOf(FT_Library lib, const std::vector<unsigned char>& cff)
+{
+    std::map<std::string, std::pair<long, std::vector<long>>> glyphs;
+    FT_Face face = nullptr;
+    if (FT_New_Memory_Face(lib, cff.data(), static_cast<FT_Long>(cff.size()), 0, &face) != 0)
+        return glyphs;
+    for (FT_Long g = 0; g < face->num_glyphs; ++g) {
+        char name[64] = "";
+        if (FT_Get_Glyph_Name(face, static_cast<FT_UInt>(g), name, sizeof name) != 0 ||
+            FT_Load_Glyph(face, static_cast<FT_UInt>(g), FT_LOAD_NO_SCALE) != 0)
+            continue;
+        auto& glyph = glyphs[name];
+        glyph.first = face->glyph->metrics.horiAdvance;
+        for (short k = 0; k < face->glyph->outline.n_points; ++k) {
+            glyph.second.push_back(face->glyph->outline.points[k].x);
+            glyph.second.push_back(face->glyph->outline.points[k].y);
+        }
+    }
+    FT_Done_Face(face);
+    return glyphs;
+}
+
+} // namespace
+
+// A compact program is cut to the glyphs named and .notdef, each drawn as
+// the whole program draws it (charstrings and subroutines intact), and
+// lists them; a name the program lacks, a damaged program, or one of
+// another kind leaves it whole (nothing cut).
+TEST(zpdfFont, CompactProgramsAreCutToTheGlyphsNamed)
+{
+    const std::vector<unsigned char> cff =
+        cffTableOfFile("/usr/share/fonts/opentype/urw-base35/NimbusRoman-Regular.otf");
+    ASSERT_GT(cff.size(), 10000u) << "fonts-urw-base35 missing";
+    FT_Library lib = nullptr;
+    ASSERT_EQ(0, FT_Init_FreeType(&lib));
+    const auto whole = glyphsOf(lib, cff);
+    ASSERT_GT(whole.size(), 300u);
+    const struct {
+        std::set<std::string> keep;
+        const char* charSet; // null: not cut
+    } cases[] = {
+        {{"A", "a", "eacute", "fi", "parenleft"}, "/A/a/eacute/fi/parenleft"},
+        {{"space"}, "/space"},
+        {{".notdef", "zero"}, "/zero"},
+        {{"A", "nosuchglyph"}, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.charSet != nullptr ? c.charSet : "refused");
+        std::string charSet;
+        const std::vector<unsigned char> cut = zpdfCFFSubset(cff.data(), cff.size(), c.keep, &charSet);
+        if (c.charSet == nullptr) {
+            EXPECT_TRUE(cut.empty());
+            continue;
+        }
+        ASSERT_FALSE(cut.empty());
+        // The subroutines, kept whole, are most of what is left.
+        EXPECT_LT(cut.size(), cff.size() / 2);
+        // The glyphs kept, and they alone, listed.
+        std::string listed;
+        for (const auto& name : glyphsOf(lib, cut))
+            if (name.first != ".notdef")
+                listed += "/" + name.first;
+        std::set<std::string> expected(c.keep);
+        expected.erase(".notdef");
+        std::string sorted;
+        for (const auto& name : expected)
+            sorted += "/" + name;
+        EXPECT_EQ(sorted, listed);
+        EXPECT_EQ(expected.size(), static_cast<size_t>(std::count(charSet.begin(), charSet.end(), '/')));
+        for (const auto& [name, glyph] : glyphsOf(lib, cut)) {
+            ASSERT_EQ(1u, whole.count(name)) << name;
+            EXPECT_EQ(whole.at(name), glyph) << name;
+        }
+        // Cut again with the same names, it stays as it is.
+        std::string again;
+        EXPECT_EQ(cut, zpdfCFFSubset(cut.data(), cut.size(), c.keep, &again));
+    }
+    // Damaged programs: cut short, a foreign header, a dictionary offset
+    // past the end. Nothing is cut, or what is cut reads.
+    const std::set<std::string> keep = {"A", "a"};
+    std::vector<std::vector<unsigned char>> damaged;
+    for (size_t length : {size_t(0), size_t(3), size_t(40), cff.size() / 3, cff.size() - 1})
+        damaged.emplace_back(cff.begin(), cff.begin() + static_cast<long>(length));
+    damaged.push_back(cff);
+    damaged.back()[0] = 2;
+    damaged.push_back(cff);
+    for (size_t at = 4; at + 5 < 200 && at + 5 < damaged.back().size(); ++at)
+        if (damaged.back()[at] == 29)
+            damaged.back()[at + 1] = 0x7F;
+    for (const auto& bytes : damaged) {
+        std::string charSet;
+        const std::vector<unsigned char> cut = zpdfCFFSubset(bytes.data(), bytes.size(), keep, &charSet);
+        if (!cut.empty())
+            EXPECT_EQ(3u, glyphsOf(lib, cut).size());
+    }
+    FT_Done_FreeType(lib);
 }

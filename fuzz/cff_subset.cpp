@@ -1,0 +1,40 @@
+// Compact (CFF) programs that PDF input embeds for simple fonts, cut to the
+// glyphs shown when PDF output writes them: a cut is read back by the cut
+// itself (the same glyphs give the same program) and by FreeType.
+#include <set>
+#include <string>
+#include <vector>
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include "vmrFuzz.h"
+#include "zpdfPrivate.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    vmrFuzz::run([&] {
+        const std::set<std::string> keeps[] = {{"A", "a", "space"}, {"eacute", "Aring", "zero"}, {".notdef"}};
+        for (const std::set<std::string>& keep : keeps) {
+            std::string charSet;
+            const std::vector<unsigned char> cut = zpdfCFFSubset(data, size, keep, &charSet);
+            if (cut.empty())
+                continue;
+            // Cut again, the same names give the same program (a damaged
+            // glyph that a reader refuses there may refuse the cut).
+            std::string again;
+            const std::vector<unsigned char> twice = zpdfCFFSubset(cut.data(), cut.size(), keep, &again);
+            if (!twice.empty() && (twice != cut || again != charSet))
+                abort();
+            FT_Library library = nullptr;
+            FT_Face face = nullptr;
+            if (FT_Init_FreeType(&library) != 0)
+                return;
+            if (FT_New_Memory_Face(library, cut.data(), static_cast<FT_Long>(cut.size()), 0, &face) != 0)
+                abort();
+            FT_Done_Face(face);
+            FT_Done_FreeType(library);
+        }
+    });
+    return 0;
+}
