@@ -235,6 +235,11 @@ public:
     // cannot name otherwise; null only without a font.
     // A code page other than code page 500 may be named (the euro's 1148).
     zor::ResFont* getResidentResFont(zorAFPFont* font, const char* codePage = nullptr);
+    // The resident character set family that stands for a font ("CZH",
+    // "CZN", "CZ4"), and the standard font whose widths it has ("Helvetica",
+    // "Times", "Courier").
+    static const char* residentFamilyOf(zorAFPFont* font);
+    static const char* residentStandardOf(zorAFPFont* font);
     // The resident outline font of a family ("CZH", "CZN", "CZ4"), style,
     // size in points, character rotation and code page (null: code page
     // 500), made once a run.
@@ -257,14 +262,34 @@ public:
     // file can be had: the text's letters are then noted under its font, so
     // that the page fails with E020 at its end.
     zor::ResFont* getCarriedResFont(zorTextObject* text, zorAFPFont* font, int lettersOutside);
+    // The font resource of a TrueType font the page names without carrying
+    // it and whose widths no resident font has ("DejaVu Sans"; "Segoe UI",
+    // which the system draws in a stand-in), for a text the resident fonts'
+    // code page holds: the font as the system draws it travels, so that the
+    // text keeps its face (and its room) as PDF and raster output draw it.
+    // Null for any other font, or when the file cannot travel.
+    zor::ResFont* getStandInResFont(zorTextObject* text, zorAFPFont* font);
     // The TrueType file a font is carried in: its path, data, full name and
-    // the eight-character name of its container; null when none is at hand.
+    // the eight-character name of its container (and the advances of the
+    // characters measured in it, in ems); null when none is at hand.
     struct CarriedFontFile {
         std::string path;
         std::string fullName;
         std::string name;
         std::vector<unsigned char> data;
+        mutable std::map<uint32_t, double> advances;
     };
+    // The file a font's text with those characters is carried in: the
+    // font's own, Liberation Serif for Symbol, else a system font that holds
+    // every character; null when none does.
+    const CarriedFontFile* carriedFileFor(zorAFPFont* font, const std::vector<uint32_t>& characters);
+    // The characters' width in a carried file, in ems.
+    static double carriedWidth(const CarriedFontFile& file, const std::vector<uint32_t>& characters);
+    // The horizontal scale (1440ths of an inch; 0 for none) that narrows a
+    // text carried in a file standing in for its font into the room the
+    // page gives it.
+    unsigned short fittedScale(zorTextObject* text, zorAFPFont* font, const CarriedFontFile* file,
+                               const std::vector<uint32_t>& characters);
     const CarriedFontFile* carriedFontFileOf(zorAFPFont* font);
     // The same for a face by name, bold and italic; a font of the document
     // (may be null) is searched first by the font search's rules.
@@ -279,7 +304,7 @@ public:
     // font, when the file cannot travel or lacks a glyph.
     zor::ResFont* carriedResFont(const CarriedFontFile* file, const std::string& described,
                                  const std::vector<uint32_t>& characters, int lettersOutside, float size,
-                                 short rotation);
+                                 short rotation, unsigned short scale = 0);
     // Puts a carried font's container into the resource group once; false
     // when there is no group to hold it.
     bool addCarriedFontToResourceGroup(const CarriedFontFile& file);

@@ -6,7 +6,9 @@
 // text is written in UTF-16BE.
 #include "zorAFPVisitor.h"
 
+#include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -31,6 +33,7 @@
 #include "zorAFPFont.h"
 #include "zorLogStream.h"
 #include "zorSystemFonts.h"
+#include "zorTextObject.h"
 #include "zorUtils.h"
 
 namespace {
@@ -260,9 +263,9 @@ bool zorAFPVisitor::addCarriedFontToResourceGroup(const CarriedFontFile& file)
     return true;
 }
 
-zor::ResFont* zorAFPVisitor::getCarriedResFont(zorTextObject* text, zorAFPFont* font, int lettersOutside)
+const zorAFPVisitor::CarriedFontFile* zorAFPVisitor::carriedFileFor(zorAFPFont* font,
+                                                                     const std::vector<uint32_t>& characters)
 {
-    const std::vector<uint32_t> characters = codePointsOf(text);
     const CarriedFontFile* file = carriedFontFileOf(font);
     // PostScript's Symbol set is drawn to Times' measure: Liberation Serif
     // has its Greek letters and signs at the set's widths, so its text keeps
@@ -284,13 +287,98 @@ zor::ResFont* zorAFPVisitor::getCarriedResFont(zorTextObject* text, zorAFPFont* 
         if (fallback != nullptr && lettersWithoutGlyph(fallback->data, characters) == 0)
             file = fallback;
     }
+    return file;
+}
+
+zor::ResFont* zorAFPVisitor::getCarriedResFont(zorTextObject* text, zorAFPFont* font, int lettersOutside)
+{
+    const std::vector<uint32_t> characters = codePointsOf(text);
+    const CarriedFontFile* file = carriedFileFor(font, characters);
     return carriedResFont(file, describeFont(font, "Helvetica"), characters, lettersOutside, sizeOf(font),
-                          static_cast<short>(font->getCharRotation()));
+                          static_cast<short>(font->getCharRotation()), fittedScale(text, font, file, characters));
+}
+
+zor::ResFont* zorAFPVisitor::getStandInResFont(zorTextObject* text, zorAFPFont* font)
+{
+    // Only a TrueType font the page names without carrying it: fonts of
+    // PDF input and AFP fonts have resources of their own or are standard
+    // fonts, which the resident fonts stand for.
+    if (font == nullptr || !font->isDataObject() || (font->getFontData() != nullptr && font->getFontData()->isFound()))
+        return nullptr;
+    const char* name = !zorUtils::isEmpty(font->getAfpFontName()) ? font->getAfpFontName() : font->getFontTypeFaceName();
+    if (zorUtils::isEmpty(name) || zorSystemFonts::setsTheWidthsOf(name, residentStandardOf(font)))
+        return nullptr;
+    const std::vector<uint32_t> characters = codePointsOf(text);
+    const CarriedFontFile* file = carriedFileFor(font, characters);
+    if (file == nullptr || lettersWithoutGlyph(file->data, characters) > 0 || !addCarriedFontToResourceGroup(*file))
+        return nullptr;
+    return carriedResFont(file, describeFont(font, "Helvetica"), characters, 0, sizeOf(font),
+                          static_cast<short>(font->getCharRotation()), fittedScale(text, font, file, characters));
+}
+
+double zorAFPVisitor::carriedWidth(const CarriedFontFile& file, const std::vector<uint32_t>& characters)
+{
+    // Each character's advance is read once a file, unhinted, in ems.
+    std::unique_ptr<FontFace> face;
+    double width = 0;
+    for (uint32_t c : characters) {
+        auto known = file.advances.find(c);
+        if (known == file.advances.end()) {
+            if (face == nullptr)
+                face.reset(new FontFace(file.data));
+            FT_Face unicode = face->unicodeFace();
+            double ems = 0;
+            if (unicode != nullptr && unicode->units_per_EM > 0 &&
+                FT_Load_Char(unicode, c, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING) == 0)
+                ems = static_cast<double>(unicode->glyph->advance.x) / unicode->units_per_EM;
+            known = file.advances.emplace(c, ems).first;
+        }
+        width += known->second;
+    }
+    return width;
+}
+
+unsigned short zorAFPVisitor::fittedScale(zorTextObject* text, zorAFPFont* font, const CarriedFontFile* file,
+                                          const std::vector<uint32_t>& characters)
+{
+    // A file that stands in for the font the page names (another family, not
+    // of its widths), or gives letters the named font's stand-in lacks, is
+    // narrowed into the room the page gives the run, as PDF and raster
+    // output narrow it, by a horizontal scale of the font's mapping. Runs
+    // whose words the input placed (PDF input) keep those places instead.
+    if (file == nullptr || text == nullptr || font == nullptr || characters.empty() || !(text->getRoom() > 0) ||
+        text->getIAxisRot() != 0 || !text->getPlacedWords().empty())
+        return 0;
+    const char* name = !zorUtils::isEmpty(font->getAfpFontName()) ? font->getAfpFontName() : font->getFontTypeFaceName();
+    if (zorUtils::isEmpty(name) || !zorSystemFonts::standsIn(name, file->path.c_str()))
+        return 0;
+    // In the text's own units, with its spacing: the variable space for a
+    // blank, the character increment after every other character but the
+    // last.
+    const float size = sizeOf(font);
+    const double upi = text->getUnitsPerInch() != 0 ? text->getUnitsPerInch() : 1440.0;
+    const double em = size / 72.0 * upi;
+    const double ici =
+        zorTextObject::isIncrementSet(text->getInterCharacterIncrement()) ? text->getInterCharacterIncrement() : 0;
+    const double vsi = text->getVariableSpaceAdvance();
+    double width = 0;
+    for (size_t i = 0; i < characters.size(); ++i)
+        width += vsi != 0 && characters[i] == ' '
+                     ? vsi
+                     : carriedWidth(*file, {characters[i]}) * em + (i + 1 < characters.size() ? ici : 0);
+    const double blank = characters.size() > 1 && characters.back() != ' ' ? carriedWidth(*file, {' '}) * em : 0;
+    const double share = text->roomShare(width, blank, upi);
+    if (share >= 1)
+        return 0;
+    // In hundredths, as raster output narrows a run, so that the runs of a
+    // page share a few mappings; in 1440ths of an inch of the font's size.
+    const double hundredths = std::floor(100 * share) / 100;
+    return static_cast<unsigned short>(std::max(1L, std::lround(hundredths * size * 20)));
 }
 
 zor::ResFont* zorAFPVisitor::carriedResFont(const CarriedFontFile* file, const std::string& described,
                                             const std::vector<uint32_t>& characters, int lettersOutside, float size,
-                                            short rotation)
+                                            short rotation, unsigned short scale)
 {
     if (file == nullptr || !addCarriedFontToResourceGroup(*file)) {
         noteTextWithoutFont(described, lettersOutside);
@@ -302,11 +390,13 @@ zor::ResFont* zorAFPVisitor::carriedResFont(const CarriedFontFile* file, const s
         noteTextWithoutFont(described, withoutGlyph);
         return nullptr;
     }
-    const std::string key = "carried/" + file->fullName + "/" + std::to_string(size) + "/" + std::to_string(rotation);
+    const std::string key = "carried/" + file->fullName + "/" + std::to_string(size) + "/" + std::to_string(rotation) +
+                            "/" + std::to_string(scale);
     std::unique_ptr<zor::ResFont>& held = unmappedFonts[key];
     if (held == nullptr) {
         held.reset(new zor::ResFont(file->fullName.c_str(), size, zor::ResFont::WEIGHT_NORMAL, false, rotation));
         held->setType(zor::ResFont::TYPE_DATA_OBJECT);
+        held->setHorizontalScale(scale);
     }
     return held.get();
 }

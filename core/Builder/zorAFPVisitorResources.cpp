@@ -308,6 +308,22 @@ void zorAFPVisitor::carryInputFont(zorTextObject* text, zorAFPFont* font, zor::R
     }
 }
 
+namespace {
+
+// A font's names (typeface, AFP font, family, resource), in lower case.
+std::string lowerNamesOf(zorAFPFont* font)
+{
+    std::string names;
+    for (const char* n : {font->getFontTypeFaceName(), font->getAfpFontName(), font->getFamilyName(), font->getName()})
+        if (!zorUtils::isEmpty(n))
+            names += std::string(n) + " ";
+    for (char& c : names)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return names;
+}
+
+} // namespace
+
 zor::ResFont* zorAFPVisitor::getResidentResFont(zorAFPFont* font, const char* codePage)
 {
     // A font the output can neither carry nor name as the input did (a
@@ -317,21 +333,29 @@ zor::ResFont* zorAFPVisitor::getResidentResFont(zorAFPFont* font, const char* co
     // with the international code page 500, at the font's size.
     if (font == nullptr)
         return nullptr;
-    std::string names;
-    for (const char* n : {font->getFontTypeFaceName(), font->getAfpFontName(), font->getFamilyName(), font->getName()})
-        if (!zorUtils::isEmpty(n))
-            names += std::string(n) + " ";
-    for (char& c : names)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const std::string names = lowerNamesOf(font);
+    auto has = [&](const char* word) { return names.find(word) != std::string::npos; };
+    const bool bold = font->isBold() || has("bold");
+    const bool italic = font->isItalic() || has("italic") || has("oblique");
+    return residentResFont(residentFamilyOf(font), bold, italic, sizeOf(font),
+                           static_cast<short>(font->getCharRotation()), codePage);
+}
+
+const char* zorAFPVisitor::residentFamilyOf(zorAFPFont* font)
+{
+    const std::string names = lowerNamesOf(font);
     auto has = [&](const char* word) { return names.find(word) != std::string::npos; };
     // Descriptor flags as PDF fonts give them: bit 1 for a fixed pitch.
     const bool fixedPitch = (font->getFontFlags() & 1) != 0;
-    const char* family = has("courier") || has("mono") || fixedPitch ? "CZ4"
-                         : (has("times") || has("serif") || has("roman")) && !has("sans") ? "CZN"
-                                                                                           : "CZH";
-    const bool bold = font->isBold() || has("bold");
-    const bool italic = font->isItalic() || has("italic") || has("oblique");
-    return residentResFont(family, bold, italic, sizeOf(font), static_cast<short>(font->getCharRotation()), codePage);
+    return has("courier") || has("mono") || fixedPitch                    ? "CZ4"
+           : (has("times") || has("serif") || has("roman")) && !has("sans") ? "CZN"
+                                                                          : "CZH";
+}
+
+const char* zorAFPVisitor::residentStandardOf(zorAFPFont* font)
+{
+    const char* family = residentFamilyOf(font);
+    return std::strcmp(family, "CZ4") == 0 ? "Courier" : std::strcmp(family, "CZN") == 0 ? "Times" : "Helvetica";
 }
 
 zor::ResFont* zorAFPVisitor::residentResFont(const char* family, bool bold, bool italic, float size, short rotation,

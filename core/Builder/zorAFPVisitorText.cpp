@@ -583,6 +583,10 @@ zor::ResFont* zorAFPVisitor::textFont(zorTextObject* text, zorAFPFont* font)
     const char* page = residentCodePageFor(characters);
     if (page == nullptr && font != nullptr)
         return getCarriedResFont(text, font, lettersOutsideResidentCodePage(characters, true));
+    // A named TrueType font of other widths than the resident fonts' keeps
+    // its face where it can travel.
+    if (zor::ResFont* standIn = getStandInResFont(text, font))
+        return standIn;
     return getResidentResFont(font, page != nullptr && *page != '\0' ? page : nullptr);
 }
 

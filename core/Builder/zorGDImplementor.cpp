@@ -1604,11 +1604,12 @@ double sumOfAdvances(const char* xshow)
     return total;
 }
 
-// The horizontal scaling a PDF page set for the text (1 for none).
+// The horizontal scaling the page sets for the text (1 for none): a PDF
+// page's, and the scale of the font an AFP page maps.
 double pageTextScaling(const zorTextObject* text)
 {
     const double h = text->getHScaleFactor();
-    return std::isfinite(h) && h > 0 ? h : 1.0;
+    return (std::isfinite(h) && h > 0 ? h : 1.0) * text->mappedFontScale();
 }
 
 // The size in points that a PDF page's run is shown in: its font size
@@ -1893,18 +1894,15 @@ float zorGDImplementor::writeText(zorTextObject* text, zorAFPFont* font, long* u
         (isStandIn(font, file) ||
          (!(font->isDataObject() && font->getFontData() != nullptr && font->getFontData()->isFound()) &&
           zor_gdft_lacks_a_letter(file, codes.data(), static_cast<int>(codes.size()))))) {
-        const double upi = text->getUnitsPerInch() > 0 ? text->getUnitsPerInch() : 1440.0;
-        double wanted = text->getRoom() / upi * resolution;
-        if (codes.size() > 1 && codes.back() != ' ') {
-            const unsigned short blank = ' ';
-            wanted -= advancesOf(&blank, 1)[0];
-        }
+        const unsigned short blank = ' ';
+        const double kept = codes.size() > 1 && codes.back() != ' ' ? advancesOf(&blank, 1)[0] : 0;
         double width = 0;
         for (double a : spaced ? advances : advancesOf(codes.data(), static_cast<int>(codes.size())))
             width += a;
-        if (wanted > 0 && width > wanted * 1.01)
+        const double share = text->roomShare(width * hscale, kept, resolution);
+        if (share < 1)
             // In hundredths, so that the words of a page share a few widths.
-            hscale = std::max(0.1, std::floor(100 * wanted / width) / 100);
+            hscale = std::max(0.1, std::floor(100 * share * hscale) / 100);
     }
     if (spaced) {
         return drawEachGlyph(hscale);

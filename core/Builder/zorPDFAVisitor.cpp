@@ -293,10 +293,7 @@ int zorPDFAVisitor::setExternalFont(zorTextObject* text, zorAFPFont* font, int)
         rep->getNameWithStyle(uniqueId, sizeof uniqueId);
         prepareType1TTOPFont(text, font, used, type, uniqueId, metrics);
     }
-    float scaling = 100;
-    if (mapped != nullptr && mapped->getMapCodedFont() != nullptr &&
-        mapped->getMapCodedFont()->getFontHorizontalScaleFactor() != 0)
-        scaling = mapped->getMapCodedFont()->getFontHorizontalScaleFactor() * 100;
+    const float scaling = static_cast<float>(text->mappedFontScale() * 100);
     if (horizontalScaling != 100 || scaling != 100) {
         zpdf_setHorizontalScaling(pdfDoc, scaling);
         horizontalScaling = scaling;

@@ -346,9 +346,12 @@ int zorPDFVisitor::setDataFont(zorTextObject* text, zorAFPFont* font, int)
     fillFontDesc(rep, &desc);
     desc.flags = 32 + (rep->isFixedPitch() ? 1 : 0) + (rep->isItalic() ? 64 : 0);
     desc.fontName = &psName[0];
-    if (horizontalScaling != 100) {
-        zpdf_setHorizontalScaling(pdfDoc, 100);
-        horizontalScaling = 100;
+    // The characters at the width the font's mapping gives them (a Map Data
+    // Resource's horizontal scale), else at their own.
+    const float scaling = static_cast<float>(text->mappedFontScale() * 100);
+    if (horizontalScaling != scaling) {
+        zpdf_setHorizontalScaling(pdfDoc, scaling);
+        horizontalScaling = scaling;
     }
     std::vector<int32_t> unicodes;
     int rc = zpdf_setFontUsingFile(pdfDoc, 1, psName.c_str(), psName.c_str(), "WinAnsiEncoding", 32, size, 255,

@@ -104,14 +104,7 @@ tagCODEPAGE_USEDCHAR* usedRecordOf(zorTextObject* text, zorAFPFont* font, const 
 }
 
 // The Map Coded Font's horizontal scale in percent; 100 without one.
-float scalingOf(zorTextObject* text)
-{
-    zorMappedRes* mapped = text->getMappedFont();
-    if (mapped == nullptr || mapped->getMapCodedFont() == nullptr ||
-        mapped->getMapCodedFont()->getFontHorizontalScaleFactor() == 0)
-        return 100;
-    return mapped->getMapCodedFont()->getFontHorizontalScaleFactor() * 100;
-}
+float scalingOf(zorTextObject* text) { return static_cast<float>(text->mappedFontScale() * 100); }
 
 // The encoding name a text's font is set with: the mapped font's, else the
 // font's own.

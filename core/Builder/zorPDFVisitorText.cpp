@@ -259,10 +259,7 @@ void zorPDFVisitor::setSubRefFont(zorTextObject* text, zorAFPFont* font, int mod
     }
     fontLocalMapId = etFontLocalMapId = localId;
 
-    float scaling = 100;
-    if (mapped != nullptr && mapped->getMapCodedFont() != nullptr &&
-        mapped->getMapCodedFont()->getFontHorizontalScaleFactor() != 0)
-        scaling = mapped->getMapCodedFont()->getFontHorizontalScaleFactor() * 100;
+    const float scaling = static_cast<float>(text->mappedFontScale() * 100);
     if (horizontalScaling != 100 || scaling != 100) {
         zpdf_setHorizontalScaling(pdfDoc, scaling);
         horizontalScaling = scaling;
@@ -1069,13 +1066,8 @@ float zorPDFVisitor::fittedScaling(zorTextObject* text, zorAFPFont* font, const 
     if (!lettersFromOtherFonts && !drawnStandsIn(name, pdfDoc->fonts[pdfDoc->currentFont].baseFontName))
         return 100;
     const float resolution = resolutionOf(coordinateSystem);
-    const float upi = text->getUnitsPerInch() != 0 ? text->getUnitsPerInch() : 1440.0f;
-    float wanted = room / upi * resolution;
     // A word of several letters keeps a blank's room before the next run.
-    if (length > 1 && bytes[length - 1] != ' ')
-        wanted -= zpdf_stringWidth(pdfDoc, " ", 1) * resolution / 72;
-    // Within a hundredth: widths rounded to the page's units.
-    if (!(wanted > 0) || width <= wanted * 1.01f)
-        return 100;
-    return std::max(10.0f, 100 * wanted / width);
+    const float blank =
+        length > 1 && bytes[length - 1] != ' ' ? zpdf_stringWidth(pdfDoc, " ", 1) * resolution / 72 : 0;
+    return static_cast<float>(100 * text->roomShare(width, blank, resolution));
 }

@@ -1,6 +1,7 @@
 #include "zorTextObject.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -518,4 +519,20 @@ void zorTextObject::rebuildText()
     if (zorCodePage* codePage = getTextCodePage())
         codePage->mapData(chars.get(), chars.get(), n);
     setText(chars.get());
+}
+
+double zorTextObject::roomShare(double width, double blank, double resolution) const
+{
+    const double upi = getUnitsPerInch() != 0 ? getUnitsPerInch() : 1440.0;
+    const double wanted = room / upi * resolution - blank;
+    if (!(room > 0) || !(width > 0) || !(wanted > 0) || width <= wanted * 1.01)
+        return 1;
+    return std::max(0.1, wanted / width);
+}
+
+double zorTextObject::mappedFontScale() const
+{
+    const zorMapCodedFont* map = mappedFont != nullptr ? mappedFont->getMapCodedFont() : nullptr;
+    const double scale = map != nullptr ? map->getFontHorizontalScaleFactor() : 0;
+    return std::isfinite(scale) && scale > 0 ? scale : 1;
 }

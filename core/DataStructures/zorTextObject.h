@@ -122,6 +122,16 @@ public:
     // the page names is fitted into it.
     void setRoom(float r) { room = r; }
     float getRoom() const { return room; }
+    // The share of its width a run keeps to fit its room, the width and a
+    // blank's (kept after a word of several letters; 0 for none) in pels of
+    // the resolution given: 1 where it fits within a hundredth (widths are
+    // rounded to the page's units) or has no room, else the share, never
+    // below a tenth.
+    double roomShare(double width, double blank, double resolution) const;
+    // The width its mapped font draws the run's characters at, as a share of
+    // their own (the Map Coded Font's or Map Data Resource's horizontal
+    // scale): 1 where the font sets none.
+    double mappedFontScale() const;
     void setPlacedWords(std::vector<PlacedWord> words) { placedWords = std::move(words); }
     const std::vector<PlacedWord>& getPlacedWords() const { return placedWords; }
     int* getUnicodeText() const { return unicodeText; }

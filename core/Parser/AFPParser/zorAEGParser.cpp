@@ -608,6 +608,13 @@ void zorAEGParser::mapDataResource()
         font->setEncodingSchemeForUserData(isUtf16Text(*group) ? kUtf16Scheme : group->encodingSchemeUserData);
         font->setFontWidth(group->horizontalScaleFactor >> 1);
         font->setFontHeight(group->verticalFontSize >> 1);
+        // A horizontal scale other than the vertical size draws the
+        // characters narrower or wider by their ratio (0: their own
+        // proportions), as a Map Coded Font's horizontal scale does.
+        if (group->horizontalScaleFactor != 0 && group->verticalFontSize != 0 &&
+            group->horizontalScaleFactor != group->verticalFontSize)
+            font->setFontHorizontalScaleFactor(static_cast<float>(group->horizontalScaleFactor) /
+                                               static_cast<float>(group->verticalFontSize));
         font->setFontTypeFaceName(group->referenceName);
         uint16_t gcsgid = group->gcsgid, cpgid = group->cpgid;
         if (gcsgid == 0 && cpgid != 0) {

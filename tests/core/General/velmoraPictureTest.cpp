@@ -437,33 +437,40 @@ class PictureRoundTripTest : public PictureTest
 
 TEST_F(PictureRoundTripTest, AfpOutputDrawsEveryPageAsItsInput)
 {
+    // Print files whose TrueType fonts are only named go too: AFP output
+    // carries the fonts the input names (text-named-real's runs in "DejaVu
+    // Sans" and "DejaVu Sans Bold" in their own faces, not the resident
+    // Helvetica's), and the stand-in of a font the system does not have
+    // ("Segoe UI" drawn in DejaVu Sans) narrowed into each run's room, as
+    // the input's pages draw it.
     std::vector<std::string> prints;
-    if (DIR* d = opendir(sample("").c_str())) {
-        while (struct dirent* entry = readdir(d))
-            // Print files whose TrueType fonts are only named go too: AFP
-            // output carries the fonts the input names. text-named-real
-            // stays out: its second page's run in "DejaVu Sans Bold" comes
-            // back from PNG output of the AFP output in a lighter face (558
-            // pels apart); its letters are judged by the letters table.
-            if (endsWith(entry->d_name, ".afp") && std::strcmp(entry->d_name, "text-named-real.afp") != 0)
-                prints.push_back(entry->d_name);
-        closedir(d);
-    }
+    for (const std::string folder : {"", "stand-in/"})
+        if (DIR* d = opendir(sample(folder.c_str()).c_str())) {
+            while (struct dirent* entry = readdir(d))
+                if (endsWith(entry->d_name, ".afp"))
+                    prints.push_back(folder + entry->d_name);
+            closedir(d);
+        }
     std::sort(prints.begin(), prints.end());
     ASSERT_GE(prints.size(), 20u);
     // Each file's three runs (its pages as PNG, the AFP output, the output's
     // pages as PNG with the resource group it wrote, if any) are one chain,
     // which ends early when the file has no page; the chains go three at a
     // time, each run's exit status beside its folder.
+    auto stemOf = [](const std::string& print) {
+        const size_t slash = print.rfind('/');
+        const size_t from = slash == std::string::npos ? 0 : slash + 1;
+        return print.substr(from, print.size() - 4 - from);
+    };
     std::string chains;
     for (const std::string& print : prints) {
-        const std::string stem = print.substr(0, print.size() - 4);
+        const std::string stem = stemOf(print);
         const std::string group = path(stem + "-afp/" + stem + ".rgp");
         auto status = [&](const std::string& folder) { return "; echo $? >'" + path(folder + ".rc") + "'"; };
         chains += "(" + commandOf(stem + "-in", "-PNG -c -pr:72 " + sample(print.c_str())) + status(stem + "-in") +
                   "; [ -n \"$(ls '" + path(stem + "-in") + "')\" ] || exit 0; " + commandOf(stem + "-afp", "-AFP -c " + sample(print.c_str())) + status(stem + "-afp") +
                   "; rf=; [ -f '" + group + "' ] && rf=-rf:'" + group + "'; " +
-                  commandOf(stem + "-out", "-PNG -c -pr:72 $rf " + path(stem + "-afp/" + print)) +
+                  commandOf(stem + "-out", "-PNG -c -pr:72 $rf " + path(stem + "-afp/" + stem + ".afp")) +
                   status(stem + "-out") + ")\n";
     }
     ASSERT_TRUE(vmrWriteFile(path("chains.txt"), std::vector<unsigned char>(chains.begin(), chains.end())));
@@ -476,7 +483,7 @@ TEST_F(PictureRoundTripTest, AfpOutputDrawsEveryPageAsItsInput)
     int drawn = 0;
     for (const std::string& print : prints) {
         SCOPED_TRACE(print);
-        const std::string stem = print.substr(0, print.size() - 4);
+        const std::string stem = stemOf(print);
         std::string err;
         const int in = ran(stem + "-in", &err);
         if (in == 10 && (err.find("W023") != std::string::npos || err.find("E010") != std::string::npos))

@@ -185,6 +185,17 @@ protected:
         EXPECT_TRUE(vmrWriteFile(path(name), bytes));
         return path(name);
     }
+    // FOP's own PDF of the stand-in fonts' page (stand-in/fop-substitutes.fo
+    // with its set-up), drawn by pdftoppm at 240 pels an inch in grey as
+    // "fop.pgm" in the test's folder; what FOP printed, *status its exit.
+    std::string drawFopsStandInPage(int* status)
+    {
+        const std::string folder = std::string(VMR_TEST_DATA_DIR) + "/afp/stand-in/";
+        return zpdfRun("cd '" + std::string(dir) + "' && fop -q -c '" + folder + "fop-substitutes.xconf' -fo '" +
+                           folder + "fop-substitutes.fo' -pdf fop.pdf 2>&1 && pdftoppm -r 240 -gray -singlefile "
+                           "fop.pdf fop",
+                       status);
+    }
 };
 
 std::vector<std::string> wordsOf(const std::string& text)
@@ -1333,11 +1344,7 @@ TEST_F(velmoraPrintFileFontsTest, StandInFontRunsAreFittedAtTheirSizeInPngAndTif
     int status = 0;
     zpdfRun("pdftoppm -r 240 -gray -singlefile '" + path("fop-substitutes.pdf") + "' '" + path("ours") + "'", &status);
     ASSERT_EQ(0, status);
-    const std::string made = zpdfRun("cd '" + std::string(dir) + "' && fop -q -c '" + folder +
-                                         "fop-substitutes.xconf' -fo '" + folder +
-                                         "fop-substitutes.fo' -pdf fop.pdf 2>&1 && pdftoppm -r 240 -gray -singlefile "
-                                         "fop.pdf fop",
-                                     &status);
+    const std::string made = drawFopsStandInPage(&status);
     ASSERT_EQ(0, status) << made;
     for (const char* type : {"-PNG", "-TIFF"}) {
         SCOPED_TRACE(type);
@@ -1359,6 +1366,52 @@ TEST_F(velmoraPrintFileFontsTest, StandInFontRunsAreFittedAtTheirSizeInPngAndTif
             if (std::string(peer) == "ours")
                 EXPECT_LE(unmatched, 0.003) << verdict;
         }
+    }
+}
+
+// AFP output of the stand-in's page carries the stand-in (and the system's
+// font of the letters it lacks) with each run narrowed into its room by the
+// horizontal scale of its font mapping: the PDF of the AFP output read back
+// shows the page as the PDF of the print file does, pel for pel as pdftoppm
+// draws them, with the ink of FOP's own PDF and the same words. Drawn at
+// the stand-in's own widths (or in the resident Helvetica) its signs and
+// words ran over each other.
+TEST_F(velmoraPrintFileFontsTest, StandInFontRunsKeepTheirRoomThroughAfpOutput)
+{
+    const std::string folder = std::string(VMR_TEST_DATA_DIR) + "/afp/stand-in/";
+    const std::string input = folder + "fop-substitutes.afp";
+    const std::string support = std::string(VMR_TEST_DATA_DIR) + "/../support/";
+    int status = 0;
+    const std::string made = drawFopsStandInPage(&status);
+    ASSERT_EQ(0, status) << made;
+    for (const char* sub : {"in", "afp", "back"})
+        ASSERT_EQ(0, ::mkdir(path(sub).c_str(), 0755)) << sub;
+    std::string console;
+    ASSERT_EQ(0, velmora("-PDF -op:" + path("in/") + " " + input, &console)) << console;
+    ASSERT_EQ(0, velmora("-AFP -op:" + path("afp/") + " " + input, &console)) << console;
+    ASSERT_EQ(0, velmora("-PDF -op:" + path("back/") + " -rf:" + path("afp/fop-substitutes.rgp") + " " +
+                             path("afp/fop-substitutes.afp"),
+                         &console))
+        << console;
+    for (const char* pdf : {"in", "back"}) {
+        zpdfRun("pdftoppm -r 240 -gray -singlefile '" + path(std::string(pdf) + "/fop-substitutes.pdf") + "' '" +
+                    path(pdf) + "'",
+                &status);
+        ASSERT_EQ(0, status) << pdf;
+    }
+    EXPECT_EQ(zpdfRun("pdftotext '" + path("in/fop-substitutes.pdf") + "' -"),
+              zpdfRun("pdftotext '" + path("back/fop-substitutes.pdf") + "' -"));
+    for (const std::string peer : {"in", "fop"}) {
+        SCOPED_TRACE(peer);
+        const std::string verdict = zpdfRun("/usr/bin/python3 '" + support + "ink-match.py' '" + path("back.pgm") +
+                                            "' '" + path(peer + ".pgm") + "'");
+        double ratio = 0, unmatched = 1;
+        ASSERT_EQ(2, std::sscanf(verdict.c_str(), "ink %lf unmatched %lf", &ratio, &unmatched)) << verdict;
+        EXPECT_GE(ratio, 0.97) << verdict;
+        EXPECT_LE(ratio, 1.03) << verdict;
+        // FOP's PDF shows the fonts the print file only names: its ink alone.
+        if (peer == "in")
+            EXPECT_LE(unmatched, 0.001) << verdict;
     }
 }
 

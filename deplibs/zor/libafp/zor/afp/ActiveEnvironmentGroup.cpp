@@ -402,17 +402,37 @@ _MappedFontEntry* ActiveEnvironmentGroup::generateFontLocalId(ResFont* font)
 
 _MappedFontEntry* ActiveEnvironmentGroup::dataObjectEntry(ResFont* font)
 {
-    // A data-object font is known by its full name, size and rotation; with
-    // every local id in use it cannot be mapped on this page.
+    // A data-object font is known by its full name, size, rotation and
+    // horizontal scale. With every local id in use, a scale of its own
+    // gives way to the closest one mapped for the font (the widest that is
+    // not wider, else the narrowest), so that its text is not drawn in
+    // another font; a font not mapped at all cannot be on this page.
     const char* name = font->getName();
     if (name == nullptr)
         return nullptr;
+    auto sameFont = [&](const _MappedFontEntry& entry) {
+        return entry.dataObject && entry.fontName == name && entry.size == font->getSize() &&
+               entry.characterRotation == font->getCharacterRotation();
+    };
     for (_MappedFontEntry& entry : fonts)
-        if (entry.dataObject && entry.fontName == name && entry.size == font->getSize() &&
-            entry.characterRotation == font->getCharacterRotation())
+        if (sameFont(entry) && entry.horizontalScale == font->getHorizontalScale())
             return &entry;
-    if ((int)fonts.size() >= TABLE_SIZE)
-        return nullptr;
+    if ((int)fonts.size() >= TABLE_SIZE) {
+        // A scale of 0 is the font's own proportions: as wide as it is high.
+        auto widthOf = [&](unsigned short scale) { return scale != 0 ? (float)scale : font->getSize() * 20.0f; };
+        const float wanted = widthOf(font->getHorizontalScale());
+        _MappedFontEntry* closest = nullptr;
+        for (_MappedFontEntry& entry : fonts) {
+            if (!sameFont(entry))
+                continue;
+            const float width = widthOf(entry.horizontalScale);
+            const float best = closest != nullptr ? widthOf(closest->horizontalScale) : 0;
+            if (closest == nullptr || (width <= wanted && (best > wanted || width > best)) ||
+                (width > wanted && best > wanted && width < best))
+                closest = &entry;
+        }
+        return closest;
+    }
     if (fonts.empty())
         fonts.reserve(TABLE_SIZE); // entries are handed out by address
     fonts.emplace_back();
@@ -422,6 +442,7 @@ _MappedFontEntry* ActiveEnvironmentGroup::dataObjectEntry(ResFont* font)
     entry.fontName = name;
     entry.size = font->getSize();
     entry.characterRotation = font->getCharacterRotation();
+    entry.horizontalScale = font->getHorizontalScale();
     entry.font = font;
     // The text is UTF-16BE as it stands.
     font->setTranslationEncoding(ResFont::NO_TRANSLATION);
@@ -638,10 +659,11 @@ void ActiveEnvironmentGroup::addMapDataResource()
         classification->setObjectClass(0x41);
         classification->setStructureFlags(0x5400);
         group->addTriplet(classification);
-        // The size in 1440ths of an inch; the rotation as X'0000', X'2D00',
-        // X'5A00' or X'8700'.
+        // The size and the horizontal scale in 1440ths of an inch; the
+        // rotation as X'0000', X'2D00', X'5A00' or X'8700'.
         unsigned short rotation = (unsigned short)(((entry.characterRotation % 360 + 360) % 360 / 90) * 0x2D00);
-        group->addTriplet(new DOFDTriplet((unsigned short)(entry.size * 20.0f + 0.5f), rotation));
+        group->addTriplet(
+            new DOFDTriplet((unsigned short)(entry.size * 20.0f + 0.5f), rotation, entry.horizontalScale));
         field->addRepeatingGroup(group);
     }
     if (field != nullptr)

@@ -153,11 +153,13 @@ int DOFDTriplet::write(DataStream* stream, unsigned short, DNode<WritableContext
         return -1;
     unsigned char bytes[sizeof TRP_DOFD];
     std::memcpy(bytes, TRP_DOFD, sizeof bytes);
-    // The horizontal scale stays 0: the font's own proportions.
     put16(bytes + 4, verticalSize);
+    put16(bytes + 6, horizontalScale);
     put16(bytes + 8, rotation);
     _ao_logInfo("Data Object Font Descriptor Triplet");
     _ao_logInfoVA("Vertical Font Size: %d", verticalSize);
+    if (horizontalScale != 0)
+        _ao_logInfoVA("Horizontal Scale Factor: %d", horizontalScale);
     return emit(stream, bytes, (int)sizeof bytes);
 }
 

@@ -131,16 +131,19 @@ private:
 
 // Data Object Font Descriptor (X'8B') of a TrueType/OpenType font mapped
 // by Map Data Resource: font technology X'20', the vertical size and the
-// horizontal scale (0, unscaled) in 1440ths of an inch, the character rotation, and the
-// Microsoft encoding environment with the Unicode BMP encoding.
+// horizontal scale in 1440ths of an inch (the width the characters are
+// drawn at as the size they would have at their own proportions; 0, the
+// font's own proportions), the character rotation, and the Microsoft
+// encoding environment with the Unicode BMP encoding.
 class DOFDTriplet : public Triplet {
 public:
     DOFDTriplet() = default;
-    DOFDTriplet(unsigned short verticalSize, unsigned short rotation)
-        : verticalSize(verticalSize), rotation(rotation)
+    DOFDTriplet(unsigned short verticalSize, unsigned short rotation, unsigned short horizontalScale = 0)
+        : verticalSize(verticalSize), horizontalScale(horizontalScale), rotation(rotation)
     {
     }
     unsigned short getVerticalSize() const { return verticalSize; }
+    unsigned short getHorizontalScale() const { return horizontalScale; }
 
     unsigned char evaluateLength() override { return length = sizeof TRP_DOFD; }
     int getType() override { return 0x8B; }
@@ -149,6 +152,7 @@ public:
 
 private:
     unsigned short verticalSize = 0;
+    unsigned short horizontalScale = 0;
     unsigned short rotation = 0;
 };
 

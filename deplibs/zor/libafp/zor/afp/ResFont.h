@@ -43,6 +43,11 @@ public:
     void setType(Type value);
     void setCharacterRotation(short value);
     void setTranslationEncoding(TranslationEncoding value) { translationEncoding = value; }
+    // The width a data-object font's characters are drawn at, as the size
+    // they would have at their own proportions, in 1440ths of an inch; 0
+    // draws them at their own proportions.
+    void setHorizontalScale(unsigned short value) { horizontalScale = value; }
+    unsigned short getHorizontalScale() const { return horizontalScale; }
     float getSize() const { return size; }
     Weight getWeight() const { return weight; }
     bool getItalic() const { return italic; }
@@ -60,6 +65,7 @@ private:
     float size = 0;
     Type type = TYPE_SHORT;
     short characterRotation = 0;
+    unsigned short horizontalScale = 0;
     char* fontName = nullptr;
     char* codedFontName = nullptr;
     char* characterSetName = nullptr;

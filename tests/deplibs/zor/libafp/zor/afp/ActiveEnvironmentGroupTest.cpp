@@ -263,4 +263,40 @@ TEST_F(ActiveEnvironmentGroupTest, DataObjectFontsAreMappedByMapDataResource)
               afpHexText(vmrBytes(bytes.begin() + (long)mdr, bytes.begin() + (long)mdr + fields[2].second)));
 }
 
+// A data-object font at a horizontal scale is a mapping of its own, whose
+// Data Object Font Descriptor carries the scale; with every local id in
+// use, another scale of the font shares the mapping of the widest scale
+// not wider than its own, else the narrowest (its own proportions count as
+// its size: 240 at 12 points).
+TEST_F(ActiveEnvironmentGroupTest, ScaledDataObjectFontsAreMappingsOfTheirOwn)
+{
+    std::unique_ptr<ActiveEnvironmentGroup> group(newGroup());
+    auto scaled = [&](unsigned short scale) {
+        zor::ResFont* f = font("Font A", 12);
+        f->setType(zor::ResFont::TYPE_DATA_OBJECT);
+        f->setHorizontalScale(scale);
+        return f;
+    };
+    EXPECT_EQ(1, group->generateFontLocalId(scaled(0))->localId);
+    EXPECT_EQ(2, group->generateFontLocalId(scaled(200))->localId);
+    EXPECT_EQ(1, group->generateFontLocalId(scaled(0))->localId);
+    EXPECT_EQ(3, group->generateFontLocalId(scaled(120))->localId);
+    const vmrBytes bytes = written(*group);
+    const std::string hex = afpHexText(bytes);
+    EXPECT_NE(std::string::npos, hex.find(afpHexOf("10 8B 00 20 00 F0 00 C8 00 00 00 03 00 01 00 00")));
+    EXPECT_NE(std::string::npos, hex.find(afpHexOf("10 8B 00 20 00 F0 00 78 00 00 00 03 00 01 00 00")));
+    for (int i = 3; i < ActiveEnvironmentGroup::TABLE_SIZE; i++)
+        ASSERT_NE(nullptr, group->generateFontLocalId(font(("Other" + std::to_string(i)).c_str(), 10)));
+    struct Case {
+        unsigned short scale;
+        int localId;
+    } cases[] = {{230, 2}, {250, 1}, {199, 3}, {100, 3}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.scale);
+        _MappedFontEntry* entry = group->generateFontLocalId(scaled(c.scale));
+        ASSERT_NE(nullptr, entry);
+        EXPECT_EQ(c.localId, entry->localId);
+    }
+}
+
 } // namespace
