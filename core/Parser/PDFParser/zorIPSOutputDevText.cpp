@@ -976,13 +976,18 @@ void zorIPSOutputDev::endLetterSpacedLine(bool forget)
     // spacing. A line with a word of several glyphs is no such line.
     if (!std::all_of(line.begin(), line.end(), [](const LinePiece& p) { return p.single; }))
         return;
+    std::vector<std::pair<size_t, size_t>> stretches;
     size_t from = 0;
     for (size_t i = 1; i <= line.size(); ++i) {
         if (i < line.size() && !(line[i].gap >= LETTER_SPACED_APART * line[i].size))
             continue;
-        joinLetterSpaced(line, from, i);
+        stretches.emplace_back(from, i);
         from = i;
     }
+    // From the last stretch: joining moves the places and offsets of what
+    // follows in the same run, and a run can span several stretches.
+    for (auto it = stretches.rbegin(); it != stretches.rend(); ++it)
+        joinLetterSpaced(line, it->first, it->second);
 }
 
 void zorIPSOutputDev::joinLetterSpaced(const std::vector<LinePiece>& line, size_t from, size_t to)
