@@ -27,8 +27,10 @@
 #ifndef ZORPDFVISITOR_H
 #define ZORPDFVISITOR_H
 
+#include <array>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -679,6 +681,11 @@ protected:
     // The figure whose picture is being painted collects its box; a
     // trimmed area's clip met meanwhile cuts it.
     bool figureBoxOpen = false;
+    // The marked-content id of a content block's figure whose box is being
+    // collected (-1: none or a figure of the page's own tagging), and the
+    // boxes painted so far under each such id on the page, in points.
+    int64_t blockFigureId = -1;
+    std::map<int64_t, std::array<float, 4>> blockFigureBoxes;
     bool figureClipSet = false;
     float figureClip[4] = {0, 0, 0, 0};
     void closeFigureBox();
