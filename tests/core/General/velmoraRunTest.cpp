@@ -2529,6 +2529,16 @@ TEST_F(CommandLineTest, EveryMappingOptionCoversTheSamePelsInPdfAsInPng)
     }
 }
 
+// The file a run wrote into a folder of its own whose name holds the
+// extension; empty when there is none.
+std::string writtenIn(const std::string& folder, const std::string& extension)
+{
+    for (const std::string& name : namesIn(folder, ""))
+        if (name.find(extension) != std::string::npos)
+            return folder + "/" + name;
+    return "";
+}
+
 // The ink of a page picture in each wanted place, checked place by place:
 // the extent of the dark pels within the wanted (top, bottom, left, right)
 // grown by `margin` pels on every side, so that a picture or drawing that
@@ -2644,13 +2654,7 @@ TEST_F(CommandLineTest, TrimmedMappingsKeepThePictureInItsArea)
         args.push_back(path("trimmed.afp"));
         std::string console;
         ASSERT_EQ(0, run(args, &console)) << console;
-        std::string written;
-        if (DIR* d = opendir(out.c_str())) {
-            while (struct dirent* entry = readdir(d))
-                if (std::string(entry->d_name).find(o.extension) != std::string::npos)
-                    written = out + "/" + entry->d_name;
-            closedir(d);
-        }
+        std::string written = writtenIn(out, o.extension);
         ASSERT_FALSE(written.empty()) << o.extension;
         if (std::string(o.name) == "AFP output") {
             ASSERT_EQ(0, run({"-PDF", "-op:" + out + "/", written}, &console)) << console;
@@ -2790,13 +2794,7 @@ TEST_F(CommandLineTest, PdfUaTagsTheTextOfEveryInputKind)
             args.push_back(a);
         std::string console;
         ASSERT_EQ(0, run(args, &console)) << console;
-        std::string pdf;
-        if (DIR* d = opendir(out.c_str())) {
-            while (struct dirent* entry = readdir(d))
-                if (std::string(entry->d_name).find(".pdf") != std::string::npos)
-                    pdf = out + "/" + entry->d_name;
-            closedir(d);
-        }
+        const std::string pdf = writtenIn(out, ".pdf");
         ASSERT_FALSE(pdf.empty());
 
         std::map<std::string, std::string> check = zpdfStructureCheck(pdf);
