@@ -466,8 +466,9 @@ public:
     // The object's tag classification id; 0 when it has none.
     int getTagClassificationId(zorGraphicObject* object);
     // How an object writer brackets its object: texts share the sequence of
-    // their tag id, images and containers open one each, the other kinds
-    // only end the open sequence when tagged.
+    // their tag id, images and containers open one each; the other kinds
+    // (lines, areas, drawings) share the sequence of a figure they are
+    // tagged into and are artifacts otherwise.
     enum MarkedContentRule { MARK_SHARED, MARK_EACH, MARK_ARTIFACT_ONLY };
     // With universal accessibility on: an untagged object goes into the
     // shared artifact sequence, a tagged one into its own MCID sequence.

@@ -254,17 +254,24 @@ void zorPDFVisitor::markContent(zorGraphicObject* object, MarkedContentRule rule
         beginArtifact();
         return;
     }
-    if (rule == MARK_ARTIFACT_ONLY) {
-        endMarkedContent();
-        return;
-    }
-    if (rule == MARK_SHARED && markedContentOpen && markedContentId == id)
-        return;
-    endMarkedContent();
     const unsigned classification = static_cast<unsigned>(getTagClassificationId(object));
     const unsigned kind = classification >> 24;
     const unsigned mark = (classification >> 8) & 0xFFFF;
     const unsigned element = classification & 0xFF;
+    if (rule == MARK_ARTIFACT_ONLY) {
+        // A line, area or drawing tagged into a figure is part of it (its
+        // box too); tagged into text, it is an artifact: content in no
+        // sequence would be neither real nor artifact.
+        if (kind != KIND_ILLUSTRATION || element != 1) {
+            beginArtifact();
+            return;
+        }
+        if (markedContentOpen && markedContentId == id)
+            return;
+    }
+    if (rule == MARK_SHARED && markedContentOpen && markedContentId == id)
+        return;
+    endMarkedContent();
     const char* tag = nullptr;
     switch (kind) {
     case KIND_PARAGRAPH:

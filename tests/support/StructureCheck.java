@@ -6,6 +6,7 @@
 //   text-tagged              of them, inside a marked sequence with an MCID
 //   text-in-artifact         of them, inside an Artifact sequence
 //   text-unmarked            of them, inside no marked sequence at all
+//   paths-unmarked           paths stroked or filled inside no marked sequence
 //   mcids                    marked sequences with an MCID
 //   mcids-without-element    of them, no element of the tree lists on its page
 //   mcids-repeated           MCIDs used twice in one page's content
@@ -49,7 +50,7 @@ import org.apache.pdfbox.pdmodel.graphics.form.PDFormXObject;
 import org.apache.pdfbox.pdmodel.graphics.image.PDImageXObject;
 
 public class StructureCheck {
-    static int textShown, textTagged, textInArtifact, textUnmarked, mcids, mcidsRepeated;
+    static int textShown, textTagged, textInArtifact, textUnmarked, pathsUnmarked, mcids, mcidsRepeated;
 
     // One open marked sequence: its tag and MCID (-1 without).
     static final class Mark {
@@ -212,6 +213,8 @@ public class StructureCheck {
                       num(operands, 3));
                 break;
             case "S": case "s": case "f": case "F": case "f*": case "B": case "B*": case "b": case "b*":
+                if (open.isEmpty())
+                    ++pathsUnmarked;
                 if (pathBox != null)
                     paint(open, pathBox);
                 pathBox = null;
@@ -404,6 +407,7 @@ public class StructureCheck {
             System.out.println("text-tagged " + textTagged);
             System.out.println("text-in-artifact " + textInArtifact);
             System.out.println("text-unmarked " + textUnmarked);
+            System.out.println("paths-unmarked " + pathsUnmarked);
             System.out.println("mcids " + mcids);
             System.out.println("mcids-without-element " + withoutElement);
             System.out.println("mcids-repeated " + mcidsRepeated);

@@ -2751,16 +2751,19 @@ TEST_F(CommandLineTest, PdfUaTagsTheTextOfEveryInputKind)
                              document({}, page(1, vmrJoin({mappedImage("TRIMPOS ", 240, 240, 76, 38, 0x10, 120, 60,
                                                                        black, true),
                                                            textObject(240, 400, "TRIMMED PICTURE ABOVE")})))));
-    // A script's content blocks: the page's picture an illustration with
-    // its alternate text, its text a paragraph. The figure's box is that of
-    // the picture as placed, 120 x 60 pels at (240, 240); it was the fixed
-    // [10 10 10 10].
+    // A script's content blocks: the page's picture and the filled area of
+    // a drawing below it one illustration with its alternate text, its text
+    // a paragraph. The figure's box covers the picture as placed and the
+    // area; it was the fixed [10 10 10 10], and the area was drawn in no
+    // marked sequence at all (the drawing's other figures are artifacts).
     const std::string blocks =
         "sub initialize { vmr::Page->bootstrap; vmr::Image->bootstrap; vmr::Text->bootstrap; "
-        "vmr::ContentBlock->bootstrap; 0 }\nsub initializeDoc { 0 }\nsub initializePage { $main::page = shift; 0 }\n"
+        "vmr::Vector->bootstrap; vmr::ContentBlock->bootstrap; 0 }\nsub initializeDoc { 0 }\nsub initializePage { $main::page = shift; 0 }\n"
         "sub velmora { 0 }\nsub finalizePage { my $p = $main::page; my $i = $p->getFirstImage; "
-        "$i->setTagId(1); $i->setTagClassificationId(0x04000301); my $f = vmr::ContentBlock->new; $f->setType(4); "
+        "$i->setTagId(1); $i->setTagClassificationId(0x04000101); my $v = $p->getFirstVector; $v->setTagId(3); "
+        "$v->setTagClassificationId(0x04000201); my $f = vmr::ContentBlock->new; $f->setType(4); "
         "$f->addProperty('AlternateText', 'Company logo'); $f->addObject($i, $i->getSequenceId); "
+        "$f->addObject($v, $v->getSequenceId); "
         "$p->addContentBlock($f); my $t = $p->getFirstText; $t->setTagId(2); "
         "$t->setTagClassificationId(0x01000301); my $b = vmr::ContentBlock->new; $b->setType(1); "
         "$b->addObject($t, $t->getSequenceId); $p->addContentBlock($b); 0 }\n"
@@ -2769,7 +2772,9 @@ TEST_F(CommandLineTest, PdfUaTagsTheTextOfEveryInputKind)
     ASSERT_TRUE(vmrWriteFile(path("blockpic.afp"),
                              document({}, page(1, vmrJoin({mappedImage("LOGO    ", 240, 240, 240, 120, 0x00, 120, 60,
                                                                        black, true),
-                                                           textObject(240, 400, "PICTURE ABOVE")})))));
+                                                           gocaDrawing("DRAWING ", 480, 480, 120, 60, 0x00, 0, {},
+                                                                       240, 120, false),
+                                                           textObject(240, 800, "PICTURE ABOVE")})))));
     struct Case {
         const char* name;
         std::vector<std::string> options;
@@ -2803,6 +2808,7 @@ TEST_F(CommandLineTest, PdfUaTagsTheTextOfEveryInputKind)
         EXPECT_EQ(check["text-shown"], check["text-tagged"]);
         EXPECT_EQ("0", check["text-in-artifact"]);
         EXPECT_EQ("0", check["text-unmarked"]);
+        EXPECT_EQ("0", check["paths-unmarked"]);
         EXPECT_EQ("0", check["mcids-without-element"]);
         EXPECT_EQ("0", check["mcids-repeated"]);
         EXPECT_EQ("0", check["parent-tree-wrong"]);
