@@ -2571,8 +2571,10 @@ void expectInkInPlaces(const std::vector<std::vector<int>>& want, const vmrPictu
     }
     long stray = 0;
     for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            stray += !placed[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)] && dark(x, y);
+        for (int x = 0; x < width; ++x) {
+            const size_t at = static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x);
+            stray += !placed[at] && dark(x, y);
+        }
     EXPECT_EQ(0, stray) << "dark pels outside every place";
 }
 
@@ -2758,7 +2760,8 @@ TEST_F(CommandLineTest, PdfUaTagsTheTextOfEveryInputKind)
     // marked sequence at all (the drawing's other figures are artifacts).
     const std::string blocks =
         "sub initialize { vmr::Page->bootstrap; vmr::Image->bootstrap; vmr::Text->bootstrap; "
-        "vmr::Vector->bootstrap; vmr::ContentBlock->bootstrap; 0 }\nsub initializeDoc { 0 }\nsub initializePage { $main::page = shift; 0 }\n"
+        "vmr::Vector->bootstrap; vmr::ContentBlock->bootstrap; 0 }\nsub initializeDoc { 0 }\n"
+        "sub initializePage { $main::page = shift; 0 }\n"
         "sub velmora { 0 }\nsub finalizePage { my $p = $main::page; my $i = $p->getFirstImage; "
         "$i->setTagId(1); $i->setTagClassificationId(0x04000101); my $v = $p->getFirstVector; $v->setTagId(3); "
         "$v->setTagClassificationId(0x04000201); my $f = vmr::ContentBlock->new; $f->setType(4); "

@@ -49,7 +49,8 @@ vmrBytes obdIn(int units, int w, int h)
                      (unsigned char)(h >> 16), (unsigned char)(h >> 8), (unsigned char)h};
     const int tenInches = units * 10;
     const vmrBytes perTen = {(unsigned char)(tenInches >> 8), (unsigned char)tenInches};
-    return vmrField(0xA66B, vmrJoin({vmrTriplet(0x43, {0x01}), vmrTriplet(0x4B, vmrJoin({vmrHex("0000"), perTen, perTen})),
+    return vmrField(0xA66B, vmrJoin({vmrTriplet(0x43, {0x01}),
+                                     vmrTriplet(0x4B, vmrJoin({vmrHex("0000"), perTen, perTen})),
                                      vmrTriplet(0x4C, size)}));
 }
 
@@ -249,8 +250,9 @@ TEST_F(zorGocaParserTest, ScaledWindowsFitOrFillTheirArea)
         vmrBytes mgo = vmrField(0xABBB, vmrJoin({vmrHex("0005"), vmrTriplet(0x04, {c.mapping})}));
         // Arc axes (100, 100) and (100, 100), a full arc at the window's
         // corner.
-        zorException* e = read({obdIn(c.areaUnits, c.areaWidth, c.areaHeight), mgo},
-                               {gdd(window(0, 1000, 0, 500)), gad(vmrHex("2208 0064 0064 0064 0064 C706 03E8 0000 0100"))});
+        zorException* e =
+            read({obdIn(c.areaUnits, c.areaWidth, c.areaHeight), mgo},
+                 {gdd(window(0, 1000, 0, 500)), gad(vmrHex("2208 0064 0064 0064 0064 C706 03E8 0000 0100"))});
         ASSERT_EQ(nullptr, e) << vmrMessageOf(e);
         EXPECT_EQ(c.objectX, parser()->getObjectXPos());
         EXPECT_EQ(c.objectY, parser()->getObjectYPos());
