@@ -285,11 +285,12 @@ typedef struct _zpdf_ext_font {
     _zpdf_char_entry* chars;
     int charCount;
     int metadataObject;
+    int cidSetObject; /* PDF/A: the CIDs a CID-keyed program has (CIDSet), or 0 */
     char* copyright;  /* PDF/A: the program's notice or copyright */
     char* vendor;     /* PDF/A: TrueType vendor identifier */
     char* rights;     /* PDF/A: TrueType embedding rights */
     char* charSet;    /* the glyph names of a Type 1 program ("/a/b"), or null */
-    char subsetTag[8]; /* "ABCDEF" while a TrueType program is written as a subset */
+    char subsetTag[8]; /* "ABCDEF" while the program is written as a subset */
 } _zpdf_ext_font;
 
 /* A font descriptor; shared descriptors are numbered and written once. */
