@@ -13,6 +13,26 @@
 #include "vmrFuzz.h"
 #include "zpdfPrivate.h"
 
+namespace {
+
+// The glyphs FreeType counts in a program; -1 where it cannot read it.
+long glyphsFreeTypeReads(const std::vector<unsigned char>& program)
+{
+    FT_Library library = nullptr;
+    if (FT_Init_FreeType(&library) != 0)
+        return -1;
+    FT_Face face = nullptr;
+    long glyphs = -1;
+    if (FT_New_Memory_Face(library, program.data(), static_cast<FT_Long>(program.size()), 0, &face) == 0) {
+        glyphs = face->num_glyphs;
+        FT_Done_Face(face);
+    }
+    FT_Done_FreeType(library);
+    return glyphs;
+}
+
+} // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     vmrFuzz::run([&] {
@@ -28,14 +48,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             const std::vector<unsigned char> twice = zpdfCFFSubset(cut.data(), cut.size(), keep, &again);
             if (!twice.empty() && (twice != cut || again != charSet))
                 abort();
-            FT_Library library = nullptr;
-            FT_Face face = nullptr;
-            if (FT_Init_FreeType(&library) != 0)
-                return;
-            if (FT_New_Memory_Face(library, cut.data(), static_cast<FT_Long>(cut.size()), 0, &face) != 0)
+            if (glyphsFreeTypeReads(cut) < 0)
                 abort();
-            FT_Done_Face(face);
-            FT_Done_FreeType(library);
         }
         const std::set<uint16_t> cids[] = {{1, 2, 3, 5, 67, 69, 200}, {}, {0, 65535}};
         for (const std::set<uint16_t>& keep : cids) {
@@ -52,16 +66,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             const std::vector<unsigned char> twice = zpdfCIDCFFSubset(cut.data(), cut.size(), keep, &again);
             if (!twice.empty() && (twice != cut || again != kept))
                 abort();
-            FT_Library library = nullptr;
-            FT_Face face = nullptr;
-            if (FT_Init_FreeType(&library) != 0)
-                return;
             // A bare CID-keyed program's glyphs are numbered by CID.
-            if (FT_New_Memory_Face(library, cut.data(), static_cast<FT_Long>(cut.size()), 0, &face) != 0 ||
-                face->num_glyphs <= *std::max_element(kept.begin(), kept.end()))
+            if (glyphsFreeTypeReads(cut) <= *std::max_element(kept.begin(), kept.end()))
                 abort();
-            FT_Done_Face(face);
-            FT_Done_FreeType(library);
         }
     });
     return 0;

@@ -730,19 +730,24 @@ std::vector<unsigned char> cffTableOfFile(const std::string& file)
     return {};
 }
 
-// Each glyph of a face by name: its advance and its outline's points.
+// Each glyph of a face: its advance and its outline's points, by glyph
+// name, or by CID (in decimal) where the face is a bare CID-keyed program
+// (FreeType numbers its glyphs by CID, and loads none for a CID it lacks).
 std::map<std::string, std::pair<long, std::vector<long>>> glyphsOf(FT_Library lib, const std::vector<unsigned char>& cff)
 {
     std::map<std::string, std::pair<long, std::vector<long>>> glyphs;
     FT_Face face = nullptr;
     if (FT_New_Memory_Face(lib, cff.data(), static_cast<FT_Long>(cff.size()), 0, &face) != 0)
         return glyphs;
+    FT_Bool keyed = 0;
+    if (FT_Get_CID_Is_Internally_CID_Keyed(face, &keyed) != 0)
+        keyed = 0;
     for (FT_Long g = 0; g < face->num_glyphs; ++g) {
         char name[64] = "";
-        if (FT_Get_Glyph_Name(face, static_cast<FT_UInt>(g), name, sizeof name) != 0 ||
+        if ((!keyed && FT_Get_Glyph_Name(face, static_cast<FT_UInt>(g), name, sizeof name) != 0) ||
             FT_Load_Glyph(face, static_cast<FT_UInt>(g), FT_LOAD_NO_SCALE) != 0)
             continue;
-        auto& glyph = glyphs[name];
+        auto& glyph = glyphs[keyed ? std::to_string(g) : std::string(name)];
         glyph.first = face->glyph->metrics.horiAdvance;
         for (short k = 0; k < face->glyph->outline.n_points; ++k) {
             glyph.second.push_back(face->glyph->outline.points[k].x);
@@ -751,6 +756,23 @@ std::map<std::string, std::pair<long, std::vector<long>>> glyphsOf(FT_Library li
     }
     FT_Done_Face(face);
     return glyphs;
+}
+
+// Copies of a program damaged: cut short at several lengths, a foreign
+// header, and the five-byte integers (offsets) of its first span bytes
+// pointing past the end.
+std::vector<std::vector<unsigned char>> damagedCopies(const std::vector<unsigned char>& cff, size_t span)
+{
+    std::vector<std::vector<unsigned char>> damaged;
+    for (size_t length : {size_t(0), size_t(3), size_t(40), cff.size() / 3, cff.size() - 1})
+        damaged.emplace_back(cff.begin(), cff.begin() + static_cast<long>(length));
+    damaged.push_back(cff);
+    damaged.back()[0] = 2;
+    damaged.push_back(cff);
+    for (size_t at = 4; at + 5 < span && at + 5 < damaged.back().size(); ++at)
+        if (damaged.back()[at] == 29)
+            damaged.back()[at + 1] = 0x7F;
+    return damaged;
 }
 
 } // namespace
@@ -811,16 +833,7 @@ TEST(zpdfFont, CompactProgramsAreCutToTheGlyphsNamed)
     // Damaged programs: cut short, a foreign header, a dictionary offset
     // past the end. Nothing is cut, or what is cut reads.
     const std::set<std::string> keep = {"A", "a"};
-    std::vector<std::vector<unsigned char>> damaged;
-    for (size_t length : {size_t(0), size_t(3), size_t(40), cff.size() / 3, cff.size() - 1})
-        damaged.emplace_back(cff.begin(), cff.begin() + static_cast<long>(length));
-    damaged.push_back(cff);
-    damaged.back()[0] = 2;
-    damaged.push_back(cff);
-    for (size_t at = 4; at + 5 < 200 && at + 5 < damaged.back().size(); ++at)
-        if (damaged.back()[at] == 29)
-            damaged.back()[at + 1] = 0x7F;
-    for (const auto& bytes : damaged) {
+    for (const auto& bytes : damagedCopies(cff, 200)) {
         std::string charSet;
         const std::vector<unsigned char> cut = zpdfCFFSubset(bytes.data(), bytes.size(), keep, &charSet);
         if (!cut.empty())
@@ -829,37 +842,6 @@ TEST(zpdfFont, CompactProgramsAreCutToTheGlyphsNamed)
     FT_Done_FreeType(lib);
 }
 
-namespace {
-
-// Each glyph of a CID-keyed face by CID (FreeType numbers the glyphs of a
-// bare CID-keyed program by CID, and loads none for a CID it lacks): its
-// advance and its outline's points.
-std::map<unsigned, std::pair<long, std::vector<long>>> glyphsByCid(FT_Library lib, const std::vector<unsigned char>& cff)
-{
-    std::map<unsigned, std::pair<long, std::vector<long>>> glyphs;
-    FT_Face face = nullptr;
-    if (FT_New_Memory_Face(lib, cff.data(), static_cast<FT_Long>(cff.size()), 0, &face) != 0)
-        return glyphs;
-    FT_Bool keyed = 0;
-    if (FT_Get_CID_Is_Internally_CID_Keyed(face, &keyed) != 0 || !keyed) {
-        FT_Done_Face(face);
-        return glyphs;
-    }
-    for (FT_Long cid = 0; cid < face->num_glyphs; ++cid) {
-        if (FT_Load_Glyph(face, static_cast<FT_UInt>(cid), FT_LOAD_NO_SCALE) != 0)
-            continue;
-        auto& glyph = glyphs[static_cast<unsigned>(cid)];
-        glyph.first = face->glyph->metrics.horiAdvance;
-        for (short k = 0; k < face->glyph->outline.n_points; ++k) {
-            glyph.second.push_back(face->glyph->outline.points[k].x);
-            glyph.second.push_back(face->glyph->outline.points[k].y);
-        }
-    }
-    FT_Done_Face(face);
-    return glyphs;
-}
-
-} // namespace
 
 // A CID-keyed compact program (glyph g keyed as CID 2g+1, the capitals
 // under a font DICT of their own) is cut to the CIDs asked for and .notdef:
@@ -880,7 +862,7 @@ TEST_F(zpdfFontFiles, CidKeyedProgramsAreCutToTheCidsAsked)
     const std::vector<unsigned char> cff(file.begin(), file.end());
     FT_Library lib = nullptr;
     ASSERT_EQ(0, FT_Init_FreeType(&lib));
-    const auto whole = glyphsByCid(lib, cff);
+    const auto whole = glyphsOf(lib, cff);
     ASSERT_GT(whole.size(), 300u);
     const std::string wholeRead = zpdfRun("/usr/bin/python3 '" + support + "' read '" + path("whole.cff") + "'");
     // The font DICT of each CID in the whole program.
@@ -912,7 +894,7 @@ TEST_F(zpdfFontFiles, CidKeyedProgramsAreCutToTheCidsAsked)
         EXPECT_EQ(c.kept, kept);
         // The subroutines, kept whole, are most of what is left.
         EXPECT_LT(cut.size(), cff.size() / 2);
-        const auto glyphs = glyphsByCid(lib, cut);
+        const auto glyphs = glyphsOf(lib, cut);
         EXPECT_EQ(c.kept.size(), glyphs.size());
         for (const auto& [cid, glyph] : glyphs) {
             ASSERT_EQ(1u, whole.count(cid)) << cid;
@@ -940,23 +922,14 @@ TEST_F(zpdfFontFiles, CidKeyedProgramsAreCutToTheCidsAsked)
     // Not CID-keyed, or damaged: cut short, a foreign header, an offset
     // past the end. Nothing is cut, or what is cut reads.
     const std::set<uint16_t> keep = {67, 69};
-    const std::vector<std::vector<unsigned char>> refused = {
-        cffTableOfFile("/usr/share/fonts/opentype/urw-base35/NimbusRoman-Regular.otf")};
-    std::vector<std::vector<unsigned char>> damaged;
-    for (size_t length : {size_t(0), size_t(3), size_t(40), cff.size() / 3, cff.size() - 1})
-        damaged.emplace_back(cff.begin(), cff.begin() + static_cast<long>(length));
-    damaged.push_back(cff);
-    damaged.back()[0] = 2;
-    damaged.push_back(cff);
-    for (size_t at = 4; at + 5 < 300 && at + 5 < damaged.back().size(); ++at)
-        if (damaged.back()[at] == 29)
-            damaged.back()[at + 1] = 0x7F;
-    EXPECT_TRUE(zpdfCIDCFFSubset(refused[0].data(), refused[0].size(), keep, nullptr).empty());
-    EXPECT_TRUE(zpdfCIDCFFCids(refused[0].data(), refused[0].size()).empty());
-    for (const auto& bytes : damaged) {
+    const std::vector<unsigned char> named =
+        cffTableOfFile("/usr/share/fonts/opentype/urw-base35/NimbusRoman-Regular.otf");
+    EXPECT_TRUE(zpdfCIDCFFSubset(named.data(), named.size(), keep, nullptr).empty());
+    EXPECT_TRUE(zpdfCIDCFFCids(named.data(), named.size()).empty());
+    for (const auto& bytes : damagedCopies(cff, 300)) {
         const std::vector<unsigned char> cut = zpdfCIDCFFSubset(bytes.data(), bytes.size(), keep, nullptr);
         if (!cut.empty())
-            EXPECT_EQ(3u, glyphsByCid(lib, cut).size());
+            EXPECT_EQ(3u, glyphsOf(lib, cut).size());
     }
     FT_Done_FreeType(lib);
 }
