@@ -915,7 +915,8 @@ int zpdf_setGlyphFontUsingFile(_zpdf_doc* doc, const char* fontName, const char*
 /* As zpdf_setGlyphFontUsingFile over a CID-keyed compact (CFF) program the
  * caller hands over, held under programName (a CIDFontType0 of FontFile3
  * subtype CIDFontType0C): the two-byte codes and the glyphs given are
- * CIDs. */
+ * CIDs. The program is written cut to the CIDs its fonts were given (whole
+ * where it cannot be cut), with its CIDSet in PDF/A. */
 int zpdf_setCIDFontUsingStream(_zpdf_doc* doc, const char* fontName, const char* baseFontName, float size,
                                const _zpdf_font_desc* descriptor, const char* programName,
                                const unsigned char* program, int64_t programLength, int glyphCount,
