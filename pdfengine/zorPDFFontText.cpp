@@ -14,12 +14,7 @@
 
 void xpdf_decodeShownString(const GfxFont* font, const GooString* text, zorShownChars& out)
 {
-    out.codePoints.clear();
-    out.charIDs.clear();
-    out.unicodes.clear();
-    out.moreUnicodes.clear();
-    out.advances.clear();
-    out.spacedByWords.clear();
+    out.clear();
     if (font == nullptr || text == nullptr)
         return;
     const char* p = text->c_str();

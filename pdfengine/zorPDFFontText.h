@@ -37,6 +37,16 @@ struct zorShownChars {
     std::vector<bool> spacedByWords;
 
     size_t size() const { return codePoints.size(); }
+    // Empties every list, keeping its room.
+    void clear()
+    {
+        codePoints.clear();
+        charIDs.clear();
+        unicodes.clear();
+        moreUnicodes.clear();
+        advances.clear();
+        spacedByWords.clear();
+    }
 };
 
 // Decodes text with font into its characters; any length.

@@ -1087,17 +1087,6 @@ bool sameMatrix(const double* a, const double* b, int n)
     return true;
 }
 
-// Empties chars, keeping the room of its lists.
-void emptyChars(zorShownChars& chars)
-{
-    chars.codePoints.clear();
-    chars.charIDs.clear();
-    chars.unicodes.clear();
-    chars.moreUnicodes.clear();
-    chars.advances.clear();
-    chars.spacedByWords.clear();
-}
-
 // Whether a one-glyph string decodes alike whatever bytes follow it: a
 // CID font's one-byte string may be the start of a longer code.
 bool decodesAlone(GfxFont* font, const GooString* s) { return !font->isCIDFont() || s->getLength() > 1; }
@@ -1194,7 +1183,7 @@ bool zorIPSOutputDev::holdGlyph(GfxState* state, GfxFont* font, const GooString*
     if (font->getType() == fontType3 || font->getWMode() == 1 || (render != 0 && render != 3) ||
         state->getFillColorSpace() == nullptr || state->getFillColorSpace()->getMode() == csPattern)
         return false;
-    emptyChars(held.chars);
+    held.chars.clear();
     double advance = 0;
     if (!oneGlyph(state, font, s, held.chars, &advance))
         return false;
