@@ -404,6 +404,7 @@ private:
     // string to the next.
     std::unique_ptr<zorShownChars> shownChars;
     zorReadersWords shownWords;
+    std::vector<int> shownUnicode;
     unsigned int logMask = 0;
     bool wordSpaceChanged = false;
     bool charSpaceChanged = false;
@@ -447,6 +448,8 @@ private:
         std::vector<zorTextObject::ShownString> strings;
         zorShownChars chars;
         bool charsAlike = true;
+        // How far from where the advances end a glyph may start and join.
+        double tolerance = 0;
         double endX = 0, endY = 0;
     } held;
     // The text object of a shown string (its place among the page's

@@ -1198,6 +1198,7 @@ bool zorIPSOutputDev::holdGlyph(GfxState* state, GfxFont* font, const GooString*
     held.strings.clear();
     held.strings.push_back({ordinal, held.bytes.size()});
     held.charsAlike = decodesAlone(font, s);
+    held.tolerance = GLYPH_JOIN * state->getTransformedFontSize();
     held.endX = x + stepX;
     held.endY = y + stepY;
     ++heldApart;
@@ -1231,8 +1232,8 @@ bool zorIPSOutputDev::joinGlyph(GfxState* state, GfxFont* font, const GooString*
             return false;
     double x = 0, y = 0;
     state->transform(state->getCurX(), state->getCurY(), &x, &y);
-    const double tolerance = GLYPH_JOIN * state->getTransformedFontSize();
-    if (!(std::hypot(x - held.endX, y - held.endY) <= tolerance))
+    // The same size and matrices as the first glyph's: its tolerance.
+    if (!(std::hypot(x - held.endX, y - held.endY) <= held.tolerance))
         return false;
     double advance = 0;
     if (!oneGlyph(state, font, s, held.chars, &advance))
@@ -1432,7 +1433,9 @@ void zorIPSOutputDev::showString(GfxState* state, const GooString* s, int ordina
     if (!decoded)
         xpdf_decodeShownString(font, shownText, *shownChars);
     const zorShownChars& chars = decoded ? joined->chars : *shownChars;
-    std::vector<int> unicode;
+    // Emptied, keeping its room from string to string.
+    std::vector<int>& unicode = shownUnicode;
+    unicode.clear();
     std::string ansi;
     const bool glyphNamesExist = unicodeANSIText(font, afpFont, info, shownText, chars, unicode, ansi);
     // A font whose text the reader gave is written as any text is, not in
