@@ -260,6 +260,37 @@ TEST_F(PDFTextTest, GlyphsPlacedOneByOneStayApart)
     }
 }
 
+// Glyphs of two fonts placed one by one on a page, the same bytes in each:
+// each font's glyphs join by that font's own advances, also when the page
+// goes back to the first font, and each run is as wide as its font sets it.
+TEST_F(PDFTextTest, GlyphsPlacedOneByOneJoinByTheirOwnFont)
+{
+    ini()->setOutputFormat(zorIni::OUT_ASCII);
+    vmrPdfSpec spec;
+    // Helvetica 12: H 8.664, i and l 2.664 points; Courier 12: 7.2 each.
+    spec.pages = {"BT /F1 12 Tf 72 700 Td (H) Tj 8.664 0 Td (i) Tj 2.664 0 Td (l) Tj 2.664 0 Td (l) Tj ET\n"
+                  "BT /F2 12 Tf 72 600 Td (H) Tj 7.2 0 Td (i) Tj 7.2 0 Td (l) Tj 7.2 0 Td (l) Tj ET\n"
+                  "BT /F1 12 Tf 72 500 Td (l) Tj 2.664 0 Td (i) Tj 2.664 0 Td (H) Tj ET\n"};
+    spec.page = "/Resources << /Font << /F1 5 0 R /F2 6 0 R >> >> ";
+    spec.extra = {"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
+                  "<< /Type /Font /Subtype /Type1 /BaseFont /Courier /Encoding /WinAnsiEncoding >>"};
+    std::unique_ptr<zorDocument> doc = parse(vmrPdf(spec));
+    ASSERT_TRUE(doc);
+    ASSERT_EQ(std::vector<std::string>({"Hill", "Hill", "liH"}), objectTexts(doc.get()));
+    const double points[] = {8.664 + 3 * 2.664, 4 * 7.2, 2 * 2.664 + 8.664};
+    auto* page = dynamic_cast<zorPDFPage*>(doc->getPage(0));
+    size_t k = 0;
+    for (zorNode<zorGraphicObject>* n = page->getObjectList()->getFirst(); n != nullptr; n = n->getNextNodePtr()) {
+        if (n->getInfo()->getType() != GOT_TEXT)
+            continue;
+        const _BBox* box = n->getInfo()->getBBox();
+        ASSERT_NE(nullptr, box) << k;
+        EXPECT_NEAR(points[k] * 40, box->bottomRight.x - box->topLeft.x, 4) << k;
+        ++k;
+    }
+    EXPECT_EQ(3u, k);
+}
+
 // A font written inline in the page's resources has no object of its own:
 // its text is read like any other, the page is not lost.
 TEST_F(PDFTextTest, InlineFontDictionaryKeepsThePage)
