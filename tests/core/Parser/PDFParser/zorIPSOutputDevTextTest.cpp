@@ -355,6 +355,31 @@ TEST_F(PDFTextTest, OddAnglesAreRasterized)
     EXPECT_FALSE(texts(doc.get())[1].rasterized);
 }
 
+// Coded output cuts a raster block around the slanted text as its page is
+// parsed; text output, which writes letters alone, cuts none and keeps
+// both texts.
+TEST_F(PDFTextTest, TextOutputCutsNoRasterBlocks)
+{
+    ini()->setCodedOutput(true);
+    for (uint64_t format : {zorIni::OUT_PDF, zorIni::OUT_ASCII}) {
+        SCOPED_TRACE(format);
+        ini()->setOutputFormat(format);
+        std::unique_ptr<zorDocument> doc = parse(helveticaPage(
+            "BT /F1 1 Tf 8.49 8.49 -8.49 8.49 300 300 Tm (Slant) Tj ET\nBT /F1 12 Tf 72 100 Td (Flat) Tj ET"));
+        ASSERT_TRUE(doc);
+        const std::vector<Shown> shown = texts(doc.get());
+        ASSERT_EQ(2u, shown.size());
+        EXPECT_EQ("Slant", shown[0].text);
+        EXPECT_EQ("Flat", shown[1].text);
+        auto* page = dynamic_cast<zorPDFPage*>(doc->getPage(0));
+        ASSERT_NE(nullptr, page);
+        zorLinkedList<_RBBox>* blocks = page->getRasterBlocks();
+        EXPECT_EQ(format == zorIni::OUT_PDF ? 1 : 0, blocks != nullptr ? blocks->getCount() : 0);
+        doc.reset();
+        parser.reset();
+    }
+}
+
 // A FOP page: an embedded CID font with the Identity-H encoding gives its
 // Unicode text and widths; a block turned by 90 degrees gives rotation 90.
 TEST_F(PDFTextTest, FopIdentityFontAndTurnedBlock)
