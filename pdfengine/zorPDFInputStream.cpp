@@ -38,21 +38,6 @@ bool inflatesHere(const Object& dict)
     return !subtype.isName("Image");
 }
 
-// Inflated bytes of a stream that are not kept: freed with the stream.
-class OwnedBytes : public MemStream {
-public:
-    OwnedBytes(char* bytes, size_t length, Object&& dict)
-        : MemStream(bytes, 0, static_cast<Goffset>(length), std::move(dict)), owned(bytes)
-    {
-    }
-    ~OwnedBytes() override { gfree(owned); }
-    OwnedBytes(const OwnedBytes&) = delete;
-    OwnedBytes& operator=(const OwnedBytes&) = delete;
-
-private:
-    char* owned;
-};
-
 // The input from an offset to its end, as the engine reads an object: the
 // streams its parser makes of it are made by the input.
 template <class Base, class Input> class InputView : public Base {
@@ -288,29 +273,44 @@ Stream* zorPDFInflatedStreams::make(Goffset start, Goffset length, Object& dict)
         found->second.page = pages;
         return new SharedBytes(found->second.bytes, found->second.length, std::move(dict));
     }
-    Inflated made{};
-    if (!inflate(start, length, made)) {
-        if (refused.size() >= SEEN_LIMIT)
-            refused.clear();
-        refused.insert(key);
-        return nullptr;
+    // The stream inflated last, asked for again at once (a page's contents:
+    // measured before the page is drawn, then drawn), is not inflated again.
+    std::shared_ptr<char> bytes;
+    size_t madeLength = 0;
+    if (last.bytes && last.key == key) {
+        bytes = std::move(last.bytes);
+        madeLength = last.length;
+        last = Last{};
+    } else {
+        Inflated made{};
+        if (!inflate(start, length, made)) {
+            if (refused.size() >= SEEN_LIMIT)
+                refused.clear();
+            refused.insert(key);
+            return nullptr;
+        }
+        ++inflatedCount;
+        bytes.reset(made.bytes, gfree);
+        madeLength = made.length;
     }
-    ++inflatedCount;
     served();
     // Kept from the second time on, while the kept bytes stay in bounds.
     if (seen.size() >= SEEN_LIMIT)
         seen.clear();
-    if (!seen.insert(key).second && keptBytes + made.length <= KEPT_LIMIT) {
-        std::shared_ptr<char> bytes(made.bytes, gfree);
-        kept.emplace(key, Kept{bytes, made.length, pages});
-        keptBytes += made.length;
-        return new SharedBytes(std::move(bytes), made.length, std::move(dict));
+    if (!seen.insert(key).second && keptBytes + madeLength <= KEPT_LIMIT) {
+        kept.emplace(key, Kept{bytes, madeLength, pages});
+        keptBytes += madeLength;
+    } else if (madeLength <= LAST_LIMIT) {
+        last = Last{key, bytes, madeLength};
+    } else {
+        last = Last{};
     }
-    return new OwnedBytes(made.bytes, made.length, std::move(dict));
+    return new SharedBytes(std::move(bytes), madeLength, std::move(dict));
 }
 
 void zorPDFInflatedStreams::endPage()
 {
+    last = Last{};
     for (auto entry = kept.begin(); entry != kept.end();)
         if (entry->second.page + 1 < pages) {
             keptBytes -= entry->second.length;

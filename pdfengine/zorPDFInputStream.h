@@ -66,6 +66,14 @@ private:
         size_t length;
         unsigned long page;
     };
+    // The stream inflated last and not kept, held until the next is made
+    // or the page ends, when no larger than this.
+    enum : size_t { LAST_LIMIT = 1u << 20 };
+    struct Last {
+        std::pair<Goffset, Goffset> key{-1, -1};
+        std::shared_ptr<char> bytes;
+        size_t length = 0;
+    };
     // The inflated bytes of start..start+length (malloc'd), or false.
     bool inflate(Goffset start, Goffset length, Inflated& out);
 
@@ -75,6 +83,7 @@ private:
     std::set<std::pair<Goffset, Goffset>> seen;
     std::set<std::pair<Goffset, Goffset>> refused;
     std::map<std::pair<Goffset, Goffset>, Kept> kept;
+    Last last;
     size_t keptBytes = 0;
     unsigned long pages = 0;
     long inflatedCount = 0;

@@ -78,7 +78,8 @@ protected:
 
 // Each kind of stream reads the same bytes whoever inflates it; only a
 // sound FlateDecode stream without parameters that is not an image is
-// inflated here, and from its third fetch on it comes from the kept bytes;
+// inflated here, once: its second fetch takes the bytes just inflated, and
+// from its third fetch on it comes from the kept bytes;
 // alike from memory and from a file read in place.
 TEST_F(PDFInputStreamTest, InflatedHereOrByTheEngine)
 {
@@ -128,8 +129,55 @@ TEST_F(PDFInputStreamTest, InflatedHereOrByTheEngine)
                 else
                     EXPECT_EQ(read, c.read);
             }
-            EXPECT_EQ(inflatedCount(), c.here ? 2 : 0);
+            EXPECT_EQ(inflatedCount(), c.here ? 1 : 0);
             EXPECT_EQ(keptServed(), c.here ? 1 : 0);
+            document.reset();
+        }
+    }
+}
+
+// The stream inflated last, asked for again at once (a page's contents are
+// measured before the page is drawn), is served from its bytes instead of
+// inflated anew; another stream between the two, or the end of a page,
+// lets it go. Each letter fetches a stream (a, b), / ends the page.
+TEST_F(PDFInputStreamTest, AStreamAskedForAgainAtOnceIsInflatedOnce)
+{
+    const std::string one = "BT (one) Tj ET", two = "BT (two) Tj ET";
+    const struct {
+        const char* fetches;
+        long inflated;
+    } cases[] = {{"a", 1}, {"aa", 1}, {"aaa", 1}, {"ab", 2}, {"aba", 3}, {"abab", 3},
+                 {"a/a", 2}, {"aa/a", 1}, {"abba", 3}};
+    for (bool fromFile : {false, true}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.fetches) + (fromFile ? " (file)" : " (memory)"));
+            bytes = vmrPdfFile({"<< /Type /Catalog >>", streamObject("/Filter /FlateDecode", vmrDeflate(one)),
+                                streamObject("/Filter /FlateDecode", vmrDeflate(two))});
+            input = nullptr;
+            file = nullptr;
+            if (fromFile) {
+                ASSERT_TRUE(vmrWriteFile(path("in.pdf"), std::vector<unsigned char>(bytes.begin(), bytes.end())));
+                file = zorPDFFileInputStream::open(path("in.pdf").c_str());
+                ASSERT_NE(nullptr, file);
+                document = std::make_unique<zorPDFDoc>(file);
+                file->setInflating(true);
+            } else {
+                input = new zorPDFInputStream(bytes.data(), static_cast<Goffset>(bytes.size()));
+                document = std::make_unique<zorPDFDoc>(input);
+                input->setInflating(true);
+            }
+            ASSERT_TRUE(document->isOk());
+            zorPDFInflatedStreams& streams = fromFile ? file->getInflatedStreams() : input->getInflatedStreams();
+            for (const char* f = c.fetches; *f != '\0'; ++f) {
+                if (*f == '/') {
+                    streams.endPage();
+                    continue;
+                }
+                Object object = document->getXRef()->fetch(*f == 'a' ? 2 : 3, 0);
+                ASSERT_TRUE(object.isStream());
+                EXPECT_EQ(*f == 'a' ? one : two, readAll(object.getStream()));
+            }
+            EXPECT_EQ(c.inflated, inflatedCount());
             document.reset();
         }
     }
