@@ -51,7 +51,12 @@ protected:
     // memory or read in place from a file.
     void open(const std::string& dict, const std::string& data, bool inflating = true, bool fromFile = false)
     {
-        bytes = vmrPdfFile({"<< /Type /Catalog >>", streamObject(dict, data)});
+        openObjects({"<< /Type /Catalog >>", streamObject(dict, data)}, inflating, fromFile);
+    }
+    // A document of the objects, numbered from 1.
+    void openObjects(const std::vector<std::string>& objects, bool inflating, bool fromFile)
+    {
+        bytes = vmrPdfFile(objects);
         input = nullptr;
         file = nullptr;
         if (fromFile) {
@@ -151,21 +156,9 @@ TEST_F(PDFInputStreamTest, AStreamAskedForAgainAtOnceIsInflatedOnce)
     for (bool fromFile : {false, true}) {
         for (const auto& c : cases) {
             SCOPED_TRACE(std::string(c.fetches) + (fromFile ? " (file)" : " (memory)"));
-            bytes = vmrPdfFile({"<< /Type /Catalog >>", streamObject("/Filter /FlateDecode", vmrDeflate(one)),
-                                streamObject("/Filter /FlateDecode", vmrDeflate(two))});
-            input = nullptr;
-            file = nullptr;
-            if (fromFile) {
-                ASSERT_TRUE(vmrWriteFile(path("in.pdf"), std::vector<unsigned char>(bytes.begin(), bytes.end())));
-                file = zorPDFFileInputStream::open(path("in.pdf").c_str());
-                ASSERT_NE(nullptr, file);
-                document = std::make_unique<zorPDFDoc>(file);
-                file->setInflating(true);
-            } else {
-                input = new zorPDFInputStream(bytes.data(), static_cast<Goffset>(bytes.size()));
-                document = std::make_unique<zorPDFDoc>(input);
-                input->setInflating(true);
-            }
+            openObjects({"<< /Type /Catalog >>", streamObject("/Filter /FlateDecode", vmrDeflate(one)),
+                         streamObject("/Filter /FlateDecode", vmrDeflate(two))},
+                        true, fromFile);
             ASSERT_TRUE(document->isOk());
             zorPDFInflatedStreams& streams = fromFile ? file->getInflatedStreams() : input->getInflatedStreams();
             for (const char* f = c.fetches; *f != '\0'; ++f) {
