@@ -316,8 +316,16 @@ public:
     static const char* fontFileOf(zorAFPFont* afpFont);
 
 private:
-    // Gives font a font file, so that text in it can be rasterised.
+    // Gives font a font file, so that text in it can be rasterised; not
+    // for text output, which draws no glyphs.
     void chkAndProcessFontForRasterization(GfxFont* font, zorAFPFont* afpFont);
+    // Gives font a font file whatever the output (its program, else the
+    // system's font of its name).
+    void prepareFontFile(GfxFont* font, zorAFPFont* afpFont);
+    // Whether the run's output draws glyphs from font files: every output
+    // but text, which reads letters and looks for no font program or
+    // system font (the system's font set is costly to load).
+    bool drawsFromFontFiles();
     // The engine's page of the number; null (logged: the catalog's
     // absence, else missingPage with the number) when there is none.
     Page* enginePage(int pageNum, const char* missingPage);

@@ -772,6 +772,10 @@ bool zorIPSOutputDev::unicodeANSIOfGlyphNames(GfxFont* font, zorAFPFont* afpFont
         // names come from its font file.
         if (!info.builtInNamesRead) {
             info.builtInNamesRead = true;
+            // Text output looks for the file only here, where its names are
+            // read; the other outputs did at the page's start.
+            if (afpFont != nullptr && !drawsFromFontFiles() && fontFileOf(afpFont) == nullptr)
+                prepareFontFile(font, afpFont);
             charNamesFromFreeType(afpFont != nullptr ? fontFileOf(afpFont) : nullptr, info.builtInNames);
         }
         if (info.builtInNames.empty())
