@@ -461,7 +461,7 @@ TEST_F(velmoraLettersTest, ScriptTextsKeepTheirLettersInAfpOutput)
         write("add.pm", std::string("sub initialize { vmr::Page->bootstrap; vmr::Text->bootstrap; vmr::Font->bootstrap; 0 }\n"
                                     "sub initializeDoc { 0 } sub initializePage { $main::page = shift; 0 } sub velmora { 0 }\n"
                                     "sub finalizePage { my $p = $main::page; my $t = vmr::Text->new; $t->setText(") +
-                            c.perl + "); $t->setXPos(240); $t->setYPos(240); " +
+                            c.perl + "); $t->setXPos(240); $t->setYPos(2160); " +
                             (c.pageFont ? "$t->setFont($p->getFirstText->getFont); " : "") +
                             "$p->addText($t); 0 }\nsub finalizeDoc { 0 } sub finalize { 0 }\n");
         const std::string folder = "out" + std::to_string(++n);
@@ -471,9 +471,9 @@ TEST_F(velmoraLettersTest, ScriptTextsKeepTheirLettersInAfpOutput)
         const std::vector<std::string> afp = filesOf(folder, ".afp");
         const std::vector<std::string> groups = filesOf(folder, ".rgp");
         ASSERT_EQ(1u, afp.size());
-        ASSERT_EQ(c.carried ? 1u : 0u, groups.size());
+        EXPECT_EQ(c.carried ? 1u : 0u, groups.size());
         const std::string resources = groups.empty() ? "" : "-rf:" + groups[0] + " ";
-        if (c.carried)
+        if (c.carried && !groups.empty())
             EXPECT_NE(std::string::npos, vmrReadFile(path(groups[0])).find("\xd3\xa8\x92")) << "no font container";
         ASSERT_EQ(0, velmora("-q -ASCII -so " + resources + afp[0], &console)) << console;
         EXPECT_THAT(missingWords(c.words, console), ::testing::IsEmpty()) << console;
