@@ -416,7 +416,7 @@ private:
     // gave, else its converted text read as Windows Latin 1.
     static std::vector<uint32_t> codePointsOf(zorTextObject* text);
     // How many of the characters the resident fonts' code page 500 (1148
-    // with euro) lacks; dashes and minus signs count as its hyphen.
+    // with euro) lacks.
     static int lettersOutsideResidentCodePage(const std::vector<uint32_t>& characters, bool euro);
     // The resident code page that holds every character: "" for code page
     // 500, the euro's 1148 by name, null for none.

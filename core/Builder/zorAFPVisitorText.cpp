@@ -361,6 +361,8 @@ unsigned char residentCodeOf(unsigned char latin1)
         for (int e = 0xFE; e >= 0x40; e--)
             t[toLatin1[e]] = static_cast<unsigned char>(e);
         t[0x20] = 0x40;
+        // The middle dot, which the built-in table reads as 0 at X'B3'.
+        t[0xB7] = 0xB3;
         // Controls as the core's table has them.
         for (int c = 0; c < 0x20; c++)
             t[c] = zorUtils::getBuiltInEBCDICCodePage()[c];
@@ -376,10 +378,6 @@ unsigned char residentCodeOf(unsigned char latin1)
 const char* const EURO_CODE_PAGE = "T1001148";
 const unsigned char EURO_CODE = 0x9F;
 
-// Dashes and minus signs the resident code pages lack: written as their
-// hyphen, so that a reader finds the word or number they join.
-bool isDash(uint32_t c) { return (c >= 0x2010 && c <= 0x2015) || c == 0x2212; }
-
 // A character of the converted text (Windows Latin 1) as a code point.
 uint32_t windowsCodePoint(unsigned char c)
 {
@@ -392,11 +390,11 @@ uint32_t windowsCodePoint(unsigned char c)
 }
 
 // A character in the resident code page 500 (or 1148 with the euro):
-// X'FF' where it holds none.
+// X'FF' where it holds none. A character the code page lacks is never
+// written as another that looks like it (a dash as the hyphen): its text
+// travels in a font that has it.
 unsigned char residentCodeOfCharacter(uint32_t c, bool euro)
 {
-    if (isDash(c))
-        return residentCodeOf('-');
     if (euro && c == 0x20AC)
         return EURO_CODE;
     if (euro && c == 0xA4)
@@ -404,6 +402,25 @@ unsigned char residentCodeOfCharacter(uint32_t c, bool euro)
     if (c < 0x80 || (c >= 0xA0 && c <= 0xFF))
         return residentCodeOf(static_cast<unsigned char>(c));
     return 0xFF;
+}
+
+// The resident code of a character the input gave (0 for none) whose
+// converted text shows it as the byte shown: the character itself where the
+// code page holds it; else the byte shown, read as Windows Latin 1 (code
+// page 1148's X'9F' is the euro, not the currency sign), as it stands for a
+// control character and where a ligature glyph is written as its letters
+// afterwards.
+unsigned char residentCode(uint32_t given, unsigned char shown, bool euro)
+{
+    if (given >= 0x20) {
+        const unsigned char code = residentCodeOfCharacter(given, euro);
+        if (code != 0xFF)
+            return code;
+    }
+    const unsigned char code = residentCodeOf(shown);
+    if (code != 0xFF && !(euro && code == EURO_CODE))
+        return code;
+    return residentCodeOfCharacter(windowsCodePoint(shown), euro);
 }
 
 } // namespace
@@ -426,25 +443,22 @@ const char* zorAFPVisitor::residentCodePageFor(const std::vector<uint32_t>& char
 unsigned char* zorAFPVisitor::residentEBCDIC(zorTextObject* text, int* length, bool euro)
 {
     // The text as the page shows it, one byte a character, in the resident
-    // fonts' code page 500 (1148 with the euro). A character code page 500
-    // has is written as before; the others by the character the input gave
-    // (its Unicode value, else the converted text's Windows Latin 1).
+    // fonts' code page 500 (1148 with the euro): each character as the
+    // input gave it (its Unicode value, else the converted text's Windows
+    // Latin 1), not the converted text's stand-in for it.
     const unsigned char* shown = text->getText();
     *length = 0;
     if (shown == nullptr)
         return nullptr;
     const int n = static_cast<int>(strnlen(reinterpret_cast<const char*>(shown), text->getTextLen()));
-    const int* unicode = text->getUnicodeText();
-    const bool byIndex = unicode != nullptr && text->getUnicodeTextLen() == n;
+    // The letters of AFP and line-data input are their code points as
+    // their code page gave them, PDF input's its Unicode values.
+    const std::vector<int> letters = text->getCodePoints();
+    const bool byIndex = letters.size() == static_cast<size_t>(n);
     auto* out = new unsigned char[static_cast<size_t>(n) + 1]();
     for (int i = 0; i < n; i++) {
-        const uint32_t given = byIndex && unicode[i] > 0 ? static_cast<uint32_t>(unicode[i]) : 0;
-        out[i] = residentCodeOf(shown[i]);
-        // Code page 1148 has the euro where 500 has the currency sign; a
-        // dash the converted text shows as '?' is written as the hyphen.
-        if (out[i] != 0xFF && !(euro && out[i] == EURO_CODE) && !isDash(given))
-            continue;
-        out[i] = residentCodeOfCharacter(given != 0 ? given : windowsCodePoint(shown[i]), euro);
+        const uint32_t given = byIndex && letters[i] > 0 ? static_cast<uint32_t>(letters[i]) : 0;
+        out[i] = residentCode(given, shown[i], euro);
     }
     *length = n;
     return out;
@@ -1005,11 +1019,8 @@ void zorAFPVisitor::writeRecordText(zorTextObject* text)
         const bool euro = *page != '\0';
         resource = residentResFont("CZ4", false, false, text->getRecordPointSize(), 0, euro ? page : nullptr);
         for (int i = 0; i < n; i++) {
-            const unsigned char c = static_cast<unsigned char>(converted[skip + i]);
-            unsigned char code = residentCodeOf(c);
-            if (code == 0xFF || (euro && code == EURO_CODE))
-                code = residentCodeOfCharacter(characters[static_cast<size_t>(i)], euro);
-            bytes.push_back(code);
+            bytes.push_back(residentCode(characters[static_cast<size_t>(i)],
+                                         static_cast<unsigned char>(converted[skip + i]), euro));
         }
     } else {
         // A letter the system's Courier lacks (Armenian, a mathematical

@@ -4,8 +4,9 @@
 // its byte-order mark, EBCDIC code pages 037, 1140, 870, 875 and 1025 and
 // ASCII-based code pages named by number, and PDF input. The program runs
 // as a user runs it, from an empty folder with the installed settings;
-// pdftotext of each PDF, and of the PDF of the AFP output read back, and
-// the text output hold every word of the source text.
+// pdftotext of each PDF, and of the PDF of the AFP output read back, the
+// text output and the AFP output read back as text hold every word of the
+// source text.
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -93,10 +94,36 @@ const Source SOURCES[] = {
     // font (Identity-H) beside Latin words; judged against pdftotext of the
     // input itself, which gives the words in the same order and marks.
     {"fop-arabic.pdf", nullptr, nullptr, false, "", "", false, nullptr},
+    // Dashes, hyphens and the minus sign the printer's resident code page
+    // lacks, beside lines whose letters it holds: FOP's named TrueType fonts
+    // (Arial, Times New Roman, Courier New), PDF input's standard fonts
+    // (Helvetica, Times, Courier, not embedded, the signs by glyph name),
+    // line data in UTF-8 and in Windows-1252.
+    {"fop-dashes-named.afp", nullptr, nullptr, false, "",
+     "Sans pages 10–12, wait—now, 5 − 3 = 2, co‐op, non‑stop, 555‒0199, ―quote "
+     "Dot: a·b Serif pages 10–12, wait—now, 5 − 3 = 2, co‐op, non‑stop, ―quote "
+     "Mono pages 10–12, wait—now, 5 − 3 = 2, co‐op, non‑stop, ―quote "
+     "Plain Latin line: café Größe 10-12",
+     false, nullptr},
+    {"standard-dashes.pdf", nullptr, nullptr, false, "", "", false, nullptr},
+    {"dashes.txt", "ASA_ASCII", "UTF-8", false, "",
+     "Dashes: 5 − 3, 10–12, wait—now, 555‒0199, co‐op, non‑stop, ―quote", false,
+     nullptr},
+    {"d1252.txt", "T1252", "CP1252", false, "", "Dash: 10–12 wait—now", false, nullptr},
     // Windows-1252's bytes without a character print as blanks.
     {"gaps.txt", "ASA_ASCII", nullptr, false, "", "Gaps: A\x81" "B\x8D" "C\x8F" "D\x90" "E\x9D" "F", false,
      "Gaps: A B C D E F"},
 };
+
+// A letter of the Hebrew or Arabic blocks (U+0590 to U+06FF, UTF-8 lead
+// bytes D6 to DB).
+bool hasRightToLeft(const std::string& text)
+{
+    for (char c : text)
+        if (static_cast<unsigned char>(c) >= 0xD6 && static_cast<unsigned char>(c) <= 0xDB)
+            return true;
+    return false;
+}
 
 std::vector<std::string> wordsOf(const std::string& text)
 {
@@ -221,6 +248,21 @@ protected:
         write(s.name, input);
     }
 
+    // FOP's two-page print file without its resource group, whose fonts are
+    // only named and fall back to the printer's resident fonts; false when
+    // the sample holds no document.
+    bool writeNamedPrintFile(const std::string& name)
+    {
+        const std::string afp = vmrReadFile(std::string(VMR_TEST_DATA_DIR) + "/afp/fop-twopages-ttf.afp");
+        size_t at = 0;
+        while (at + 6 <= afp.size() && afp.compare(at + 3, 3, "\xd3\xa8\xa8") != 0)
+            at += 1 + ((static_cast<unsigned char>(afp[at + 1]) << 8) | static_cast<unsigned char>(afp[at + 2]));
+        if (at >= afp.size())
+            return false;
+        write(name, afp.substr(at));
+        return true;
+    }
+
     // What a source gives in PDF, PDF/A, AFP read back and text output: a
     // line for each fault, none when every word of the source is in each.
     std::string check(const Source& s, const std::string& ini)
@@ -258,15 +300,24 @@ protected:
                     continue;
                 }
                 // A resource file only where there are resources; read back
-                // with it, as the README says.
-                std::string back = "-q -PDF -op:" + folder + " ";
+                // with it, as the README says, as text and as PDF.
+                std::string resources;
                 for (const std::string& group : filesOf(folder, ".rgp")) {
                     struct stat st {};
                     if (stat(path(group).c_str(), &st) != 0 || st.st_size == 0)
                         fault(format, "empty resource file " + group);
-                    back += "-rf:" + group + " ";
+                    resources += "-rf:" + group + " ";
                 }
-                if (velmora(back + afp[0], &console) != 0) {
+                if (velmora("-q -ASCII -so " + resources + afp[0], &console) != 0) {
+                    fault(format, "read back as text: " + console);
+                    continue;
+                }
+                // Right-to-left words are drawn, and so read back, in the
+                // order they are shown.
+                if (!hasRightToLeft(want))
+                    for (const std::string& w : missingWords(want, console))
+                        fault(format, "read back as text lacks \"" + w + "\" in:\n" + console);
+                if (velmora("-q -PDF -op:" + folder + " " + resources + afp[0], &console) != 0) {
                     fault(format, "read back: " + console);
                     continue;
                 }
@@ -363,13 +414,7 @@ TEST_F(velmoraLettersTest, TextOutputInMemoryKeepsEveryLetter)
 // resource file: an empty one would be refused when read back (E072).
 TEST_F(velmoraLettersTest, AfpOutputWithoutResourcesWritesNoResourceFile)
 {
-    // FOP's print file without its resource group: the fonts are named only.
-    const std::string afp = vmrReadFile(std::string(VMR_TEST_DATA_DIR) + "/afp/fop-twopages-ttf.afp");
-    size_t at = 0;
-    while (at + 6 <= afp.size() && afp.compare(at + 3, 3, "\xd3\xa8\xa8") != 0)
-        at += 1 + ((static_cast<unsigned char>(afp[at + 1]) << 8) | static_cast<unsigned char>(afp[at + 2]));
-    ASSERT_LT(at, afp.size());
-    write("named.afp", afp.substr(at));
+    ASSERT_TRUE(writeNamedPrintFile("named.afp"));
     ASSERT_EQ(0, mkdir(path("out").c_str(), 0700));
     std::string console;
     ASSERT_EQ(0, velmora("-AFP -op:out named.afp", &console)) << console;
@@ -379,6 +424,65 @@ TEST_F(velmoraLettersTest, AfpOutputWithoutResourcesWritesNoResourceFile)
     EXPECT_THAT(missingWords(vmrReadFile(std::string(VMR_TEST_DATA_DIR) + "/afp/fop-twopages.pdf.txt"), console),
                 ::testing::IsEmpty())
         << console;
+}
+
+// A script's text goes the way of the input's: in the printer's resident
+// font with no resource file while code page 500 holds its letters; with a
+// dash or minus sign it lacks, in UTF-16 in a TrueType font carried in the
+// resource file, whether the script gives characters or Windows-1252 bytes,
+// in the page's font or in none. Read back as text and as PDF, every word
+// is there as the script gave it.
+TEST_F(velmoraLettersTest, ScriptTextsKeepTheirLettersInAfpOutput)
+{
+    ASSERT_TRUE(writeNamedPrintFile("named.afp"));
+    const std::string program = VMR_VELMORA_PROGRAM;
+    std::string ini = vmrReadFile(program.substr(0, program.rfind('/')) + "/velmora.ini");
+    const size_t settings = ini.find("[Settings]\n");
+    ASSERT_NE(std::string::npos, settings);
+    ini.insert(settings + 11, "FileCreationMode=DOC_COLD\nAutoSplit=off\nScriptProcedure=" + path("add.pm") + "\n");
+    write("script.ini", ini);
+    struct Case {
+        const char* name;
+        const char* perl;  // the expression setText is given
+        bool pageFont;     // in the font of the page's first text, else in none
+        const char* words; // what the page reads
+        bool carried;      // a TrueType font travels in the resource file
+    } cases[] = {
+        {"characters", "do { use utf8; 'Minus 5 − 3, 10–12, wait—now, co‐op, non‑stop' }", true,
+         "Minus 5 − 3, 10–12, wait—now, co‐op, non‑stop", true},
+        {"characters, no font", "do { use utf8; 'Minus 5 − 3, 10–12, wait—now' }", false, "Minus 5 − 3, 10–12, wait—now",
+         true},
+        {"Windows-1252 bytes", "\"Range 10\\x9612 wait\\x97now\"", true, "Range 10–12 wait—now", true},
+        {"Latin-1 characters", "do { use utf8; 'Plain café 10-12 a·b' }", true, "Plain café 10-12 a·b", false},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        write("add.pm", std::string("sub initialize { vmr::Page->bootstrap; vmr::Text->bootstrap; vmr::Font->bootstrap; 0 }\n"
+                                    "sub initializeDoc { 0 } sub initializePage { $main::page = shift; 0 } sub velmora { 0 }\n"
+                                    "sub finalizePage { my $p = $main::page; my $t = vmr::Text->new; $t->setText(") +
+                            c.perl + "); $t->setXPos(240); $t->setYPos(2160); " +
+                            (c.pageFont ? "$t->setFont($p->getFirstText->getFont); " : "") +
+                            "$p->addText($t); 0 }\nsub finalizeDoc { 0 } sub finalize { 0 }\n");
+        const std::string folder = "out" + std::to_string(++n);
+        ASSERT_EQ(0, mkdir(path(folder).c_str(), 0700));
+        std::string console;
+        ASSERT_EQ(0, velmora("-if:script.ini -AFP -op:" + folder + " named.afp", &console)) << console;
+        const std::vector<std::string> afp = filesOf(folder, ".afp");
+        const std::vector<std::string> groups = filesOf(folder, ".rgp");
+        ASSERT_EQ(1u, afp.size());
+        EXPECT_EQ(c.carried ? 1u : 0u, groups.size());
+        const std::string resources = groups.empty() ? "" : "-rf:" + groups[0] + " ";
+        if (c.carried && !groups.empty())
+            EXPECT_NE(std::string::npos, vmrReadFile(path(groups[0])).find("\xd3\xa8\x92")) << "no font container";
+        ASSERT_EQ(0, velmora("-q -ASCII -so " + resources + afp[0], &console)) << console;
+        EXPECT_THAT(missingWords(c.words, console), ::testing::IsEmpty()) << console;
+        ASSERT_EQ(0, velmora("-q -PDF -op:" + folder + " " + resources + afp[0], &console)) << console;
+        const std::vector<std::string> pdfs = filesOf(folder, ".pdf");
+        ASSERT_EQ(1u, pdfs.size());
+        const std::string text = zpdfRun("pdftotext '" + path(pdfs[0]) + "' -");
+        EXPECT_THAT(missingWords(c.words, text), ::testing::IsEmpty()) << text;
+    }
 }
 
 // A letter no installed font has (CJK here, with no such font on the

@@ -188,8 +188,8 @@ TEST_F(PdfMakersTest, AfpOutputReadBackHasTheInputsWords)
 }
 
 // Ghostscript's ligatures (fi, fl, ff by glyph name) and word gaps set by
-// spacing, through AFP: every word (the minus sign is written as the
-// resident code page's hyphen).
+// spacing, through AFP: every word (a text with the minus sign travels in a
+// carried TrueType font, the sign as itself).
 TEST_F(PdfMakersTest, AfpOutputOfGhostscriptKeepsLigaturesAndWordGaps)
 {
     const std::string pdf = input(maker("ghostscript"), "gs");
@@ -213,9 +213,9 @@ TEST_F(PdfMakersTest, AfpOutputOfGhostscriptKeepsLigaturesAndWordGaps)
 // Manual pages as man -t sets them (groff, then Ghostscript) keep their
 // words through AFP output and back: each word starts where the input
 // placed it, with its blank where the word before ends, also where a move
-// inside the shown string parts the words; the minus signs are the
-// resident code page's hyphens, and a word whose apostrophe travels in a
-// carried font is placed letter by letter like its other letters.
+// inside the shown string parts the words; a word whose minus sign or
+// apostrophe travels in a carried font is placed letter by letter like its
+// other letters.
 TEST_F(PdfMakersTest, ManualPagesKeepTheirWordsThroughAfpOutput)
 {
     // grep's manual sets its angle brackets in PostScript's Symbol, which

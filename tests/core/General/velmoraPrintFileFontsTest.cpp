@@ -14,7 +14,6 @@
 #include <cctype>
 #include <iterator>
 #include <regex>
-#include <set>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -830,12 +829,8 @@ TEST_F(velmoraPrintFileFontsTest, PdfInputToAfpKeepsEveryLetterOfEveryPage)
                 n = 3;
             else if (c >= 0xC0)
                 n = 2;
-            // Dashes and minus signs a resident code page lacks are
-            // written as its hyphen.
-            static const std::set<std::string> dashes = {"\u2010", "\u2011", "\u2012", "\u2013",
-                                                         "\u2014", "\u2015", "\u2212"};
             if (!std::isspace(c))
-                out.push_back(dashes.count(text.substr(i, n)) != 0 ? "-" : text.substr(i, n));
+                out.push_back(text.substr(i, n));
             i += n;
         }
         std::sort(out.begin(), out.end());
@@ -1539,8 +1534,9 @@ TEST_F(velmoraPrintFileFontsTest, VariableSpacesTakeNoLetterSpacingInEveryOutput
 // Windows-1252 with the euro, typographic quotes and an en dash, and
 // EBCDIC records of code pages 1140 and 1141 with the euro. A record that
 // fits code page 500 keeps the resident font as it is; one with the euro
-// goes out in code page 1148, one with quotes in UTF-16 with a TrueType
-// font carried in the resource file. Read back, the text is the input's.
+// goes out in code page 1148, one with quotes or a dash in UTF-16 with a
+// TrueType font carried in the resource file. Read back, the text is the
+// input's.
 TEST_F(velmoraPrintFileFontsTest, LineDataKeepsEveryCharacterThroughAfpOutput)
 {
     const std::string program = VMR_VELMORA_PROGRAM;
@@ -1603,11 +1599,10 @@ TEST_F(velmoraPrintFileFontsTest, LineDataKeepsEveryCharacterThroughAfpOutput)
         ASSERT_EQ(0, velmora("-ASCII both.afp", &console)) << console;
         std::istringstream want(vmrReadFile(fileOf(text, ".txt"))), got(vmrReadFile(path("both.txt")));
         std::vector<std::string> wanted, gotten;
-        // An en dash alone may come back as a hyphen.
         for (std::string w; want >> w;)
-            wanted.push_back(w == "\u2013" ? "-" : w);
+            wanted.push_back(w);
         for (std::string w; got >> w;)
-            gotten.push_back(w == "\u2013" ? "-" : w);
+            gotten.push_back(w);
         EXPECT_EQ(wanted, gotten);
     }
 }

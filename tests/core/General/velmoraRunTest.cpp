@@ -1257,14 +1257,15 @@ TEST(velmoraProgramTest, CommandLinesEndWithTheirStatusAndLeaveWholeFiles)
                      noFontsRun + "-lpdin -PNG report.txt", 20, "", "", {"error_", "fonts.conf", "report.txt"},
                      "TF=Helvetica: 3 texts of the page cannot be drawn"});
     // Letters the printer's resident fonts lack (code pages 500 and 1148,
-    // whose euro and hyphen hold the euro and the dashes) need a font file
-    // to travel in: without one the AFP document is refused whole.
+    // whose euro holds the euro; the dashes and quotes are in neither) need
+    // a font file to travel in: without one the AFP document is refused
+    // whole.
     cases.push_back({"PDF with signs outside code page 500 to AFP",
                      {{"signs.pdf", vmrReadFile(std::string(VMR_TEST_DATA_DIR) + "/pdf/fop-signs.pdf")},
                       {"fonts.conf", noFonts}},
                      pdfEngine + noFontsRun + "-pdfin -AFP signs.pdf", 20, "", "", {"error_", "fonts.conf", "signs.pdf"},
-                     "E020: Unable to find any substitutable external font for TF=Helvetica (2 letters), "
-                     "TF=Times-Bold (3 letters): 5 letters of the page cannot be written"});
+                     "E020: Unable to find any substitutable external font for TF=Helvetica (3 letters), "
+                     "TF=Times-Bold (4 letters): 7 letters of the page cannot be written"});
     cases.push_back({"PDF with standard fonts to TIFF", {{"three.pdf", threePdf}, {"fonts.conf", noFonts}},
                      pdfEngine + noFontsRun + "-pdfin -TIFF three.pdf", 20, "", "",
                      {"error_", "fonts.conf", "three.pdf"}, "TF=Helvetica: 2 texts of the page cannot be drawn"});
