@@ -1618,6 +1618,40 @@ TEST_F(PdfMakersTest, LettersRaisedOrLoweredInsideAWordStayInIt)
     }
 }
 
+// Lines set with character spacing, word spacing and scaling whose letters
+// stand a tenth of the font size apart (1.5 points at 80 % at 12 points,
+// 2 points at 60 %, 3 points at 80 % scaled to a half), where pdftotext
+// parts a word or not by the last bits of its sums: text output reads each
+// line's words as pdftotext does, in Helvetica and Times, raised by a rise,
+// under a scaled matrix, and on a page turned a quarter.
+TEST_F(PdfMakersTest, LettersSpacedATenthOfTheSizeApartPartAsPdftotextPartsThem)
+{
+    const std::string line = "(Spaced words of the office file) Tj";
+    const struct {
+        const char* page; // entries of the page dictionary
+        std::string content;
+    } cases[] = {
+        {"", "BT /F1 12 Tf 1.5 Tc 4 Tw 80 Tz 72 680 Td " + line + " 0 -20 Td /F2 12 Tf " + line + " ET"},
+        {"", "BT /F1 12 Tf 2 Tc 5 Tw 60 Tz 72 680 Td " + line + " 0 -20 Td 3 Ts " + line + " ET"},
+        {"", "q 0.5 0 0 0.5 0 0 cm BT /F1 24 Tf 3 Tc 8 Tw 80 Tz 144 1360 Td " + line + " ET Q"},
+        {"/Rotate 90 ", "BT /F2 12 Tf 1.5 Tc 4 Tw 80 Tz 72 680 Td " + line + " ET"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.page + c.content);
+        vmrPdfSpec spec;
+        spec.pages = {c.content};
+        spec.page = std::string(c.page) + "/Resources << /Font << /F1 " + std::to_string(vmrPdfFirstExtra(1)) +
+                    " 0 R /F2 " + std::to_string(vmrPdfFirstExtra(1) + 1) + " 0 R >> >>";
+        spec.extra = {"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
+                      "<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman /Encoding /WinAnsiEncoding >>"};
+        const std::string bytes = vmrPdf(spec);
+        vmrWriteFile(path("spaced.pdf"), std::vector<unsigned char>(bytes.begin(), bytes.end()));
+        std::remove(path("spaced.txt").c_str());
+        ASSERT_EQ(0, run({"-pdfin", "-ASCII", path("spaced.pdf")}));
+        expectSameWords(pdftotext(path("spaced.pdf"), "spaced.expected"), path("spaced.txt"));
+    }
+}
+
 // The text layer of a scanned page (render mode 3 over the page's picture,
 // as OCR programs write it) stays text that shows nothing: text and PDF
 // output read it as pdftotext reads the input, PDF and PDF/A draw only what
@@ -2025,7 +2059,9 @@ TEST_F(PdfSweepTest, EmbeddedProgramsAreCarriedAsProgramsOfTheirKind)
 // a reader of the AFP knows no widths; exponents and signs set apart from
 // their neighbours on a baseline of their own stay apart; a heading set
 // letter by letter reads as its words, each stretch of the line that a
-// word gap of an em parts judged by its own letter spacing.
+// word gap of an em parts judged by its own letter spacing; lines set with
+// character spacing, word spacing and scaling part where pdftotext parts
+// them, gaps of a tenth of the font size among them.
 TEST_F(PdfSweepTest, EachPagesWordsThroughTextPdfAndAfpOutput)
 {
     const struct {
@@ -2035,9 +2071,11 @@ TEST_F(PdfSweepTest, EachPagesWordsThroughTextPdfAndAfpOutput)
                      // letter, which the resident font's wider letter reaches; letterspaced:
                      // letters of the resident font's widths at the input's places)
         const char* afpPdfHas; // else a word it holds: text of fixed pitch in the resident Courier
+        bool outputs = true;   // PDF output and AFP read back judged too
     } pages[] = {{"super", true, true, nullptr},
                  {"math", false, false, "typewriter_text(area);"},
-                 {"letterspaced", true, false, nullptr}};
+                 {"letterspaced", true, false, nullptr},
+                 {"spacing", true, false, nullptr, false}};
     for (const auto& page : pages) {
         SCOPED_TRACE(page.name);
         const std::string pdf = input(sweep(page.name), page.name);
@@ -2046,6 +2084,8 @@ TEST_F(PdfSweepTest, EachPagesWordsThroughTextPdfAndAfpOutput)
         ASSERT_EQ(0, run({"-pdfin", "-ASCII", pdf}));
         if (page.text)
             expectSameWords(expected, text);
+        if (!page.outputs)
+            continue;
         zpdfRun("rm -rf '" + path("out") + "' '" + path("afp") + "'; mkdir '" + path("out") + "'");
         ASSERT_EQ(0, run({"-pdfin", "-PDF", "-op:" + path("out"), pdf}));
         expectSameWords(expected, pdftotext(path("out/") + page.name + ".pdf", "pdf.txt"));
