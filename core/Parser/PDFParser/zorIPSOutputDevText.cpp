@@ -964,8 +964,11 @@ zorTextObject::Seam zorIPSOutputDev::judgeWordGaps(GfxState* state, GfxFont* fon
                 // Letters set apart one by one are judged with their whole
                 // line (endLetterSpacedLine): Ghostscript sets word gaps of
                 // a justified line as character spacing inside a string.
+                // A glyph set back over the one before it further than
+                // runs are (a radical's bar drawn back over its sign) starts
+                // a word, as a run set so far back does.
                 const double readersGap = pen.gap(readersEnd, readersFrom);
-                readerBlank = readersGap > WORD_GAP * pen.fontSize ||
+                readerBlank = readersGap > WORD_GAP * pen.fontSize || readersGap < -FAR_BACK * pen.fontSize ||
                               (blanksBefore && readersGap >= BLANK_GAP * pen.fontSize);
                 const auto index = static_cast<unsigned short>(std::min<size_t>(i, 0xFFFF));
                 if (readerBlank && !blanksBefore)

@@ -1652,6 +1652,29 @@ TEST_F(PdfMakersTest, LettersSpacedATenthOfTheSizeApartPartAsPdftotextPartsThem)
     }
 }
 
+// groff eqn's radicals as Ghostscript writes them, with Symbol embedded
+// (prepress) and named only: the sign, its bar drawn back over it (negative
+// character spacing inside one string) and on over the letters under it,
+// set lower than they are. Text output reads the sign, the bar and the
+// letters as the words pdftotext reads, not run into one.
+TEST_F(PdfMakersTest, ARadicalsSignBarAndLettersReadAsPdftotextReadsThem)
+{
+    const char* const formulas[] = {"sqrt {x + y}", "sqrt {a sup 2 + b sup 2}", "x = sqrt {a + b} + 1"};
+    for (const char* setting : {"-dPDFSETTINGS=/prepress", ""}) {
+        for (const char* formula : formulas) {
+            SCOPED_TRACE(std::string(formula) + " " + setting);
+            const std::string source = std::string("The square root of\n.EQ\n") + formula + "\n.EN\nis drawn.\n";
+            vmrWriteFile(path("radical.tr"), std::vector<unsigned char>(source.begin(), source.end()));
+            ASSERT_EQ(0, std::system(("groff -e -Tps '" + path("radical.tr") + "' | ps2pdf " + setting + " - '" +
+                                      path("radical.pdf") + "'")
+                                         .c_str()));
+            std::remove(path("radical.txt").c_str());
+            ASSERT_EQ(0, run({"-pdfin", "-ASCII", path("radical.pdf")}));
+            expectSameWords(pdftotext(path("radical.pdf"), "radical.expected"), path("radical.txt"));
+        }
+    }
+}
+
 // The text layer of a scanned page (render mode 3 over the page's picture,
 // as OCR programs write it) stays text that shows nothing: text and PDF
 // output read it as pdftotext reads the input, PDF and PDF/A draw only what
