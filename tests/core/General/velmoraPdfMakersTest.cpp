@@ -109,6 +109,25 @@ protected:
     {
         return runVelmora(std::move(args), console);
     }
+    // A page of content in Helvetica (/F1) and Times (/F2), neither
+    // embedded, written as name.pdf (its page dictionary given entries) and
+    // read as text: the words of name.txt as pdftotext reads the page.
+    void expectTextAsPdftotextReadsIt(const std::string& content, const std::string& name,
+                                      const std::string& entries = "")
+    {
+        vmrPdfSpec spec;
+        spec.pages = {content};
+        spec.page = entries + "/Resources << /Font << /F1 " + std::to_string(vmrPdfFirstExtra(1)) + " 0 R /F2 " +
+                    std::to_string(vmrPdfFirstExtra(1) + 1) + " 0 R >> >>";
+        spec.extra = {"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
+                      "<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman /Encoding /WinAnsiEncoding >>"};
+        const std::string bytes = vmrPdf(spec);
+        const std::string pdf = path(name + ".pdf");
+        vmrWriteFile(pdf, std::vector<unsigned char>(bytes.begin(), bytes.end()));
+        std::remove(path(name + ".txt").c_str());
+        ASSERT_EQ(0, run({"-pdfin", "-ASCII", pdf}));
+        expectSameWords(pdftotext(pdf, name + ".expected"), path(name + ".txt"));
+    }
     // A maker's PDF copied into the test's folder as name.pdf.
     std::string input(const std::string& file, const std::string& name)
     {
@@ -1591,17 +1610,7 @@ TEST_F(PdfMakersTest, LettersRaisedOrLoweredInsideAWordStayInIt)
     };
     for (const char* content : cases) {
         SCOPED_TRACE(content);
-        vmrPdfSpec spec;
-        spec.pages = {content};
-        spec.page = "/Resources << /Font << /F1 " + std::to_string(vmrPdfFirstExtra(1)) + " 0 R /F2 " +
-                    std::to_string(vmrPdfFirstExtra(1) + 1) + " 0 R >> >>";
-        spec.extra = {"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
-                      "<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman /Encoding /WinAnsiEncoding >>"};
-        const std::string bytes = vmrPdf(spec);
-        vmrWriteFile(path("rise.pdf"), std::vector<unsigned char>(bytes.begin(), bytes.end()));
-        std::remove(path("rise.txt").c_str());
-        ASSERT_EQ(0, run({"-pdfin", "-ASCII", path("rise.pdf")}));
-        expectSameWords(pdftotext(path("rise.pdf"), "rise.expected"), path("rise.txt"));
+        expectTextAsPdftotextReadsIt(content, "rise");
         // Each word's box as pdftotext finds it, in the input and in ours.
         const auto boxes = [&](const std::string& pdf) {
             std::istringstream lines(zpdfRun("pdftotext -bbox '" + pdf + "' -"));
@@ -1638,17 +1647,7 @@ TEST_F(PdfMakersTest, LettersSpacedATenthOfTheSizeApartPartAsPdftotextPartsThem)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.page + c.content);
-        vmrPdfSpec spec;
-        spec.pages = {c.content};
-        spec.page = std::string(c.page) + "/Resources << /Font << /F1 " + std::to_string(vmrPdfFirstExtra(1)) +
-                    " 0 R /F2 " + std::to_string(vmrPdfFirstExtra(1) + 1) + " 0 R >> >>";
-        spec.extra = {"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
-                      "<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman /Encoding /WinAnsiEncoding >>"};
-        const std::string bytes = vmrPdf(spec);
-        vmrWriteFile(path("spaced.pdf"), std::vector<unsigned char>(bytes.begin(), bytes.end()));
-        std::remove(path("spaced.txt").c_str());
-        ASSERT_EQ(0, run({"-pdfin", "-ASCII", path("spaced.pdf")}));
-        expectSameWords(pdftotext(path("spaced.pdf"), "spaced.expected"), path("spaced.txt"));
+        expectTextAsPdftotextReadsIt(c.content, "spaced", c.page);
     }
 }
 
