@@ -830,12 +830,15 @@ void zorASCIIVisitor::followFlow(double x, const char32_t* chars)
         if (gap < space * 3) {
             // A run that starts more than a blank before the end of the run
             // before (the other column of an index, which the leaders of
-            // this one run into) is a word apart too.
-            int64_t column = flow.endColumn + flow.blanks + (gap >= space / 2 || gap < -space ? 1 : 0);
+            // this one run into; the letters under a radical's bar) is a
+            // word apart too, wherever its position falls.
+            const bool setBack = gap < -space;
+            int64_t column = flow.endColumn + flow.blanks + (gap >= space / 2 || setBack ? 1 : 0);
             if (column > currentColumn)
                 column = currentColumn;
-            if (column < flow.endColumn + need)
-                column = flow.endColumn + need;
+            const int64_t least = flow.endColumn + std::max<int64_t>(need, setBack ? 1 : 0);
+            if (column < least)
+                column = least;
             currentColumn = column;
         }
         return;

@@ -126,6 +126,12 @@ void zorIPSOutputDev::startPage(int pageNum, GfxState* state, XRef*)
             logStream->log("\r\n");
         return;
     }
+    {
+        // The page's own turn leaves one of the two at 0.
+        const double* base = state->getCTM();
+        const double scale = std::max(std::fabs(base[0]), std::fabs(base[1]));
+        pageScale = std::isfinite(scale) && scale > 0 ? scale : 1;
+    }
     const int resolution = pageResolution();
     Page* pdfPage = enginePage(pageNum, "Could not get page object for page: %d\r\n");
     startInlineImages(pdfPage);

@@ -435,6 +435,9 @@ private:
         bool blanksAfter = false;  // blank characters followed it
         zorTextObject* text = nullptr; // the page's last text object
     } lastShown;
+    // Device units per point of the page being read (its resolution over
+    // 72, from the matrix the page starts with).
+    double pageScale = 1;
     // The word gaps of a shown string and how it meets the string before
     // it, as readers of the page see them; records where it ends.
     zorTextObject::Seam judgeWordGaps(GfxState* state, GfxFont* font, const zorShownChars& chars,

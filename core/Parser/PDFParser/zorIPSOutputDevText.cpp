@@ -829,6 +829,86 @@ const double SAME_BASELINE = 0.5;
 
 bool isReadersBlank(unsigned int u) { return u == ' ' || u == 0xA0 || isBlankCodePoint(static_cast<int>(u)); }
 
+// A matrix entry back on the page's own grid: the sums of decimal
+// operands land a bit beside the value those operands make.
+double onDecimalGrid(double v)
+{
+    const double grid = std::round(v * 1e6) / 1e6;
+    return std::isfinite(grid) && std::fabs(grid - v) <= 1e-9 * std::max(1.0, std::fabs(v)) ? grid : v;
+}
+
+// A string's glyphs as readers of PDFs place them: on the page at 72 units
+// an inch, each from where the glyph before left the text point, its end
+// its own advance past its start (without the spacing after it). Lines set
+// with character spacing and scaling (1.5 points at 80 % apart at 12
+// points) leave gaps of just a tenth of the font size, which part words or
+// not by the last bits of these sums: they are taken as readers take them.
+class ReadersPen
+{
+public:
+    // scale: device units per point of the page.
+    ReadersPen(GfxState* state, double scale)
+    {
+        const double* ctm = state->getCTM();
+        for (int i = 0; i < 6; ++i)
+            c[i] = onDecimalGrid(ctm[i] / scale);
+        const double* tm = state->getTextMat();
+        std::memcpy(t, tm, 4 * sizeof(double));
+        size = state->getFontSize();
+        scaling = state->getHorizScaling();
+        charSpace = state->getCharSpace();
+        wordSpace = state->getWordSpace();
+        riseX = t[0] * 0 + t[2] * state->getRise();
+        riseY = t[1] * 0 + t[3] * state->getRise();
+        curX = state->getCurX();
+        curY = state->getCurY();
+        // The baseline's axis and direction on the page, as readers turn
+        // words: from the font's matrix on the page.
+        const double m0 = (t[0] * c[0] + t[1] * c[2]) * size, m1 = (t[0] * c[1] + t[1] * c[3]) * size;
+        const double m2 = (t[2] * c[0] + t[3] * c[2]) * size, m3 = (t[2] * c[1] + t[3] * c[3]) * size;
+        if (std::fabs(m0 * m3) > std::fabs(m1 * m2))
+            rot = m0 > 0 || m3 < 0 ? 0 : 2;
+        else
+            rot = m2 > 0 ? 1 : 3;
+        const double x1 = t[2] * size, y1 = t[3] * size;
+        const double x2 = c[0] * x1 + c[2] * y1, y2 = c[1] * x1 + c[3] * y1;
+        fontSize = std::sqrt(x2 * x2 + y2 * y2);
+    }
+    // The next glyph (its advance per unit of font size, its code, whether
+    // word spacing widens it): where it starts and ends along the baseline.
+    void place(double advance, unsigned int code, bool spacedByWords, double* from, double* to)
+    {
+        double dx = advance * size + charSpace;
+        if (spacedByWords)
+            dx += wordSpace;
+        dx *= scaling;
+        const double dy = 0;
+        const double tdx = t[0] * dx + t[2] * dy, tdy = t[1] * dx + t[3] * dy;
+        const double x = c[0] * (curX + riseX) + c[2] * (curY + riseY) + c[4];
+        const double y = c[1] * (curX + riseX) + c[3] * (curY + riseY) + c[5];
+        double spacing = charSpace;
+        if (code == 0x20)
+            spacing += wordSpace;
+        const double sx = t[0] * (spacing * scaling) + t[2] * 0, sy = t[1] * (spacing * scaling) + t[3] * 0;
+        const double ownX = tdx - sx, ownY = tdy - sy;
+        const double w = c[0] * ownX + c[2] * ownY, h = c[1] * ownX + c[3] * ownY;
+        const bool across = rot == 1 || rot == 3;
+        *from = across ? y : x;
+        *to = across ? y + h : x + w;
+        curX += tdx;
+        curY += tdy;
+    }
+    // The gap from the end of one glyph to the start of the next.
+    double gap(double end, double start) const { return rot < 2 ? start - end : end - start; }
+    // The font size on the readers' page.
+    double fontSize = 0;
+
+private:
+    double c[6] = {}, t[4] = {};
+    double size = 0, scaling = 1, charSpace = 0, wordSpace = 0, riseX = 0, riseY = 0, curX = 0, curY = 0;
+    int rot = 0;
+};
+
 // Text without the blanks it ends with.
 std::string withoutTrailingBlanks(const char* text)
 {
@@ -875,12 +955,16 @@ zorTextObject::Seam zorIPSOutputDev::judgeWordGaps(GfxState* state, GfxFont* fon
     const double size = state->getFontSize(), scaling = state->getHorizScaling();
     const double charSpace = state->getCharSpace(), wordSpace = state->getWordSpace();
     double at = 0, end = 0;
+    ReadersPen pen(state, pageScale);
+    double readersEnd = 0;
     long glyphBefore = -1;
     size_t firstBlank = 0;
     bool blanksBefore = false;
     zorTextObject::Seam seam = zorTextObject::SEAM_UNJUDGED;
     for (size_t i = 0; i < n; ++i) {
         const double width = chars.advances[i] * size * scaling;
+        double readersFrom = 0, readersTo = 0;
+        pen.place(chars.advances[i], chars.charIDs[i], chars.spacedByWords[i], &readersFrom, &readersTo);
         if (blank(i)) {
             if (!blanksBefore)
                 firstBlank = i;
@@ -893,7 +977,12 @@ zorTextObject::Seam zorIPSOutputDev::judgeWordGaps(GfxState* state, GfxFont* fon
                 // Letters set apart one by one are judged with their whole
                 // line (endLetterSpacedLine): Ghostscript sets word gaps of
                 // a justified line as character spacing inside a string.
-                readerBlank = gap > WORD_GAP * fontSize || (blanksBefore && gap >= BLANK_GAP * fontSize);
+                // A glyph set back over the one before it further than
+                // runs are (a radical's bar drawn back over its sign) starts
+                // a word, as a run set so far back does.
+                const double readersGap = pen.gap(readersEnd, readersFrom);
+                readerBlank = readersGap > WORD_GAP * pen.fontSize || readersGap < -FAR_BACK * pen.fontSize ||
+                              (blanksBefore && readersGap >= BLANK_GAP * pen.fontSize);
                 const auto index = static_cast<unsigned short>(std::min<size_t>(i, 0xFFFF));
                 if (readerBlank && !blanksBefore)
                     words.breaks.push_back(index);
@@ -928,6 +1017,7 @@ zorTextObject::Seam zorIPSOutputDev::judgeWordGaps(GfxState* state, GfxFont* fon
             glyphBefore = static_cast<long>(i);
             blanksBefore = false;
             end = at + width;
+            readersEnd = readersTo;
         }
         at += (chars.advances[i] * size + charSpace + (chars.spacedByWords[i] ? wordSpace : 0)) * scaling;
     }

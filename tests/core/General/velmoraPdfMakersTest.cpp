@@ -109,6 +109,25 @@ protected:
     {
         return runVelmora(std::move(args), console);
     }
+    // A page of content in Helvetica (/F1) and Times (/F2), neither
+    // embedded, written as name.pdf (its page dictionary given entries) and
+    // read as text: the words of name.txt as pdftotext reads the page.
+    void expectTextAsPdftotextReadsIt(const std::string& content, const std::string& name,
+                                      const std::string& entries = "")
+    {
+        vmrPdfSpec spec;
+        spec.pages = {content};
+        spec.page = entries + "/Resources << /Font << /F1 " + std::to_string(vmrPdfFirstExtra(1)) + " 0 R /F2 " +
+                    std::to_string(vmrPdfFirstExtra(1) + 1) + " 0 R >> >>";
+        spec.extra = {"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
+                      "<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman /Encoding /WinAnsiEncoding >>"};
+        const std::string bytes = vmrPdf(spec);
+        const std::string pdf = path(name + ".pdf");
+        vmrWriteFile(pdf, std::vector<unsigned char>(bytes.begin(), bytes.end()));
+        std::remove(path(name + ".txt").c_str());
+        ASSERT_EQ(0, run({"-pdfin", "-ASCII", pdf}));
+        expectSameWords(pdftotext(pdf, name + ".expected"), path(name + ".txt"));
+    }
     // A maker's PDF copied into the test's folder as name.pdf.
     std::string input(const std::string& file, const std::string& name)
     {
@@ -1591,17 +1610,7 @@ TEST_F(PdfMakersTest, LettersRaisedOrLoweredInsideAWordStayInIt)
     };
     for (const char* content : cases) {
         SCOPED_TRACE(content);
-        vmrPdfSpec spec;
-        spec.pages = {content};
-        spec.page = "/Resources << /Font << /F1 " + std::to_string(vmrPdfFirstExtra(1)) + " 0 R /F2 " +
-                    std::to_string(vmrPdfFirstExtra(1) + 1) + " 0 R >> >>";
-        spec.extra = {"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
-                      "<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman /Encoding /WinAnsiEncoding >>"};
-        const std::string bytes = vmrPdf(spec);
-        vmrWriteFile(path("rise.pdf"), std::vector<unsigned char>(bytes.begin(), bytes.end()));
-        std::remove(path("rise.txt").c_str());
-        ASSERT_EQ(0, run({"-pdfin", "-ASCII", path("rise.pdf")}));
-        expectSameWords(pdftotext(path("rise.pdf"), "rise.expected"), path("rise.txt"));
+        expectTextAsPdftotextReadsIt(content, "rise");
         // Each word's box as pdftotext finds it, in the input and in ours.
         const auto boxes = [&](const std::string& pdf) {
             std::istringstream lines(zpdfRun("pdftotext -bbox '" + pdf + "' -"));
@@ -1615,6 +1624,53 @@ TEST_F(PdfMakersTest, LettersRaisedOrLoweredInsideAWordStayInIt)
         mkdir(path("out").c_str(), 0755);
         ASSERT_EQ(0, run({"-pdfin", "-PDF", "-op:" + path("out"), path("rise.pdf")}));
         EXPECT_EQ(boxes(path("rise.pdf")), boxes(path("out/rise.pdf")));
+    }
+}
+
+// Lines set with character spacing, word spacing and scaling whose letters
+// stand a tenth of the font size apart (1.5 points at 80 % at 12 points,
+// 2 points at 60 %, 3 points at 80 % scaled to a half), where pdftotext
+// parts a word or not by the last bits of its sums: text output reads each
+// line's words as pdftotext does, in Helvetica and Times, raised by a rise,
+// under a scaled matrix, and on a page turned a quarter.
+TEST_F(PdfMakersTest, LettersSpacedATenthOfTheSizeApartPartAsPdftotextPartsThem)
+{
+    const std::string line = "(Spaced words of the office file) Tj";
+    const struct {
+        const char* page; // entries of the page dictionary
+        std::string content;
+    } cases[] = {
+        {"", "BT /F1 12 Tf 1.5 Tc 4 Tw 80 Tz 72 680 Td " + line + " 0 -20 Td /F2 12 Tf " + line + " ET"},
+        {"", "BT /F1 12 Tf 2 Tc 5 Tw 60 Tz 72 680 Td " + line + " 0 -20 Td 3 Ts " + line + " ET"},
+        {"", "q 0.5 0 0 0.5 0 0 cm BT /F1 24 Tf 3 Tc 8 Tw 80 Tz 144 1360 Td " + line + " ET Q"},
+        {"/Rotate 90 ", "BT /F2 12 Tf 1.5 Tc 4 Tw 80 Tz 72 680 Td " + line + " ET"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.page + c.content);
+        expectTextAsPdftotextReadsIt(c.content, "spaced", c.page);
+    }
+}
+
+// groff eqn's radicals as Ghostscript writes them, with Symbol embedded
+// (prepress) and named only: the sign, its bar drawn back over it (negative
+// character spacing inside one string) and on over the letters under it,
+// set lower than they are. Text output reads the sign, the bar and the
+// letters as the words pdftotext reads, not run into one.
+TEST_F(PdfMakersTest, ARadicalsSignBarAndLettersReadAsPdftotextReadsThem)
+{
+    const char* const formulas[] = {"sqrt {x + y}", "sqrt {a sup 2 + b sup 2}", "x = sqrt {a + b} + 1"};
+    for (const char* setting : {"-dPDFSETTINGS=/prepress", ""}) {
+        for (const char* formula : formulas) {
+            SCOPED_TRACE(std::string(formula) + " " + setting);
+            const std::string source = std::string("The square root of\n.EQ\n") + formula + "\n.EN\nis drawn.\n";
+            vmrWriteFile(path("radical.tr"), std::vector<unsigned char>(source.begin(), source.end()));
+            ASSERT_EQ(0, std::system(("groff -e -Tps '" + path("radical.tr") + "' | ps2pdf " + setting + " - '" +
+                                      path("radical.pdf") + "'")
+                                         .c_str()));
+            std::remove(path("radical.txt").c_str());
+            ASSERT_EQ(0, run({"-pdfin", "-ASCII", path("radical.pdf")}));
+            expectSameWords(pdftotext(path("radical.pdf"), "radical.expected"), path("radical.txt"));
+        }
     }
 }
 
@@ -2040,7 +2096,9 @@ TEST_F(PdfSweepTest, EmbeddedProgramsAreCarriedAsProgramsOfTheirKind)
 // a reader of the AFP knows no widths; exponents and signs set apart from
 // their neighbours on a baseline of their own stay apart; a heading set
 // letter by letter reads as its words, each stretch of the line that a
-// word gap of an em parts judged by its own letter spacing.
+// word gap of an em parts judged by its own letter spacing; lines set with
+// character spacing, word spacing and scaling part where pdftotext parts
+// them, gaps of a tenth of the font size among them.
 TEST_F(PdfSweepTest, EachPagesWordsThroughTextPdfAndAfpOutput)
 {
     const struct {
@@ -2050,9 +2108,11 @@ TEST_F(PdfSweepTest, EachPagesWordsThroughTextPdfAndAfpOutput)
                      // letter, which the resident font's wider letter reaches; letterspaced:
                      // letters of the resident font's widths at the input's places)
         const char* afpPdfHas; // else a word it holds: text of fixed pitch in the resident Courier
+        bool outputs = true;   // PDF output and AFP read back judged too
     } pages[] = {{"super", true, true, nullptr},
                  {"math", false, false, "typewriter_text(area);"},
-                 {"letterspaced", true, false, nullptr}};
+                 {"letterspaced", true, false, nullptr},
+                 {"spacing", true, false, nullptr, false}};
     for (const auto& page : pages) {
         SCOPED_TRACE(page.name);
         const std::string pdf = input(sweep(page.name), page.name);
@@ -2061,6 +2121,8 @@ TEST_F(PdfSweepTest, EachPagesWordsThroughTextPdfAndAfpOutput)
         ASSERT_EQ(0, run({"-pdfin", "-ASCII", pdf}));
         if (page.text)
             expectSameWords(expected, text);
+        if (!page.outputs)
+            continue;
         zpdfRun("rm -rf '" + path("out") + "' '" + path("afp") + "'; mkdir '" + path("out") + "'");
         ASSERT_EQ(0, run({"-pdfin", "-PDF", "-op:" + path("out"), pdf}));
         expectSameWords(expected, pdftotext(path("out/") + page.name + ".pdf", "pdf.txt"));
