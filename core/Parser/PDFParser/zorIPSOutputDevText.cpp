@@ -80,15 +80,17 @@ void shownPoint(GfxState* state, double* x, double* y)
 }
 
 // The device box a shown string covers: its advance along the baseline (the
-// engine's own spacing rules) and the font's descent to ascent across it,
-// through the text and current matrices. The page's raster blocks are cut
-// from such boxes.
+// engine's own spacing rules), and every glyph's own width from where it
+// stands (character spacing that sets glyphs back over each other, as eqn
+// draws a radical and its bar, moves the pen less far than they reach),
+// and the font's descent to ascent across it, through the text and current
+// matrices. The page's raster blocks are cut from such boxes.
 _BBox shownStringBox(GfxState* state, GfxFont* font, const GooString* s)
 {
     const double size = state->getFontSize(), charSpace = state->getCharSpace(), wordSpace = state->getWordSpace();
     const double scaling = state->getHorizScaling();
     const bool vertical = font->getWMode() == 1;
-    double advance = 0;
+    double advance = 0, from = 0, to = 0;
     const char* p = s->c_str();
     int left = s->getLength();
     while (left > 0) {
@@ -100,10 +102,15 @@ _BBox shownStringBox(GfxState* state, GfxFont* font, const GooString* s)
         if (n <= 0)
             break;
         const double extra = charSpace + (n == 1 && *p == ' ' ? wordSpace : 0);
+        const double own = vertical ? dy * size : dx * size * scaling;
+        from = std::min({from, advance, advance + own});
+        to = std::max({to, advance, advance + own});
         advance += vertical ? dy * size + extra : (dx * size + extra) * scaling;
         p += n;
         left -= n;
     }
+    from = std::min(from, advance);
+    to = std::max(to, advance);
     double ascent = font->getAscent(), descent = font->getDescent();
     if (ascent <= descent)
         ascent = 1, descent = 0;
@@ -128,11 +135,11 @@ _BBox shownStringBox(GfxState* state, GfxFont* font, const GooString* s)
     double corners[4][2];
     if (vertical) {
         const double half = size / 2;
-        const double c[4][2] = {{-half, 0}, {half, 0}, {-half, advance}, {half, advance}};
+        const double c[4][2] = {{-half, from}, {half, from}, {-half, to}, {half, to}};
         std::memcpy(corners, c, sizeof corners);
     } else {
         const double c[4][2] = {
-            {0, rise + descent * size}, {advance, rise + descent * size}, {0, rise + ascent * size}, {advance, rise + ascent * size}};
+            {from, rise + descent * size}, {to, rise + descent * size}, {from, rise + ascent * size}, {to, rise + ascent * size}};
         std::memcpy(corners, c, sizeof corners);
     }
     // Corners as offsets from the current point.
