@@ -2022,9 +2022,7 @@ TEST_F(PdfSweepTest, EmbeddedProgramsAreCarriedAsProgramsOfTheirKind)
 // AFP output draws, and signs shown in one string with them) and written on
 // as PDF (as pdftotext reads that). The letters around such signs stay
 // text, and so do the runs of their words: an exponent after a letter that
-// a radical's bar covers reads with its letter, and the page's radicals
-// are drawn whole, however far back the string's character spacing sets
-// the bar over the sign.
+// a radical's bar covers reads with its letter.
 // Footnote numbers, powers and indices raised or lowered inside their words
 // stay there through AFP, where the printer's fonts are not the input's and
 // a reader of the AFP knows no widths; exponents and signs set apart from
@@ -2045,8 +2043,9 @@ TEST_F(PdfSweepTest, EachPagesWordsThroughTextPdfAndAfpOutput)
                  {"math", false, false, "typewriter_text(area);", {}},
                  {"letterspaced", true, false, nullptr, {}},
                  // eqn: the radical sign is shown in one string with the
-                 // pieces of its bar; our text output parts the words
-                 // that end in a piece of a bracket ("b" of "b<piece>").
+                 // pieces of its bar; pdftotext reads a letter and the
+                 // piece of a bracket beside it as one word, our text
+                 // output as two.
                  {"eqn", false, false, nullptr, {"\xE2\x88\x9A", "\xE2\x88\x9A"}}};
     for (const auto& page : pages) {
         SCOPED_TRACE(page.name);
