@@ -285,11 +285,12 @@ typedef struct _zpdf_ext_font {
     _zpdf_char_entry* chars;
     int charCount;
     int metadataObject;
+    int cidSetObject; /* PDF/A: the CIDs a CID-keyed program has (CIDSet), or 0 */
     char* copyright;  /* PDF/A: the program's notice or copyright */
     char* vendor;     /* PDF/A: TrueType vendor identifier */
     char* rights;     /* PDF/A: TrueType embedding rights */
     char* charSet;    /* the glyph names of a Type 1 program ("/a/b"), or null */
-    char subsetTag[8]; /* "ABCDEF" while a TrueType program is written as a subset */
+    char subsetTag[8]; /* "ABCDEF" while the program is written as a subset */
 } _zpdf_ext_font;
 
 /* A font descriptor; shared descriptors are numbered and written once. */
@@ -914,7 +915,8 @@ int zpdf_setGlyphFontUsingFile(_zpdf_doc* doc, const char* fontName, const char*
 /* As zpdf_setGlyphFontUsingFile over a CID-keyed compact (CFF) program the
  * caller hands over, held under programName (a CIDFontType0 of FontFile3
  * subtype CIDFontType0C): the two-byte codes and the glyphs given are
- * CIDs. */
+ * CIDs. The program is written cut to the CIDs its fonts were given (whole
+ * where it cannot be cut), with its CIDSet in PDF/A. */
 int zpdf_setCIDFontUsingStream(_zpdf_doc* doc, const char* fontName, const char* baseFontName, float size,
                                const _zpdf_font_desc* descriptor, const char* programName,
                                const unsigned char* program, int64_t programLength, int glyphCount,
