@@ -621,11 +621,13 @@ void keepWordsTogether(const std::vector<zorGraphicObject*>& drawn, const std::v
     const size_t count = drawn.size();
     auto objectAt = [&](size_t i) { return drawn[i]; };
     // The words: texts in drawing order, each run joined to the text
-    // before it by its seam.
+    // before it by its seam. Their runs still coded are the candidates.
+    std::vector<char> candidate(count, 0);
     std::vector<size_t> texts;
     for (size_t i = 0; i < count; ++i)
         if (objectAt(i)->getType() == GOT_TEXT)
             texts.push_back(i);
+    bool any = false;
     size_t from = 0;
     while (from < texts.size()) {
         size_t to = from + 1;
@@ -638,20 +640,30 @@ void keepWordsTogether(const std::vector<zorGraphicObject*>& drawn, const std::v
         for (size_t k = from; some && k < to; ++k) {
             const size_t i = texts[k];
             auto* text = static_cast<zorTextObject*>(objectAt(i));
-            if (over[i] != 0 || clipped[i] != 0 || text->hasTobeRasterized() || !writable(text))
-                continue;
-            // Nothing drawn after it (but what goes over the blocks too)
-            // may reach into it.
-            const _BBox& box = *text->getBBox();
-            bool free = true;
-            for (size_t j = i + 1; free && j < count; ++j)
-                free = over[j] != 0 || !overlapStrictly(box, *objectAt(j)->getBBox());
-            if (free) {
-                keepOver(text);
-                over[i] = 1;
-            }
+            candidate[i] = over[i] == 0 && clipped[i] == 0 && !text->hasTobeRasterized() && writable(text) ? 1 : 0;
+            any = any || candidate[i] != 0;
         }
         from = to;
+    }
+    if (!any)
+        return;
+    // From the last drawn object back, as the blocks' own texts were kept:
+    // a candidate goes over the blocks where nothing drawn after it that
+    // stays in its place (or in a block) reaches into it.
+    std::vector<const _BBox*> above;
+    for (size_t i = count; i-- > 0;) {
+        if (over[i] != 0)
+            continue;
+        const _BBox* box = objectAt(i)->getBBox();
+        bool free = candidate[i] != 0;
+        for (size_t k = 0; free && k < above.size(); ++k)
+            free = !overlapStrictly(*box, *above[k]);
+        if (free) {
+            keepOver(static_cast<zorTextObject*>(objectAt(i)));
+            over[i] = 1;
+            continue;
+        }
+        above.push_back(box);
     }
 }
 
