@@ -594,10 +594,14 @@ struct _zpdf_tiff_file;
 /* The document record: one per PDF file, from zpdf_open to zpdf_close. */
 typedef struct _zpdf_doc {
     int documentId;  /* 0 or less: zpdf_init takes the next number */
-    /* The box images are painted over while a caller collects it
-       (zpdf_beginPaintBox), in points: left, bottom, right, top. */
+    /* The box images and painted paths cover while a caller collects it
+       (zpdf_beginPaintBox), in points: left, bottom, right, top; the path
+       being built joins it when it is stroked or filled, not when it
+       clips. */
     int paintBoxCollecting, paintBoxSet;
     float paintBox[4];
+    int pathBoxSet;
+    float pathBox[4];
     int openTag;
     int pdfMajorVersion, pdfMinorVersion;
     uint8_t pdfaEnabled;
@@ -979,8 +983,10 @@ void zpdf_textAligned(_zpdf_doc* doc, int code, const char* text, int64_t length
 /* ------------------------------------------------- graphics state and colour */
 
 void zpdf_gsave(_zpdf_doc* doc);
-/* Collects the box of the images placed from now on; the end gives it
-   (left, bottom, right, top in points) and 1, or 0 when none was placed. */
+/* Collects the box of the images placed and the paths stroked or filled
+   from now on (a path's points as given, in page space); the end gives it
+   (left, bottom, right, top in points) and 1, or 0 when nothing was
+   painted. */
 void zpdf_beginPaintBox(_zpdf_doc* doc);
 int zpdf_endPaintBox(_zpdf_doc* doc, float box[4]);
 void zpdf_grestore(_zpdf_doc* doc);
