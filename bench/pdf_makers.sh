@@ -12,9 +12,10 @@
 # The makers are those of tests/support/make-maker-pdfs.sh, pdfTeX by the
 # files tests/data/pdf/tex-*.pdf and the pdfTeX PDFs under /usr/share/doc,
 # "man" the manual pages of this machine named in MAN_PAGES (default
-# below) set as man -t sets them: groff, then Ghostscript, and "eqn" a page
-# of formulas (radicals, big parentheses and brackets, sums, integrals) set
-# by groff's eqn and Ghostscript's prepress setting, which embeds its Symbol.
+# below) set as man -t sets them: groff, then Ghostscript, and "eqn" the
+# sweep's page of formulas (radicals, big parentheses and brackets, sums,
+# integrals) set by groff's eqn and Ghostscript's prepress setting, which
+# embeds its Symbol.
 # "sweep" are the pages of tests/support/make-sweep-pdfs.py, one row each:
 # formulas in embedded Type 1 programs with pieces of an embedded Symbol,
 # ReportLab's superscripts and subscripts, an OCR'd scan's invisible text,
@@ -41,11 +42,6 @@ for page in ${MAN_PAGES:-ls cp tar gzip grep sed find bash}; do
   source=$(man -w "$page" 2>/dev/null) || continue
   zcat -f "$source" | groff -k -Tps -man -t 2>/dev/null | ps2pdf - "$folder/man/$page.pdf" 2>/dev/null || true
 done
-mkdir -p "$folder/eqn"
-printf '%s\n' 'x = sqrt {a sup 2 + b sup 2} over {left ( c + d right )}' 'sqrt {x + y} + left ( {a over b} right )' \
-  'sum from i=1 to n x sub i = int from 0 to 1 f(x) dx' 'left [ matrix { ccol { a above c } ccol { b above d } } right ]' |
-  while read -r f; do printf '.EQ\n%s\n.EN\n.sp\nas set.\n' "$f"; done |
-  groff -e -Tps 2>/dev/null | ps2pdf -dPDFSETTINGS=/prepress - "$folder/eqn/formulas.pdf" 2>/dev/null || true
 mkdir -p "$folder/pdftex"
 cp "$here"/tests/data/pdf/tex-*.pdf "$folder/pdftex/"
 # pdfTeX's PDFs of the machine's documentation join them.
@@ -146,7 +142,7 @@ for maker in ghostscript reportlab cairo wkhtmltopdf fop qpdf; do
 done
 judge pdftex "$folder"/pdftex/*.pdf
 ls "$folder"/man/*.pdf >/dev/null 2>&1 && judge man "$folder"/man/*.pdf
-ls "$folder"/eqn/*.pdf >/dev/null 2>&1 && judge eqn "$folder"/eqn/*.pdf
+[ -s "$folder/sweep/eqn.pdf" ] && judge eqn "$folder/sweep/eqn.pdf"
 for page in math super ocr spacing cidcff cidwhole letterspaced cff; do
   [ -s "$folder/sweep/$page.pdf" ] && judge "$page" "$folder/sweep/$page.pdf"
 done

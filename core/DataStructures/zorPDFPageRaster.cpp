@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <iterator>
 #include <list>
 #include <memory>
@@ -603,6 +604,71 @@ bool zorPDFPage::hasClipAreaTobeRasterized(const _BBox* content, zorBeginControl
 
 // ---- Text over raster blocks
 
+namespace {
+
+// The runs of a word are written together: a text over the blocks goes
+// onto the page after them, so a run the input joins to it (the exponent
+// after a letter the bar of a radical covers, the letter before it) that
+// stayed coded in its place would come a whole page of text apart from
+// its word, and a reader would part the word. Such runs go over the
+// blocks with it, where nothing the page draws later reaches into them.
+// A text in a clip area rendered whole (clipped[i]) stays in its block.
+void keepWordsTogether(const std::vector<zorGraphicObject*>& drawn, const std::vector<char>& clipped,
+                       std::vector<char>& over,
+                       const std::function<bool(zorTextObject*)>& writable,
+                       const std::function<void(zorTextObject*)>& keepOver)
+{
+    const size_t count = drawn.size();
+    auto objectAt = [&](size_t i) { return drawn[i]; };
+    // The words: texts in drawing order, each run joined to the text
+    // before it by its seam. Their runs still coded are the candidates.
+    std::vector<char> candidate(count, 0);
+    std::vector<size_t> texts;
+    for (size_t i = 0; i < count; ++i)
+        if (objectAt(i)->getType() == GOT_TEXT)
+            texts.push_back(i);
+    bool any = false;
+    size_t from = 0;
+    while (from < texts.size()) {
+        size_t to = from + 1;
+        while (to < texts.size() &&
+               static_cast<zorTextObject*>(objectAt(texts[to]))->getSeamBefore() != zorTextObject::SEAM_UNJUDGED)
+            ++to;
+        const bool some = std::any_of(texts.begin() + static_cast<std::ptrdiff_t>(from),
+                                      texts.begin() + static_cast<std::ptrdiff_t>(to),
+                                      [&](size_t i) { return over[i] != 0; });
+        for (size_t k = from; some && k < to; ++k) {
+            const size_t i = texts[k];
+            auto* text = static_cast<zorTextObject*>(objectAt(i));
+            candidate[i] = over[i] == 0 && clipped[i] == 0 && !text->hasTobeRasterized() && writable(text) ? 1 : 0;
+            any = any || candidate[i] != 0;
+        }
+        from = to;
+    }
+    if (!any)
+        return;
+    // From the last drawn object back, as the blocks' own texts were kept:
+    // a candidate goes over the blocks where nothing drawn after it that
+    // stays in its place (or in a block) reaches into it.
+    std::vector<const _BBox*> above;
+    for (size_t i = count; i-- > 0;) {
+        if (over[i] != 0)
+            continue;
+        const _BBox* box = objectAt(i)->getBBox();
+        bool free = candidate[i] != 0;
+        for (size_t k = 0; free && k < above.size(); ++k)
+            free = !overlapStrictly(*box, *above[k]);
+        if (free) {
+            keepOver(static_cast<zorTextObject*>(objectAt(i)));
+            over[i] = 1;
+            continue;
+        }
+        above.push_back(box);
+    }
+}
+
+} // namespace
+
 // A text taken into a raster block only because it lies in the block's
 // room (or in a clip area rendered whole whose rectangle does not cut it)
 // is written as text over the block, and the block is rendered without
@@ -645,17 +711,29 @@ void zorPDFPage::keepTextOverRasterBlocks()
     }
     if (!candidates)
         return;
+    auto keepOver = [&](zorTextObject* text) {
+        text->setRasterize(false);
+        text->setOverRaster(true);
+        stringsOverRaster[text->getShowOrdinal()] = text->getShownBytes();
+        for (const auto& joined : text->getJoinedStrings())
+            stringsOverRaster[joined.first] = joined.second;
+    };
+    auto writable = [&](zorTextObject* text) {
+        return text->getShowOrdinal() >= 0 && !text->isRasterizedItself() && text->getTextLen() > 0 &&
+               !text->isBlank() && text->getAfpFont() != nullptr && !hasTextTobeRasterized(text);
+    };
     // From the last drawn object back: each box not kept above the blocks
     // stands in the way of any text drawn before it.
     std::vector<_BBox> above;
+    // Per drawn object: written over the blocks (or coded where it is).
+    std::vector<char> over(drawn.size(), 0);
     for (auto it = drawn.rbegin(); it != drawn.rend(); ++it) {
         zorGraphicObject* object = it->object;
         const _BBox& box = *object->getBBox();
         bool keep = false;
         if (object->getType() == GOT_TEXT && (object->hasTobeRasterized() || it->clip != nullptr)) {
             auto* text = static_cast<zorTextObject*>(object);
-            keep = text->getShowOrdinal() >= 0 && !text->isRasterizedItself() && text->getTextLen() > 0 &&
-                   !text->isBlank() && text->getAfpFont() != nullptr && !hasTextTobeRasterized(text);
+            keep = writable(text);
             if (keep && it->clip != nullptr) {
                 _BBox path;
                 zorAreaObject* area = it->clip->getClipObject();
@@ -665,14 +743,19 @@ void zorPDFPage::keepTextOverRasterBlocks()
             for (size_t k = 0; keep && k < above.size(); ++k)
                 keep = !overlapStrictly(box, above[k]);
             if (keep) {
-                text->setRasterize(false);
-                text->setOverRaster(true);
-                stringsOverRaster[text->getShowOrdinal()] = text->getShownBytes();
-                for (const auto& joined : text->getJoinedStrings())
-                    stringsOverRaster[joined.first] = joined.second;
+                keepOver(text);
+                over[static_cast<size_t>(drawn.rend() - it) - 1] = 1;
                 continue;
             }
         }
         above.push_back(box);
     }
+    std::vector<zorGraphicObject*> objectsDrawn;
+    std::vector<char> clipped;
+    for (const Drawn& d : drawn) {
+        objectsDrawn.push_back(d.object);
+        clipped.push_back(d.clip != nullptr ? 1 : 0);
+    }
+    keepWordsTogether(objectsDrawn, clipped, over, writable, keepOver);
 }
+

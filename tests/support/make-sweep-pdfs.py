@@ -29,6 +29,9 @@ maker: pages that each try one thing readers of PDFs get wrong.
                  CID-keyed CFF programs (CIDFontType0C), as CJK fonts are
                  embedded: URW serif and sans made CID-keyed, their capitals
                  under a font DICT of their own (tests/support/cidcff.py)
+  eqn.pdf        formulas set by groff's eqn (radicals, big parentheses
+                 and brackets, sums, integrals, powers and indices) through
+                 Ghostscript's prepress setting, which embeds its Symbol
 
 Usage: make-sweep-pdfs.py FOLDER
 Prints the names of the files made; a file whose fonts or programs are
@@ -533,6 +536,22 @@ def cid_whole_file():
     with open(out + "/cidwhole.pdf", "wb") as f:
         f.write(pdf)
     made.append("cidwhole.pdf")
+EQN = ("x = sqrt {a sup 2 + b sup 2} over {left ( c + d right )}",
+       "sqrt {x + y} + left ( {a over b} right )",
+       "sum from i=1 to n x sub i = int from 0 to 1 f(x) dx",
+       "left [ matrix { ccol { a above c } ccol { b above d } } right ]")
+
+
+def eqn_page():
+    source = "".join(".EQ\n%s\n.EN\n.sp\nas set.\n" % f for f in EQN)
+    try:
+        ps = subprocess.run(["groff", "-e", "-Tps"], input=source.encode(), capture_output=True, check=True).stdout
+        subprocess.run(["ps2pdf", "-dPDFSETTINGS=/prepress", "-", out + "/eqn.pdf"], input=ps,
+                       capture_output=True, check=True)
+    except (OSError, subprocess.CalledProcessError) as e:
+        skip("eqn.pdf", "groff or Ghostscript failed: %s" % e)
+        return
+    made.append("eqn.pdf")
 
 
 if canvas is not None:
@@ -541,4 +560,5 @@ if canvas is not None:
 cid_cff()
 cff_page()
 cid_whole_file()
+eqn_page()
 print("\n".join(made))

@@ -80,9 +80,11 @@ void shownPoint(GfxState* state, double* x, double* y)
 }
 
 // The device box a shown string covers: its advance along the baseline (the
-// engine's own spacing rules) and the font's descent to ascent across it,
-// through the text and current matrices. The page's raster blocks are cut
-// from such boxes.
+// engine's own spacing rules), and every glyph's own width from where it
+// stands (character spacing that sets glyphs back over each other, as eqn
+// draws a radical and its bar, moves the pen less far than they reach),
+// and the font's descent to ascent across it, through the text and current
+// matrices. The page's raster blocks are cut from such boxes.
 // The characters of s as the font decodes them (chars, when given, holds
 // them) give its advance.
 _BBox shownStringBox(GfxState* state, GfxFont* font, const GooString* s, const zorShownChars* chars)
@@ -90,9 +92,12 @@ _BBox shownStringBox(GfxState* state, GfxFont* font, const GooString* s, const z
     const double size = state->getFontSize(), charSpace = state->getCharSpace(), wordSpace = state->getWordSpace();
     const double scaling = state->getHorizScaling();
     const bool vertical = font->getWMode() == 1;
-    double advance = 0;
+    double advance = 0, from = 0, to = 0;
     auto advanceBy = [&](double along, bool spaced) {
         const double extra = charSpace + (spaced ? wordSpace : 0);
+        const double own = vertical ? along * size : along * size * scaling;
+        from = std::min({from, advance, advance + own});
+        to = std::max({to, advance, advance + own});
         advance += vertical ? along * size + extra : (along * size + extra) * scaling;
     };
     const char* p = s->c_str();
@@ -111,6 +116,8 @@ _BBox shownStringBox(GfxState* state, GfxFont* font, const GooString* s, const z
         p += n;
         left -= n;
     }
+    from = std::min(from, advance);
+    to = std::max(to, advance);
     double ascent = font->getAscent(), descent = font->getDescent();
     if (ascent <= descent)
         ascent = 1, descent = 0;
@@ -135,11 +142,11 @@ _BBox shownStringBox(GfxState* state, GfxFont* font, const GooString* s, const z
     double corners[4][2];
     if (vertical) {
         const double half = size / 2;
-        const double c[4][2] = {{-half, 0}, {half, 0}, {-half, advance}, {half, advance}};
+        const double c[4][2] = {{-half, from}, {half, from}, {-half, to}, {half, to}};
         std::memcpy(corners, c, sizeof corners);
     } else {
         const double c[4][2] = {
-            {0, rise + descent * size}, {advance, rise + descent * size}, {0, rise + ascent * size}, {advance, rise + ascent * size}};
+            {from, rise + descent * size}, {to, rise + descent * size}, {from, rise + ascent * size}, {to, rise + ascent * size}};
         std::memcpy(corners, c, sizeof corners);
     }
     // Corners as offsets from the current point.

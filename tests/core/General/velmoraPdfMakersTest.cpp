@@ -2090,7 +2090,10 @@ TEST_F(PdfSweepTest, EmbeddedProgramsAreCarriedAsProgramsOfTheirKind)
 // Each page's words as pdftotext reads the input, through the outputs that
 // keep them: text output, PDF output, and AFP output read back as text (the
 // words of our own text output, but for the pieces of big delimiters, which
-// AFP output draws) and written on as PDF (as pdftotext reads that).
+// AFP output draws, and signs shown in one string with them) and written on
+// as PDF (as pdftotext reads that). The letters around such signs stay
+// text, and so do the runs of their words: an exponent after a letter that
+// a radical's bar covers reads with its letter.
 // Footnote numbers, powers and indices raised or lowered inside their words
 // stay there through AFP, where the printer's fonts are not the input's and
 // a reader of the AFP knows no widths; exponents and signs set apart from
@@ -2108,11 +2111,17 @@ TEST_F(PdfSweepTest, EachPagesWordsThroughTextPdfAndAfpOutput)
                      // letter, which the resident font's wider letter reaches; letterspaced:
                      // letters of the resident font's widths at the input's places)
         const char* afpPdfHas; // else a word it holds: text of fixed pitch in the resident Courier
-        bool outputs = true;   // PDF output and AFP read back judged too
-    } pages[] = {{"super", true, true, nullptr},
-                 {"math", false, false, "typewriter_text(area);"},
-                 {"letterspaced", true, false, nullptr},
-                 {"spacing", true, false, nullptr, false}};
+        std::vector<std::string> drawn; // words of our text AFP output draws in a raster block
+        bool outputs = true;            // PDF output and AFP read back judged too
+    } pages[] = {{"super", true, true, nullptr, {}},
+                 {"math", false, false, "typewriter_text(area);", {}},
+                 {"letterspaced", true, false, nullptr, {}},
+                 // eqn: the radical sign is shown in one string with the
+                 // pieces of its bar; pdftotext reads a letter and the
+                 // piece of a bracket beside it as one word, our text
+                 // output as two.
+                 {"eqn", false, false, nullptr, {"\xE2\x88\x9A", "\xE2\x88\x9A"}},
+                 {"spacing", true, false, nullptr, {}, false}};
     for (const auto& page : pages) {
         SCOPED_TRACE(page.name);
         const std::string pdf = input(sweep(page.name), page.name);
@@ -2141,6 +2150,11 @@ TEST_F(PdfSweepTest, EachPagesWordsThroughTextPdfAndAfpOutput)
                 continue;
             }
             ours += c;
+        }
+        for (const std::string& word : page.drawn) {
+            const size_t at = ours.find(word);
+            ASSERT_NE(std::string::npos, at) << word;
+            ours.replace(at, word.size(), " ");
         }
         vmrWriteFile(path("ours.txt"), std::vector<unsigned char>(ours.begin(), ours.end()));
         const std::string back = afpReadBack(pdf, page.name);

@@ -164,6 +164,38 @@ TEST_F(PDFTextTest, EveryStringIsOneTextObject)
     EXPECT_NE(std::string::npos, lines.find("tct> R=Inv\r\n"));
 }
 
+// A text's box covers each glyph from where it stands to its own width,
+// also where character spacing sets the pen back over the glyph before
+// (eqn draws a radical and the pieces of its bar in one string so), and
+// the pen's end where spacing carries it further. Raster blocks are cut
+// from these boxes: a box of the pen's advance alone cut the sign away.
+TEST_F(PDFTextTest, TextBoxesCoverTheirGlyphs)
+{
+    const struct {
+        const char* content;
+        double from, to; // points from the text's start (Helvetica at 12: A and B 8.004 wide)
+    } cases[] = {
+        {"(AB) Tj", 0, 16.008},
+        {"4 Tc (AB) Tj", 0, 24.008},
+        {"-8 Tc (AB) Tj", 0, 8.008},
+        {"-7.5 Tc 5 Tw (A B) Tj", 0, 9.344},
+        {"-20 Tc (AB) Tj", -23.992, 8.004},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.content);
+        std::unique_ptr<zorDocument> doc =
+            parse(helveticaPage(std::string("BT /F1 12 Tf 72 700 Td ") + c.content + " ET"));
+        ASSERT_TRUE(doc);
+        auto* page = dynamic_cast<zorPDFPage*>(doc->getPage(0));
+        ASSERT_NE(nullptr, page);
+        auto* text = dynamic_cast<zorTextObject*>(page->getObjectList()->getFirst()->getInfo());
+        ASSERT_NE(nullptr, text);
+        ASSERT_NE(nullptr, text->getBBox());
+        EXPECT_NEAR((72 + c.from) * 40, text->getBBox()->topLeft.x, 2);
+        EXPECT_NEAR((72 + c.to) * 40, text->getBBox()->bottomRight.x, 2);
+    }
+}
+
 namespace {
 // The page's objects in drawing order: the text of a text object, "-" for
 // any other.
