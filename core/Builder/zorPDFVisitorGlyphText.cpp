@@ -730,11 +730,13 @@ bool zorPDFVisitor::writeTextUsingType3Glyphs(zorTextObject* text, zorAFPFont* f
         painted->widths.data(), &desc, procedures.data(), painted->differences.c_str(),
         static_cast<int64_t>(painted->differences.size()), painted->unicodes.data(), static_cast<int>(procedures.size()));
     checkLibraryCall("writeTextUsingType3Glyphs()->zpdf_setFontUsingType3Stream()", rc);
-    const bool spaced = zorTextObject::isIncrementSet(text->getInterCharacterIncrement());
-    if (spaced)
-        zpdf_setCharacterSpacing(pdfDoc, text->getInterCharacterIncrement() * 72 / upi);
     const char* bytes = text->getOrgText();
     const int64_t length = text->getTextLen();
+    // Horizontal scaling, character and word spacing as the input's text
+    // has them (a blank of its codes is code 32 of this font too).
+    const bool blanks = zorTextObject::isIncrementSet(text->getVariableSpaceIncrement()) &&
+                        std::memchr(bytes, ' ', static_cast<size_t>(length)) != nullptr;
+    const unsigned long flags = setSpacing(text, upi, blanks);
     const float width = zpdf_stringWidth(pdfDoc, bytes, length) / 72 * resolutionOut;
     if (isPresentable(text) > 0) {
         zpdf_textAligned(pdfDoc, 0, bytes, length, coordinateSystem->getNativeXPos(), coordinateSystem->getNativeYPos(),
@@ -742,7 +744,7 @@ bool zorPDFVisitor::writeTextUsingType3Glyphs(zorTextObject* text, zorAFPFont* f
         checkLibraryCall("writeTextUsingType3Glyphs()->zpdf_textAligned()");
     }
     coordinateSystem->incrementIValue(width);
-    endText(spaced ? 2ul : 0ul);
+    endText(flags);
     forgetCurrentFont();
     _zorFloatPoint end = {coordinateSystem->getNativeXPos(), coordinateSystem->getNativeYPos()};
     handleUnderScore(text, font, start, end);

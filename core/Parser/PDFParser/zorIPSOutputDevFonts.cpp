@@ -43,6 +43,7 @@
 #include "zorPDFTextFonts.h"
 #include "zorType3FontRepresentation.h"
 #include "zorType3OutputDev.h"
+#include "zorPDFType3Procedures.h"
 #include "zorPlainName.h"
 #include "zorUtils.h"
 
@@ -707,6 +708,15 @@ void zorIPSOutputDev::setupType3Font(Page* pdfPage, Dict* resources, GfxFont* fo
         device.endType3Char(nullptr);
     }
     device.endType3Font(font);
+    // The font whole, so that PDF output writes it of its own procedures.
+    if (auto* representation = dynamic_cast<zorType3FontRepresentation*>(afpFont->getIPFontRepresentation())) {
+        std::string why;
+        representation->setProcedures(zorReadType3Procedures(pdfDocument->getXRef(), font, fontDict, glyphResources,
+                                                             pdfDocument->isEncrypted(), &why));
+        if (representation->getProcedures() == nullptr && pdfInfo())
+            logStream->log("    Type3Font: Name=%s is drawn from its glyph images: %s\r\n", tagName.c_str(),
+                           why.c_str());
+    }
 
     afpFont->setAfpFontName(faceName.c_str());
     afpFont->setFontTypeFaceName(faceName.c_str());

@@ -5,6 +5,10 @@
 #define ZORTYPE3FONTREPRESENTATION_H
 
 #include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "zorFontMetrics.h"
 #include "zorFontRepresentation.h"
@@ -17,6 +21,33 @@ struct _zorFontCharInfo
     char* glyphName;           // a GCGID, or "ZORSPACE" for the space glyph
     unsigned char* procedure;  // the glyph's content stream
     uint64_t procedureLength;
+};
+
+// A Type 3 font of PDF input as a PDF writer can take it over whole: its
+// glyph procedures (content bytes, by glyph name), its matrix, box and
+// widths in its own glyph space, and its resources with the objects they
+// reach. Names are kept as PDF names are written (without the slash,
+// characters outside the regular ones as #xx); in the resources and the
+// objects a reference to object i of the list is written "@i@".
+struct zorType3Procedures {
+    struct Object {
+        std::string text;  // the object, or a stream's dictionary without /Length
+        bool stream = false;
+        std::string data;  // a stream's bytes as the input has them, filters kept
+    };
+    double matrix[6] = {0.001, 0, 0, 0.001, 0, 0};
+    double bbox[4] = {0, 0, 0, 0};
+    int first = 0;
+    int last = -1;
+    std::vector<double> widths;            // first..last, in glyph space
+    std::vector<std::string> glyphNames;   // first..last; "" for a code without procedure
+    std::map<std::string, std::string> procedures;
+    std::string resources = "<<>>";
+    std::vector<Object> objects;
+    // The resources hold strings (written in the clear) or what a PDF/A
+    // file must not hold (transparency, fonts not embedded, LZW, ...).
+    bool hasStrings = false;
+    bool pdfaUnfit = false;
 };
 
 class zorType3FontRepresentation : public zorFontRepresentation {
@@ -48,6 +79,9 @@ public:
     // Lower-left x, y, upper-right x, y; takes over a new[] array of four.
     void setFontBBox(double* box);
     double* getFontBBox() const { return fontBBox; }
+    // The font as a PDF writer takes it over; null where it cannot be.
+    void setProcedures(std::shared_ptr<const zorType3Procedures> p) { procedures = std::move(p); }
+    const zorType3Procedures* getProcedures() const { return procedures.get(); }
 
 private:
     zorString* encodeStream;
@@ -56,6 +90,7 @@ private:
     bool vectorGlyph;
     bool glyphSpaceFlipped = false;
     double* fontBBox;
+    std::shared_ptr<const zorType3Procedures> procedures;
 };
 
 class zorType3FontMetrics : public zorFontMetrics {
