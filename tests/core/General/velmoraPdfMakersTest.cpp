@@ -1934,6 +1934,28 @@ TEST_F(PdfMakersTest, KernedWordsAndLeadersKeepTheirWordsThroughAfpOutput)
     }
 }
 
+// Text of a Type 3 font whose letters read as U+FFFD, in an encrypted
+// input (whose procedures are not carried: PDF output draws the glyph
+// images they paint), keeps the lines' horizontal scaling and character
+// spacing: the first page inks where pdftoppm inks the input's.
+TEST_F(PdfMakersTest, Type3GlyphImagesKeepTheLinesSpacing)
+{
+    int status = 0;
+    const std::string made = zpdfRun("/usr/bin/python3 '" + kSupport + "make-type3-book.py' --spaced '" +
+                                         path("clear.pdf") + "'",
+                                     &status);
+    ASSERT_EQ(0, exitOf(status)) << made;
+    zpdfRun("qpdf --encrypt '' owner 256 -- '" + path("clear.pdf") + "' '" + path("spaced.pdf") + "'", &status);
+    ASSERT_EQ(0, exitOf(status));
+    ASSERT_EQ(0, mkdir(path("out").c_str(), 0755));
+    std::string console;
+    ASSERT_EQ(0, run({"-pdfin", "-PDF", "-op:" + path("out"), path("spaced.pdf")}, &console)) << console;
+    const std::string ours = path("out/spaced.pdf");
+    // Drawn from the glyph images (that font's name), not the procedures.
+    EXPECT_THAT(zpdfRun("pdffonts '" + ours + "'"), ::testing::ContainsRegex("\nT3G[^ ]* +Type 3")) << console;
+    expectInkOfInput(ours, path("spaced.pdf"), path(""));
+}
+
 namespace
 {
 
@@ -1961,7 +1983,10 @@ public:
 // 1 subsets, Ghostscript's whole CFF programs (accented Latin 1 letters) as
 // CFF subsets, and cairo's subsets as they are: its CID-keyed CFF (Cyrillic,
 // Greek and signs beyond Windows ANSI) as CID-keyed CFF with their widths
-// and Unicode values, not in a stand-in font.
+// and Unicode values, not in a stand-in font; a Type 3 font as a Type 3
+// font of its own procedures (letters drawn from an embedded Type 1
+// program, a bullet from a picture, a dash as a path; text scaled, spaced
+// and at size 1 with its size in a second font's matrix).
 // Each output is sound to qpdf, reads as pdftotext reads the input, inks as
 // pdftoppm draws the input, and its PDF/A passes Preflight.
 TEST_F(PdfSweepTest, EmbeddedProgramsAreCarriedAsProgramsOfTheirKind)
@@ -1970,7 +1995,7 @@ TEST_F(PdfSweepTest, EmbeddedProgramsAreCarriedAsProgramsOfTheirKind)
         const char* name;
         const char* program; // as pdffonts names every font of the output
         bool whole;          // the input embeds its programs whole: every font a subset by its tag
-    } inputs[] = {{"math", "Type 1 ", true}, {"cidcff", "", false}, {"cff", "Type 1C", true}};
+    } inputs[] = {{"math", "Type 1 ", true}, {"cidcff", "", false}, {"cff", "Type 1C", true}, {"type3", "Type 3", false}};
     for (const auto& in : inputs) {
         const std::string pdf = input(sweep(in.name), in.name);
         for (const char* type : {"-PDF", "-PDFA:B"}) {
