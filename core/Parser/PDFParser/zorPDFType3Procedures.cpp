@@ -183,7 +183,8 @@ private:
     }
 
     // What a PDF/A file must not hold: transparency, transfer functions,
-    // PostScript, alternates, interpolated pictures, fonts it does not embed.
+    // PostScript, alternates, interpolated pictures, fonts it does not embed
+    // (and Type 3 fonts inside a Type 3 font, which PDF/A readers refuse).
     void judgeForPDFA(Dict* d)
     {
         for (int i = 0; i < d->getLength(); ++i) {
@@ -202,7 +203,7 @@ private:
         }
         Object type = d->lookup("Type");
         Object subtype = d->lookup("Subtype");
-        if (nameIs(type, "Font") && !nameIs(subtype, "Type3") && !embedsProgram(d))
+        if (nameIs(type, "Font") && (nameIs(subtype, "Type3") || !embedsProgram(d)))
             out.pdfaUnfit = true;
         Object group = d->lookup("Group");
         if (group.isDict()) {
@@ -250,18 +251,23 @@ std::string readAll(Stream* s, size_t limit, bool* over)
 
 // Whether a procedure uses a resource (draws a picture or form, sets a
 // font, a graphics state, a colour space or pattern, a shading, marked
-// content with properties): only then do the page's resources go with a
-// font that has none of its own. An inline picture's data is skipped.
+// content with properties): an operator of these after a name. Only then
+// do the page's resources go with a font that has none of its own. An
+// inline picture's data is skipped (and what a compressed one holds reads
+// as no name followed by such an operator).
 bool usesResources(const std::string& proc)
 {
     static const char* const operators[] = {"Do", "Tf", "gs", "sh", "cs", "CS", "scn", "SCN", "BDC", "DP"};
     auto delimiter = [](char c) { return std::strchr(" \t\r\n\f()<>[]{}/%", c) != nullptr || c == '\0'; };
+    // Whether each of the last two tokens was a name.
+    bool names[2] = {false, false};
     for (size_t at = 0; at < proc.size();) {
-        if (delimiter(proc[at])) {
+        const bool name = proc[at] == '/';
+        if (!name && delimiter(proc[at])) {
             ++at;
             continue;
         }
-        size_t end = at;
+        size_t end = at + (name ? 1 : 0);
         while (end < proc.size() && !delimiter(proc[end]))
             ++end;
         const std::string token = proc.substr(at, end - at);
@@ -274,11 +280,15 @@ bool usesResources(const std::string& proc)
                      (ei + 2 == proc.size() || delimiter(proc[ei + 2]))))
                 ;
             at = ei == std::string::npos ? proc.size() : ei + 2;
+            names[0] = names[1] = false;
             continue;
         }
-        for (const char* op : operators)
-            if (token == op)
-                return true;
+        if (names[0] || names[1])
+            for (const char* op : operators)
+                if (token == op)
+                    return true;
+        names[1] = names[0];
+        names[0] = name;
     }
     return false;
 }

@@ -154,6 +154,8 @@ TEST_F(Type3Procedures, RefusalsAndWhatOutputsMustKnow)
         {"font embedded",
          "<< /Font << /H << /Type /Font /Subtype /Type1 /BaseFont /X /FontDescriptor << /FontFile 8 0 R >> >> >> >>",
          {stream("", "%!PS")}, "0.001 0 0 0.001 0 0", zorType3Bounds(), false, nullptr, false, false},
+        {"Type 3 font inside", "<< /Font << /T << /Type /Font /Subtype /Type3 >> >> >>", {}, "0.001 0 0 0.001 0 0",
+         zorType3Bounds(), false, nullptr, false, true},
         {"interpolated picture", "<< /XObject << /Im 8 0 R >> >>", {stream(image + "/Interpolate true", "x")},
          "0.001 0 0 0.001 0 0", zorType3Bounds(), false, nullptr, false, true},
         {"LZW picture", "<< /XObject << /Im 8 0 R >> >>", {stream(image + "/Filter /LZWDecode", "x")},
@@ -189,6 +191,9 @@ TEST_F(Type3Procedures, PageResourcesGoWithAFontOnlyWhereItsProceduresUseThem)
         {"500 0 d0 BT /F 1000 Tf (x) Tj ET", true},
         {"500 0 d0 0 0 10 10 re f", false},
         {"500 0 0 0 8 8 d1 BI /IM true /W 8 /H 1 /BPC 1 ID Do/Tf\x01 EI", false},
+        // Compressed picture data that holds "EI" and operators.
+        {"500 0 0 0 8 8 d1 BI /IM true /W 8 /H 1 /BPC 1 /F /Fl ID \x01 EI cs \x02Do EI Q", false},
+        {"500 0 d0 /P cs /P scn 0 0 5 5 re f", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.glyph);
