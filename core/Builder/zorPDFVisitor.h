@@ -261,9 +261,9 @@ public:
     // output resources with strings).
     bool writeTextUsingType3Procedures(zorTextObject* text, zorAFPFont* font);
     // What the input's placement of a text's glyphs does beyond its size
-    // (points) and rotation, as a matrix k (a b c d); false when the text
-    // does not say.
-    static bool type3Residual(zorTextObject* text, double size, double k[4]);
+    // (points) and rotation (degrees), as a matrix k (a b c d); false when
+    // the text does not say.
+    static bool type3Residual(zorTextObject* text, double size, double rotation, double k[4]);
     // A text of PDF input whose font the input embeds as a Type 1 or a
     // compact (CFF, bare or inside OpenType) program: shown in that program,
     // carried as it is, by the input's own codes (a simple font with the

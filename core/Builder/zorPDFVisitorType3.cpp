@@ -50,6 +50,8 @@ std::string number(double v)
 
 // One font of the output made of a Type 3 font of the input.
 struct OwnType3Font {
+    // The input's font, kept while its procedures are referred to here.
+    std::shared_ptr<const zorType3Procedures> input;
     std::string name;
     std::string matrix, bbox, widths;
     std::vector<uint16_t> measured; // thousandths of the size, as the library measures
@@ -74,7 +76,7 @@ public:
 // device turned back to points upwards) against the output's (size and
 // horizontal scaling along the rotation). Null matrix when the text gives
 // none to judge by.
-bool zorPDFVisitor::type3Residual(zorTextObject* text, double size, double k[4])
+bool zorPDFVisitor::type3Residual(zorTextObject* text, double size, double rotation, double k[4])
 {
     const double* tm = text->getTextMatrix();
     const double* ctm = text->getCTM();
@@ -93,7 +95,7 @@ bool zorPDFVisitor::type3Residual(zorTextObject* text, double size, double k[4])
     n[1] *= -toPoints;
     n[3] *= -toPoints;
     // Times the turn back by the rotation and the output's size and scaling.
-    const double r = text->getRotation() * M_PI / 180.0;
+    const double r = rotation * M_PI / 180.0;
     const double c = std::cos(r), s = std::sin(r);
     const double back[4] = {c, -s, s, c};
     const double p[4] = {n[0] * back[0] + n[1] * back[2], n[0] * back[1] + n[1] * back[3],
@@ -117,7 +119,8 @@ bool zorPDFVisitor::writeTextUsingType3Procedures(zorTextObject* text, zorAFPFon
     if (base == nullptr || base->getType() != ZOR_REP_TYPE3)
         return false;
     auto* rep = static_cast<zorType3FontRepresentation*>(base);
-    const zorType3Procedures* input = rep->getProcedures();
+    const std::shared_ptr<const zorType3Procedures>& held = rep->getProcedures();
+    const zorType3Procedures* input = held.get();
     // PDF/A holds no transparency, no font it does not embed...; an
     // encrypted output would carry the strings of the copied objects in the
     // clear.
@@ -137,8 +140,19 @@ bool zorPDFVisitor::writeTextUsingType3Procedures(zorTextObject* text, zorAFPFon
         if (std::isfinite(exact) && exact > 0.01 && exact < 1e5)
             size = exact;
     }
+    // The baseline's direction as the input has it (the text's rotation is
+    // kept to right angles).
+    double rotation = text->getRotation();
+    if (tm != nullptr && ctm != nullptr) {
+        const double dx = tm[0] * ctm[0] + tm[1] * ctm[2], dy = tm[0] * ctm[1] + tm[1] * ctm[3];
+        if ((dx != 0 || dy != 0) && std::isfinite(dx) && std::isfinite(dy)) {
+            rotation = std::round(std::atan2(-dy, dx) * 180.0 / M_PI * 1000) / 1000;
+            if (rotation < 0)
+                rotation += 360;
+        }
+    }
     double k[4] = {1, 0, 0, 1};
-    if (!type3Residual(text, size, k))
+    if (!type3Residual(text, size, rotation, k))
         k[0] = 1, k[1] = 0, k[2] = 0, k[3] = 1;
     const bool plain = std::fabs(k[0] - 1) < 2e-3 && std::fabs(k[1]) < 2e-3 && std::fabs(k[2]) < 2e-3 &&
                        std::fabs(k[3] - 1) < 2e-3;
@@ -168,6 +182,7 @@ bool zorPDFVisitor::writeTextUsingType3Procedures(zorTextObject* text, zorAFPFon
             return false;
         }
         auto f = std::make_unique<OwnType3Font>();
+        f->input = held;
         std::string unique;
         for (const char* c = rep->getUniqueId(); c != nullptr && *c != '\0'; ++c)
             if (std::isalnum(static_cast<unsigned char>(*c)))
@@ -261,7 +276,7 @@ bool zorPDFVisitor::writeTextUsingType3Procedures(zorTextObject* text, zorAFPFon
     const float width = zpdf_stringWidth(pdfDoc, bytes, length) / 72 * resolutionOut;
     if (isPresentable(text) > 0) {
         zpdf_textAligned(pdfDoc, 0, bytes, length, coordinateSystem->getNativeXPos(), coordinateSystem->getNativeYPos(),
-                         text->getRotation());
+                         static_cast<float>(rotation));
         checkLibraryCall("writeTextUsingType3Procedures()->zpdf_textAligned()");
     }
     coordinateSystem->incrementIValue(width);

@@ -30,7 +30,9 @@ maker: pages that each try one thing readers of PDFs get wrong.
                  bullet from a picture and a dash as a path; lines at
                  several sizes, one horizontally scaled, one spaced, one
                  in a second Type 3 font set at size 1 with its size in
-                 its matrix (as pdfTeX sets its bitmap fonts)
+                 its matrix (as pdfTeX sets its bitmap fonts), and lines
+                 turned, upside down, stretched and slanted by their text
+                 matrix
 
 Usage: make-sweep-pdfs.py FOLDER
 Prints the names of the files made; a file whose fonts or programs are
@@ -480,6 +482,13 @@ TYPE3_LINES = [  # (font, size, Tz, Tc, text); '*' is the bullet picture, '-' th
     ("F1", 12, 100, 2, "Spaced letters of the glyph font"),
     ("F2", 14, 100, 0, "Size one with the size in the matrix"),
 ]
+# Lines placed by their text matrix: turned, upside down, stretched, slanted.
+TYPE3_PLACED = [
+    ("F1", 16, "0.866 0.5 -0.5 0.866 300 420", "Thirty degrees up"),
+    ("F1", 14, "1 0 0 -1 72 380", "Upside down glyphs"),
+    ("F1", 14, "2 0 0 1 72 330", "Stretched wide"),
+    ("F2", 1, "12 0 3 12 72 290", "Slanted text"),
+]
 
 
 def type3_page():
@@ -540,6 +549,8 @@ def type3_page():
         shown = 1 if font == "F2" else size
         content += "BT /%s %d Tf %d Tz %g Tc 72 %d Td (%s) Tj ET\n" % (font, shown, tz, tc, y, text)
         y -= 40
+    for font, size, matrix, text in TYPE3_PLACED:
+        content += "BT /%s %d Tf %s Tm (%s) Tj ET\n" % (font, size, matrix, text)
     objs[4] = ("<<", content.encode())
     objs[3] = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R " \
               "/Resources << /Font << /F1 5 0 R /F2 6 0 R >> >> >>"

@@ -398,3 +398,15 @@ std::shared_ptr<const zorType3Procedures> zorReadType3Procedures(XRef* xref, Gfx
     }
     return out;
 }
+
+size_t zorType3BytesOf(const zorType3Procedures* procedures)
+{
+    if (procedures == nullptr)
+        return 0;
+    size_t bytes = procedures->resources.size();
+    for (const auto& p : procedures->procedures)
+        bytes += p.first.size() + p.second.size();
+    for (const auto& o : procedures->objects)
+        bytes += o.text.size() + o.data.size();
+    return bytes;
+}

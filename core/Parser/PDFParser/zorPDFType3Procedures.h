@@ -33,4 +33,7 @@ std::shared_ptr<const zorType3Procedures> zorReadType3Procedures(XRef* xref, Gfx
                                                                  std::string* reason,
                                                                  const zorType3Bounds& bounds = zorType3Bounds());
 
+// The bytes a font read whole holds (0 for none).
+size_t zorType3BytesOf(const zorType3Procedures* procedures);
+
 #endif

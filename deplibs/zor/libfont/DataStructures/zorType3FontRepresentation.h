@@ -81,7 +81,7 @@ public:
     double* getFontBBox() const { return fontBBox; }
     // The font as a PDF writer takes it over; null where it cannot be.
     void setProcedures(std::shared_ptr<const zorType3Procedures> p) { procedures = std::move(p); }
-    const zorType3Procedures* getProcedures() const { return procedures.get(); }
+    const std::shared_ptr<const zorType3Procedures>& getProcedures() const { return procedures; }
 
 private:
     zorString* encodeStream;
