@@ -210,6 +210,11 @@ bool zorPDFVisitor::writeTextUsingType3Procedures(zorTextObject* text, zorAFPFon
             lastCode = code;
         }
         f->unicodes.assign(static_cast<size_t>(span), -1);
+        // A code shown without a glyph of its own shows .notdef, which
+        // PDF/A asks the font to hold (it draws nothing).
+        if (input->procedures.count(".notdef") == 0)
+            f->procedures.push_back({const_cast<char*>(".notdef"),
+                                     reinterpret_cast<unsigned char*>(const_cast<char*>("0 0 d0")), 6});
         for (const auto& p : input->procedures)
             f->procedures.push_back({const_cast<char*>(p.first.c_str()),
                                      reinterpret_cast<unsigned char*>(const_cast<char*>(p.second.data())),

@@ -337,26 +337,32 @@ std::shared_ptr<const zorType3Procedures> zorReadType3Procedures(XRef* xref, Gfx
         out->bbox[i] = v.isNum() && std::isfinite(v.getNum()) ? v.getNum() : 0;
     }
 
-    // Codes, widths and glyph names, over the codes the font gives widths
-    // for (all when it gives none).
+    // Widths and glyph names of every code: a code beyond those the font
+    // gives widths for advances by nothing, but may still be shown (and
+    // read: the text layer gives it its letter).
     Object firstChar = fontDict->lookup("FirstChar");
     Object lastChar = fontDict->lookup("LastChar");
-    out->first = firstChar.isInt() && firstChar.getInt() >= 0 && firstChar.getInt() <= 255 ? firstChar.getInt() : 0;
-    out->last = lastChar.isInt() && lastChar.getInt() >= 0 && lastChar.getInt() <= 255 ? lastChar.getInt() : 255;
-    if (out->first > out->last)
+    const int first = firstChar.isInt() && firstChar.getInt() >= 0 && firstChar.getInt() <= 255 ? firstChar.getInt() : 0;
+    const int last = lastChar.isInt() && lastChar.getInt() >= 0 && lastChar.getInt() <= 255 ? lastChar.getInt() : 255;
+    if (first > last)
         return refuse("it has no codes");
+    out->first = 0;
+    out->last = 255;
     Object widths = fontDict->lookup("Widths");
     char** names = simple->getEncoding();
     Dict* charProcs = simple->getCharProcs();
     if (charProcs == nullptr)
         return refuse("it has no procedures");
     size_t spent = 0;
-    for (int code = out->first; code <= out->last; ++code) {
-        double w = simple->getWidth(static_cast<unsigned char>(code)) / out->matrix[0];
-        if (widths.isArray() && code - out->first < widths.arrayGetLength()) {
-            Object v = widths.arrayGet(code - out->first);
-            if (v.isNum() && std::isfinite(v.getNum()))
-                w = v.getNum();
+    for (int code = 0; code <= 255; ++code) {
+        double w = 0;
+        if (code >= first && code <= last) {
+            w = simple->getWidth(static_cast<unsigned char>(code)) / out->matrix[0];
+            if (widths.isArray() && code - first < widths.arrayGetLength()) {
+                Object v = widths.arrayGet(code - first);
+                if (v.isNum() && std::isfinite(v.getNum()))
+                    w = v.getNum();
+            }
         }
         if (w < 0 || w * out->matrix[0] * 1000 > 65535)
             return refuse("a width is negative or too large");

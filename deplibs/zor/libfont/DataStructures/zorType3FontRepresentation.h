@@ -37,6 +37,7 @@ struct zorType3Procedures {
     };
     double matrix[6] = {0.001, 0, 0, 0.001, 0, 0};
     double bbox[4] = {0, 0, 0, 0};
+    // Every code, 0 to 255: those beyond the input's widths advance by 0.
     int first = 0;
     int last = -1;
     std::vector<double> widths;            // first..last, in glyph space

@@ -88,10 +88,14 @@ TEST_F(Type3Procedures, FontIsReadWholeWithTheObjectsItsResourcesReach)
     ASSERT_NE(nullptr, p) << reason;
     EXPECT_DOUBLE_EQ(0.001, p->matrix[0]);
     EXPECT_EQ(-10, p->bbox[1]);
-    EXPECT_EQ(65, p->first);
-    EXPECT_EQ(67, p->last);
-    EXPECT_EQ((std::vector<double>{500, 612.5, 0}), p->widths);
-    EXPECT_EQ((std::vector<std::string>{"a", "b", ""}), p->glyphNames);
+    // Every code, those beyond the font's widths with none.
+    EXPECT_EQ(0, p->first);
+    EXPECT_EQ(255, p->last);
+    ASSERT_EQ(256u, p->widths.size());
+    EXPECT_EQ((std::vector<double>{0, 500, 612.5, 0, 0}), std::vector<double>(&p->widths[64], &p->widths[69]));
+    ASSERT_EQ(256u, p->glyphNames.size());
+    EXPECT_EQ((std::vector<std::string>{"", "a", "b", "", ""}),
+              std::vector<std::string>(&p->glyphNames[64], &p->glyphNames[69]));
     ASSERT_EQ(2u, p->procedures.size());
     // The procedure as the engine reads it.
     Object proc = doc->getXRef()->fetch(Ref{vmrPdfFirstExtra(1) + 1, 0});
