@@ -30,10 +30,9 @@ maker: pages that each try one thing readers of PDFs get wrong.
                  bullet from a picture and a dash as a path; lines at
                  several sizes, one horizontally scaled, one spaced, one
                  in a second Type 3 font set at size 1 with its size in
-                 its matrix (as pdfTeX sets its bitmap fonts), lines
+                 its matrix (as pdfTeX sets its bitmap fonts), and lines
                  turned, upside down, stretched and slanted by their text
-                 matrix, and codes without glyphs (no name, or beyond the
-                 font's widths)
+                 matrix
 
 Usage: make-sweep-pdfs.py FOLDER
 Prints the names of the files made; a file whose fonts or programs are
@@ -488,7 +487,6 @@ TYPE3_PLACED = [
     ("F1", 16, "0.866 0.5 -0.5 0.866 300 420", "Thirty degrees up"),
     ("F1", 14, "1 0 0 -1 72 380", "Upside down glyphs"),
     ("F1", 14, "2 0 0 1 72 330", "Stretched wide"),
-    ("F1", 12, "1 0 0 1 300 330", "Codes 0 and {|} without glyphs"),
     ("F2", 1, "12 0 3 12 72 290", "Slanted text"),
 ]
 

@@ -1956,6 +1956,49 @@ TEST_F(PdfMakersTest, Type3GlyphImagesKeepTheLinesSpacing)
     expectInkOfInput(ours, path("spaced.pdf"), path(""));
 }
 
+// A Type 3 font's text that shows codes without a glyph of their own (no
+// name in its encoding, or beyond its widths) keeps its words and places
+// in PDF and PDF/A output: the font is written of its own procedures, the
+// codes beyond its widths advance by nothing as readers advance there (not
+// by a blank), and PDF/A holds the .notdef procedure Preflight asks for.
+TEST_F(PdfMakersTest, Type3CodesWithoutGlyphsKeepTheirLettersAndPlaces)
+{
+    const int font = vmrPdfFirstExtra(1);
+    const std::string box = "600 0 d0 50 0 500 700 re f";
+    vmrPdfSpec spec;
+    spec.pages = {"BT /F1 20 Tf 72 700 Td (aa 0 aa {|} aa) Tj ET"};
+    spec.page = "/Resources << /Font << /F1 " + std::to_string(font) + " 0 R >> >>";
+    std::string widths;
+    for (int c = 32; c <= 97; ++c)
+        widths += c == 32 ? "300" : c == 97 ? " 600" : " 0";
+    spec.extra = {"<< /Type /Font /Subtype /Type3 /FontMatrix [0.001 0 0 0.001 0 0] /FontBBox [0 0 600 700] "
+                  "/FirstChar 32 /LastChar 97 /Widths [" + widths + "] /Encoding << /Differences [32 /space 97 /a] >> "
+                  "/CharProcs << /a " + std::to_string(font + 1) + " 0 R /space " + std::to_string(font + 2) +
+                      " 0 R >> >>",
+                  vmrPdfStream(box), vmrPdfStream("300 0 d0")};
+    const std::string bytes = vmrPdf(spec);
+    vmrWriteFile(path("codes.pdf"), std::vector<unsigned char>(bytes.begin(), bytes.end()));
+    const std::string expected = pdftotext(path("codes.pdf"), "codes.expected");
+    for (const char* type : {"-PDF", "-PDFA:B"}) {
+        SCOPED_TRACE(type);
+        zpdfRun("rm -rf '" + path("out") + "'; mkdir '" + path("out") + "'");
+        std::string console;
+        ASSERT_EQ(0, run({"-pdfin", type, "-op:" + path("out"), path("codes.pdf")}, &console)) << console;
+        const std::string ours = path("out/codes.pdf");
+        EXPECT_THAT(zpdfRun("pdffonts '" + ours + "'"), ::testing::ContainsRegex("\nT3P[^ ]* +Type 3"));
+        expectSameWords(expected, pdftotext(ours, "codes.actual"));
+        // Where the last two boxes stand: as far from the first as in the input.
+        const std::string bbox = "pdftotext -bbox '%s' - | grep -o 'xMin=\"[0-9.]*\"' | tail -1";
+        char command[512];
+        std::snprintf(command, sizeof command, bbox.c_str(), path("codes.pdf").c_str());
+        const std::string theirs = zpdfRun(command);
+        std::snprintf(command, sizeof command, bbox.c_str(), ours.c_str());
+        EXPECT_EQ(theirs, zpdfRun(command));
+        if (type[4] == 'A')
+            expectValidPdfA(ours);
+    }
+}
+
 namespace
 {
 
