@@ -264,6 +264,12 @@ public:
     // (points) and rotation (degrees), as a matrix k (a b c d); false when
     // the text does not say.
     static bool type3Residual(zorTextObject* text, double size, double rotation, double k[4]);
+    // A text in a Type 3 font that setType3Font sets (its library result):
+    // spaced as the input's text, shown along the rotation (degrees), the
+    // pen moved on by its width; false, nothing shown, when the font is not
+    // set.
+    bool writeType3Run(zorTextObject* text, zorAFPFont* font, float rotation, const char* caller, const char* setter,
+                       const std::function<int()>& setType3Font);
     // A text of PDF input whose font the input embeds as a Type 1 or a
     // compact (CFF, bare or inside OpenType) program: shown in that program,
     // carried as it is, by the input's own codes (a simple font with the

@@ -15,6 +15,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -32,21 +33,7 @@ namespace {
 // of the glyph images instead.
 const size_t MAX_VARIANTS = 16;
 
-std::string number(double v)
-{
-    if (!std::isfinite(v) || std::fabs(v) < 1e-10)
-        return "0";
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%.10f", v);
-    std::string s = buffer;
-    if (s.find('.') != std::string::npos) {
-        while (s.back() == '0')
-            s.pop_back();
-        if (s.back() == '.')
-            s.pop_back();
-    }
-    return s == "-0" ? "0" : s;
-}
+std::string number(double v) { return zorType3Procedures::numberText(v); }
 
 // One font of the output made of a Type 3 font of the input.
 struct OwnType3Font {
@@ -256,33 +243,47 @@ bool zorPDFVisitor::writeTextUsingType3Procedures(zorTextObject* text, zorAFPFon
     desc.descent = desc.bbox[1];
     desc.flags = 4;
 
+    const char* caller = "writeTextUsingType3Procedures()";
+    return writeType3Run(text, font, static_cast<float>(rotation), caller, "zpdf_setOwnType3Font()", [&]() {
+        return zpdf_setOwnType3Font(pdfDoc, own->name.c_str(), static_cast<float>(size), input->first, input->last,
+                                    own->measured.data(), &desc, own->procedures.data(),
+                                    static_cast<int>(own->procedures.size()), own->differences.c_str(),
+                                    static_cast<int64_t>(own->differences.size()), own->unicodes.data(), &own->own);
+    });
+}
+
+bool zorPDFVisitor::writeType3Run(zorTextObject* text, zorAFPFont* font, float rotation, const char* caller,
+                                  const char* setter, const std::function<int()>& setType3Font)
+{
     assertTextForOutline(text, font);
     const float resolutionOut =
         coordinateSystem->getResolution() != 0 ? static_cast<float>(coordinateSystem->getResolution()) : 240.0f;
+    const float upi = text->getUnitsPerInch() != 0 ? text->getUnitsPerInch() : 1440.0f;
     _zorFloatPoint start = {coordinateSystem->getNativeXPos(), coordinateSystem->getNativeYPos()};
     if (horizontalScaling != 100) {
         zpdf_setHorizontalScaling(pdfDoc, 100);
         horizontalScaling = 100;
     }
     zpdf_beginText(pdfDoc, 0);
-    checkLibraryCall("writeTextUsingType3Procedures()->zpdf_beginText()");
-    int rc = zpdf_setOwnType3Font(pdfDoc, own->name.c_str(), static_cast<float>(size), input->first, input->last,
-                                  own->measured.data(), &desc, own->procedures.data(),
-                                  static_cast<int>(own->procedures.size()), own->differences.c_str(),
-                                  static_cast<int64_t>(own->differences.size()), own->unicodes.data(), &own->own);
-    checkLibraryCall("writeTextUsingType3Procedures()->zpdf_setOwnType3Font()", rc);
+    checkLibraryCall((std::string(caller) + "->zpdf_beginText()").c_str());
+    const int rc = setType3Font();
+    checkLibraryCall((std::string(caller) + "->" + setter).c_str(), rc);
     if (rc != 0) {
         zpdf_endText(pdfDoc);
         return false;
     }
+    const char* bytes = text->getOrgText();
+    const int length = text->getTextLen();
+    // Horizontal scaling, character and word spacing as the input's text
+    // has them (a blank of its codes is code 32 of the font too).
     const bool blanks = zorTextObject::isIncrementSet(text->getVariableSpaceIncrement()) &&
                         std::memchr(bytes, ' ', static_cast<size_t>(length)) != nullptr;
-    const unsigned long flags = setSpacing(text, static_cast<float>(upi), blanks);
+    const unsigned long flags = setSpacing(text, upi, blanks);
     const float width = zpdf_stringWidth(pdfDoc, bytes, length) / 72 * resolutionOut;
     if (isPresentable(text) > 0) {
         zpdf_textAligned(pdfDoc, 0, bytes, length, coordinateSystem->getNativeXPos(), coordinateSystem->getNativeYPos(),
-                         static_cast<float>(rotation));
-        checkLibraryCall("writeTextUsingType3Procedures()->zpdf_textAligned()");
+                         rotation);
+        checkLibraryCall((std::string(caller) + "->zpdf_textAligned()").c_str());
     }
     coordinateSystem->incrementIValue(width);
     endText(flags);

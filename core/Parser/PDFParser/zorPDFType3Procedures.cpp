@@ -21,37 +21,9 @@
 
 namespace {
 
-std::string pdfNumber(double v)
-{
-    if (!std::isfinite(v) || std::fabs(v) < 1e-10)
-        return "0";
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%.10f", v);
-    std::string s = buffer;
-    if (s.find('.') != std::string::npos) {
-        while (!s.empty() && s.back() == '0')
-            s.pop_back();
-        if (!s.empty() && s.back() == '.')
-            s.pop_back();
-    }
-    return s == "-0" ? "0" : s;
-}
+std::string pdfNumber(double v) { return zorType3Procedures::numberText(v); }
 
-std::string pdfNameText(const char* name)
-{
-    std::string out;
-    for (const char* c = name; c != nullptr && *c != '\0'; ++c) {
-        const unsigned char u = static_cast<unsigned char>(*c);
-        if (u > 32 && u < 127 && std::strchr("()<>[]{}/%#@", u) == nullptr) {
-            out.push_back(*c);
-        } else {
-            char hex[4];
-            std::snprintf(hex, sizeof hex, "#%02X", u);
-            out += hex;
-        }
-    }
-    return out;
-}
+std::string pdfNameText(const char* name) { return zorType3Procedures::nameText(name); }
 
 bool nameIs(const Object& o, const char* name) { return o.isName() && std::strcmp(o.getName(), name) == 0; }
 

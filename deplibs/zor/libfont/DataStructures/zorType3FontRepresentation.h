@@ -4,7 +4,10 @@
 #ifndef ZORTYPE3FONTREPRESENTATION_H
 #define ZORTYPE3FONTREPRESENTATION_H
 
+#include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <string>
@@ -49,6 +52,40 @@ struct zorType3Procedures {
     // file must not hold (transparency, fonts not embedded, LZW, ...).
     bool hasStrings = false;
     bool pdfaUnfit = false;
+
+    // A name as written here (no slash; '@' among the characters written
+    // as #xx), and a number as a PDF writes it (no exponent, no trailing
+    // zeros).
+    static std::string nameText(const char* name)
+    {
+        std::string out;
+        for (const char* c = name; c != nullptr && *c != '\0'; ++c) {
+            const unsigned char u = static_cast<unsigned char>(*c);
+            if (u > 32 && u < 127 && std::strchr("()<>[]{}/%#@", u) == nullptr) {
+                out.push_back(*c);
+            } else {
+                char hex[4];
+                std::snprintf(hex, sizeof hex, "#%02X", u);
+                out += hex;
+            }
+        }
+        return out;
+    }
+    static std::string numberText(double v)
+    {
+        if (!std::isfinite(v) || std::fabs(v) < 1e-10)
+            return "0";
+        char buffer[64];
+        std::snprintf(buffer, sizeof buffer, "%.10f", v);
+        std::string s = buffer;
+        if (s.find('.') != std::string::npos) {
+            while (s.back() == '0')
+                s.pop_back();
+            if (s.back() == '.')
+                s.pop_back();
+        }
+        return s == "-0" ? "0" : s;
+    }
 };
 
 class zorType3FontRepresentation : public zorFontRepresentation {
