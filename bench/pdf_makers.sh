@@ -19,8 +19,9 @@
 # formulas in embedded Type 1 programs with pieces of an embedded Symbol,
 # ReportLab's superscripts and subscripts, an OCR'd scan's invisible text,
 # spacing and scaling, a file with bookmarks read from page 2 to 4 (-pp:2-4,
-# judged against those pages of the input), cairo's CID-keyed CFF fonts and
-# a heading set letter by letter.
+# judged against those pages of the input), cairo's CID-keyed CFF fonts,
+# whole CID-keyed CFF programs shown by CID and a heading set letter by
+# letter.
 # Further columns judge the PDF output's pictures against the input's
 # (pdftoppm at 60 pels an inch, tests/support/ink-match.py), and the PNG
 # output's against pdftoppm's grey picture of the input at 150 (PNG_DPI):
@@ -146,7 +147,7 @@ done
 judge pdftex "$folder"/pdftex/*.pdf
 ls "$folder"/man/*.pdf >/dev/null 2>&1 && judge man "$folder"/man/*.pdf
 ls "$folder"/eqn/*.pdf >/dev/null 2>&1 && judge eqn "$folder"/eqn/*.pdf
-for page in math super ocr spacing cidcff letterspaced cff; do
+for page in math super ocr spacing cidcff cidwhole letterspaced cff; do
   [ -s "$folder/sweep/$page.pdf" ] && judge "$page" "$folder/sweep/$page.pdf"
 done
 [ -s "$folder/sweep/outline.pdf" ] && RANGE=2-4 judge "outline -pp" "$folder/sweep/outline.pdf"

@@ -14,12 +14,7 @@
 
 void xpdf_decodeShownString(const GfxFont* font, const GooString* text, zorShownChars& out)
 {
-    out.codePoints.clear();
-    out.charIDs.clear();
-    out.unicodes.clear();
-    out.moreUnicodes.clear();
-    out.advances.clear();
-    out.spacedByWords.clear();
+    out.clear();
     if (font == nullptr || text == nullptr)
         return;
     const char* p = text->c_str();
@@ -41,21 +36,27 @@ void xpdf_decodeShownString(const GfxFont* font, const GooString* text, zorShown
             n = 1; // never stall on a decoder that consumed nothing
         if (n > left)
             n = left;
-        const unsigned char* b = reinterpret_cast<const unsigned char*>(p);
-        unsigned int packed = b[0];
-        if (n <= 4)
-            for (int i = 1; i < n; ++i)
-                packed = (packed << 8) | b[i];
-        out.codePoints.push_back(packed);
-        out.charIDs.push_back(static_cast<unsigned int>(code));
-        out.unicodes.push_back(uLen > 0 && u != nullptr ? static_cast<unsigned int>(u[0]) : 0u);
-        for (int i = 1; u != nullptr && i < uLen; ++i)
-            out.moreUnicodes.emplace_back(out.unicodes.size() - 1, static_cast<unsigned int>(u[i]));
-        out.advances.push_back(font->getWMode() == 1 ? dy : dx);
-        out.spacedByWords.push_back(n == 1 && *p == ' ');
+        xpdf_appendShownChar(font, out, p, n, code, u, uLen, dx, dy);
         p += n;
         left -= n;
     }
+}
+
+void xpdf_appendShownChar(const GfxFont* font, zorShownChars& out, const char* p, int n, unsigned int code,
+                          const unsigned int* u, int uLen, double dx, double dy)
+{
+    const unsigned char* b = reinterpret_cast<const unsigned char*>(p);
+    unsigned int packed = b[0];
+    if (n <= 4)
+        for (int i = 1; i < n; ++i)
+            packed = (packed << 8) | b[i];
+    out.codePoints.push_back(packed);
+    out.charIDs.push_back(code);
+    out.unicodes.push_back(uLen > 0 && u != nullptr ? u[0] : 0u);
+    for (int i = 1; u != nullptr && i < uLen; ++i)
+        out.moreUnicodes.emplace_back(out.unicodes.size() - 1, u[i]);
+    out.advances.push_back(font->getWMode() == 1 ? dy : dx);
+    out.spacedByWords.push_back(n == 1 && *p == ' ');
 }
 
 namespace {

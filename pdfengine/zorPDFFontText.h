@@ -37,10 +37,25 @@ struct zorShownChars {
     std::vector<bool> spacedByWords;
 
     size_t size() const { return codePoints.size(); }
+    // Empties every list, keeping its room.
+    void clear()
+    {
+        codePoints.clear();
+        charIDs.clear();
+        unicodes.clear();
+        moreUnicodes.clear();
+        advances.clear();
+        spacedByWords.clear();
+    }
 };
 
 // Decodes text with font into its characters; any length.
 void xpdf_decodeShownString(const GfxFont* font, const GooString* text, zorShownChars& out);
+// Appends to out the character that font's decoder read from the n bytes
+// at p (n at least 1): its code, its Unicode values and its advances, as
+// xpdf_decodeShownString keeps each character.
+void xpdf_appendShownChar(const GfxFont* font, zorShownChars& out, const char* p, int n, unsigned int code,
+                          const unsigned int* u, int uLen, double dx, double dy);
 
 // What a font's dictionary says about its widths and encoding.
 struct zorPDFFontFlags {

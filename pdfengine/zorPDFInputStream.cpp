@@ -38,21 +38,6 @@ bool inflatesHere(const Object& dict)
     return !subtype.isName("Image");
 }
 
-// Inflated bytes of a stream that are not kept: freed with the stream.
-class OwnedBytes : public MemStream {
-public:
-    OwnedBytes(char* bytes, size_t length, Object&& dict)
-        : MemStream(bytes, 0, static_cast<Goffset>(length), std::move(dict)), owned(bytes)
-    {
-    }
-    ~OwnedBytes() override { gfree(owned); }
-    OwnedBytes(const OwnedBytes&) = delete;
-    OwnedBytes& operator=(const OwnedBytes&) = delete;
-
-private:
-    char* owned;
-};
-
 // The input from an offset to its end, as the engine reads an object: the
 // streams its parser makes of it are made by the input.
 template <class Base, class Input> class InputView : public Base {
@@ -60,11 +45,6 @@ public:
     template <class Bytes>
     InputView(Input* input, Bytes bytes, Goffset start, Goffset length, Object&& dict)
         : Base(bytes, start, length, std::move(dict)), owner(input)
-    {
-    }
-    template <class Bytes>
-    InputView(Input* input, Bytes bytes, Goffset start, bool limited, Goffset length, Object&& dict)
-        : Base(bytes, start, limited, length, std::move(dict)), owner(input)
     {
     }
     Stream* makeSubStream(Goffset start, bool limited, Goffset length, Object&& dict) override
@@ -76,7 +56,149 @@ private:
     Input* owner;
 };
 
+// The file from an offset to its end, as the engine reads an object, read
+// through the file's kept blocks; the streams its parser makes of it are
+// made by the input, as from the file itself.
+class BlockFileView : public BaseStream {
+public:
+    BlockFileView(zorPDFFileInputStream* input, zorPDFFileBlocks* blocks, Goffset start, Object&& dict)
+        : BaseStream(std::move(dict), blocks->getLength() - start), owner(input), blocks(blocks), start(start),
+          offset(start)
+    {
+    }
+    BaseStream* copy() override { return new BlockFileView(owner, blocks, start, dict.copy()); }
+    Stream* makeSubStream(Goffset subStart, bool limited, Goffset subLength, Object&& subDict) override
+    {
+        return owner->makeSubStream(subStart, limited, subLength, std::move(subDict));
+    }
+    StreamKind getKind() const override { return strFile; }
+    void reset() override
+    {
+        savePos = getPos();
+        saved = true;
+        seek(start);
+    }
+    void close() override
+    {
+        if (saved) {
+            seek(savePos);
+            saved = false;
+        }
+    }
+    int getChar() override { return (next >= end && !fill()) ? EOF : *next++; }
+    int lookChar() override { return (next >= end && !fill()) ? EOF : *next; }
+    Goffset getPos() override { return block ? block->start + (next - block->bytes.data()) : offset; }
+    void setPos(Goffset pos, int dir) override
+    {
+        // From the end of the file when dir is negative, as the engine's
+        // own file streams do.
+        const Goffset size = blocks->getLength();
+        if (dir >= 0)
+            seek(pos);
+        else
+            seek(pos > size ? 0 : size - pos);
+    }
+    Goffset getStart() override { return start; }
+    void moveStart(Goffset delta) override
+    {
+        start += delta;
+        length -= delta;
+        seek(start);
+    }
+    int getUnfilteredChar() override { return getChar(); }
+    void unfilteredReset() override { reset(); }
+
+private:
+    bool hasGetChars() override { return true; }
+    int getChars(int count, unsigned char* buffer) override
+    {
+        int done = 0;
+        while (done < count && (next < end || fill())) {
+            const int n = static_cast<int>(std::min<Goffset>(end - next, count - done));
+            std::copy(next, next + n, buffer + done);
+            next += n;
+            done += n;
+        }
+        return done;
+    }
+    // The block is read when a byte is.
+    void seek(Goffset pos)
+    {
+        block.reset();
+        offset = pos < 0 ? 0 : pos;
+        next = end = nullptr;
+    }
+    bool fill()
+    {
+        offset = getPos();
+        block = blocks->at(offset);
+        if (!block) {
+            next = end = nullptr;
+            return false;
+        }
+        next = block->bytes.data() + (offset - block->start);
+        end = block->bytes.data() + block->length;
+        return true;
+    }
+
+    zorPDFFileInputStream* owner;
+    zorPDFFileBlocks* blocks;
+    Goffset start;
+    // The position while no block is held.
+    Goffset offset;
+    Goffset savePos = 0;
+    bool saved = false;
+    std::shared_ptr<const zorPDFFileBlocks::Block> block;
+    const unsigned char* next = nullptr;
+    const unsigned char* end = nullptr;
+};
+
 } // namespace
+
+std::shared_ptr<const zorPDFFileBlocks::Block> zorPDFFileBlocks::at(Goffset pos)
+{
+    if (pos < 0 || pos >= fileLength)
+        return nullptr;
+    const Goffset first = pos - pos % static_cast<Goffset>(BLOCK);
+    for (size_t i = 0; i < kept.size(); ++i) {
+        if (kept[i]->start == first) {
+            std::rotate(kept.begin(), kept.begin() + static_cast<std::ptrdiff_t>(i),
+                        kept.begin() + static_cast<std::ptrdiff_t>(i) + 1);
+            return kept.front();
+        }
+    }
+    // The least recently used block is read over unless a stream still
+    // holds it.
+    std::shared_ptr<Block> block;
+    if (kept.size() >= KEPT) {
+        if (kept.back().use_count() == 1)
+            block = kept.back();
+        kept.pop_back();
+    }
+    if (!block)
+        block = std::make_shared<Block>();
+    block->start = -1;
+    const size_t length = static_cast<size_t>(std::min<Goffset>(BLOCK, fileLength - first));
+    block->bytes.resize(length);
+    size_t done = 0;
+    while (done < length) {
+        const int got = file->read(reinterpret_cast<char*>(block->bytes.data() + done), static_cast<int>(length - done),
+                                   first + static_cast<Goffset>(done));
+        if (got <= 0)
+            break;
+        done += static_cast<size_t>(got);
+    }
+    ++readCount;
+    // A file cut short since it was opened ends where it ends now.
+    if (done == 0)
+        return nullptr;
+    block->start = first;
+    block->length = done;
+    kept.insert(kept.begin(), block);
+    if (pos - first >= static_cast<Goffset>(done))
+        return nullptr;
+    return block;
+}
 
 // Kept bytes served: they stay while the stream lives, whether or not they
 // are still kept.
@@ -151,29 +273,44 @@ Stream* zorPDFInflatedStreams::make(Goffset start, Goffset length, Object& dict)
         found->second.page = pages;
         return new SharedBytes(found->second.bytes, found->second.length, std::move(dict));
     }
-    Inflated made{};
-    if (!inflate(start, length, made)) {
-        if (refused.size() >= SEEN_LIMIT)
-            refused.clear();
-        refused.insert(key);
-        return nullptr;
+    // The stream inflated last, asked for again at once (a page's contents:
+    // measured before the page is drawn, then drawn), is not inflated again.
+    std::shared_ptr<char> bytes;
+    size_t madeLength = 0;
+    if (last.bytes && last.key == key) {
+        bytes = std::move(last.bytes);
+        madeLength = last.length;
+        last = Last{};
+    } else {
+        Inflated made{};
+        if (!inflate(start, length, made)) {
+            if (refused.size() >= SEEN_LIMIT)
+                refused.clear();
+            refused.insert(key);
+            return nullptr;
+        }
+        ++inflatedCount;
+        bytes.reset(made.bytes, gfree);
+        madeLength = made.length;
     }
-    ++inflatedCount;
     served();
     // Kept from the second time on, while the kept bytes stay in bounds.
     if (seen.size() >= SEEN_LIMIT)
         seen.clear();
-    if (!seen.insert(key).second && keptBytes + made.length <= KEPT_LIMIT) {
-        std::shared_ptr<char> bytes(made.bytes, gfree);
-        kept.emplace(key, Kept{bytes, made.length, pages});
-        keptBytes += made.length;
-        return new SharedBytes(std::move(bytes), made.length, std::move(dict));
+    if (!seen.insert(key).second && keptBytes + madeLength <= KEPT_LIMIT) {
+        kept.emplace(key, Kept{bytes, madeLength, pages});
+        keptBytes += madeLength;
+    } else if (madeLength <= LAST_LIMIT) {
+        last = Last{key, bytes, madeLength};
+    } else {
+        last = Last{};
     }
-    return new OwnedBytes(made.bytes, made.length, std::move(dict));
+    return new SharedBytes(std::move(bytes), madeLength, std::move(dict));
 }
 
 void zorPDFInflatedStreams::endPage()
 {
+    last = Last{};
     for (auto entry = kept.begin(); entry != kept.end();)
         if (entry->second.page + 1 < pages) {
             keptBytes -= entry->second.length;
@@ -222,7 +359,7 @@ zorPDFFileInputStream* zorPDFFileInputStream::open(const char* path)
 
 zorPDFFileInputStream::zorPDFFileInputStream(GooFile* opened, Goffset length)
     : FileStream(opened, 0, false, length, Object(objNull)), zorPDFInflatingInput(readPiece, this), file(opened),
-      fileLength(length)
+      fileLength(length), blocks(opened, length)
 {
 }
 
@@ -253,11 +390,12 @@ const unsigned char* zorPDFFileInputStream::readPiece(void* self, Goffset start,
 
 Stream* zorPDFFileInputStream::makeSubStream(Goffset start, bool limited, Goffset length, Object&& dict)
 {
-    if (!inflating || start < 0 || start >= fileLength)
+    if (start < 0 || start >= fileLength)
         return FileStream::makeSubStream(start, limited, length, std::move(dict));
     if (!limited)
-        return new InputView<FileStream, zorPDFFileInputStream>(this, file, start, false, fileLength - start,
-                                                                   std::move(dict));
+        return new BlockFileView(this, &blocks, start, std::move(dict));
+    if (!inflating)
+        return FileStream::makeSubStream(start, limited, length, std::move(dict));
     Stream* made = streams.make(start, std::min(length, fileLength - start), dict);
     // A large piece read for inflating is not kept for the next.
     if (piece.capacity() > PIECE_KEPT) {

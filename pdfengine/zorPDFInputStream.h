@@ -66,6 +66,14 @@ private:
         size_t length;
         unsigned long page;
     };
+    // The stream inflated last and not kept, held until the next is made
+    // or the page ends, when no larger than this.
+    enum : size_t { LAST_LIMIT = 1u << 20 };
+    struct Last {
+        std::pair<Goffset, Goffset> key{-1, -1};
+        std::shared_ptr<char> bytes;
+        size_t length = 0;
+    };
     // The inflated bytes of start..start+length (malloc'd), or false.
     bool inflate(Goffset start, Goffset length, Inflated& out);
 
@@ -75,6 +83,7 @@ private:
     std::set<std::pair<Goffset, Goffset>> seen;
     std::set<std::pair<Goffset, Goffset>> refused;
     std::map<std::pair<Goffset, Goffset>, Kept> kept;
+    Last last;
     size_t keptBytes = 0;
     unsigned long pages = 0;
     long inflatedCount = 0;
@@ -120,6 +129,38 @@ private:
     Goffset inputLength;
 };
 
+// The last blocks read of a file, so that an object read near one read
+// before costs no call to the system: the engine reads every object it
+// fetches through a stream of its own, a few hundred bytes at a time, and
+// reads the same places again (a page's dictionary, its fonts, the lengths
+// of its streams) many times over.
+class zorPDFFileBlocks {
+public:
+    enum : size_t { BLOCK = 16u << 10, KEPT = 8 };
+    struct Block {
+        Goffset start = -1;
+        size_t length = 0;
+        std::vector<unsigned char> bytes;
+    };
+
+    zorPDFFileBlocks(GooFile* file, Goffset length) : file(file), fileLength(length) { }
+
+    // The block that holds the byte at pos, from pos on to the end of its
+    // block; null at the end of the file or when it cannot be read. A block
+    // stays while the caller holds it.
+    std::shared_ptr<const Block> at(Goffset pos);
+    Goffset getLength() const { return fileLength; }
+    // Blocks read from the file so far.
+    long getReadCount() const { return readCount; }
+
+private:
+    GooFile* file;
+    Goffset fileLength;
+    // The most recently used first.
+    std::vector<std::shared_ptr<Block>> kept;
+    long readCount = 0;
+};
+
 // The same over a file read in place, a piece at a time: memory does not grow
 // with the size of the file. The stream owns the file.
 class zorPDFFileInputStream : public FileStream, public zorPDFInflatingInput {
@@ -132,12 +173,16 @@ public:
 
     Stream* makeSubStream(Goffset start, bool limited, Goffset length, Object&& dict) override;
 
+    // Blocks of the file read for the objects the engine fetched.
+    long getBlocksRead() const { return blocks.getReadCount(); }
+
 private:
     zorPDFFileInputStream(GooFile* file, Goffset length);
     static const unsigned char* readPiece(void* self, Goffset start, size_t length);
 
     GooFile* file;
     Goffset fileLength;
+    zorPDFFileBlocks blocks;
     // The compressed bytes of the stream being inflated; a buffer up to
     // this size serves the next stream too.
     enum : size_t { PIECE_KEPT = 1u << 20 };

@@ -650,10 +650,10 @@ void zorGDImplementor::writeLine(_zorFloatPoint from, _zorFloatPoint to, zorGrap
     const float mapped = mapValue(width);
     const int thickness = strokeThickness(mapped, true);
     int x1 = static_cast<int>(a.x), y1 = static_cast<int>(a.y), x2 = static_cast<int>(b.x), y2 = static_cast<int>(b.y);
-    // GD centres a thick line on its points; a rule grows from its edge,
-    // the other way for a negative width (a filled bar of PDF input drawn
-    // from its top edge).
-    if (thickness > 1) {
+    // GD centres a thick line on its points, as a drawing's lines are; a
+    // rule grows from its edge, the other way for a negative width (a
+    // filled bar of PDF input drawn from its top edge).
+    if (thickness > 1 && (type == LT_PTOCA_RULE || mapped < 0)) {
         const int half = mapped < 0 ? std::min(-1, static_cast<int>(mapped) / 2)
                                     : std::max(1, static_cast<int>(mapped) / 2);
         if (y1 == y2) {

@@ -27,8 +27,10 @@
 #ifndef ZORPDFVISITOR_H
 #define ZORPDFVISITOR_H
 
+#include <array>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -483,8 +485,9 @@ public:
     // The object's tag classification id; 0 when it has none.
     int getTagClassificationId(zorGraphicObject* object);
     // How an object writer brackets its object: texts share the sequence of
-    // their tag id, images and containers open one each, the other kinds
-    // only end the open sequence when tagged.
+    // their tag id, images and containers open one each; the other kinds
+    // (lines, areas, drawings) share the sequence of a figure they are
+    // tagged into and are artifacts otherwise.
     enum MarkedContentRule { MARK_SHARED, MARK_EACH, MARK_ARTIFACT_ONLY };
     // With universal accessibility on: an untagged object goes into the
     // shared artifact sequence, a tagged one into its own MCID sequence.
@@ -698,6 +701,11 @@ protected:
     // The figure whose picture is being painted collects its box; a
     // trimmed area's clip met meanwhile cuts it.
     bool figureBoxOpen = false;
+    // The marked-content id of a content block's figure whose box is being
+    // collected (-1: none or a figure of the page's own tagging), and the
+    // boxes painted so far under each such id on the page, in points.
+    int64_t blockFigureId = -1;
+    std::map<int64_t, std::array<float, 4>> blockFigureBoxes;
     bool figureClipSet = false;
     float figureClip[4] = {0, 0, 0, 0};
     void closeFigureBox();

@@ -126,6 +126,8 @@ void zorPDFVisitor::initializePage(zorPage* page)
     ownTagging = universalAccessibility && page->getTaggedObjectMap().empty();
     ownElements.clear();
     nextOwnId = 0;
+    blockFigureBoxes.clear();
+    blockFigureId = -1;
     // A page's bookmarks point to it as the file numbers it.
     if (zorLinkedList<zorPDFBookMark>* list = page->getBookmarkList()) {
         page->setBookmarkListToNULL();

@@ -106,7 +106,9 @@ void zorPDFVisitor::closeFigureBox()
     const bool painted = zpdf_endPaintBox(pdfDoc, box) != 0;
     const bool clipped = figureClipSet;
     figureClipSet = false;
-    if (!painted || ownElements.empty() || !ownElements.back().figure)
+    const int64_t blockFigure = blockFigureId;
+    blockFigureId = -1;
+    if (!painted)
         return;
     if (clipped) {
         box[0] = std::max(box[0], figureClip[0]);
@@ -116,6 +118,21 @@ void zorPDFVisitor::closeFigureBox()
         if (box[2] < box[0] || box[3] < box[1])
             return;
     }
+    if (blockFigure >= 0) {
+        // A content block's figure may be painted in several sequences of
+        // its id: its box covers them all.
+        auto found = blockFigureBoxes.find(blockFigure);
+        if (found == blockFigureBoxes.end()) {
+            blockFigureBoxes[blockFigure] = {box[0], box[1], box[2], box[3]};
+        } else {
+            std::array<float, 4>& was = found->second;
+            was = {std::min(was[0], box[0]), std::min(was[1], box[1]), std::max(was[2], box[2]),
+                   std::max(was[3], box[3])};
+        }
+        return;
+    }
+    if (ownElements.empty() || !ownElements.back().figure)
+        return;
     OwnElement& figure = ownElements.back();
     figure.boxed = true;
     std::copy(box, box + 4, figure.box);
@@ -237,17 +254,24 @@ void zorPDFVisitor::markContent(zorGraphicObject* object, MarkedContentRule rule
         beginArtifact();
         return;
     }
-    if (rule == MARK_ARTIFACT_ONLY) {
-        endMarkedContent();
-        return;
-    }
-    if (rule == MARK_SHARED && markedContentOpen && markedContentId == id)
-        return;
-    endMarkedContent();
     const unsigned classification = static_cast<unsigned>(getTagClassificationId(object));
     const unsigned kind = classification >> 24;
     const unsigned mark = (classification >> 8) & 0xFFFF;
     const unsigned element = classification & 0xFF;
+    if (rule == MARK_ARTIFACT_ONLY) {
+        // A line, area or drawing tagged into a figure is part of it (its
+        // box too); tagged into text, it is an artifact: content in no
+        // sequence would be neither real nor artifact.
+        if (kind != KIND_ILLUSTRATION || element != 1) {
+            beginArtifact();
+            return;
+        }
+        if (markedContentOpen && markedContentId == id)
+            return;
+    }
+    if (rule == MARK_SHARED && markedContentOpen && markedContentId == id)
+        return;
+    endMarkedContent();
     const char* tag = nullptr;
     switch (kind) {
     case KIND_PARAGRAPH:
@@ -279,6 +303,13 @@ void zorPDFVisitor::markContent(zorGraphicObject* object, MarkedContentRule rule
     _zpdf_marked_content content = {id, tag, 0};
     zpdf_beginMarkedContent(pdfDoc, &content);
     markedContentOpen = true;
+    if (kind == KIND_ILLUSTRATION) {
+        // The figure's layout box is what its objects paint.
+        zpdf_beginPaintBox(pdfDoc);
+        figureBoxOpen = true;
+        figureClipSet = false;
+        blockFigureId = id;
+    }
 }
 
 // ---- structure elements
@@ -516,6 +547,24 @@ void zorPDFVisitor::tagIllustrationObjects(const char* type, zorGraphicObject** 
         return;
     _zpdf_struct_element* element =
         newStructElement(type, currentPageNo, "tagIllustrationObjects()->zpdf_createElement( 1 )");
+    // The box of what the figure's sequences painted on the page, in place
+    // of the library's fixed one.
+    closeFigureBox();
+    bool boxed = false;
+    for (int i = 0; i < tagIdCount; ++i) {
+        auto found = blockFigureBoxes.find(tagIds[i]);
+        if (found == blockFigureBoxes.end())
+            continue;
+        const std::array<float, 4>& b = found->second;
+        if (!boxed)
+            std::copy(b.begin(), b.end(), element->afBBox);
+        element->afBBox[0] = std::min(element->afBBox[0], b[0]);
+        element->afBBox[1] = std::min(element->afBBox[1], b[1]);
+        element->afBBox[2] = std::max(element->afBBox[2], b[2]);
+        element->afBBox[3] = std::max(element->afBBox[3], b[3]);
+        boxed = true;
+    }
+    element->iHasBBox = boxed ? 1 : 0;
     if (currentContentBlock != nullptr)
         element->pcAlt = copyOf(currentContentBlock->getProperty("AlternateText"));
     if (objects != nullptr && objectCount > 0 && objects[0] != nullptr)

@@ -644,11 +644,16 @@ void zorPDFVisitor::writeVSpaceTextUsingAFPFont(zorTextObject* text, zorAFPFont*
     const float resolution = resolutionOf(coordinateSystem);
     // A blank advances by the variable space alone, without the
     // character spacing the letters take: a run of blanks is shown without
-    // it, scaled to that advance.
+    // it, scaled to that advance. The letters keep the scaling they are
+    // shown with (a page's, or the font mapping's), set back after each run
+    // of blanks.
     const float characterSpacing = pdfDoc->characterSpacing;
+    const float letterScaling = pdfDoc->horizontalScaling > 0 ? pdfDoc->horizontalScaling : 100;
     const float blank = text->getVariableSpaceAdvance() * 72 / upi;
     float scaling = 0;
-    const float spaceWidth = zpdf_stringWidth(pdfDoc, &space, 1) - characterSpacing;
+    // The blank as the library measures one code: without character
+    // spacing, scaled; its width at a scaling of 100 here.
+    const float spaceWidth = zpdf_stringWidth(pdfDoc, &space, 1) * 100 / letterScaling;
     if (std::memchr(bytes, space, static_cast<size_t>(length)) != nullptr && spaceWidth > 0)
         scaling = 100 * blank / spaceWidth;
     const bool shown = isPresentable(text) > 0;
@@ -677,7 +682,7 @@ void zorPDFVisitor::writeVSpaceTextUsingAFPFont(zorTextObject* text, zorAFPFont*
             }
         }
         if (spaces && scaling != 0) {
-            zpdf_setHorizontalScaling(pdfDoc, 100);
+            zpdf_setHorizontalScaling(pdfDoc, letterScaling);
             if (characterSpacing != 0)
                 zpdf_setCharacterSpacing(pdfDoc, characterSpacing);
         }

@@ -21,7 +21,7 @@ zorGraphicObject::zorGraphicObject(float x, float y)
       inAbsolutePosition(false),
       presentationMedia(MEDIA_NONE), containerResolution(0),
       sequenceId(-1), containerSequenceId(0), tagId(-1), tagClassificationId(0),
-      alternateText(nullptr), actualText(nullptr), parent(nullptr), bbox(nullptr), shownToScripts(false)
+      alternateText(nullptr), actualText(nullptr), parent(nullptr), shownToScripts(false)
 {
 }
 
@@ -44,7 +44,7 @@ zorGraphicObject::zorGraphicObject(const zorGraphicObject& o)
       tagClassificationId(o.tagClassificationId),
       alternateText(zorUtils::copyText(static_cast<char*>(nullptr), o.alternateText)),
       actualText(zorUtils::copyText(static_cast<char*>(nullptr), o.actualText)),
-      parent(o.parent), bbox(o.bbox != nullptr ? new _BBox(*o.bbox) : nullptr), shownToScripts(false)
+      parent(o.parent), bbox(o.bbox), hasBBox(o.hasBBox), shownToScripts(false)
 {
 }
 
@@ -54,7 +54,6 @@ zorGraphicObject::~zorGraphicObject()
         zorLiveRemove(ZOR_LIVE_GRAPHIC, this);
     delete[] alternateText;
     delete[] actualText;
-    delete bbox;
 }
 
 void zorGraphicObject::showToScripts()
@@ -174,10 +173,8 @@ void zorGraphicObject::setActualText(const char* text)
 
 void zorGraphicObject::setBBox(const _BBox& box)
 {
-    if (bbox == nullptr)
-        bbox = new _BBox(box);
-    else
-        *bbox = box;
+    bbox = box;
+    hasBBox = true;
 }
 
 void zorGraphicObject::setBBox(_zorFloatPoint topLeft, _zorFloatPoint bottomRight)

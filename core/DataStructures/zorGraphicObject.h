@@ -206,7 +206,7 @@ public:
     void setBBox(const _BBox& box);
     void setBBox(_zorFloatPoint topLeft, _zorFloatPoint bottomRight);
     // Null until set.
-    const _BBox* getBBox() const { return bbox; }
+    const _BBox* getBBox() const { return hasBBox ? &bbox : nullptr; }
 
     // ---- Scripts --------------------------------------------------------
     // Makes the object one that script methods accept (the live registry)
@@ -261,7 +261,9 @@ private:
     char* alternateText;
     char* actualText;
     zorRes* parent; // not owned
-    _BBox* bbox;    // owned
+    // Kept in the object: every text of a PDF page has one.
+    _BBox bbox{};
+    bool hasBBox = false;
     bool shownToScripts;
 };
 

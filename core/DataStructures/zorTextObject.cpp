@@ -206,6 +206,27 @@ void zorTextObject::setTextChunks(zorLinkedList<_vmr_text_chunk>* list)
     zorUtils::takeOver(textChunks, list);
 }
 
+void zorTextObject::setShownStrings(ShownString first, std::string bytes, std::vector<ShownString> joined)
+{
+    showOrdinal = first.ordinal;
+    shownBytes = std::move(bytes);
+    shownFirstEnd = std::min(first.end, shownBytes.size());
+    joinedStrings = std::move(joined);
+}
+
+std::vector<std::pair<int, std::string>> zorTextObject::getJoinedStrings() const
+{
+    std::vector<std::pair<int, std::string>> strings;
+    strings.reserve(joinedStrings.size());
+    size_t from = shownFirstEnd;
+    for (const ShownString& s : joinedStrings) {
+        const size_t end = std::min(std::max(from, s.end), shownBytes.size());
+        strings.emplace_back(s.ordinal, shownBytes.substr(from, end - from));
+        from = end;
+    }
+    return strings;
+}
+
 void zorTextObject::setCTM(const double* m) { setMatrix(ctm, m); }
 void zorTextObject::setTextMatrix(const double* m) { setMatrix(textMatrix, m); }
 

@@ -81,14 +81,23 @@ public:
     {
         showOrdinal = n;
         shownBytes = std::move(bytes);
+        shownFirstEnd = shownBytes.size();
+        joinedStrings.clear();
     }
     int getShowOrdinal() const { return showOrdinal; }
     // The string's bytes as the page shows them.
-    const std::string& getShownBytes() const { return shownBytes; }
-    // The further strings of a run that joins glyphs a page placed one
-    // string each: each one's place among the page's strings and its bytes.
-    void setJoinedStrings(std::vector<std::pair<int, std::string>> strings) { joinedStrings = std::move(strings); }
-    const std::vector<std::pair<int, std::string>>& getJoinedStrings() const { return joinedStrings; }
+    std::string getShownBytes() const { return shownBytes.substr(0, shownFirstEnd); }
+    // A run that joins glyphs a page placed one string each: the bytes of
+    // all its strings one after another, the first string's place and where
+    // its bytes end, and the same of each further string.
+    struct ShownString {
+        int ordinal;
+        size_t end;
+    };
+    void setShownStrings(ShownString first, std::string bytes, std::vector<ShownString> joined);
+    // The further strings of such a run: each one's place among the page's
+    // strings and its bytes.
+    std::vector<std::pair<int, std::string>> getJoinedStrings() const;
     // Put in a raster block only by what lies around it: the block leaves
     // its glyphs out and the text is written over the block.
     void setOverRaster(bool b) { overRaster = b; }
@@ -300,7 +309,8 @@ private:
     Seam seamBefore = SEAM_UNJUDGED;
     int showOrdinal = -1;
     std::string shownBytes;
-    std::vector<std::pair<int, std::string>> joinedStrings;
+    size_t shownFirstEnd = 0;
+    std::vector<ShownString> joinedStrings;
     bool overRaster = false;
     bool rasterizedItself = false;
     bool invisible = false;

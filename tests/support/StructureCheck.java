@@ -6,6 +6,7 @@
 //   text-tagged              of them, inside a marked sequence with an MCID
 //   text-in-artifact         of them, inside an Artifact sequence
 //   text-unmarked            of them, inside no marked sequence at all
+//   paths-unmarked           paths stroked or filled inside no marked sequence
 //   mcids                    marked sequences with an MCID
 //   mcids-without-element    of them, no element of the tree lists on its page
 //   mcids-repeated           MCIDs used twice in one page's content
@@ -13,8 +14,9 @@
 //                            that lists them
 //   figures-without-alt      Figure elements without /Alt
 //   figure-boxes             Figure elements whose marked content paints an
-//                            image (the image's placed square, cut to the
-//                            rectangles clipped to)
+//                            image or a path (the image's placed square, the
+//                            path's points and the curves through them, cut
+//                            to the rectangles clipped to)
 //   figure-boxes-wrong       of them, a layout /BBox more than 1 pt off the
 //                            painted box, or none
 // Form XObjects are read where they are drawn, inside the sequence open there.
@@ -48,7 +50,7 @@ import org.apache.pdfbox.pdmodel.graphics.form.PDFormXObject;
 import org.apache.pdfbox.pdmodel.graphics.image.PDImageXObject;
 
 public class StructureCheck {
-    static int textShown, textTagged, textInArtifact, textUnmarked, mcids, mcidsRepeated;
+    static int textShown, textTagged, textInArtifact, textUnmarked, pathsUnmarked, mcids, mcidsRepeated;
 
     // One open marked sequence: its tag and MCID (-1 without).
     static final class Mark {
@@ -86,16 +88,45 @@ public class StructureCheck {
         return i < operands.size() && operands.get(i) instanceof COSNumber ? ((COSNumber) operands.get(i)).doubleValue() : 0;
     }
 
+    // The path being built: its box on the page (null: none yet), and its
+    // current point in user space.
+    static double[] pathBox = null;
+    static double pathX, pathY;
+
+    static void pathPoint(double x, double y) {
+        double[] b = box(new double[][] {{x, y}});
+        pathBox = pathBox == null ? b : new double[] {Math.min(pathBox[0], b[0]), Math.min(pathBox[1], b[1]),
+                                                      Math.max(pathBox[2], b[2]), Math.max(pathBox[3], b[3])};
+        pathX = x;
+        pathY = y;
+    }
+
+    // A curve from the current point: its points along it, finely.
+    static void curve(double x1, double y1, double x2, double y2, double x3, double y3) {
+        double x0 = pathX, y0 = pathY;
+        for (int i = 1; i <= 64; ++i) {
+            double t = i / 64.0, u = 1 - t;
+            pathPoint(u * u * u * x0 + 3 * u * u * t * x1 + 3 * u * t * t * x2 + t * t * t * x3,
+                      u * u * u * y0 + 3 * u * u * t * y1 + 3 * u * t * t * y2 + t * t * t * y3);
+        }
+    }
+
     // An image painted now: its square's box, cut to the clip, joins the
     // innermost sequence with an MCID.
     static void paintImage(List<Mark> open) {
+        paint(open, box(new double[][] {{0, 0}, {1, 0}, {0, 1}, {1, 1}}));
+    }
+
+    // A box painted now, cut to the clip, joins the innermost sequence with
+    // an MCID.
+    static void paint(List<Mark> open, double[] painting) {
         int mcid = -1;
         for (Mark m : open)
             if (m.mcid >= 0)
                 mcid = m.mcid;
         if (mcid < 0)
             return;
-        double[] b = cut(clip, box(new double[][] {{0, 0}, {1, 0}, {0, 1}, {1, 1}}));
+        double[] b = cut(clip, painting);
         if (b[2] < b[0] || b[3] < b[1])
             return;
         double[] was = painted.get(mcid);
@@ -163,11 +194,38 @@ public class StructureCheck {
             case "re": {
                 double x = num(operands, 0), y = num(operands, 1), w = num(operands, 2), h = num(operands, 3);
                 lastRect = box(new double[][] {{x, y}, {x + w, y}, {x, y + h}, {x + w, y + h}});
+                pathPoint(x + w, y + h);
+                pathPoint(x, y);
                 break;
             }
+            case "m": case "l":
+                pathPoint(num(operands, 0), num(operands, 1));
+                break;
+            case "c":
+                curve(num(operands, 0), num(operands, 1), num(operands, 2), num(operands, 3), num(operands, 4),
+                      num(operands, 5));
+                break;
+            case "v":
+                curve(pathX, pathY, num(operands, 0), num(operands, 1), num(operands, 2), num(operands, 3));
+                break;
+            case "y":
+                curve(num(operands, 0), num(operands, 1), num(operands, 2), num(operands, 3), num(operands, 2),
+                      num(operands, 3));
+                break;
+            case "S": case "s": case "f": case "F": case "f*": case "B": case "B*": case "b": case "b*":
+                if (open.isEmpty())
+                    ++pathsUnmarked;
+                if (pathBox != null)
+                    paint(open, pathBox);
+                pathBox = null;
+                break;
+            case "n":
+                pathBox = null;
+                break;
             case "W": case "W*":
                 if (lastRect != null)
                     clip = cut(clip, lastRect);
+                pathBox = null;
                 break;
             case "BI":
                 paintImage(open);
@@ -300,6 +358,7 @@ public class StructureCheck {
                 painted.clear();
                 ctm = new double[] {1, 0, 0, 1, 0, 0};
                 clip = null;
+                pathBox = null;
                 saved.clear();
                 readContent(parser.getTokens(), page.getResources(), new ArrayList<>(), ids, 0);
                 Map<Integer, COSDictionary> onPage = listed.getOrDefault(page.getCOSObject(), new HashMap<>());
@@ -348,6 +407,7 @@ public class StructureCheck {
             System.out.println("text-tagged " + textTagged);
             System.out.println("text-in-artifact " + textInArtifact);
             System.out.println("text-unmarked " + textUnmarked);
+            System.out.println("paths-unmarked " + pathsUnmarked);
             System.out.println("mcids " + mcids);
             System.out.println("mcids-without-element " + withoutElement);
             System.out.println("mcids-repeated " + mcidsRepeated);

@@ -25,6 +25,10 @@ maker: pages that each try one thing readers of PDFs get wrong.
   cff.pdf        Ghostscript's text in the URW fonts, their programs
                  embedded whole as CFF (Type1C): a serif reencoded to
                  ISO Latin 1 with accented letters, a bold sans, a mono
+  cidwhole.pdf   two pages of text shown by CID (Identity-H) in whole
+                 CID-keyed CFF programs (CIDFontType0C), as CJK fonts are
+                 embedded: URW serif and sans made CID-keyed, their capitals
+                 under a font DICT of their own (tests/support/cidcff.py)
   type3.pdf      text in a Type 3 font whose procedures draw each letter
                  from an embedded Type 1 program (TeX Gyre Heros), a
                  bullet from a picture and a dash as a path; lines at
@@ -576,6 +580,91 @@ def type3_page():
     with open(out + "/type3.pdf", "wb") as f:
         f.write(body)
     made.append("type3.pdf")
+CID_LINES = [
+    ("NimbusRoman-Regular", ["Whole programs keyed by CID, cut to the glyphs shown.",
+                             "Quick brown foxes jump over the lazy dog: 0123456789."]),
+    ("NimbusSans-Bold", ["BOLD CAPITALS UNDER A FONT DICT OF THEIR OWN", "and small letters under another."]),
+]
+
+
+def cid_whole_file():
+    """Two pages, each line in a Type 0 font over a whole CID-keyed program."""
+    sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+    try:
+        import zlib
+        import cidcff
+    except ImportError as e:
+        skip("cidwhole.pdf", "fontTools missing: %s" % e)
+        return
+    objects = []
+
+    def add(body):
+        objects.append(body)
+        return len(objects)
+
+    def stream(data, extra=b""):
+        packed = zlib.compress(data)
+        return b"<< /Length %d /Filter /FlateDecode %s>>\nstream\n" % (len(packed), extra) + packed + b"\nendstream"
+
+    fonts = {}
+    for name, _ in CID_LINES:
+        otf = "/usr/share/fonts/opentype/urw-base35/%s.otf" % name
+        if not os.path.exists(otf):
+            skip("cidwhole.pdf", "%s missing" % otf)
+            return
+        program, font = cidcff.make(otf)
+        cmap = font.getBestCmap()
+        order = font.getGlyphOrder()
+        metrics = font["hmtx"].metrics
+        gid = {glyph: g for g, glyph in enumerate(order)}
+        cid = {u: cidcff.cid_of(gid[glyph]) for u, glyph in cmap.items()}
+        widths = b" ".join(b"%d [%d]" % (cidcff.cid_of(g), metrics[glyph][0]) for g, glyph in enumerate(order) if g)
+        unicode = b"".join(b"<%04X> <%04X>\n" % (c, u) for u, c in sorted(cid.items()) if u < 0x10000)
+        to_unicode = (b"/CIDInit /ProcSet findresource begin 12 dict begin begincmap\n"
+                      b"/CIDSystemInfo << /Registry (Adobe) /Ordering (UCS) /Supplement 0 >> def\n"
+                      b"/CMapName /Adobe-Identity-UCS def /CMapType 2 def\n"
+                      b"1 begincodespacerange <0000> <FFFF> endcodespacerange\n")
+        entries = unicode.splitlines(keepends=True)
+        for at in range(0, len(entries), 100):
+            chunk = entries[at:at + 100]
+            to_unicode += b"%d beginbfchar\n" % len(chunk) + b"".join(chunk) + b"endbfchar\n"
+        to_unicode += b"endcmap CMapName currentdict /CMap defineresource pop end end\n"
+        program_ref = add(stream(program, b"/Subtype /CIDFontType0C "))
+        descriptor = add(b"<< /Type /FontDescriptor /FontName /%s /Flags 4 /FontBBox [-200 -300 1200 1000] "
+                         b"/ItalicAngle 0 /Ascent 900 /Descent -250 /CapHeight 700 /StemV 80 /FontFile3 %d 0 R >>"
+                         % (name.encode(), program_ref))
+        descendant = add(b"<< /Type /Font /Subtype /CIDFontType0 /BaseFont /%s /CIDSystemInfo << /Registry (Adobe) "
+                         b"/Ordering (Identity) /Supplement 0 >> /FontDescriptor %d 0 R /DW 1000 /W [%s] >>"
+                         % (name.encode(), descriptor, widths))
+        unicode_ref = add(stream(to_unicode))
+        fonts[name] = (add(b"<< /Type /Font /Subtype /Type0 /BaseFont /%s-Identity-H /Encoding /Identity-H "
+                           b"/DescendantFonts [%d 0 R] /ToUnicode %d 0 R >>" % (name.encode(), descendant, unicode_ref)),
+                       cid)
+    pages = []
+    for page, (name, lines) in enumerate(CID_LINES):
+        number, cid = fonts[name]
+        content = b"BT /F1 16 Tf 20 TL 72 760 Td\n"
+        for line in lines:
+            content += b"<" + b"".join(b"%04X" % cid[ord(c)] for c in line) + b"> Tj T*\n"
+        content += b"ET\n"
+        pages.append((add(stream(content)), number))
+    parent = len(objects) + len(pages) + 1
+    kids = [add(b"<< /Type /Page /Parent %d 0 R /MediaBox [0 0 595 842] /Contents %d 0 R "
+                b"/Resources << /Font << /F1 %d 0 R >> >> >>" % (parent, content, font)) for content, font in pages]
+    add(b"<< /Type /Pages /Count %d /Kids [%s] >>" % (len(kids), b" ".join(b"%d 0 R" % k for k in kids)))
+    root = add(b"<< /Type /Catalog /Pages %d 0 R >>" % parent)
+    pdf = b"%PDF-1.4\n%\xe2\xe3\xcf\xd3\n"
+    offsets = []
+    for n, body in enumerate(objects, 1):
+        offsets.append(len(pdf))
+        pdf += b"%d 0 obj\n" % n + body + b"\nendobj\n"
+    xref = len(pdf)
+    pdf += b"xref\n0 %d\n0000000000 65535 f \n" % (len(objects) + 1)
+    pdf += b"".join(b"%010d 00000 n \n" % o for o in offsets)
+    pdf += b"trailer\n<< /Size %d /Root %d 0 R >>\nstartxref\n%d\n%%%%EOF\n" % (len(objects) + 1, root, xref)
+    with open(out + "/cidwhole.pdf", "wb") as f:
+        f.write(pdf)
+    made.append("cidwhole.pdf")
 
 
 if canvas is not None:
@@ -583,5 +672,6 @@ if canvas is not None:
         make()
 cid_cff()
 cff_page()
+cid_whole_file()
 type3_page()
 print("\n".join(made))

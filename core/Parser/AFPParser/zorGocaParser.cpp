@@ -3,6 +3,8 @@
 // zorGocaParserOrders.cpp, the figures they make in zorGocaParserFigures.cpp.
 #include "zorGocaParser.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -88,6 +90,7 @@ void zorGocaParser::initialize()
     areaWidth = areaHeight = 0;
     areaX = areaY = 0;
     areaUnits = 0;
+    scaleX = scaleY = 1;
     resolution = 0;
     setToDefaults();
     boundaryX = boundaryY = -1;
@@ -314,6 +317,7 @@ void zorGocaParser::objectAreaDescriptor()
     window.top = (int32_t)areaHeight;
     setPPDefColor(decoder->getColorSpecValue());
     setPPDefColorSpace(decoder->getColorSpecSpace());
+    centreWindow();
 }
 
 void zorGocaParser::objectAreaPosition()
@@ -571,7 +575,6 @@ void zorGocaParser::windowSpecification(Params& in)
         log->logInfo(" Window : left %d right %d bottom %d top %d", left, right, bottom, top);
     }
     setWindow(left, right, bottom, top);
-    centreWindow();
     if (log != nullptr)
         log->logInfo(" GOCA in %d (0x%02X) quadrant", window.quadrant, window.quadrant);
     // Units per ten inches, or per ten centimetres for any other unit base.
@@ -582,6 +585,8 @@ void zorGocaParser::windowSpecification(Params& in)
     if (xResolution >= 1 && xResolution <= 65535)
         resolution = (unsigned short)xResolution;
     goca->setResolution(resolution);
+    // The window in the drawing's units is known: place or scale it.
+    centreWindow();
 }
 
 void zorGocaParser::setWindow(int32_t left, int32_t right, int32_t bottom, int32_t top)
@@ -625,15 +630,39 @@ void zorGocaParser::setWindow(int32_t left, int32_t right, int32_t bottom, int32
 
 void zorGocaParser::centreWindow()
 {
+    scaleX = scaleY = 1;
     if (goca == nullptr)
         return;
-    unsigned char option = goca->getMappingOption();
-    if (option != 0x20 && option != 0x30)
+    const unsigned char option = goca->getMappingOption();
+    if (option != 0x20 && option != 0x30 && option != 0x60)
         return;
-    tagSIZE content = goca->getSize();
-    // From the area's origin along the area's own axes: the centred
-    // drawing stays in its own area however the area turns.
-    const int64_t across = content.cx / 2 - window.width / 2, down = content.cy / 2 - window.height / 2;
+    // The area's size in the drawing's units (its descriptor may count in
+    // other units than the window).
+    const double units = areaUnits > 0 ? (double)areaUnits : (double)resolution;
+    const double wide = resolution > 0 ? (double)areaWidth * resolution / units : (double)areaWidth;
+    const double high = resolution > 0 ? (double)areaHeight * resolution / units : (double)areaHeight;
+    const bool scales = (option == 0x20 || option == 0x60) && window.width > 0 && window.height > 0 && wide > 0 &&
+                        high > 0;
+    // Scale to fill: each axis to the area; without sizes to scale by, the
+    // drawing stands at the area's origin.
+    if (option == 0x60 && !scales)
+        return;
+    double across = 0, down = 0;
+    if (scales) {
+        // Scale to fit: one scale, the window's whole extent inside the
+        // area, centred on the axis with room to spare.
+        scaleX = (float)(wide / window.width);
+        scaleY = (float)(high / window.height);
+        if (option == 0x20)
+            scaleX = scaleY = std::min(scaleX, scaleY);
+        across = (wide - window.width * (double)scaleX) / 2;
+        down = (high - window.height * (double)scaleY) / 2;
+    } else {
+        across = (double)((int64_t)wide / 2 - window.width / 2);
+        down = (double)((int64_t)high / 2 - window.height / 2);
+    }
+    // From the area's origin along the area's own axes: the drawing stays
+    // in its own area however the area turns.
     objectX = areaX;
     objectY = areaY;
     const auto along = [this](int32_t rotation, int64_t value) {
@@ -645,8 +674,8 @@ void zorGocaParser::centreWindow()
         default: break;
         }
     };
-    along(xRotation, across);
-    along(yRotation, down);
+    along(xRotation, (int64_t)std::lround(across));
+    along(yRotation, (int64_t)std::lround(down));
 }
 
 zorGraphicObject* zorGocaParser::areaClip(bool begin) const

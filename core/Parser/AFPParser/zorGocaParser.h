@@ -215,6 +215,11 @@ private:
     // clipped to the area.
     int64_t areaX = 0, areaY = 0;
     unsigned short areaUnits = 0;
+    // A drawing scaled to fit (X'20', one scale for both axes) or to fill
+    // (X'60') its area: window units to the drawing's units along x and y.
+    // Positions and extents scale; line widths and markers keep their
+    // size, as they are the device's.
+    float scaleX = 1, scaleY = 1;
     Window window;
     unsigned short resolution;
     float lineWidthFactor;

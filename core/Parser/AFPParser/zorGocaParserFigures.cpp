@@ -1,6 +1,7 @@
 // The figures of a graphics object: the page objects the figure orders
 // make, the areas that group them, the images, and the mapping of GOCA
 // window points into the object area.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -91,8 +92,8 @@ template <class T> void zorGocaParser::stroke(T* object) const
 _zorFloatPoint zorGocaParser::convertToAFPPoint(_zorFloatPoint p)
 {
     // The window's top-left corner is the origin of the object area and y
-    // grows downwards there.
-    _zorFloatPoint out{p.x - (float)window.left, (float)window.top - p.y};
+    // grows downwards there; a drawing scaled to its area scales from it.
+    _zorFloatPoint out{(p.x - (float)window.left) * scaleX, ((float)window.top - p.y) * scaleY};
     if (zorLogStream* log = logAt(ZOR_LOG_ALL))
         log->logInfo("GOCA point: X=%ld Y=%ld AFP point: X=%ld Y=%ld", (long)trunc64(p.x), (long)trunc64(p.y),
                      (long)trunc64(out.x), (long)trunc64(out.y));
@@ -276,7 +277,7 @@ void zorGocaParser::createBox(Params& in, bool atCP)
     auto* box = new zorBoxObject();
     box->setCorners(a, b);
     box->setAbsolutePos(a);
-    box->setRounding((float)xAxis, (float)yAxis);
+    box->setRounding((float)xAxis * scaleX, (float)yAxis * scaleY);
     box->setRounded(rounded);
     box->setControlFlags((unsigned char)flags);
     box->setFill((flags & 0x40) != 0);
@@ -527,7 +528,10 @@ void zorGocaParser::finishArc(zorFullArcObject* arc, _zorFloatPoint centre, floa
     _zorFloatPoint converted = convertToAFPPoint(centre);
     arc->setCenter(converted);
     arc->setAbsolutePos(converted);
-    arc->setAxisPoints(current.minorAxis, current.majorAxis);
+    // The axis points are extents along x and y: they scale as the window
+    // does.
+    const auto scaled = [this](_zorFloatPoint axis) { return _zorFloatPoint{axis.x * scaleX, axis.y * scaleY}; };
+    arc->setAxisPoints(scaled(current.minorAxis), scaled(current.majorAxis));
     arc->setMultiplier(multiplier);
     stroke(arc);
     arc->setConsecutive(startsConsecutive(atCP));
@@ -647,6 +651,14 @@ void zorGocaParser::beginImage(Params& in, bool atCP)
     unsigned short units = window.imageResolution > 0 && window.imageResolution <= 65535
                                ? (unsigned short)window.imageResolution
                                : resolution;
+    // A picture in a scaled drawing keeps its shape: it scales by the
+    // smaller of the two scales (the one scale of a drawing fitted to its
+    // area).
+    const float pictureScale = std::min(scaleX, scaleY);
+    if (pictureScale > 0 && pictureScale != 1) {
+        const float scaledUnits = (float)units / pictureScale;
+        units = scaledUnits >= 1 && scaledUnits <= 6553 ? (unsigned short)std::lround(scaledUnits) : units;
+    }
     image->setUnitsPerInch(units);
     image->setXUnit((unsigned short)(10u * units));
     image->setSize((int64_t)width, (int64_t)height);

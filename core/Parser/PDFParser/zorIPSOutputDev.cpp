@@ -1,5 +1,6 @@
 #include "zorIPSOutputDev.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -115,6 +116,9 @@ void zorIPSOutputDev::startPage(int pageNum, GfxState* state, XRef*)
     // Glyphs held when the last page ended without its end: not this page's.
     held = HeldGlyphs();
     heldApart = 0;
+    // Nothing of the last page's fonts is kept for this one.
+    std::fill(glyphDecodings.begin(), glyphDecodings.end(), GlyphDecoding());
+    decodedFonts.clear();
     if (pdfInfo())
         logStream->log("Begin page (%d): ", pageNum);
     if (pageNum < 1 || state == nullptr || page == nullptr) {

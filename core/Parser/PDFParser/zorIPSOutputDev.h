@@ -18,6 +18,7 @@
 
 #include "zorGOCAObjects.h"
 #include "zorGraphicObject.h"
+#include "zorPDFFontText.h"
 #include "zorTextObject.h"
 #include "zorXPDFEngine.h"
 
@@ -40,7 +41,6 @@ class zorAFPFont;
 struct zorPDFTextFont;
 struct zorPDFTextFonts;
 struct zorPooledPixels;
-struct zorShownChars;
 // The blanks a reader sees in a shown string: before which characters a
 // gap that no blank character fills reads as one (breaks), which blank
 // characters read as nothing (dropped), which characters start a word
@@ -316,8 +316,16 @@ public:
     static const char* fontFileOf(zorAFPFont* afpFont);
 
 private:
-    // Gives font a font file, so that text in it can be rasterised.
+    // Gives font a font file, so that text in it can be rasterised; not
+    // for text output, which draws no glyphs.
     void chkAndProcessFontForRasterization(GfxFont* font, zorAFPFont* afpFont);
+    // Gives font a font file whatever the output (its program, else the
+    // system's font of its name).
+    void prepareFontFile(GfxFont* font, zorAFPFont* afpFont);
+    // Whether the run's output draws glyphs from font files: every output
+    // but text, which reads letters and looks for no font program or
+    // system font (the system's font set is costly to load).
+    bool drawsFromFontFiles();
     // The engine's page of the number; null (logged: the catalog's
     // absence, else missingPage with the number) when there is none.
     Page* enginePage(int pageNum, const char* missingPage);
@@ -406,6 +414,7 @@ private:
     // string to the next.
     std::unique_ptr<zorShownChars> shownChars;
     zorReadersWords shownWords;
+    std::vector<int> shownUnicode;
     unsigned int logMask = 0;
     bool wordSpaceChanged = false;
     bool charSpaceChanged = false;
@@ -437,25 +446,58 @@ private:
     // with that read as nothing are taken from its reading text.
     zorTextObject::Seam seamTo(double x, double y, double dirX, double dirY, double fontSize, bool blanksBefore,
                                double* along);
-    // The text object of a shown string (its place among the page's
-    // strings and its bytes), or of the strings joined to it, drawn with
-    // state.
-    void showString(GfxState* state, const GooString* s, int ordinal, std::string shownBytes,
-                    std::vector<std::pair<int, std::string>> joined);
     // Glyphs placed one string each, held to be joined: the state of the
-    // first, the bytes of all, each string with its place, and the device
-    // point where the last one's advance ends.
+    // first, the bytes of all, each string's place and where its bytes end,
+    // the characters their strings decode to, and the device point where
+    // the last one's advance ends. The characters stand for the joined
+    // bytes' own while each decodes alike whatever bytes follow it (a
+    // one-byte code of a CID font may begin a longer one).
     struct HeldGlyphs {
         std::unique_ptr<GfxState> state;
         std::string bytes;
-        std::vector<std::pair<int, std::string>> strings;
+        std::vector<zorTextObject::ShownString> strings;
+        zorShownChars chars;
+        bool charsAlike = true;
+        // How far from where the advances end a glyph may start and join.
+        double tolerance = 0;
         double endX = 0, endY = 0;
     } held;
+    // The text object of a shown string (its place among the page's
+    // strings and its bytes), or of the glyphs joined (null: s alone),
+    // drawn with state.
+    void showString(GfxState* state, const GooString* s, int ordinal, const HeldGlyphs* joined);
     // Glyphs held one after another on the page that no glyph joined: a
     // page whose lone glyphs stand apart (a bullet, a sign set on its own)
     // stops holding them after HELD_APART_MOST.
     int heldApart = 0;
     static const int HELD_APART_MOST = 32;
+    // One-glyph strings as the decoder of their font read them: pages that
+    // place every glyph on its own show the same few hundred strings again
+    // and again. Kept for the fonts last used, each font held, so that no
+    // other comes to stand at its address while its strings are kept.
+    struct GlyphDecoding {
+        const GfxFont* font = nullptr;
+        unsigned int key = 0; // the string's bytes
+        int length = 0;       // its length; 0 for an empty entry
+        int n = 0;            // the bytes its character took
+        unsigned int code = 0;
+        int uLen = 0;
+        unsigned int u[4] = {0, 0, 0, 0};
+        double dx = 0, dy = 0;
+    };
+    static const size_t GLYPH_DECODINGS = 512;
+    static const size_t DECODED_FONTS_MOST = 8;
+    std::vector<GlyphDecoding> glyphDecodings;
+    std::vector<std::shared_ptr<GfxFont>> decodedFonts;
+    // The decoding of the first character of s in the state's font; null
+    // for a string of more than four bytes, and for a character of more
+    // Unicode values than an entry keeps.
+    const GlyphDecoding* decodeGlyph(GfxState* state, const GooString* s);
+    // Whether s is one glyph as the engine decodes it: its code and Unicode
+    // values appended to chars, and its advance along the baseline in text
+    // space (the engine's spacing rules); nothing appended for any other
+    // string.
+    bool oneGlyph(GfxState* state, GfxFont* font, const GooString* s, zorShownChars& chars, double* advance);
     // True when the one-glyph string s goes on from the glyphs held and
     // has joined them.
     bool joinGlyph(GfxState* state, GfxFont* font, const GooString* s, int ordinal);
@@ -475,6 +517,7 @@ private:
         bool single;           // one glyph
     };
     std::vector<LinePiece> linePieces;
+    std::vector<LinePiece> judgedLine;
     // Joins the letters of the line's pieces [from, to) where they are
     // letters set apart one by one.
     void joinLetterSpaced(const std::vector<LinePiece>& line, size_t from, size_t to);

@@ -324,6 +324,8 @@ void zorIPSOutputDev::setupFonts(Page* pdfPage, Dict* resources)
         if (!fonts.dictGetValNF(i).isRef())
             inlineDict = fonts.dictGetVal(i);
         const zorPDFTextFont& info = textFont(font, inlineDict.isDict() ? inlineDict.getDict() : nullptr);
+        if (!drawsFromFontFiles())
+            continue;
         const std::string& name = info.plainName;
         Ref program;
         if (font->getEmbeddedFontID(&program)) {
@@ -340,7 +342,19 @@ void zorIPSOutputDev::setupFonts(Page* pdfPage, Dict* resources)
 
 // ================================================================ font files
 
+bool zorIPSOutputDev::drawsFromFontFiles()
+{
+    zorIni* ini = settings();
+    return ini == nullptr || ini->getOutputFormat() != zorIni::OUT_ASCII;
+}
+
 void zorIPSOutputDev::chkAndProcessFontForRasterization(GfxFont* font, zorAFPFont* afpFont)
+{
+    if (drawsFromFontFiles())
+        prepareFontFile(font, afpFont);
+}
+
+void zorIPSOutputDev::prepareFontFile(GfxFont* font, zorAFPFont* afpFont)
 {
     if (font == nullptr || afpFont == nullptr || fileOf(afpFont->getFontResource()) != nullptr)
         return;

@@ -83,14 +83,22 @@ void shownPoint(GfxState* state, double* x, double* y)
 // engine's own spacing rules) and the font's descent to ascent across it,
 // through the text and current matrices. The page's raster blocks are cut
 // from such boxes.
-_BBox shownStringBox(GfxState* state, GfxFont* font, const GooString* s)
+// The characters of s as the font decodes them (chars, when given, holds
+// them) give its advance.
+_BBox shownStringBox(GfxState* state, GfxFont* font, const GooString* s, const zorShownChars* chars)
 {
     const double size = state->getFontSize(), charSpace = state->getCharSpace(), wordSpace = state->getWordSpace();
     const double scaling = state->getHorizScaling();
     const bool vertical = font->getWMode() == 1;
     double advance = 0;
+    auto advanceBy = [&](double along, bool spaced) {
+        const double extra = charSpace + (spaced ? wordSpace : 0);
+        advance += vertical ? along * size + extra : (along * size + extra) * scaling;
+    };
     const char* p = s->c_str();
-    int left = s->getLength();
+    int left = chars != nullptr ? 0 : s->getLength();
+    for (size_t i = 0; chars != nullptr && i < chars->size(); ++i)
+        advanceBy(chars->advances[i], chars->spacedByWords[i]);
     while (left > 0) {
         CharCode code;
         const Unicode* u = nullptr;
@@ -99,8 +107,7 @@ _BBox shownStringBox(GfxState* state, GfxFont* font, const GooString* s)
         const int n = font->getNextChar(p, left, &code, &u, &uLen, &dx, &dy, &ox, &oy);
         if (n <= 0)
             break;
-        const double extra = charSpace + (n == 1 && *p == ' ' ? wordSpace : 0);
-        advance += vertical ? dy * size + extra : (dx * size + extra) * scaling;
+        advanceBy(vertical ? dy : dx, n == 1 && *p == ' ');
         p += n;
         left -= n;
     }
@@ -577,6 +584,8 @@ std::string readingTextOf(GfxFont* font, const zorShownChars& chars, const std::
     if (ansi.size() != chars.size())
         return std::string();
     std::string reading;
+    reading.reserve(chars.size() + words.breaks.size());
+    const bool cid = font->isCIDFont();
     size_t more = 0, nextBreak = 0;
     for (size_t i = 0; i < chars.size(); ++i) {
         if (i < words.dropped.size() && words.dropped[i]) {
@@ -592,8 +601,8 @@ std::string readingTextOf(GfxFont* font, const zorShownChars& chars, const std::
         }
         const size_t start = reading.size();
         const unsigned int value = i < unicode.size() ? static_cast<unsigned int>(unicode[i]) : chars.unicodes[i];
-        const char* name = font->isCIDFont() ? nullptr
-                                             : static_cast<Gfx8BitFont*>(font)->getCharName(
+        const char* name = cid ? nullptr
+                               : static_cast<Gfx8BitFont*>(font)->getCharName(
                                                    static_cast<int>(chars.charIDs[i] & 0xFF));
         const char* letters = ligatureLetters(value, name);
         bool extra = more < chars.moreUnicodes.size() && chars.moreUnicodes[more].first == i;
@@ -763,6 +772,10 @@ bool zorIPSOutputDev::unicodeANSIOfGlyphNames(GfxFont* font, zorAFPFont* afpFont
         // names come from its font file.
         if (!info.builtInNamesRead) {
             info.builtInNamesRead = true;
+            // Text output looks for the file only here, where its names are
+            // read; the other outputs did at the page's start.
+            if (afpFont != nullptr && !drawsFromFontFiles() && fontFileOf(afpFont) == nullptr)
+                prepareFontFile(font, afpFont);
             charNamesFromFreeType(afpFont != nullptr ? fontFileOf(afpFont) : nullptr, info.builtInNames);
         }
         if (info.builtInNames.empty())
@@ -966,8 +979,10 @@ zorTextObject::Seam zorIPSOutputDev::seamTo(double x, double y, double dirX, dou
 
 void zorIPSOutputDev::endLetterSpacedLine(bool forget)
 {
-    std::vector<LinePiece> line;
-    line.swap(linePieces);
+    // The line judged now; the pieces' list keeps its room.
+    judgedLine.clear();
+    judgedLine.swap(linePieces);
+    const std::vector<LinePiece>& line = judgedLine;
     if (forget || line.size() < 2)
         return;
     // A line of letters set apart one by one that a gap of a font size or
@@ -1076,22 +1091,9 @@ bool sameMatrix(const double* a, const double* b, int n)
     return true;
 }
 
-// The advance along the baseline, in text space, of a string that is one
-// glyph (the engine's spacing rules); false for any other string.
-bool oneGlyphAdvance(GfxState* state, GfxFont* font, const GooString* s, double* advance)
-{
-    CharCode code = 0;
-    const Unicode* u = nullptr;
-    int uLen = 0;
-    double dx = 0, dy = 0, ox = 0, oy = 0;
-    const char* p = s->c_str();
-    const int n = font->getNextChar(p, s->getLength(), &code, &u, &uLen, &dx, &dy, &ox, &oy);
-    if (n <= 0 || n != s->getLength())
-        return false;
-    const double wordSpace = n == 1 && *p == ' ' ? state->getWordSpace() : 0;
-    *advance = (dx * state->getFontSize() + state->getCharSpace() + wordSpace) * state->getHorizScaling();
-    return true;
-}
+// Whether a one-glyph string decodes alike whatever bytes follow it: a
+// CID font's one-byte string may be the start of a longer code.
+bool decodesAlone(GfxFont* font, const GooString* s) { return !font->isCIDFont() || s->getLength() > 1; }
 
 // The device step of a text-space advance along the baseline.
 void deviceStep(GfxState* state, double advance, double* x, double* y)
@@ -1102,6 +1104,69 @@ void deviceStep(GfxState* state, double advance, double* x, double* y)
 }
 
 } // namespace
+
+const zorIPSOutputDev::GlyphDecoding* zorIPSOutputDev::decodeGlyph(GfxState* state, const GooString* s)
+{
+    const int length = s->getLength();
+    const std::shared_ptr<GfxFont>& font = state->getFont();
+    if (length < 1 || length > 4 || !font)
+        return nullptr;
+    if (glyphDecodings.empty())
+        glyphDecodings.resize(GLYPH_DECODINGS);
+    const auto* b = reinterpret_cast<const unsigned char*>(s->c_str());
+    unsigned int key = 0;
+    for (int i = 0; i < length; ++i)
+        key = (key << 8) | b[i];
+    const auto fontBits = static_cast<unsigned int>(reinterpret_cast<uintptr_t>(font.get()) >> 4);
+    GlyphDecoding& kept = glyphDecodings[(key * 2654435761u + fontBits) & (GLYPH_DECODINGS - 1)];
+    if (kept.font == font.get() && kept.key == key && kept.length == length)
+        return &kept;
+    GlyphDecoding made;
+    CharCode code = 0;
+    const Unicode* u = nullptr;
+    double ox = 0, oy = 0;
+    made.n = font->getNextChar(s->c_str(), length, &code, &u, &made.uLen, &made.dx, &made.dy, &ox, &oy);
+    made.code = code;
+    if (u == nullptr || made.uLen < 0)
+        made.uLen = 0;
+    if (made.uLen > 4)
+        return nullptr;
+    std::copy(u, u + made.uLen, made.u);
+    made.font = font.get();
+    made.key = key;
+    made.length = length;
+    if (std::find(decodedFonts.begin(), decodedFonts.end(), font) == decodedFonts.end()) {
+        if (decodedFonts.size() >= DECODED_FONTS_MOST) {
+            std::fill(glyphDecodings.begin(), glyphDecodings.end(), GlyphDecoding());
+            decodedFonts.clear();
+        }
+        decodedFonts.push_back(font);
+    }
+    kept = made;
+    return &kept;
+}
+
+bool zorIPSOutputDev::oneGlyph(GfxState* state, GfxFont* font, const GooString* s, zorShownChars& chars,
+                               double* advance)
+{
+    CharCode code = 0;
+    const Unicode* u = nullptr;
+    int uLen = 0, n = 0;
+    double dx = 0, dy = 0;
+    const char* p = s->c_str();
+    if (const GlyphDecoding* kept = font == state->getFont().get() ? decodeGlyph(state, s) : nullptr) {
+        n = kept->n, code = kept->code, u = kept->u, uLen = kept->uLen, dx = kept->dx, dy = kept->dy;
+    } else {
+        double ox = 0, oy = 0;
+        n = font->getNextChar(p, s->getLength(), &code, &u, &uLen, &dx, &dy, &ox, &oy);
+    }
+    if (n <= 0 || n != s->getLength())
+        return false;
+    const double wordSpace = n == 1 && *p == ' ' ? state->getWordSpace() : 0;
+    *advance = (dx * state->getFontSize() + state->getCharSpace() + wordSpace) * state->getHorizScaling();
+    xpdf_appendShownChar(font, chars, p, n, code, u, uLen, dx, dy);
+    return true;
+}
 
 bool zorIPSOutputDev::holdGlyph(GfxState* state, GfxFont* font, const GooString* s, int ordinal)
 {
@@ -1122,8 +1187,9 @@ bool zorIPSOutputDev::holdGlyph(GfxState* state, GfxFont* font, const GooString*
     if (font->getType() == fontType3 || font->getWMode() == 1 || (render != 0 && render != 3) ||
         state->getFillColorSpace() == nullptr || state->getFillColorSpace()->getMode() == csPattern)
         return false;
+    held.chars.clear();
     double advance = 0;
-    if (!oneGlyphAdvance(state, font, s, &advance))
+    if (!oneGlyph(state, font, s, held.chars, &advance))
         return false;
     double x = 0, y = 0, stepX = 0, stepY = 0;
     state->transform(state->getCurX(), state->getCurY(), &x, &y);
@@ -1134,7 +1200,9 @@ bool zorIPSOutputDev::holdGlyph(GfxState* state, GfxFont* font, const GooString*
     held.state.reset(state->copy(true));
     held.bytes.assign(s->c_str(), static_cast<size_t>(s->getLength()));
     held.strings.clear();
-    held.strings.emplace_back(ordinal, s->toStr());
+    held.strings.push_back({ordinal, held.bytes.size()});
+    held.charsAlike = decodesAlone(font, s);
+    held.tolerance = GLYPH_JOIN * state->getTransformedFontSize();
     held.endX = x + stepX;
     held.endY = y + stepY;
     ++heldApart;
@@ -1152,25 +1220,27 @@ bool zorIPSOutputDev::joinGlyph(GfxState* state, GfxFont* font, const GooString*
         return false;
     GfxColorSpace* space = state->getFillColorSpace();
     GfxColorSpace* firstSpace = first->getFillColorSpace();
-    if (space == nullptr || space != firstSpace) {
-        if (space == nullptr || firstSpace == nullptr || space->getMode() != firstSpace->getMode() ||
-            space->getNComps() != firstSpace->getNComps() || space->getMode() == csPattern ||
-            space->getMode() == csICCBased || space->getMode() == csIndexed || space->getMode() == csSeparation ||
-            space->getMode() == csDeviceN)
+    if (space == nullptr)
+        return false;
+    const int comps = space->getNComps();
+    if (space != firstSpace) {
+        const GfxColorSpaceMode mode = space->getMode();
+        if (firstSpace == nullptr || mode != firstSpace->getMode() || comps != firstSpace->getNComps() ||
+            mode == csPattern || mode == csICCBased || mode == csIndexed || mode == csSeparation || mode == csDeviceN)
             return false;
     }
     const GfxColor* colour = state->getFillColor();
     const GfxColor* firstColour = first->getFillColor();
-    for (int i = 0; i < space->getNComps() && i < gfxColorMaxComps; ++i)
+    for (int i = 0; i < comps && i < gfxColorMaxComps; ++i)
         if (colour->c[i] != firstColour->c[i])
             return false;
-    double advance = 0;
-    if (!oneGlyphAdvance(state, font, s, &advance))
-        return false;
     double x = 0, y = 0;
     state->transform(state->getCurX(), state->getCurY(), &x, &y);
-    const double tolerance = GLYPH_JOIN * state->getTransformedFontSize();
-    if (!(std::hypot(x - held.endX, y - held.endY) <= tolerance))
+    // The same size and matrices as the first glyph's: its tolerance.
+    if (!(std::hypot(x - held.endX, y - held.endY) <= held.tolerance))
+        return false;
+    double advance = 0;
+    if (!oneGlyph(state, font, s, held.chars, &advance))
         return false;
     double stepX = 0, stepY = 0;
     deviceStep(state, advance, &stepX, &stepY);
@@ -1179,7 +1249,8 @@ bool zorIPSOutputDev::joinGlyph(GfxState* state, GfxFont* font, const GooString*
     held.endX += stepX;
     held.endY += stepY;
     held.bytes.append(s->c_str(), static_cast<size_t>(s->getLength()));
-    held.strings.emplace_back(ordinal, s->toStr());
+    held.strings.push_back({ordinal, held.bytes.size()});
+    held.charsAlike = held.charsAlike && decodesAlone(font, s);
     heldApart = 0;
     return true;
 }
@@ -1189,13 +1260,8 @@ void zorIPSOutputDev::flushGlyphs()
     if (!held.state)
         return;
     std::unique_ptr<GfxState> state = std::move(held.state);
-    std::vector<std::pair<int, std::string>> strings;
-    strings.swap(held.strings);
     const GooString joined(held.bytes);
-    const int ordinal = strings.front().first;
-    std::string first = std::move(strings.front().second);
-    strings.erase(strings.begin());
-    showString(state.get(), &joined, ordinal, std::move(first), std::move(strings));
+    showString(state.get(), &joined, held.strings.front().ordinal, &held);
 }
 
 void zorIPSOutputDev::drawString(GfxState* state, const GooString* s)
@@ -1223,11 +1289,10 @@ void zorIPSOutputDev::drawString(GfxState* state, const GooString* s)
     // A code is at most four bytes: a longer string is more than one glyph.
     if (s->getLength() <= 4 && holdGlyph(state, font, s, ordinal))
         return;
-    showString(state, s, ordinal, s->toStr(), {});
+    showString(state, s, ordinal, nullptr);
 }
 
-void zorIPSOutputDev::showString(GfxState* state, const GooString* s, int ordinal, std::string shownBytes,
-                                 std::vector<std::pair<int, std::string>> joined)
+void zorIPSOutputDev::showString(GfxState* state, const GooString* s, int ordinal, const HeldGlyphs* joined)
 {
     zorIni* ini = settings();
     GfxFont* font = state->getFont().get();
@@ -1346,6 +1411,8 @@ void zorIPSOutputDev::showString(GfxState* state, const GooString* s, int ordina
     // blanks.
     std::string bytes(s->c_str(), s->getLength());
     bool customText = false;
+    // Whether blanks replaced bytes of the string.
+    bool replaced = false;
     if (afpFont != nullptr) {
         if (afpFont->getEncoding() == nullptr || std::strcmp(afpFont->getEncoding(), encoding) != 0)
             afpFont->setEncoding(encoding);
@@ -1354,18 +1421,27 @@ void zorIPSOutputDev::showString(GfxState* state, const GooString* s, int ordina
                 customText = true;
                 break;
             }
-        if (!customText && info.blankControls)
+        if (!customText && info.blankControls) {
             zorString::replaceWhiteSpaceChars(reinterpret_cast<unsigned char*>(&bytes[0]),
                                               static_cast<int>(bytes.size()), ' ');
+            replaced = std::memcmp(bytes.data(), s->c_str(), bytes.size()) != 0;
+        }
     }
-    const GooString shown(bytes);
-    if (!shownChars)
+    std::unique_ptr<GooString> changed(replaced ? new GooString(bytes) : nullptr);
+    const GooString& shownString = replaced ? *changed : *s;
+    const GooString* shownText = &shownString;
+    // Glyphs joined are decoded already, each as it was shown.
+    const bool decoded = joined != nullptr && joined->charsAlike && !replaced;
+    if (!decoded && !shownChars)
         shownChars = std::make_unique<zorShownChars>();
-    zorShownChars& chars = *shownChars;
-    xpdf_decodeShownString(font, &shown, chars);
-    std::vector<int> unicode;
+    if (!decoded)
+        xpdf_decodeShownString(font, shownText, *shownChars);
+    const zorShownChars& chars = decoded ? joined->chars : *shownChars;
+    // Emptied, keeping its room from string to string.
+    std::vector<int>& unicode = shownUnicode;
+    unicode.clear();
     std::string ansi;
-    const bool glyphNamesExist = unicodeANSIText(font, afpFont, info, &shown, chars, unicode, ansi);
+    const bool glyphNamesExist = unicodeANSIText(font, afpFont, info, shownText, chars, unicode, ansi);
     // A font whose text the reader gave is written as any text is, not in
     // the encoding of its own bytes (the Symbol or Dingbats set).
     if (afpFont != nullptr && info.readersText && info.standardEncoding && !zorSameText(encoding, "WinAnsi"))
@@ -1449,8 +1525,9 @@ void zorIPSOutputDev::showString(GfxState* state, const GooString* s, int ordina
         }
     }
     text->setSpelledChars(std::move(spelled));
-    text->setWordBreaks(std::move(words.wordStarts));
-    text->setPlacedWords(std::move(words.places));
+    // Copies: the lists keep their room for the next string.
+    text->setWordBreaks(words.wordStarts);
+    text->setPlacedWords(words.places);
     text->setOrgText(bytes.data());
     // Render mode 3 shows nothing: the text layer of a scanned page, which
     // readers search and copy from.
@@ -1463,9 +1540,13 @@ void zorIPSOutputDev::showString(GfxState* state, const GooString* s, int ordina
     if (chars.size() > 0)
         text->setCIDs(chars.charIDs.data(), static_cast<int>(chars.size()));
     text->setFontBBox(font->getFontBBox());
-    text->setBBox(shownStringBox(state, font, s));
-    text->setShowOrdinal(ordinal, std::move(shownBytes));
-    text->setJoinedStrings(std::move(joined));
+    // The characters decoded from the string's own bytes give its advances.
+    text->setBBox(shownStringBox(state, font, s, replaced ? nullptr : &chars));
+    if (joined != nullptr)
+        text->setShownStrings(joined->strings.front(), std::string(s->c_str(), static_cast<size_t>(s->getLength())),
+                              std::vector<zorTextObject::ShownString>(joined->strings.begin() + 1, joined->strings.end()));
+    else
+        text->setShowOrdinal(ordinal, std::string(s->c_str(), static_cast<size_t>(s->getLength())));
     page->addObject(text);
     // Text in a font that cannot stay text (other font types, other CMaps)
     // is drawn from the page.

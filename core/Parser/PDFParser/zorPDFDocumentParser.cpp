@@ -630,6 +630,10 @@ void zorPDFDocumentParser::preparePage(zorPDFPage* page)
     zorIni* ini = settings();
     if (page == nullptr || ini == nullptr)
         return;
+    // Text output writes the letters alone: it draws no raster block, so
+    // none is cut.
+    if (ini->getOutputFormat() == zorIni::OUT_ASCII)
+        return;
     // Coded output writes the page's objects and renders only its raster
     // blocks from the PDF.
     if (ini->isCodedOutput()) {

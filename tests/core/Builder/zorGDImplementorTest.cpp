@@ -110,8 +110,11 @@ struct Page {
 
 } // namespace
 
-// Thick rules grow from their edge, thin ones stay put, type 8 draws
-// nothing; a dashed line is one pixel thick and follows its (on, off) pairs.
+// Thick rules grow from their edge, a drawing's thick lines are centred on
+// their points (they grew from their edge: a GOCA line ten times the normal
+// width stood 12 pels below where PDF output draws it), thin ones stay put,
+// type 8 draws nothing; a dashed line is one pixel thick and follows its
+// (on, off) pairs.
 TEST(zorGDImplementorTest, LinesThicknessAndDashes)
 {
     struct Case {
@@ -124,10 +127,12 @@ TEST(zorGDImplementorTest, LinesThicknessAndDashes)
         bool vertical;
         const char* across; // rows 18 to 24 at x = 50 (columns 18 to 24 at y = 50 when vertical)
     } cases[] = {
-        {"3 pixels", {10, 20}, {100, 20}, 3, LT_SOLID, {0}, 0, false, "0011100"},
+        {"rule of 3 pixels", {10, 20}, {100, 20}, 3, LT_PTOCA_RULE, {0}, 0, false, "0011100"},
+        {"vertical rule", {20, 10}, {20, 100}, 3, LT_PTOCA_RULE, {0}, 0, true, "0011100"},
+        {"3 pixels", {10, 20}, {100, 20}, 3, LT_SOLID, {0}, 0, false, "0111000"},
         {"1 pixel", {10, 20}, {100, 20}, 1, LT_SOLID, {0}, 0, false, "0010000"},
         {"width 0", {10, 20}, {100, 20}, 0, LT_SOLID, {0}, 0, false, "0010000"},
-        {"vertical", {20, 10}, {20, 100}, 3, LT_SOLID, {0}, 0, true, "0011100"},
+        {"vertical", {20, 10}, {20, 100}, 3, LT_SOLID, {0}, 0, true, "0111000"},
         {"invisible", {10, 20}, {100, 20}, 3, LT_INVISIBLE, {0}, 0, false, "0000000"},
         {"dashed", {10, 20}, {100, 20}, 1, LT_SHORT_DASHED, {3, 2}, 2, false, "0010000"},
     };
@@ -167,11 +172,11 @@ TEST(zorGDImplementorTest, LinesThicknessAndDashes)
         EXPECT_EQ(d.pattern, page.row(20, 10, 19));
     }
 
-    // Dashed at any width: a single row of pixels.
+    // Dashed at any width: a single row of pixels, on its points.
     Page page;
     int values[2] = {3, 2};
     page.gd.writeLine({10, 60}, {100, 60}, zorGraphicObject::COLOR_SPACE_RGB, 0, nullptr, 5, LT_SHORT_DASHED, values, 2);
-    EXPECT_EQ("00001000", page.column(10, 58, 65));
+    EXPECT_EQ("00100000", page.column(10, 58, 65));
 }
 
 // Arcs run clockwise on the page from their start angle; boxes with corner

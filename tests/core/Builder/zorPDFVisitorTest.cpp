@@ -1047,27 +1047,60 @@ TEST_F(PdfTextTest, CharacterSpacingOnlyForSetIncrements)
     }
 }
 
+// The blanks of a text with a variable space are runs of their own,
+// scaled to the space's advance; the letters between keep the scaling they
+// are shown with (a page's or the font's mapping's), each run placed after
+// the letters before at their scaled width.
 TEST_F(PdfTextTest, VariableSpacesWidenTheSpaceRunsByScaling)
 {
-    zorAFPFont font;
-    fontOf(font, "Courier", false, false, 100);
-    zorTextObject text;
-    textAt(text, "A  B C", 240, 240);
-    text.setUnitsPerInch(1440);
-    text.setVariableSpaceIncrement(12);
-    text.setAfpFont(&font);
-    const std::string pdf = writeOne([&](zorPDFVisitor& e, int) {
-        zpdf_beginText(e.getPDFDoc(), 0);
-        // Courier's space is 0.6 em: 2.5 points at 25/6 points.
-        zpdf_setFont(e.getPDFDoc(), "Courier", "WinAnsiEncoding", 0, 0, 0, 25.0f / 6, nullptr, nullptr);
-        e.writeVSpaceTextUsingAFPFont(&text, &font, "A  B C", 6, ' ');
-        zpdf_endText(e.getPDFDoc());
-    });
-    static const std::regex shows(R"(\(([^)]*)\) Tj\n|([0-9.]+) Tz\n)");
-    std::vector<std::string> seen;
-    for (std::sregex_iterator it(pdf.begin(), pdf.end(), shows), end; it != end; ++it)
-        seen.push_back((*it)[1].matched ? "(" + (*it)[1].str() + ")" : (*it)[2].str());
-    EXPECT_THAT(seen, ::testing::ElementsAre("(A)", "24.00", "(  )", "100.00", "(B)", "24.00", "( )", "100.00", "(C)"));
+    // A blank of 12 units at 1440 a inch is 0.6 points: 24 % of Courier's.
+    const struct {
+        float scaling;   // of the letters
+        float spacing;   // of the letters, in points: none between blanks
+        std::vector<std::string> shown;
+        std::vector<float> at; // each run's place after the first's, in points
+    } cases[] = {
+        {100, 0, {"(A)", "24.00", "(  )", "100.00", "(B)", "24.00", "( )", "100.00", "(C)"}, {0, 2.5f, 3.7f, 6.2f, 6.8f}},
+        {50, 0, {"(A)", "24.00", "(  )", "50.00", "(B)", "24.00", "( )", "50.00", "(C)"}, {0, 1.25f, 2.45f, 3.7f, 4.3f}},
+        {100, 1, {"(A)", "24.00", "(  )", "100.00", "(B)", "24.00", "( )", "100.00", "(C)"}, {0, 2.5f, 3.7f, 6.2f, 6.8f}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.scaling) + " " + std::to_string(c.spacing));
+        zorAFPFont font;
+        fontOf(font, "Courier", false, false, 100);
+        zorTextObject text;
+        textAt(text, "A  B C", 240, 240);
+        text.setUnitsPerInch(1440);
+        text.setVariableSpaceIncrement(12);
+        text.setAfpFont(&font);
+        const std::string pdf = writeOne([&](zorPDFVisitor& e, int) {
+            zpdf_beginText(e.getPDFDoc(), 0);
+            // Courier's space is 0.6 em: 2.5 points at 25/6 points.
+            zpdf_setFont(e.getPDFDoc(), "Courier", "WinAnsiEncoding", 0, 0, 0, 25.0f / 6, nullptr, nullptr);
+            if (c.scaling != 100)
+                zpdf_setHorizontalScaling(e.getPDFDoc(), c.scaling);
+            if (c.spacing != 0)
+                zpdf_setCharacterSpacing(e.getPDFDoc(), c.spacing);
+            e.writeVSpaceTextUsingAFPFont(&text, &font, "A  B C", 6, ' ');
+            zpdf_endText(e.getPDFDoc());
+        });
+        static const std::regex shows(R"(([-0-9.]+) [-0-9.]+ Tm\n\(([^)]*)\) Tj\n|([0-9.]+) Tz\n)");
+        std::vector<std::string> seen;
+        std::vector<float> at;
+        for (std::sregex_iterator it(pdf.begin(), pdf.end(), shows), end; it != end; ++it) {
+            if ((*it)[3].matched) {
+                if (!seen.empty()) // the letters' own scaling, set before the text
+                    seen.push_back((*it)[3].str());
+                continue;
+            }
+            seen.push_back("(" + (*it)[2].str() + ")");
+            at.push_back(std::stof((*it)[1].str()));
+        }
+        EXPECT_EQ(c.shown, seen) << pdf;
+        ASSERT_EQ(c.at.size(), at.size()) << pdf;
+        for (size_t k = 0; k < at.size(); ++k)
+            EXPECT_NEAR(c.at[k], at[k] - at[0], 0.01) << k;
+    }
 }
 
 TEST_F(PdfTextTest, UnderscoreAndUpsideDownCharacters)

@@ -2024,21 +2024,29 @@ public:
 // whole Type 1 programs (TeX Gyre text, and formulas drawn from the pieces
 // of an embedded Symbol, as TeX draws them from its extension font) as Type
 // 1 subsets, Ghostscript's whole CFF programs (accented Latin 1 letters) as
-// CFF subsets, and cairo's subsets as they are: its CID-keyed CFF (Cyrillic,
-// Greek and signs beyond Windows ANSI) as CID-keyed CFF with their widths
-// and Unicode values, not in a stand-in font; a Type 3 font as a Type 3
-// font of its own procedures (letters drawn from an embedded Type 1
-// program, a bullet from a picture, a dash as a path; text scaled, spaced
-// and at size 1 with its size in a second font's matrix).
+// CFF subsets, whole CID-keyed CFF programs of two font DICTs (as CJK fonts
+// come) as CID-keyed subsets, and cairo's subsets cut again: its CID-keyed
+// CFF (Cyrillic, Greek and signs beyond Windows ANSI) as CID-keyed CFF with
+// their widths and Unicode values, not in a stand-in font; a Type 3 font as
+// a Type 3 font of its own procedures (letters drawn from an embedded Type 1
+// program, a bullet from a picture, a dash as a path; text scaled, spaced,
+// at size 1 with its size in a second font's matrix, and turned, upside
+// down, stretched and slanted by its text matrix).
 // Each output is sound to qpdf, reads as pdftotext reads the input, inks as
-// pdftoppm draws the input, and its PDF/A passes Preflight.
+// pdftoppm draws the input, and its PDF/A passes Preflight. fontTools reads
+// every compact program written; a CID-keyed one's PDF/A descriptor lists
+// exactly the CIDs it has (CIDSet).
 TEST_F(PdfSweepTest, EmbeddedProgramsAreCarriedAsProgramsOfTheirKind)
 {
     const struct {
         const char* name;
         const char* program; // as pdffonts names every font of the output
         bool whole;          // the input embeds its programs whole: every font a subset by its tag
-    } inputs[] = {{"math", "Type 1 ", true}, {"cidcff", "", false}, {"cff", "Type 1C", true}, {"type3", "Type 3", false}};
+    } inputs[] = {{"math", "Type 1 ", true},
+                  {"cidcff", "", false},
+                  {"cff", "Type 1C", true},
+                  {"cidwhole", "CID Type 0C", true},
+                  {"type3", "Type 3", false}};
     for (const auto& in : inputs) {
         const std::string pdf = input(sweep(in.name), in.name);
         for (const char* type : {"-PDF", "-PDFA:B"}) {
@@ -2061,8 +2069,17 @@ TEST_F(PdfSweepTest, EmbeddedProgramsAreCarriedAsProgramsOfTheirKind)
                 ++carried;
             }
             EXPECT_GT(carried, 0);
-            if (std::string(in.name) == "cidcff")
+            if (std::string(in.name).compare(0, 3, "cid") == 0) {
                 EXPECT_THAT(fonts, HasSubstr("CID Type 0C")) << fonts;
+                const std::string programs = zpdfRun("'" + kSupport + "cff-programs.py' '" + ours + "' 2>&1; echo status $?");
+                EXPECT_THAT(programs, HasSubstr("status 0")) << programs;
+                EXPECT_THAT(programs, ::testing::ContainsRegex("cid [^ ]+ [0-9]+ (same|none) [0-9]+\n")) << programs;
+                // A CIDSet in PDF/A alone.
+                EXPECT_THAT(programs, ::testing::Not(::testing::ContainsRegex(
+                                          std::string("cid [^ ]+ [0-9]+ ") + (type[4] == 'A' ? "none" : "same"))))
+                    << programs;
+                EXPECT_THAT(programs, ::testing::Not(HasSubstr(" differs "))) << programs;
+            }
             if (std::string(in.name) == "cff") {
                 // fontTools reads each cut program, its glyphs those its
                 // descriptor's CharSet lists.

@@ -2359,19 +2359,21 @@ vmrBytes mappedImage(const char* name, int x, int y, int areaWidth, int areaHeig
 
 // A GOCA drawing directly in a page at (x, y): its object area of
 // areaWidth x areaHeight units of 240 an inch, turned by turn degrees and
-// mapped by mapping, and a window of twice the area's size each way. The
-// drawing (orders, GOCA y upwards) runs over the whole window: the default
-// drawing outlines the window, draws its diagonal and a line down at a
-// quarter of its width, fills a triangle in its top-right corner and
-// writes a string from the middle of its top-left quarter.
+// mapped by mapping, and a window of windowWidth x windowHeight units
+// (twice the area's size each way when 0). The drawing (orders, GOCA y
+// upwards) runs over the whole window: the default drawing outlines the
+// window, draws its diagonal and a line down at a quarter of its width,
+// fills a triangle in its top-right corner and, unless told not to, writes
+// a string from the middle of its top-left quarter.
 vmrBytes gocaDrawing(const char* name, int x, int y, int areaWidth, int areaHeight, unsigned char mapping,
-                     int turn = 0, const vmrBytes& orders = {})
+                     int turn = 0, const vmrBytes& orders = {}, int windowWidth = 0, int windowHeight = 0,
+                     bool string = true)
 {
     const auto orientation = [](int degrees) { return bigEndian((degrees % 360) << 7, 2); };
-    const int W = areaWidth, H = areaHeight;
+    const int W = windowWidth > 0 ? windowWidth / 2 : areaWidth, H = windowHeight > 0 ? windowHeight / 2 : areaHeight;
     const vmrBytes area =
         vmrJoin({vmrTriplet(0x43, vmrHex("01")), vmrTriplet(0x4B, vmrHex("00 00 0960 0960")),
-                 vmrTriplet(0x4C, vmrJoin({vmrHex("02"), bigEndian(W, 3), bigEndian(H, 3)}))});
+                 vmrTriplet(0x4C, vmrJoin({vmrHex("02"), bigEndian(areaWidth, 3), bigEndian(areaHeight, 3)}))});
     const vmrBytes position = vmrJoin({vmrHex("01 17"), bigEndian(x, 3), bigEndian(y, 3), orientation(turn),
                                        orientation(turn + 90), vmrHex("00 000000 000000 0000 2D00 00")});
     const vmrBytes window = vmrJoin({vmrHex("F6 12 00 00 00 00 0960 0960 0000 0000"), bigEndian(2 * W, 2),
@@ -2383,7 +2385,9 @@ vmrBytes gocaDrawing(const char* name, int x, int y, int areaWidth, int areaHeig
             : vmrJoin({vmrHex("C0 0A 20 00"), point(0, 0), point(2 * W, 2 * H), vmrHex("C1 08"), point(0, 0),
                        point(2 * W, 2 * H), vmrHex("C1 08"), point(W / 2, 0), point(W / 2, 2 * H),
                        vmrHex("68 00 C1 0C"), point(W / 2, 2 * H), point(2 * W, 2 * H), point(2 * W, H / 2),
-                       vmrHex("60 00 C3 0C"), point(W * 3 / 4, H * 3 / 2), vmrEbcdic("GOCATEXT")});
+                       vmrHex("60 00"),
+                       string ? vmrJoin({vmrHex("C3 0C"), point(W * 3 / 4, H * 3 / 2), vmrEbcdic("GOCATEXT")})
+                              : vmrBytes()});
     return vmrJoin({vmrField(0xA8BB, vmrEbcdic(name)), vmrField(0xA8C7), vmrField(0xA66B, area),
                     vmrField(0xAC6B, position), vmrField(0xABBB, vmrJoin({vmrHex("0005 03 04"), {mapping}})),
                     vmrField(0xA9C7), vmrField(0xA6BB, window), vmrField(0xEEBB, drawing),
@@ -2525,24 +2529,88 @@ TEST_F(CommandLineTest, EveryMappingOptionCoversTheSamePelsInPdfAsInPng)
     }
 }
 
+// The file a run wrote into a folder of its own whose name holds the
+// extension; empty when there is none.
+std::string writtenIn(const std::string& folder, const std::string& extension)
+{
+    for (const std::string& name : namesIn(folder, ""))
+        if (name.find(extension) != std::string::npos)
+            return folder + "/" + name;
+    return "";
+}
+
+// The ink of a page picture in each wanted place, checked place by place:
+// the extent of the dark pels within the wanted (top, bottom, left, right)
+// grown by `margin` pels on every side, so that a picture or drawing that
+// runs past its place fails its own row; and no ink outside all of them.
+void expectInkInPlaces(const std::vector<std::vector<int>>& want, const vmrPicture& picture, int margin)
+{
+    ASSERT_FALSE(picture.rgb.empty());
+    const auto dark = [&](int x, int y) {
+        return picture.rgb[(static_cast<size_t>(y) * picture.width + static_cast<size_t>(x)) * 3] < 128;
+    };
+    const int width = static_cast<int>(picture.width), height = static_cast<int>(picture.height);
+    std::vector<char> placed(static_cast<size_t>(width) * static_cast<size_t>(height), 0);
+    for (size_t b = 0; b < want.size(); ++b) {
+        const int top = std::max(0, want[b][0] - margin), bottom = std::min(height - 1, want[b][1] + margin);
+        const int left = std::max(0, want[b][2] - margin), right = std::min(width - 1, want[b][3] + margin);
+        std::vector<int> got = {INT_MAX, -1, INT_MAX, -1};
+        for (int y = top; y <= bottom; ++y)
+            for (int x = left; x <= right; ++x) {
+                placed[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)] = 1;
+                if (dark(x, y)) {
+                    got = {std::min(got[0], y), std::max(got[1], y), std::min(got[2], x), std::max(got[3], x)};
+                }
+            }
+        if (got[1] < 0) {
+            ADD_FAILURE() << "place " << b << " has no ink";
+            continue;
+        }
+        for (size_t edge = 0; edge < 4; ++edge)
+            EXPECT_NEAR(want[b][edge], got[edge], 4) << "place " << b << " edge " << edge;
+    }
+    long stray = 0;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const size_t at = static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x);
+            stray += !placed[at] && dark(x, y);
+        }
+    EXPECT_EQ(0, stray) << "dark pels outside every place";
+}
+
 // The trimmed mappings draw a picture at its own size and show only what
-// falls inside its area, in PDF, in PNG and in AFP output read back: a
-// 12.7 x 6.35 mm picture positioned and trimmed (X'10') in an 8 x 4 mm
-// area fills just that area; centred and trimmed (X'30') in a 60 x 40 mm
-// area it keeps its size at the area's centre, and in the 8 x 4 mm area it
-// is cut to it on every side; a picture smaller than its area keeps its
-// size. The positioned picture ran past its area, and the centred one
-// was stretched over the whole area. A GOCA drawing (an outlined box,
-// lines, a filled area, a string) twice its area's size each way shows
-// only what falls inside its area, trimmed from the area's origin or
-// centred, upright and turned by 90 degrees: it was drawn whole.
+// falls inside its area, in PDF, PDF/A, PNG, TIFF and in AFP output read
+// back: a 12.7 x 6.35 mm picture positioned and trimmed (X'10') in an
+// 8 x 4 mm area fills just that area; centred and trimmed (X'30') in a
+// 60 x 40 mm area it keeps its size at the area's centre, and in the
+// 8 x 4 mm area it is cut to it on every side; a picture smaller than its
+// area keeps its size. The positioned picture ran past its area, and the
+// centred one was stretched over the whole area. A GOCA drawing (an
+// outlined box, lines, a filled area, a string) twice its area's size each
+// way shows only what falls inside its area, trimmed from the area's
+// origin or centred, upright and turned by 90 degrees: it was drawn whole.
+// A drawing whose window has another shape than its area is scaled to fit
+// it (one scale, centred across the room left over) or to fill it (each
+// axis to the area), upright and turned; a wide line keeps its width: both
+// were placed at their own size.
 TEST_F(CommandLineTest, TrimmedMappingsKeepThePictureInItsArea)
 {
     const vmrBytes black(15 * 60, 0xFF), small(6 * 24, 0xFF);
+    const auto point = [](int px, int py) { return vmrJoin({bigEndian(px, 2), bigEndian(py, 2)}); };
+    // Ten times the normal width (24 pels), across the middle of a
+    // 480 x 120 window.
+    const vmrBytes wide = vmrJoin({vmrHex("19 0A C1 08"), point(0, 60), point(480, 60)});
     const vmrBytes objects =
         vmrJoin({gocaDrawing("GPOS    ", 240, 1850, 120, 60, 0x10), gocaDrawing("GCENT   ", 240, 1990, 120, 60, 0x30),
                  gocaDrawing("GPOS90  ", 600, 2120, 120, 60, 0x10, 90),
                  gocaDrawing("GCENT90 ", 600, 2300, 120, 60, 0x30, 90),
+                 // Windows of 480 x 120 and 240 x 240 in 120 x 60 areas.
+                 gocaDrawing("GFIT    ", 1000, 240, 120, 60, 0x20, 0, {}, 480, 120, false),
+                 gocaDrawing("GFILL   ", 1000, 400, 120, 60, 0x60, 0, {}, 480, 120, false),
+                 gocaDrawing("GFIT90  ", 1400, 560, 120, 60, 0x20, 90, {}, 480, 120, false),
+                 gocaDrawing("GFILL90 ", 1400, 760, 120, 60, 0x60, 90, {}, 480, 120, false),
+                 gocaDrawing("GFITTALL", 1000, 960, 120, 60, 0x20, 0, {}, 240, 240, false),
+                 gocaDrawing("GWIDE   ", 1000, 1100, 120, 60, 0x20, 0, wide, 480, 120),
                  mappedImage("TRIMPOS ", 240, 240, 76, 38, 0x10, 120, 60, black, true),
                  mappedImage("CENTRE  ", 240, 480, 567, 378, 0x30, 120, 60, black, true),
                  mappedImage("CENTCUT ", 240, 1000, 76, 38, 0x30, 120, 60, black, true),
@@ -2555,32 +2623,47 @@ TEST_F(CommandLineTest, TrimmedMappingsKeepThePictureInItsArea)
                  mappedImage("CENTRE90", 1800, 1700, 76, 38, 0x30, 120, 60, black, true, 90)});
     ASSERT_TRUE(vmrWriteFile(path("trimmed.afp"), document({}, page(1, objects))));
     // (top, bottom, left, right) in pels at 240 an inch.
-    const std::vector<std::vector<int>> want = {{240, 277, 240, 315},     {639, 698, 464, 583},
-                                                {1000, 1037, 240, 315},   {1200, 1223, 240, 287},
-                                                {1300, 1375, 1362, 1399}, {1462, 1499, 1724, 1799},
-                                                {1524, 1599, 1400, 1437}, {1700, 1775, 1762, 1799},
-                                                {1850, 1909, 240, 359},   {1990, 2049, 240, 359},
-                                                {2120, 2239, 540, 599},   {2300, 2419, 540, 599}};
+    const std::vector<std::vector<int>> want = {
+        {240, 277, 240, 315},     {639, 698, 464, 583},     {1000, 1037, 240, 315},   {1200, 1223, 240, 287},
+        {1300, 1375, 1362, 1399}, {1462, 1499, 1724, 1799}, {1524, 1599, 1400, 1437}, {1700, 1775, 1762, 1799},
+        {1850, 1909, 240, 359},   {1990, 2049, 240, 359},   {2120, 2239, 540, 599},   {2300, 2419, 540, 599},
+        // Fitted: a quarter of the window's size, 120 x 30, centred down
+        // the area; turned, across it.
+        {255, 284, 1000, 1119},   {400, 459, 1000, 1119},   {560, 679, 1355, 1384},   {760, 879, 1340, 1399},
+        // A square window fitted into a 2:1 area: 60 x 60, centred along.
+        {960, 1019, 1030, 1089},
+        // The wide line 24 pels wide at the middle of the fitted window.
+        {1118, 1141, 1000, 1119}};
 
-    std::string console;
-    ASSERT_EQ(0, run({"-PDF", path("trimmed.afp")}, &console)) << console;
-    {
-        SCOPED_TRACE("PDF");
-        expectSameInk(want, pdfInk(path("trimmed.pdf"), path("output")));
+    // Each output into a folder of its own; the AFP output is read back to
+    // PDF: it keeps each mapping.
+    struct Output {
+        const char* name;
+        std::vector<std::string> options;
+        const char* extension;
+    } outputs[] = {{"PDF", {"-PDF"}, ".pdf"},
+                   {"PDF/A", {"-PDFA:B"}, ".pdf"},
+                   {"PNG", {"-PNG"}, ".png"},
+                   {"TIFF", {"-TIFF"}, ".tif"},
+                   {"AFP output", {"-AFP"}, ".afp"}};
+    int n = 0;
+    for (const Output& o : outputs) {
+        SCOPED_TRACE(o.name);
+        const std::string out = path("out" + std::to_string(++n));
+        ASSERT_EQ(0, mkdir(out.c_str(), 0755));
+        std::vector<std::string> args = o.options;
+        args.push_back("-op:" + out + "/");
+        args.push_back(path("trimmed.afp"));
+        std::string console;
+        ASSERT_EQ(0, run(args, &console)) << console;
+        std::string written = writtenIn(out, o.extension);
+        ASSERT_FALSE(written.empty()) << o.extension;
+        if (std::string(o.name) == "AFP output") {
+            ASSERT_EQ(0, run({"-PDF", "-op:" + out + "/", written}, &console)) << console;
+            written = out + "/trimmed.pdf";
+        }
+        expectInkInPlaces(want, shownPage(written), 30);
     }
-    ASSERT_EQ(0, run({"-PNG", path("trimmed.afp")}, &console)) << console;
-    {
-        SCOPED_TRACE("PNG");
-        const std::vector<std::string> images = filesStartingWith("trimmed.1.");
-        ASSERT_EQ(1u, images.size());
-        expectSameInk(want, inkBlocks(vmrReadNetpbm(zpdfRun("pngtopnm '" + path(images[0]) + "' | ppmtopgm")), 12));
-    }
-    // AFP output keeps each mapping: its PDF shows the same.
-    ASSERT_EQ(0, mkdir(path("afp").c_str(), 0755));
-    ASSERT_EQ(0, run({"-AFP", "-op:" + path("afp") + "/", path("trimmed.afp")}, &console)) << console;
-    ASSERT_EQ(0, run({"-PDF", "-op:" + path("afp") + "/", path("afp/trimmed.afp")}, &console)) << console;
-    SCOPED_TRACE("AFP output");
-    expectSameInk(want, pdfInk(path("afp/trimmed.pdf"), path("afpout")));
 }
 
 // What a page draws after a trimmed drawing keeps its own colour and width
@@ -2670,6 +2753,31 @@ TEST_F(CommandLineTest, PdfUaTagsTheTextOfEveryInputKind)
                              document({}, page(1, vmrJoin({mappedImage("TRIMPOS ", 240, 240, 76, 38, 0x10, 120, 60,
                                                                        black, true),
                                                            textObject(240, 400, "TRIMMED PICTURE ABOVE")})))));
+    // A script's content blocks: the page's picture and the filled area of
+    // a drawing below it one illustration with its alternate text, its text
+    // a paragraph. The figure's box covers the picture as placed and the
+    // area; it was the fixed [10 10 10 10], and the area was drawn in no
+    // marked sequence at all (the drawing's other figures are artifacts).
+    const std::string blocks =
+        "sub initialize { vmr::Page->bootstrap; vmr::Image->bootstrap; vmr::Text->bootstrap; "
+        "vmr::Vector->bootstrap; vmr::ContentBlock->bootstrap; 0 }\nsub initializeDoc { 0 }\n"
+        "sub initializePage { $main::page = shift; 0 }\n"
+        "sub velmora { 0 }\nsub finalizePage { my $p = $main::page; my $i = $p->getFirstImage; "
+        "$i->setTagId(1); $i->setTagClassificationId(0x04000101); my $v = $p->getFirstVector; $v->setTagId(3); "
+        "$v->setTagClassificationId(0x04000201); my $f = vmr::ContentBlock->new; $f->setType(4); "
+        "$f->addProperty('AlternateText', 'Company logo'); $f->addObject($i, $i->getSequenceId); "
+        "$f->addObject($v, $v->getSequenceId); "
+        "$p->addContentBlock($f); my $t = $p->getFirstText; $t->setTagId(2); "
+        "$t->setTagClassificationId(0x01000301); my $b = vmr::ContentBlock->new; $b->setType(1); "
+        "$b->addObject($t, $t->getSequenceId); $p->addContentBlock($b); 0 }\n"
+        "sub finalizeDoc { 0 }\nsub finalize { 0 }\n";
+    ASSERT_TRUE(vmrWriteFile(path("blocks.pm"), vmrBytes(blocks.begin(), blocks.end())));
+    ASSERT_TRUE(vmrWriteFile(path("blockpic.afp"),
+                             document({}, page(1, vmrJoin({mappedImage("LOGO    ", 240, 240, 240, 120, 0x00, 120, 60,
+                                                                       black, true),
+                                                           gocaDrawing("DRAWING ", 480, 480, 120, 60, 0x00, 0, {},
+                                                                       240, 120, false),
+                                                           textObject(240, 800, "PICTURE ABOVE")})))));
     struct Case {
         const char* name;
         std::vector<std::string> options;
@@ -2680,6 +2788,7 @@ TEST_F(CommandLineTest, PdfUaTagsTheTextOfEveryInputKind)
         {"AFP with pictures", {}, sample("fop-images.afp"), false},
         {"AFP with a described picture", {"-DOC_COLD", "-sp:" + path("alt.pm")}, sample("fop-images.afp"), true},
         {"AFP with a described trimmed picture", {"-DOC_COLD", "-sp:" + path("alt.pm")}, path("trimpic.afp"), true},
+        {"AFP with a script's figure block", {"-DOC_COLD", "-sp:" + path("blocks.pm")}, path("blockpic.afp"), true},
         {"line data", {"-lpdin"}, path("report.txt"), false},
         {"PDF", {"-pdfin"}, std::string(VMR_TEST_DATA_DIR) + "/pdf/fop-bookmarks.pdf", false},
     };
@@ -2693,13 +2802,7 @@ TEST_F(CommandLineTest, PdfUaTagsTheTextOfEveryInputKind)
             args.push_back(a);
         std::string console;
         ASSERT_EQ(0, run(args, &console)) << console;
-        std::string pdf;
-        if (DIR* d = opendir(out.c_str())) {
-            while (struct dirent* entry = readdir(d))
-                if (std::string(entry->d_name).find(".pdf") != std::string::npos)
-                    pdf = out + "/" + entry->d_name;
-            closedir(d);
-        }
+        const std::string pdf = writtenIn(out, ".pdf");
         ASSERT_FALSE(pdf.empty());
 
         std::map<std::string, std::string> check = zpdfStructureCheck(pdf);
@@ -2708,13 +2811,14 @@ TEST_F(CommandLineTest, PdfUaTagsTheTextOfEveryInputKind)
         EXPECT_EQ(check["text-shown"], check["text-tagged"]);
         EXPECT_EQ("0", check["text-in-artifact"]);
         EXPECT_EQ("0", check["text-unmarked"]);
+        EXPECT_EQ("0", check["paths-unmarked"]);
         EXPECT_EQ("0", check["mcids-without-element"]);
         EXPECT_EQ("0", check["mcids-repeated"]);
         EXPECT_EQ("0", check["parent-tree-wrong"]);
         EXPECT_EQ("0", check["figures-without-alt"]);
         EXPECT_EQ(c.figure, check["figure-boxes"] != "0") << check["figure-boxes"];
         EXPECT_EQ("0", check["figure-boxes-wrong"]);
-        EXPECT_THAT(check["types"], ::testing::MatchesRegex("Document,Sect,(Figure,)?P"));
+        EXPECT_THAT(check["types"], ::testing::MatchesRegex("Document,(Sect,)?(Figure,)?P"));
         EXPECT_EQ(c.figure, check["types"].find("Figure") != std::string::npos) << check["types"];
 
         const std::string words = zpdfRun("pdftotext '" + pdf + "' -");

@@ -1,7 +1,7 @@
-// Compact (CFF) programs of simple fonts cut to the glyphs a document
-// shows: the glyphs kept keep their charstrings, names and codes, under new
-// glyph ids in their old order; the strings and the global and local
-// subroutines stay whole.
+// Compact (CFF) programs cut to the glyphs a document shows: the glyphs
+// kept keep their charstrings, names and codes (or CIDs and font DICTs),
+// under new glyph ids in their old order; the strings and the global and
+// local subroutines stay whole.
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -263,21 +263,67 @@ bool readEncoding(const unsigned char* p, size_t size, size_t offset, size_t gly
     return true;
 }
 
+
+// The parts every program begins with: its header and name, its one top
+// DICT, its strings and its global subroutines.
+struct CffHead {
+    CffIndex names, tops, strings, globals;
+    std::vector<DictEntry> top;
+};
+
+bool readHead(const unsigned char* data, size_t size, CffHead& h)
+{
+    if (data == nullptr || size < 4 || data[0] != 1 || data[2] < 4 || data[2] >= size)
+        return false;
+    return readIndex(data, size, data[2], h.names) && h.names.items.size() == 1 &&
+           readIndex(data, size, h.names.end, h.tops) && h.tops.items.size() == 1 &&
+           readIndex(data, size, h.tops.end, h.strings) && readIndex(data, size, h.strings.end, h.globals) &&
+           readDict(data, h.tops.items[0].first, h.tops.items[0].second, h.top);
+}
+
+// A private DICT followed by its local subroutines (whole), their offset
+// rewritten to where they now stand.
+std::vector<unsigned char> privateWithSubrs(const unsigned char* data, const std::vector<DictEntry>& privateDict,
+                                            const CffIndex& locals)
+{
+    std::map<int, std::vector<size_t>> replaced;
+    if (findEntry(privateDict, 19) == nullptr)
+        return writeDict(privateDict, replaced);
+    replaced[19] = {0};
+    replaced[19] = {writeDict(privateDict, replaced).size()};
+    std::vector<unsigned char> bytes = writeDict(privateDict, replaced);
+    bytes.insert(bytes.end(), data + locals.start, data + locals.end);
+    return bytes;
+}
+
+// A private DICT at [from, from + length) and its local subroutines;
+// false when either cannot be read.
+bool readPrivate(const unsigned char* data, size_t size, double length, double from, std::vector<DictEntry>& dict,
+                 CffIndex& locals)
+{
+    dict.clear();
+    locals = CffIndex();
+    if (!(length >= 0 && from >= 0 && from <= size && length <= size - from))
+        return false;
+    const auto at = static_cast<size_t>(from);
+    if (!readDict(data, at, at + static_cast<size_t>(length), dict))
+        return false;
+    const DictEntry* subrs = findEntry(dict, 19);
+    return subrs == nullptr || (subrs->values.size() == 1 && subrs->values[0] >= 0 && subrs->values[0] < size - at &&
+                                readIndex(data, size, at + static_cast<size_t>(subrs->values[0]), locals));
+}
+
 } // namespace
 
 std::vector<unsigned char> zpdfCFFSubset(const unsigned char* data, size_t size, const std::set<std::string>& keep,
                                          std::string* charSet)
 {
-    if (data == nullptr || size < 4 || data[0] != 1 || data[2] < 4 || data[2] >= size)
+    CffHead h;
+    if (!readHead(data, size, h))
         return {};
-    CffIndex names, tops, strings, globals, charStrings, locals;
-    if (!readIndex(data, size, data[2], names) || names.items.size() != 1 ||
-        !readIndex(data, size, names.end, tops) || tops.items.size() != 1 ||
-        !readIndex(data, size, tops.end, strings) || !readIndex(data, size, strings.end, globals))
-        return {};
-    std::vector<DictEntry> top;
-    if (!readDict(data, tops.items[0].first, tops.items[0].second, top))
-        return {};
+    const CffIndex &names = h.names, &strings = h.strings, &globals = h.globals;
+    const std::vector<DictEntry>& top = h.top;
+    CffIndex charStrings, locals;
     const DictEntry* cs = findEntry(top, 17);
     const DictEntry* priv = findEntry(top, 18);
     const DictEntry* type = findEntry(top, 1206);
@@ -308,21 +354,9 @@ std::vector<unsigned char> zpdfCFFSubset(const unsigned char* data, size_t size,
         return {};
     // The private DICT and its subroutines.
     std::vector<DictEntry> privateDict;
-    size_t privateFrom = 0, privateTo = 0;
     if (priv != nullptr) {
-        if (priv->values[0] < 0 || priv->values[1] < 0 || priv->values[1] > size ||
-            priv->values[0] > size - priv->values[1])
+        if (!readPrivate(data, size, priv->values[0], priv->values[1], privateDict, locals))
             return {};
-        privateFrom = static_cast<size_t>(priv->values[1]);
-        privateTo = privateFrom + static_cast<size_t>(priv->values[0]);
-        if (!readDict(data, privateFrom, privateTo, privateDict))
-            return {};
-        const DictEntry* subrs = findEntry(privateDict, 19);
-        if (subrs != nullptr) {
-            if (subrs->values.size() != 1 || subrs->values[0] < 0 || subrs->values[0] >= size - privateFrom ||
-                !readIndex(data, size, privateFrom + static_cast<size_t>(subrs->values[0]), locals))
-                return {};
-        }
     }
 
     // The glyphs named, and the ones those are built of (an accented
@@ -423,17 +457,8 @@ std::vector<unsigned char> zpdfCFFSubset(const unsigned char* data, size_t size,
 
     // The private DICT with its subroutines right after it.
     std::vector<unsigned char> privateBytes;
-    if (priv != nullptr) {
-        std::map<int, std::vector<size_t>> replaced;
-        if (findEntry(privateDict, 19) != nullptr)
-            replaced[19] = {0};
-        const size_t privateSize = writeDict(privateDict, replaced).size();
-        if (!replaced.empty())
-            replaced[19] = {privateSize};
-        privateBytes = writeDict(privateDict, replaced);
-        if (!replaced.empty())
-            privateBytes.insert(privateBytes.end(), data + locals.start, data + locals.end);
-    }
+    if (priv != nullptr)
+        privateBytes = privateWithSubrs(data, privateDict, locals);
 
     // Header, names, the top DICT (its offsets of a fixed length), strings
     // and global subroutines, then charset, encoding, charstrings, private.
@@ -488,5 +513,231 @@ std::vector<unsigned char> zpdfCFFSubset(const unsigned char* data, size_t size,
         return {};
     if (charSet != nullptr)
         *charSet = listed;
+    return out;
+}
+
+namespace {
+
+// What the cut of a CID-keyed program needs of it: the CID of each glyph,
+// its font DICTs with their private DICTs, and the font DICT of each glyph.
+struct CidProgram {
+    CffHead head;
+    CffIndex charStrings, fdArray;
+    std::vector<uint16_t> cids;
+    std::vector<unsigned char> fdOf;
+    std::vector<std::vector<DictEntry>> fontDicts, privates;
+    std::vector<CffIndex> locals;
+};
+
+// The font DICT of each of glyphs by the FDSelect at offset (formats 0 and
+// 3); empty when it cannot be read or names a DICT past fds.
+std::vector<unsigned char> readFDSelect(const unsigned char* p, size_t size, size_t offset, size_t glyphs, size_t fds)
+{
+    if (offset >= size)
+        return {};
+    std::vector<unsigned char> fdOf;
+    if (p[offset] == 0) {
+        if (glyphs > size - offset - 1)
+            return {};
+        fdOf.assign(p + offset + 1, p + offset + 1 + glyphs);
+    } else if (p[offset] == 3) {
+        if (offset + 3 > size)
+            return {};
+        const size_t ranges = (size_t(p[offset + 1]) << 8) | p[offset + 2];
+        const size_t at = offset + 3;
+        if (ranges == 0 || ranges * 3 + 2 > size - at)
+            return {};
+        auto firstOf = [&](size_t r) { return (size_t(p[at + 3 * r]) << 8) | p[at + 3 * r + 1]; };
+        if (firstOf(0) != 0 || firstOf(ranges) != glyphs)
+            return {};
+        for (size_t r = 0; r < ranges; ++r) {
+            const size_t first = firstOf(r), next = firstOf(r + 1);
+            if (next <= first)
+                return {};
+            fdOf.insert(fdOf.end(), next - first, p[at + 3 * r + 2]);
+        }
+    } else {
+        return {};
+    }
+    for (unsigned char fd : fdOf)
+        if (fd >= fds)
+            return {};
+    return fdOf;
+}
+
+bool readCidProgram(const unsigned char* data, size_t size, CidProgram& cid)
+{
+    if (!readHead(data, size, cid.head))
+        return false;
+    const std::vector<DictEntry>& top = cid.head.top;
+    auto offsetOf = [&](int op, size_t& at) {
+        const DictEntry* e = findEntry(top, op);
+        if (e == nullptr || e->values.size() != 1 || !(e->values[0] >= 1 && e->values[0] < size))
+            return false;
+        at = static_cast<size_t>(e->values[0]);
+        return true;
+    };
+    const DictEntry* type = findEntry(top, 1206);
+    size_t charStringsAt = 0, charsetAt = 0, fdArrayAt = 0, fdSelectAt = 0;
+    // Keyed by CID (ROS), its charstrings of Type 2, a charset of its own,
+    // and no private DICT or encoding of the top DICT's.
+    if (findEntry(top, 1230) == nullptr || findEntry(top, 1220) != nullptr || findEntry(top, 18) != nullptr ||
+        findEntry(top, 16) != nullptr ||
+        (type != nullptr && (type->values.size() != 1 || type->values[0] != 2)) || !offsetOf(17, charStringsAt) ||
+        !offsetOf(15, charsetAt) || charsetAt <= 2 || !offsetOf(1236, fdArrayAt) || !offsetOf(1237, fdSelectAt) ||
+        !readIndex(data, size, charStringsAt, cid.charStrings) || cid.charStrings.items.empty() ||
+        !readIndex(data, size, fdArrayAt, cid.fdArray) || cid.fdArray.items.empty() ||
+        cid.fdArray.items.size() > 256)
+        return false;
+    const size_t glyphs = cid.charStrings.items.size();
+    cid.cids = readCharset(data, size, charsetAt, glyphs);
+    cid.fdOf = readFDSelect(data, size, fdSelectAt, glyphs, cid.fdArray.items.size());
+    if (cid.cids.size() != glyphs || cid.fdOf.size() != glyphs)
+        return false;
+    for (const auto& item : cid.fdArray.items) {
+        cid.fontDicts.emplace_back();
+        cid.privates.emplace_back();
+        cid.locals.emplace_back();
+        if (!readDict(data, item.first, item.second, cid.fontDicts.back()))
+            return false;
+        const DictEntry* priv = findEntry(cid.fontDicts.back(), 18);
+        if (priv == nullptr || priv->values.size() != 2 ||
+            !readPrivate(data, size, priv->values[0], priv->values[1], cid.privates.back(), cid.locals.back()))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+std::vector<uint16_t> zpdfCIDCFFCids(const unsigned char* data, size_t size)
+{
+    CidProgram cid;
+    if (!readCidProgram(data, size, cid))
+        return {};
+    std::vector<uint16_t> cids = cid.cids;
+    std::sort(cids.begin(), cids.end());
+    cids.erase(std::unique(cids.begin(), cids.end()), cids.end());
+    return cids;
+}
+
+std::vector<unsigned char> zpdfCIDCFFSubset(const unsigned char* data, size_t size, const std::set<uint16_t>& keep,
+                                            std::vector<uint16_t>* kept)
+{
+    CidProgram cid;
+    if (!readCidProgram(data, size, cid))
+        return {};
+    const size_t glyphs = cid.charStrings.items.size();
+    // The glyphs of the CIDs asked for (a CID the program lacks is drawn
+    // as .notdef, in the cut as in the whole) in their old order, and the
+    // font DICTs those use, renumbered in theirs.
+    std::vector<size_t> order(1, 0);
+    for (size_t g = 1; g < glyphs; ++g)
+        if (keep.count(cid.cids[g]) != 0)
+            order.push_back(g);
+    std::vector<int> newFD(cid.fontDicts.size(), -1);
+    for (size_t g : order)
+        newFD[cid.fdOf[g]] = 0;
+    std::vector<size_t> fds;
+    for (size_t fd = 0; fd < newFD.size(); ++fd)
+        if (newFD[fd] == 0) {
+            newFD[fd] = static_cast<int>(fds.size());
+            fds.push_back(fd);
+        }
+
+    // charset (format 0), FDSelect (format 3: a range for each run of
+    // glyphs of one font DICT), charstrings.
+    std::vector<unsigned char> charset(1, 0), fdSelect;
+    std::vector<std::vector<unsigned char>> newCharStrings;
+    std::vector<std::pair<size_t, int>> ranges;
+    for (size_t n = 0; n < order.size(); ++n) {
+        const size_t g = order[n];
+        if (n > 0) {
+            charset.push_back(static_cast<unsigned char>(cid.cids[g] >> 8));
+            charset.push_back(static_cast<unsigned char>(cid.cids[g]));
+        }
+        newCharStrings.emplace_back(data + cid.charStrings.items[g].first, data + cid.charStrings.items[g].second);
+        if (ranges.empty() || ranges.back().second != newFD[cid.fdOf[g]])
+            ranges.emplace_back(n, newFD[cid.fdOf[g]]);
+    }
+    ranges.emplace_back(order.size(), -1);
+    fdSelect = {3, static_cast<unsigned char>((ranges.size() - 1) >> 8), static_cast<unsigned char>(ranges.size() - 1)};
+    for (const auto& [first, fd] : ranges) {
+        fdSelect.push_back(static_cast<unsigned char>(first >> 8));
+        fdSelect.push_back(static_cast<unsigned char>(first));
+        if (fd >= 0)
+            fdSelect.push_back(static_cast<unsigned char>(fd));
+    }
+    std::vector<unsigned char> charStringsBytes;
+    appendIndex(charStringsBytes, newCharStrings);
+
+    // The private DICTs (each with its subroutines) of the font DICTs kept.
+    std::vector<std::vector<unsigned char>> privates;
+    std::vector<size_t> privateSizes;
+    for (size_t fd : fds) {
+        privates.push_back(privateWithSubrs(data, cid.privates[fd], cid.locals[fd]));
+        privateSizes.push_back(privates.back().size() - (cid.locals[fd].end - cid.locals[fd].start));
+    }
+    auto fontDictsAt = [&](size_t privateAt) {
+        std::vector<std::vector<unsigned char>> dicts;
+        for (size_t k = 0; k < fds.size(); ++k) {
+            dicts.push_back(writeDict(cid.fontDicts[fds[k]], {{18, {privateSizes[k], privateAt}}}));
+            privateAt += privates[k].size();
+        }
+        std::vector<unsigned char> index;
+        appendIndex(index, dicts);
+        return index;
+    };
+
+    // Header, name, the top DICT (its offsets of a fixed length), strings
+    // and global subroutines, then charset, FDSelect, charstrings, font
+    // DICTs and private DICTs.
+    const CffHead& h = cid.head;
+    std::map<int, std::vector<size_t>> offsets = {{15, {0}}, {17, {0}}, {1236, {0}}, {1237, {0}}};
+    std::vector<unsigned char> out(data, data + data[2]);
+    out[3] = 4;
+    out.insert(out.end(), data + h.names.start, data + h.names.end);
+    std::vector<unsigned char> sized;
+    appendIndex(sized, {writeDict(h.top, offsets)});
+    const size_t charsetAt = out.size() + sized.size() + (h.strings.end - h.strings.start) +
+                             (h.globals.end - h.globals.start);
+    const size_t fdSelectAt = charsetAt + charset.size();
+    const size_t charStringsAt = fdSelectAt + fdSelect.size();
+    const size_t fdArrayAt = charStringsAt + charStringsBytes.size();
+    const size_t privateAt = fdArrayAt + fontDictsAt(0).size();
+    offsets = {{15, {charsetAt}}, {17, {charStringsAt}}, {1236, {fdArrayAt}}, {1237, {fdSelectAt}}};
+    appendIndex(out, {writeDict(h.top, offsets)});
+    out.insert(out.end(), data + h.strings.start, data + h.strings.end);
+    out.insert(out.end(), data + h.globals.start, data + h.globals.end);
+    out.insert(out.end(), charset.begin(), charset.end());
+    out.insert(out.end(), fdSelect.begin(), fdSelect.end());
+    out.insert(out.end(), charStringsBytes.begin(), charStringsBytes.end());
+    const std::vector<unsigned char> fontDicts = fontDictsAt(privateAt);
+    out.insert(out.end(), fontDicts.begin(), fontDicts.end());
+    for (const auto& bytes : privates)
+        out.insert(out.end(), bytes.begin(), bytes.end());
+
+    // FreeType reads the cut, each of its glyphs as a reader would (by
+    // CID: a bare CID-keyed program numbers its glyphs so), or the program
+    // goes whole.
+    FT_Library library = nullptr;
+    if (FT_Init_FreeType(&library) != 0)
+        return {};
+    FT_Face face = nullptr;
+    bool ok = FT_New_Memory_Face(library, out.data(), static_cast<FT_Long>(out.size()), 0, &face) == 0;
+    for (size_t n = 1; ok && n < order.size(); ++n)
+        ok = cid.cids[order[n]] < face->num_glyphs &&
+             FT_Load_Glyph(face, cid.cids[order[n]], FT_LOAD_NO_SCALE | FT_LOAD_NO_RECURSE) == 0 &&
+             face->glyph->format != FT_GLYPH_FORMAT_COMPOSITE;
+    if (face != nullptr)
+        FT_Done_Face(face);
+    FT_Done_FreeType(library);
+    if (!ok)
+        return {};
+    if (kept != nullptr) {
+        kept->clear();
+        for (size_t g : order)
+            kept->push_back(cid.cids[g]);
+    }
     return out;
 }

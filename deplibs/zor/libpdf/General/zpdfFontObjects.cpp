@@ -379,7 +379,8 @@ void writeGlyphDescendant(_zpdf_doc* doc, const _zpdf_font* f)
     _zpdf_FillAndWriteIndirectObjectEnd(doc);
 }
 
-void writeDescriptor(_zpdf_doc* doc, const _zpdf_font* f)
+// cidSet: the descriptor names its program's CIDSet.
+void writeDescriptor(_zpdf_doc* doc, const _zpdf_font* f, bool cidSet)
 {
     const _zpdf_font_desc* d = f->descriptor;
     _zpdf_FillAndWriteIndirectObjectBegin(doc, d->objectNumber);
@@ -405,6 +406,8 @@ void writeDescriptor(_zpdf_doc* doc, const _zpdf_font* f)
         zpdfPrintf(doc, "/FontFile2 %d 0 R\n", d->extFont->objectNumber);
     else if (d->extFont != nullptr && (d->extFont->kind == 4 || d->extFont->kind == 5))
         zpdfPrintf(doc, "/FontFile3 %d 0 R\n", d->extFont->objectNumber);
+    if (cidSet)
+        zpdfPrintf(doc, "/CIDSet %d 0 R\n", d->extFont->cidSetObject);
     _zpdf_pdfWrite(doc, ">>\n");
     _zpdf_FillAndWriteIndirectObjectEnd(doc);
 }
@@ -866,6 +869,8 @@ void zpdfNumberFonts(_zpdf_doc* doc, int* next)
             *next += isType3(f) ? e->charCount + (e->own != nullptr ? e->own->objectCount : 0) : 1;
             // PDF/A: the program's XMP stream follows it.
             e->metadataObject = (!isType3(f) && doc->pdfaEnabled) ? (*next)++ : 0;
+            // and a CID-keyed program's CIDSet that.
+            e->cidSetObject = (e->kind == 5 && doc->pdfaEnabled) ? (*next)++ : 0;
             e->state = 1;
         }
     }
@@ -1081,6 +1086,61 @@ std::map<const _zpdf_ext_font*, std::vector<unsigned char>> cffSubsets(_zpdf_doc
     return subsets;
 }
 
+// A CID-keyed program's glyphs as the PDF/A descriptor lists them: a bit
+// for each CID, the highest bit of the first byte CID 0.
+void writeCIDSet(_zpdf_doc* doc, const _zpdf_ext_font* e, const std::vector<uint16_t>& cids)
+{
+    std::vector<unsigned char> bits(cids.empty() ? 0 : static_cast<size_t>(cids.back() / 8) + 1, 0);
+    for (uint16_t c : cids)
+        bits[c / 8] |= static_cast<unsigned char>(0x80 >> (c % 8));
+    writeSmallStream(doc, e->cidSetObject, bits.data(), bits.size(), "<</Length %ld  %s>>\n");
+}
+
+// The CID-keyed compact (CFF) programs, each cut to the CIDs its fonts
+// show, as the programs of simple fonts are (a subset of the input's cut
+// again to what the pages written show); cids gets the CIDs each program
+// written has, cut or whole, where PDF/A lists them.
+std::map<const _zpdf_ext_font*, std::vector<unsigned char>>
+cidCffSubsets(_zpdf_doc* doc, std::map<const _zpdf_ext_font*, std::vector<uint16_t>>& cids)
+{
+    std::map<const _zpdf_ext_font*, std::set<uint16_t>> shown;
+    std::set<const _zpdf_ext_font*> whole;
+    for (int i = 0; i < doc->fontCount; ++i) {
+        const _zpdf_font* f = &doc->fonts[i];
+        _zpdf_ext_font* e = f->descriptor != nullptr ? f->descriptor->extFont : nullptr;
+        if (e == nullptr || e->kind != 5 || e->program == nullptr || e->program->buffer == nullptr)
+            continue;
+        std::set<uint16_t>& keep = shown[e];
+        if (f->kind != 6 || f->glyphList == nullptr) {
+            whole.insert(e);
+            continue;
+        }
+        keep.insert(f->glyphList->glyphs, f->glyphList->glyphs + f->glyphList->count);
+    }
+    std::map<const _zpdf_ext_font*, std::vector<unsigned char>> subsets;
+    for (auto& [e, keep] : shown) {
+        std::vector<uint16_t> kept;
+        std::vector<unsigned char> cut =
+            whole.count(e) != 0
+                ? std::vector<unsigned char>()
+                : zpdfCIDCFFSubset(e->program->buffer, static_cast<size_t>(e->program->length), keep, &kept);
+        if (cut.empty()) {
+            if (e->cidSetObject > 0)
+                cids[e] = zpdfCIDCFFCids(e->program->buffer, static_cast<size_t>(e->program->length));
+            continue;
+        }
+        std::string listed;
+        for (uint16_t c : kept)
+            listed += std::to_string(c) + " ";
+        tagSubset(e, listed);
+        std::sort(kept.begin(), kept.end());
+        kept.erase(std::unique(kept.begin(), kept.end()), kept.end());
+        cids[e] = std::move(kept);
+        subsets[e] = std::move(cut);
+    }
+    return subsets;
+}
+
 } // namespace
 
 int zpdfWriteFonts(_zpdf_doc* doc)
@@ -1088,6 +1148,9 @@ int zpdfWriteFonts(_zpdf_doc* doc)
     std::map<const _zpdf_ext_font*, std::vector<unsigned char>> subsets = trueTypeSubsets(doc);
     std::map<const _zpdf_ext_font*, Type1Cut> type1 = type1Subsets(doc);
     for (auto& cut : cffSubsets(doc))
+        subsets[cut.first] = std::move(cut.second);
+    std::map<const _zpdf_ext_font*, std::vector<uint16_t>> cids;
+    for (auto& cut : cidCffSubsets(doc, cids))
         subsets[cut.first] = std::move(cut.second);
     std::vector<unsigned char> whole;
     for (int i = 0; i < doc->fontCount; ++i) {
@@ -1101,7 +1164,8 @@ int zpdfWriteFonts(_zpdf_doc* doc)
         if (f->kind <= 0 || d == nullptr)
             continue;
         if (d->state == 1) {
-            writeDescriptor(doc, f);
+            writeDescriptor(doc, f, d->extFont != nullptr && d->extFont->cidSetObject > 0 &&
+                                        !cids[d->extFont].empty());
             d->state = 2;
         }
         if (f->kind == 3 && f->cid != nullptr && f->cid->state == 1) {
@@ -1118,6 +1182,14 @@ int zpdfWriteFonts(_zpdf_doc* doc)
                 writeFontData(doc, e, d->flags, type1[e].program, type1[e].lengths);
             else
                 writeFontData(doc, e, d->flags, subsets.count(e) != 0 ? subsets[e] : whole);
+            if (e->cidSetObject > 0 && !cids[e].empty()) {
+                writeCIDSet(doc, e, cids[e]);
+            } else if (e->cidSetObject > 0) {
+                // Numbered, but the program's CIDs cannot be told.
+                _zpdf_FillAndWriteIndirectObjectBegin(doc, e->cidSetObject);
+                _zpdf_pdfWrite(doc, "null\n");
+                _zpdf_FillAndWriteIndirectObjectEnd(doc);
+            }
             e->state = 2;
         }
     }

@@ -2,6 +2,7 @@
 // blend modes, separation colour spaces and output intents. Each operator
 // formats one short line into the document's format buffer and appends it
 // to the current content target: no allocation per operator.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -57,6 +58,43 @@ const char* const tintRanges[4] = {
     "0.0 0.0 0.0 0.0 0.0 1.0 0.0 0.0",
     "0.0 0.0 0.0 0.0 0.0 0.0 0.0 1.0",
 };
+
+// A point of the path being built, while a paint box is collected.
+void pathPoint(_zpdf_doc* doc, float x, float y)
+{
+    if (doc == nullptr || doc->paintBoxCollecting == 0 || !std::isfinite(x) || !std::isfinite(y))
+        return;
+    if (doc->pathBoxSet == 0) {
+        doc->pathBox[0] = doc->pathBox[2] = x;
+        doc->pathBox[1] = doc->pathBox[3] = y;
+        doc->pathBoxSet = 1;
+        return;
+    }
+    doc->pathBox[0] = std::min(doc->pathBox[0], x);
+    doc->pathBox[1] = std::min(doc->pathBox[1], y);
+    doc->pathBox[2] = std::max(doc->pathBox[2], x);
+    doc->pathBox[3] = std::max(doc->pathBox[3], y);
+}
+
+// The path is painted: its box joins the paint box. A path that clips or
+// is dropped paints nothing.
+void paintPath(_zpdf_doc* doc, bool painted)
+{
+    if (doc == nullptr)
+        return;
+    if (painted && doc->paintBoxCollecting != 0 && doc->pathBoxSet != 0) {
+        if (doc->paintBoxSet == 0) {
+            std::copy(doc->pathBox, doc->pathBox + 4, doc->paintBox);
+            doc->paintBoxSet = 1;
+        } else {
+            doc->paintBox[0] = std::min(doc->paintBox[0], doc->pathBox[0]);
+            doc->paintBox[1] = std::min(doc->paintBox[1], doc->pathBox[1]);
+            doc->paintBox[2] = std::max(doc->paintBox[2], doc->pathBox[2]);
+            doc->paintBox[3] = std::max(doc->paintBox[3], doc->pathBox[3]);
+        }
+    }
+    doc->pathBoxSet = 0;
+}
 
 // One segment of at most 90 degrees around the origin-centred middle angle
 // m, half-width h; start 1 moves to its start, -1 draws a line to it, 0
@@ -128,6 +166,7 @@ void zpdf_beginPaintBox(_zpdf_doc* doc)
         return;
     doc->paintBoxCollecting = 1;
     doc->paintBoxSet = 0;
+    doc->pathBoxSet = 0;
 }
 
 int zpdf_endPaintBox(_zpdf_doc* doc, float box[4])
@@ -140,6 +179,7 @@ int zpdf_endPaintBox(_zpdf_doc* doc, float box[4])
             box[i] = doc->paintBox[i];
     doc->paintBoxCollecting = 0;
     doc->paintBoxSet = 0;
+    doc->pathBoxSet = 0;
     return set;
 }
 
@@ -401,6 +441,7 @@ void zpdf_rawMoveto(_zpdf_doc* doc, float x, float y)
         return;
     doc->currentX = x;
     doc->currentY = y;
+    pathPoint(doc, x, y);
     const double v[] = {d(x), d(y)};
     zpdfContentReals(doc, v, 2, 3, "m");
 }
@@ -415,8 +456,10 @@ void zpdf_rawLineto(_zpdf_doc* doc, float x, float y)
 {
     if (doc == nullptr)
         return;
+    pathPoint(doc, doc->currentX, doc->currentY);
     doc->currentX = x;
     doc->currentY = y;
+    pathPoint(doc, x, y);
     const double v[] = {d(x), d(y)};
     zpdfContentReals(doc, v, 2, 3, "l");
 }
@@ -431,6 +474,17 @@ void zpdf_rawCurveto(_zpdf_doc* doc, float x1, float y1, float x2, float y2, flo
 {
     if (doc == nullptr)
         return;
+    if (doc->paintBoxCollecting != 0) {
+        // The curve's own extent, by points along it: its control points
+        // may lie well outside it.
+        const double x0 = doc->currentX, y0 = doc->currentY;
+        for (int i = 0; i <= 16; ++i) {
+            const double t = i / 16.0, u = 1 - t;
+            const double a = u * u * u, b = 3 * u * u * t, c = 3 * u * t * t, e = t * t * t;
+            pathPoint(doc, static_cast<float>(a * x0 + b * x1 + c * x2 + e * x3),
+                      static_cast<float>(a * y0 + b * y1 + c * y2 + e * y3));
+        }
+    }
     doc->currentX = x3;
     doc->currentY = y3;
     const double v[] = {d(x1), d(y1), d(x2), d(y2), d(x3), d(y3)};
@@ -443,6 +497,8 @@ void zpdf_rawRect(_zpdf_doc* doc, float x, float y, float width, float height)
         return;
     doc->currentX = x;
     doc->currentY = y;
+    pathPoint(doc, x, y);
+    pathPoint(doc, x + width, y + height);
     const double v[] = {d(x), d(y), d(width), d(height)};
     zpdfContentReals(doc, v, 4, 3, "re");
 }
@@ -586,41 +642,49 @@ void zpdf_closepath(_zpdf_doc* doc)
 
 void zpdf_stroke(_zpdf_doc* doc)
 {
+    paintPath(doc, true);
     zpdfContentWrite(doc, "S\n", 2);
 }
 
 void zpdf_fill(_zpdf_doc* doc)
 {
+    paintPath(doc, true);
     zpdfContentWrite(doc, "f\n", 2);
 }
 
 void zpdf_eofill(_zpdf_doc* doc)
 {
+    paintPath(doc, true);
     zpdfContentWrite(doc, "f*\n", 3);
 }
 
 void zpdf_fillAndStroke(_zpdf_doc* doc)
 {
+    paintPath(doc, true);
     zpdfContentWrite(doc, "B\n", 2);
 }
 
 void zpdf_eofillAndStroke(_zpdf_doc* doc)
 {
+    paintPath(doc, true);
     zpdfContentWrite(doc, "B*\n", 3);
 }
 
 void zpdf_clip(_zpdf_doc* doc)
 {
+    paintPath(doc, false);
     zpdfContentWrite(doc, "W\n", 2);
 }
 
 void zpdf_eoclip(_zpdf_doc* doc)
 {
+    paintPath(doc, false);
     zpdfContentWrite(doc, "W*\n", 3);
 }
 
 void zpdf_newpath(_zpdf_doc* doc)
 {
+    paintPath(doc, false);
     zpdfContentWrite(doc, "n\n", 2);
 }
 

@@ -171,6 +171,18 @@ std::vector<unsigned char> zpdfType1Subset(const unsigned char* data, const size
 // program lacks, tables that cannot be read, or a cut FreeType cannot read.
 std::vector<unsigned char> zpdfCFFSubset(const unsigned char* data, size_t size, const std::set<std::string>& keep,
                                          std::string* charSet);
+// A CID-keyed compact (CFF) program with the glyphs of the CIDs keep
+// lists and .notdef, under new glyph ids in their old order (charset and
+// FDSelect cut alike), the font DICTs those glyphs use with their private
+// DICTs, its strings and subroutines whole; kept gets the CIDs of its
+// glyphs in their order. Empty when it cannot be cut so: not CID-keyed,
+// synthetic, Type 1 charstrings, tables that cannot be read, or a cut
+// FreeType cannot read.
+std::vector<unsigned char> zpdfCIDCFFSubset(const unsigned char* data, size_t size, const std::set<uint16_t>& keep,
+                                            std::vector<uint16_t>* kept);
+// The CIDs of a CID-keyed compact program's glyphs, sorted; empty when it
+// cannot be read as one.
+std::vector<uint16_t> zpdfCIDCFFCids(const unsigned char* data, size_t size);
 // Index of a predefined font name (0 to 51), or -1.
 int zpdfPredefinedIndex(const char* name);
 // The next free external-font record, made on use; null when the table is

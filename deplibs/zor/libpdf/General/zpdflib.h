@@ -306,11 +306,12 @@ typedef struct _zpdf_ext_font {
     _zpdf_char_entry* chars;
     int charCount;
     int metadataObject;
+    int cidSetObject; /* PDF/A: the CIDs a CID-keyed program has (CIDSet), or 0 */
     char* copyright;  /* PDF/A: the program's notice or copyright */
     char* vendor;     /* PDF/A: TrueType vendor identifier */
     char* rights;     /* PDF/A: TrueType embedding rights */
     char* charSet;    /* the glyph names of a Type 1 program ("/a/b"), or null */
-    char subsetTag[8]; /* "ABCDEF" while a TrueType program is written as a subset */
+    char subsetTag[8]; /* "ABCDEF" while the program is written as a subset */
     _zpdf_type3_own* own; /* a Type 3 glyph set's own matrix, widths and resources, or null */
 } _zpdf_ext_font;
 
@@ -615,10 +616,14 @@ struct _zpdf_tiff_file;
 /* The document record: one per PDF file, from zpdf_open to zpdf_close. */
 typedef struct _zpdf_doc {
     int documentId;  /* 0 or less: zpdf_init takes the next number */
-    /* The box images are painted over while a caller collects it
-       (zpdf_beginPaintBox), in points: left, bottom, right, top. */
+    /* The box images and painted paths cover while a caller collects it
+       (zpdf_beginPaintBox), in points: left, bottom, right, top; the path
+       being built joins it when it is stroked or filled, not when it
+       clips. */
     int paintBoxCollecting, paintBoxSet;
     float paintBox[4];
+    int pathBoxSet;
+    float pathBox[4];
     int openTag;
     int pdfMajorVersion, pdfMinorVersion;
     uint8_t pdfaEnabled;
@@ -936,7 +941,8 @@ int zpdf_setGlyphFontUsingFile(_zpdf_doc* doc, const char* fontName, const char*
 /* As zpdf_setGlyphFontUsingFile over a CID-keyed compact (CFF) program the
  * caller hands over, held under programName (a CIDFontType0 of FontFile3
  * subtype CIDFontType0C): the two-byte codes and the glyphs given are
- * CIDs. */
+ * CIDs. The program is written cut to the CIDs its fonts were given (whole
+ * where it cannot be cut), with its CIDSet in PDF/A. */
 int zpdf_setCIDFontUsingStream(_zpdf_doc* doc, const char* fontName, const char* baseFontName, float size,
                                const _zpdf_font_desc* descriptor, const char* programName,
                                const unsigned char* program, int64_t programLength, int glyphCount,
@@ -1007,8 +1013,10 @@ void zpdf_textAligned(_zpdf_doc* doc, int code, const char* text, int64_t length
 /* ------------------------------------------------- graphics state and colour */
 
 void zpdf_gsave(_zpdf_doc* doc);
-/* Collects the box of the images placed from now on; the end gives it
-   (left, bottom, right, top in points) and 1, or 0 when none was placed. */
+/* Collects the box of the images placed and the paths stroked or filled
+   from now on (a path's points as given, in page space); the end gives it
+   (left, bottom, right, top in points) and 1, or 0 when nothing was
+   painted. */
 void zpdf_beginPaintBox(_zpdf_doc* doc);
 int zpdf_endPaintBox(_zpdf_doc* doc, float box[4]);
 void zpdf_grestore(_zpdf_doc* doc);

@@ -42,6 +42,18 @@ vmrBytes obd(int w, int h)
                                      vmrTriplet(0x4C, size)}));
 }
 
+// An object area of w x h units of `units` an inch.
+vmrBytes obdIn(int units, int w, int h)
+{
+    vmrBytes size = {0x02, (unsigned char)(w >> 16), (unsigned char)(w >> 8), (unsigned char)w,
+                     (unsigned char)(h >> 16), (unsigned char)(h >> 8), (unsigned char)h};
+    const int tenInches = units * 10;
+    const vmrBytes perTen = {(unsigned char)(tenInches >> 8), (unsigned char)tenInches};
+    return vmrField(0xA66B, vmrJoin({vmrTriplet(0x43, {0x01}),
+                                     vmrTriplet(0x4B, vmrJoin({vmrHex("0000"), perTen, perTen})),
+                                     vmrTriplet(0x4C, size)}));
+}
+
 vmrBytes s16(int v)
 {
     return {(unsigned char)((v >> 8) & 0xFF), (unsigned char)(v & 0xFF)};
@@ -209,6 +221,50 @@ TEST_F(zorGocaParserTest, CentredWindowPlacesEveryObject)
     zorGraphicObject* box = areas[0]->getObjectList()->getFirst()->getInfo();
     EXPECT_FLOAT_EQ(700, box->getIncludePos().x);
     EXPECT_FLOAT_EQ(1250, box->getIncludePos().y);
+}
+
+// A window mapped to fit its area (X'20') takes one scale, the smaller of
+// the area's to the window's extents, and is centred across the room left
+// over; mapped to fill (X'60') each axis takes its own scale; an area
+// counted in other units than the window is measured in the window's
+// first; positioned (X'00') nothing scales. A full arc's extents scale
+// with its axes. Scaled drawings were placed at their own size.
+TEST_F(zorGocaParserTest, ScaledWindowsFitOrFillTheirArea)
+{
+    struct Case {
+        const char* name;
+        unsigned char mapping;
+        int areaUnits, areaWidth, areaHeight;
+        float x, y; // the window's corner (1000, 0) in the area
+        int64_t objectX, objectY;
+        float arcX, arcY; // a full arc's axis point (100, 100)
+    } cases[] = {
+        {"fit", 0x20, 1440, 2400, 3000, 2400, 1200, 0, 900, 240, 240},
+        {"fit, room across", 0x20, 1440, 3000, 1000, 2000, 1000, 500, 0, 200, 200},
+        {"fill", 0x60, 1440, 2400, 3000, 2400, 3000, 0, 0, 240, 600},
+        {"fit, area in other units", 0x20, 240, 400, 200, 2400, 1200, 0, 0, 240, 240},
+        {"position", 0x00, 1440, 2400, 3000, 1000, 500, 0, 0, 100, 100},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        vmrBytes mgo = vmrField(0xABBB, vmrJoin({vmrHex("0005"), vmrTriplet(0x04, {c.mapping})}));
+        // Arc axes (100, 100) and (100, 100), a full arc at the window's
+        // corner.
+        zorException* e =
+            read({obdIn(c.areaUnits, c.areaWidth, c.areaHeight), mgo},
+                 {gdd(window(0, 1000, 0, 500)), gad(vmrHex("2208 0064 0064 0064 0064 C706 03E8 0000 0100"))});
+        ASSERT_EQ(nullptr, e) << vmrMessageOf(e);
+        EXPECT_EQ(c.objectX, parser()->getObjectXPos());
+        EXPECT_EQ(c.objectY, parser()->getObjectYPos());
+        const _zorFloatPoint corner = parser()->convertToAFPPoint(_zorFloatPoint{1000, 0});
+        EXPECT_NEAR(c.x, corner.x, 0.5);
+        EXPECT_NEAR(c.y, corner.y, 0.5);
+        auto arcs = all<zorFullArcObject>();
+        ASSERT_EQ(1u, arcs.size());
+        EXPECT_NEAR(c.arcX, arcs[0]->getAxisP().x, 0.5);
+        EXPECT_NEAR(c.arcY, arcs[0]->getAxisP().y, 0.5);
+        EXPECT_NEAR(c.x, arcs[0]->getCenter().x, 0.5);
+    }
 }
 
 TEST_F(zorGocaParserTest, ObjectAreaPositionReadsThreeByteOffsets)

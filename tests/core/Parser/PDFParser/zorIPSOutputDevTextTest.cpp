@@ -260,6 +260,37 @@ TEST_F(PDFTextTest, GlyphsPlacedOneByOneStayApart)
     }
 }
 
+// Glyphs of two fonts placed one by one on a page, the same bytes in each:
+// each font's glyphs join by that font's own advances, also when the page
+// goes back to the first font, and each run is as wide as its font sets it.
+TEST_F(PDFTextTest, GlyphsPlacedOneByOneJoinByTheirOwnFont)
+{
+    ini()->setOutputFormat(zorIni::OUT_ASCII);
+    vmrPdfSpec spec;
+    // Helvetica 12: H 8.664, i and l 2.664 points; Courier 12: 7.2 each.
+    spec.pages = {"BT /F1 12 Tf 72 700 Td (H) Tj 8.664 0 Td (i) Tj 2.664 0 Td (l) Tj 2.664 0 Td (l) Tj ET\n"
+                  "BT /F2 12 Tf 72 600 Td (H) Tj 7.2 0 Td (i) Tj 7.2 0 Td (l) Tj 7.2 0 Td (l) Tj ET\n"
+                  "BT /F1 12 Tf 72 500 Td (l) Tj 2.664 0 Td (i) Tj 2.664 0 Td (H) Tj ET\n"};
+    spec.page = "/Resources << /Font << /F1 5 0 R /F2 6 0 R >> >> ";
+    spec.extra = {"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
+                  "<< /Type /Font /Subtype /Type1 /BaseFont /Courier /Encoding /WinAnsiEncoding >>"};
+    std::unique_ptr<zorDocument> doc = parse(vmrPdf(spec));
+    ASSERT_TRUE(doc);
+    ASSERT_EQ(std::vector<std::string>({"Hill", "Hill", "liH"}), objectTexts(doc.get()));
+    const double points[] = {8.664 + 3 * 2.664, 4 * 7.2, 2 * 2.664 + 8.664};
+    auto* page = dynamic_cast<zorPDFPage*>(doc->getPage(0));
+    size_t k = 0;
+    for (zorNode<zorGraphicObject>* n = page->getObjectList()->getFirst(); n != nullptr; n = n->getNextNodePtr()) {
+        if (n->getInfo()->getType() != GOT_TEXT)
+            continue;
+        const _BBox* box = n->getInfo()->getBBox();
+        ASSERT_NE(nullptr, box) << k;
+        EXPECT_NEAR(points[k] * 40, box->bottomRight.x - box->topLeft.x, 4) << k;
+        ++k;
+    }
+    EXPECT_EQ(3u, k);
+}
+
 // A font written inline in the page's resources has no object of its own:
 // its text is read like any other, the page is not lost.
 TEST_F(PDFTextTest, InlineFontDictionaryKeepsThePage)
@@ -353,6 +384,31 @@ TEST_F(PDFTextTest, OddAnglesAreRasterized)
     EXPECT_LT(box.topLeft.y, 492 * 40 - 10 * 40);
     EXPECT_GT(box.bottomRight.y, 492 * 40);
     EXPECT_FALSE(texts(doc.get())[1].rasterized);
+}
+
+// Coded output cuts a raster block around the slanted text as its page is
+// parsed; text output, which writes letters alone, cuts none and keeps
+// both texts.
+TEST_F(PDFTextTest, TextOutputCutsNoRasterBlocks)
+{
+    ini()->setCodedOutput(true);
+    for (uint64_t format : {zorIni::OUT_PDF, zorIni::OUT_ASCII}) {
+        SCOPED_TRACE(format);
+        ini()->setOutputFormat(format);
+        std::unique_ptr<zorDocument> doc = parse(helveticaPage(
+            "BT /F1 1 Tf 8.49 8.49 -8.49 8.49 300 300 Tm (Slant) Tj ET\nBT /F1 12 Tf 72 100 Td (Flat) Tj ET"));
+        ASSERT_TRUE(doc);
+        const std::vector<Shown> shown = texts(doc.get());
+        ASSERT_EQ(2u, shown.size());
+        EXPECT_EQ("Slant", shown[0].text);
+        EXPECT_EQ("Flat", shown[1].text);
+        auto* page = dynamic_cast<zorPDFPage*>(doc->getPage(0));
+        ASSERT_NE(nullptr, page);
+        zorLinkedList<_RBBox>* blocks = page->getRasterBlocks();
+        EXPECT_EQ(format == zorIni::OUT_PDF ? 1 : 0, blocks != nullptr ? blocks->getCount() : 0);
+        doc.reset();
+        parser.reset();
+    }
 }
 
 // A FOP page: an embedded CID font with the Identity-H encoding gives its
@@ -798,6 +854,59 @@ TEST_F(PDFTextTest, ExternalFontFilesAtPageStart)
     EXPECT_EQ(std::string::npos, std::string(system).find(dir)) << system;
     EXPECT_EQ(std::string::npos, log.written().find("TF=Nowhere Warning! External font file not found"))
         << log.written();
+}
+
+// Text output draws no glyph: it writes no embedded program to a folder
+// and looks for no font file, in the external font folder or among the
+// system's fonts (whose set is costly to load), where the other outputs
+// give each font its file at page start. Every font's text stays.
+TEST_F(PDFTextTest, TextOutputLooksForNoFontFile)
+{
+    const std::string fonts = std::string(dir) + "/extfont", temp = std::string(dir) + "/run";
+    ASSERT_EQ(0, zorUtils::makeDirectory(fonts.c_str()));
+    ASSERT_EQ(0, zorUtils::makeDirectory(temp.c_str()));
+    {
+        std::ofstream out(fonts + "/Frobnitz.ttf", std::ios::binary);
+        out << vmrReadFile(std::string(VMR_TEST_DATA_DIR) + "/fonts/DejaVuSans-names.ttf");
+    }
+    ini()->setExtFontDir((fonts + "/").c_str());
+    ini()->setTempPath(temp.c_str());
+    const std::string program = vmrReadFile(std::string(VMR_TEST_DATA_DIR) + "/fonts/DejaVuSans-subset.ttf");
+    ASSERT_FALSE(program.empty());
+    vmrPdfSpec spec;
+    spec.pages = {"BT /F1 12 Tf 72 700 Td (AB) Tj /F2 12 Tf (CD) Tj /F3 12 Tf (EF) Tj ET"};
+    spec.page = "/Resources << /Font << /F1 5 0 R /F2 8 0 R /F3 9 0 R >> >>";
+    spec.extra = {"<< /Type /Font /Subtype /TrueType /BaseFont /ABCDEF+Arial /Encoding /WinAnsiEncoding "
+                  "/FontDescriptor 6 0 R >>",
+                  "<< /Type /FontDescriptor /FontName /ABCDEF+Arial /Flags 32 /FontBBox [0 0 1000 1000] "
+                  "/ItalicAngle 0 /Ascent 800 /Descent -200 /CapHeight 700 /StemV 80 /FontFile2 7 0 R >>",
+                  stream("", program),
+                  "<< /Type /Font /Subtype /TrueType /BaseFont /Frobnitz >>",
+                  "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding << /BaseEncoding "
+                  "/WinAnsiEncoding /Differences [70 /F] >> >>"};
+    for (uint64_t format : {zorIni::OUT_ASCII, zorIni::OUT_PDF}) {
+        SCOPED_TRACE(format);
+        vmrResetRegistry();
+        ini()->setExtFontDir((fonts + "/").c_str());
+        ini()->setTempPath(temp.c_str());
+        ini()->setOutputFormat(format);
+        const bool text = format == zorIni::OUT_ASCII;
+        std::unique_ptr<zorDocument> doc = parse(vmrPdf(spec));
+        ASSERT_TRUE(doc);
+        const std::vector<Shown> shown = texts(doc.get());
+        ASSERT_EQ(3u, shown.size());
+        EXPECT_EQ("AB", shown[0].text);
+        EXPECT_EQ("CD", shown[1].text);
+        EXPECT_EQ("EF", shown[2].text);
+        auto* page = dynamic_cast<zorPDFPage*>(doc->getPage(0));
+        EXPECT_EQ(text ? 0u : 1u, names(temp).size());
+        const std::string embedded = fontFileSummary(page, "5");
+        EXPECT_EQ(text, embedded.rfind("||", 0) == 0) << embedded;
+        EXPECT_EQ(text ? "||" : fonts + "/Frobnitz.ttf|Built-in|34", fontFileSummary(page, "8"));
+        EXPECT_EQ(text, zorIPSOutputDev::fontFileOf(page->getPDFFont("9", 12.0f)->afpFont) == nullptr);
+        doc.reset();
+        parser.reset();
+    }
 }
 
 // Numbers no page can hold (a damaged page box of 1e50 points, a font of

@@ -13,6 +13,7 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_ADVANCES_H
+#include FT_CID_H
 
 #include "vmrTestSupport.h"
 #include "zpdfFontData.h"
@@ -790,19 +791,24 @@ std::vector<unsigned char> cffTableOfFile(const std::string& file)
     return {};
 }
 
-// Each glyph of a face by name: its advance and its outline's points.
+// Each glyph of a face: its advance and its outline's points, by glyph
+// name, or by CID (in decimal) where the face is a bare CID-keyed program
+// (FreeType numbers its glyphs by CID, and loads none for a CID it lacks).
 std::map<std::string, std::pair<long, std::vector<long>>> glyphsOf(FT_Library lib, const std::vector<unsigned char>& cff)
 {
     std::map<std::string, std::pair<long, std::vector<long>>> glyphs;
     FT_Face face = nullptr;
     if (FT_New_Memory_Face(lib, cff.data(), static_cast<FT_Long>(cff.size()), 0, &face) != 0)
         return glyphs;
+    FT_Bool keyed = 0;
+    if (FT_Get_CID_Is_Internally_CID_Keyed(face, &keyed) != 0)
+        keyed = 0;
     for (FT_Long g = 0; g < face->num_glyphs; ++g) {
         char name[64] = "";
-        if (FT_Get_Glyph_Name(face, static_cast<FT_UInt>(g), name, sizeof name) != 0 ||
+        if ((!keyed && FT_Get_Glyph_Name(face, static_cast<FT_UInt>(g), name, sizeof name) != 0) ||
             FT_Load_Glyph(face, static_cast<FT_UInt>(g), FT_LOAD_NO_SCALE) != 0)
             continue;
-        auto& glyph = glyphs[name];
+        auto& glyph = glyphs[keyed ? std::to_string(g) : std::string(name)];
         glyph.first = face->glyph->metrics.horiAdvance;
         for (short k = 0; k < face->glyph->outline.n_points; ++k) {
             glyph.second.push_back(face->glyph->outline.points[k].x);
@@ -811,6 +817,23 @@ std::map<std::string, std::pair<long, std::vector<long>>> glyphsOf(FT_Library li
     }
     FT_Done_Face(face);
     return glyphs;
+}
+
+// Copies of a program damaged: cut short at several lengths, a foreign
+// header, and the five-byte integers (offsets) of its first span bytes
+// pointing past the end.
+std::vector<std::vector<unsigned char>> damagedCopies(const std::vector<unsigned char>& cff, size_t span)
+{
+    std::vector<std::vector<unsigned char>> damaged;
+    for (size_t length : {size_t(0), size_t(3), size_t(40), cff.size() / 3, cff.size() - 1})
+        damaged.emplace_back(cff.begin(), cff.begin() + static_cast<long>(length));
+    damaged.push_back(cff);
+    damaged.back()[0] = 2;
+    damaged.push_back(cff);
+    for (size_t at = 4; at + 5 < span && at + 5 < damaged.back().size(); ++at)
+        if (damaged.back()[at] == 29)
+            damaged.back()[at + 1] = 0x7F;
+    return damaged;
 }
 
 } // namespace
@@ -871,18 +894,101 @@ TEST(zpdfFont, CompactProgramsAreCutToTheGlyphsNamed)
     // Damaged programs: cut short, a foreign header, a dictionary offset
     // past the end. Nothing is cut, or what is cut reads.
     const std::set<std::string> keep = {"A", "a"};
-    std::vector<std::vector<unsigned char>> damaged;
-    for (size_t length : {size_t(0), size_t(3), size_t(40), cff.size() / 3, cff.size() - 1})
-        damaged.emplace_back(cff.begin(), cff.begin() + static_cast<long>(length));
-    damaged.push_back(cff);
-    damaged.back()[0] = 2;
-    damaged.push_back(cff);
-    for (size_t at = 4; at + 5 < 200 && at + 5 < damaged.back().size(); ++at)
-        if (damaged.back()[at] == 29)
-            damaged.back()[at + 1] = 0x7F;
-    for (const auto& bytes : damaged) {
+    for (const auto& bytes : damagedCopies(cff, 200)) {
         std::string charSet;
         const std::vector<unsigned char> cut = zpdfCFFSubset(bytes.data(), bytes.size(), keep, &charSet);
+        if (!cut.empty())
+            EXPECT_EQ(3u, glyphsOf(lib, cut).size());
+    }
+    FT_Done_FreeType(lib);
+}
+
+
+// A CID-keyed compact program (glyph g keyed as CID 2g+1, the capitals
+// under a font DICT of their own) is cut to the CIDs asked for and .notdef:
+// each glyph kept draws as in the whole program, under the font DICT it had
+// there (as fontTools reads the cut), a font DICT no glyph kept uses is left
+// out, and a CID the program lacks is not kept (drawn as .notdef by the cut
+// as by the whole). Programs keyed by name, damaged or cut short are not cut.
+TEST_F(zpdfFontFiles, CidKeyedProgramsAreCutToTheCidsAsked)
+{
+    const std::string support = std::string(VMR_TEST_DATA_DIR) + "/../support/cidcff.py";
+    int status = -1;
+    const std::string made = zpdfRun("/usr/bin/python3 '" + support +
+                                         "' make /usr/share/fonts/opentype/urw-base35/NimbusRoman-Regular.otf '" +
+                                         path("whole.cff") + "' 2>&1",
+                                     &status);
+    ASSERT_EQ(0, status) << made;
+    const std::string file = vmrReadFile(path("whole.cff"));
+    const std::vector<unsigned char> cff(file.begin(), file.end());
+    FT_Library lib = nullptr;
+    ASSERT_EQ(0, FT_Init_FreeType(&lib));
+    const auto whole = glyphsOf(lib, cff);
+    ASSERT_GT(whole.size(), 300u);
+    const std::string wholeRead = zpdfRun("/usr/bin/python3 '" + support + "' read '" + path("whole.cff") + "'");
+    // The font DICT of each CID in the whole program.
+    std::map<std::string, std::string> fdOf;
+    {
+        std::istringstream lines(wholeRead);
+        std::string cid, fd;
+        std::getline(lines, cid);
+        while (lines >> cid >> fd)
+            fdOf[cid] = fd;
+    }
+    const struct {
+        std::set<uint16_t> keep;
+        std::vector<uint16_t> kept; // CIDs of the cut's glyphs in their order
+        int fds;                    // font DICTs kept
+    } cases[] = {
+        // No capital: their font DICT goes. CID 200 is none of the program's.
+        {{131, 67, 3, 200}, {0, 3, 67, 131}, 1},
+        // Both font DICTs, glyphs of each in turn.
+        {{67, 69, 71, 131, 1709}, {0, 67, 69, 71, 131, 1709}, 2},
+        // Nothing but .notdef.
+        {{}, {0}, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kept.size());
+        std::vector<uint16_t> kept;
+        const std::vector<unsigned char> cut = zpdfCIDCFFSubset(cff.data(), cff.size(), c.keep, &kept);
+        ASSERT_FALSE(cut.empty());
+        EXPECT_EQ(c.kept, kept);
+        // The subroutines, kept whole, are most of what is left.
+        EXPECT_LT(cut.size(), cff.size() / 2);
+        const auto glyphs = glyphsOf(lib, cut);
+        EXPECT_EQ(c.kept.size(), glyphs.size());
+        for (const auto& [cid, glyph] : glyphs) {
+            ASSERT_EQ(1u, whole.count(cid)) << cid;
+            EXPECT_EQ(whole.at(cid), glyph) << cid;
+        }
+        vmrWriteFile(path("cut.cff"), cut);
+        const std::string read = zpdfRun("/usr/bin/python3 '" + support + "' read '" + path("cut.cff") + "'");
+        std::istringstream lines(read);
+        std::string line;
+        std::getline(lines, line);
+        EXPECT_EQ("glyphs " + std::to_string(c.kept.size()) + " fds " + std::to_string(c.fds), line) << read;
+        std::string cid, fd;
+        while (lines >> cid >> fd)
+            EXPECT_EQ(fdOf[cid], fd) << cid;
+        // Cut again with the same CIDs, it stays as it is.
+        EXPECT_EQ(cut, zpdfCIDCFFSubset(cut.data(), cut.size(), c.keep, nullptr));
+    }
+    std::vector<uint16_t> all(1, 0);
+    for (const auto& [cid, fd] : fdOf)
+        if (cid != "0")
+            all.push_back(static_cast<uint16_t>(std::stoi(cid)));
+    std::sort(all.begin(), all.end());
+    EXPECT_EQ(all, zpdfCIDCFFCids(cff.data(), cff.size()));
+
+    // Not CID-keyed, or damaged: cut short, a foreign header, an offset
+    // past the end. Nothing is cut, or what is cut reads.
+    const std::set<uint16_t> keep = {67, 69};
+    const std::vector<unsigned char> named =
+        cffTableOfFile("/usr/share/fonts/opentype/urw-base35/NimbusRoman-Regular.otf");
+    EXPECT_TRUE(zpdfCIDCFFSubset(named.data(), named.size(), keep, nullptr).empty());
+    EXPECT_TRUE(zpdfCIDCFFCids(named.data(), named.size()).empty());
+    for (const auto& bytes : damagedCopies(cff, 300)) {
+        const std::vector<unsigned char> cut = zpdfCIDCFFSubset(bytes.data(), bytes.size(), keep, nullptr);
         if (!cut.empty())
             EXPECT_EQ(3u, glyphsOf(lib, cut).size());
     }

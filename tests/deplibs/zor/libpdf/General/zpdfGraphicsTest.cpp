@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -530,3 +531,71 @@ TEST(zpdfFormatFixed, WritesWhatPrintfWrites)
 }
 
 } // namespace
+
+// The paint box a tagged figure takes its layout box from covers the paths
+// stroked or filled while it is collected, by the curves' own extent (not
+// their control points), and not the paths that only clip or are dropped;
+// it held pictures alone.
+TEST(zpdfGraphics, PaintBoxCoversPaintedPathsNotClips)
+{
+    struct Case {
+        const char* name;
+        std::function<void(_zpdf_doc*)> draw;
+        int painted;
+        float box[4]; // left, bottom, right, top
+    } cases[] = {
+        {"clip",
+         [](_zpdf_doc* d) {
+             zpdf_rawRect(d, 10, 10, 50, 50);
+             zpdf_clip(d);
+             zpdf_newpath(d);
+         },
+         0, {0, 0, 0, 0}},
+        {"dropped path",
+         [](_zpdf_doc* d) {
+             zpdf_rawMoveto(d, 10, 10);
+             zpdf_rawLineto(d, 90, 90);
+             zpdf_newpath(d);
+         },
+         0, {0, 0, 0, 0}},
+        {"stroked line after a clip",
+         [](_zpdf_doc* d) {
+             zpdf_rawRect(d, 10, 10, 500, 500);
+             zpdf_clip(d);
+             zpdf_newpath(d);
+             zpdf_rawMoveto(d, 100, 150);
+             zpdf_rawLineto(d, 200, 100);
+             zpdf_stroke(d);
+         },
+         1, {100, 100, 200, 150}},
+        {"filled circle",
+         [](_zpdf_doc* d) {
+             zpdf_rawQuickCircle(d, 300, 300, 50);
+             zpdf_fill(d);
+         },
+         1, {250, 250, 350, 350}},
+        {"rectangle and line",
+         [](_zpdf_doc* d) {
+             zpdf_rawRect(d, 20, 30, 40, 50);
+             zpdf_fillAndStroke(d);
+             zpdf_rawMoveto(d, 5, 200);
+             zpdf_rawLineto(d, 30, 210);
+             zpdf_stroke(d);
+         },
+         1, {5, 30, 60, 210}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Page page;
+        zpdf_beginPaintBox(page.doc);
+        c.draw(page.doc);
+        float box[4] = {0, 0, 0, 0};
+        ASSERT_EQ(c.painted, zpdf_endPaintBox(page.doc, box));
+        for (int i = 0; c.painted != 0 && i < 4; ++i)
+            EXPECT_NEAR(c.box[i], box[i], 0.5) << i;
+        // Nothing is collected once the box is taken.
+        zpdf_rawRect(page.doc, 0, 0, 5, 5);
+        zpdf_fill(page.doc);
+        EXPECT_EQ(0, zpdf_endPaintBox(page.doc, box));
+    }
+}
