@@ -43,6 +43,7 @@ list(APPEND VMR_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/zorPDFVisitorFont.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorPDFVisitorFonts3.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorPDFVisitorGlyphText.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zorPDFVisitorType3.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorPDFGlyphProgram.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorPDFVisitorWidths.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorPDFVisitorDraw.cpp

@@ -53,6 +53,7 @@ class zorImageSegment;
 class zorBarcodeSymbol;
 class zorPDFBMImpl;
 class zorPDFGlyphPrograms;
+class zorPDFType3Fonts;
 struct TaggedObject;
 struct tagCODEPAGE_USEDCHAR;
 
@@ -253,6 +254,24 @@ public:
     // input's own procedures paint, so the page shows what the input shows.
     // False, nothing written, for any other text.
     bool writeTextUsingType3Glyphs(zorTextObject* text, zorAFPFont* font);
+    // Text of a Type 3 font of PDF input that the input reading took over
+    // whole: shown in a Type 3 font of the input's own procedures, matrix,
+    // widths, glyph names and resources, its ToUnicode map the letters the
+    // input read (zorPDFVisitorType3.cpp). False, nothing written, where
+    // the font cannot be carried so (see zorReadType3Procedures; in PDF/A
+    // output also resources a PDF/A file must not hold, in encrypted
+    // output resources with strings).
+    bool writeTextUsingType3Procedures(zorTextObject* text, zorAFPFont* font);
+    // What the input's placement of a text's glyphs does beyond its size
+    // (points) and rotation (degrees), as a matrix k (a b c d); false when
+    // the text does not say.
+    static bool type3Residual(zorTextObject* text, double size, double rotation, double k[4]);
+    // A text in a Type 3 font that setType3Font sets (its library result):
+    // spaced as the input's text, shown along the rotation (degrees), the
+    // pen moved on by its width; false, nothing shown, when the font is not
+    // set.
+    bool writeType3Run(zorTextObject* text, zorAFPFont* font, float rotation, const char* caller, const char* setter,
+                       const std::function<int()>& setType3Font);
     // A text of PDF input whose font the input embeds as a Type 1 or a
     // compact (CFF, bare or inside OpenType) program: shown in that program,
     // carried as it is, by the input's own codes (a simple font with the
@@ -695,6 +714,8 @@ protected:
     int nextOwnId = 0;
     // The TrueType programs of PDF input met so far, by file.
     std::shared_ptr<zorPDFGlyphPrograms> glyphPrograms;
+    // The Type 3 fonts of PDF input written of their own procedures.
+    std::shared_ptr<zorPDFType3Fonts> type3Fonts;
 
 private:
     TaggedObject* taggedEntryOf(zorGraphicObject* object);

@@ -297,22 +297,7 @@ std::vector<unsigned char> cffTableOf(const std::vector<unsigned char>& p)
     return {};
 }
 
-// A glyph name as a PDF name: characters outside the regular ones as #xx.
-std::string pdfName(const char* name)
-{
-    std::string out;
-    for (const char* c = name; *c != '\0'; ++c) {
-        const unsigned char u = static_cast<unsigned char>(*c);
-        if (u > 32 && u < 127 && std::strchr("()<>[]{}/%#", u) == nullptr) {
-            out.push_back(*c);
-        } else {
-            char hex[4];
-            std::snprintf(hex, sizeof hex, "#%02X", u);
-            out += hex;
-        }
-    }
-    return out;
-}
+std::string pdfName(const char* name) { return zorType3Procedures::nameText(name); }
 
 // A Type 3 font of PDF input as the output shows it: one procedure a code
 // that paints the glyph image the input's procedure painted, in thousandths
@@ -713,40 +698,15 @@ bool zorPDFVisitor::writeTextUsingType3Glyphs(zorTextObject* text, zorAFPFont* f
     desc.capHeight = painted->ascent;
     desc.flags = 4;
 
-    assertTextForOutline(text, font);
     const float size = fontSizeOf(font->getHeight());
-    const float resolutionOut =
-        coordinateSystem->getResolution() != 0 ? static_cast<float>(coordinateSystem->getResolution()) : 240.0f;
-    const float upi = text->getUnitsPerInch() != 0 ? text->getUnitsPerInch() : 1440.0f;
-    _zorFloatPoint start = {coordinateSystem->getNativeXPos(), coordinateSystem->getNativeYPos()};
-    if (horizontalScaling != 100) {
-        zpdf_setHorizontalScaling(pdfDoc, 100);
-        horizontalScaling = 100;
-    }
-    zpdf_beginText(pdfDoc, 0);
-    checkLibraryCall("writeTextUsingType3Glyphs()->zpdf_beginText()");
-    int rc = zpdf_setFontUsingType3Stream(
-        pdfDoc, 3, painted->name.c_str(), painted->name.c_str(), nullptr, painted->first, size, painted->last,
-        painted->widths.data(), &desc, procedures.data(), painted->differences.c_str(),
-        static_cast<int64_t>(painted->differences.size()), painted->unicodes.data(), static_cast<int>(procedures.size()));
-    checkLibraryCall("writeTextUsingType3Glyphs()->zpdf_setFontUsingType3Stream()", rc);
-    const bool spaced = zorTextObject::isIncrementSet(text->getInterCharacterIncrement());
-    if (spaced)
-        zpdf_setCharacterSpacing(pdfDoc, text->getInterCharacterIncrement() * 72 / upi);
-    const char* bytes = text->getOrgText();
-    const int64_t length = text->getTextLen();
-    const float width = zpdf_stringWidth(pdfDoc, bytes, length) / 72 * resolutionOut;
-    if (isPresentable(text) > 0) {
-        zpdf_textAligned(pdfDoc, 0, bytes, length, coordinateSystem->getNativeXPos(), coordinateSystem->getNativeYPos(),
-                         text->getRotation());
-        checkLibraryCall("writeTextUsingType3Glyphs()->zpdf_textAligned()");
-    }
-    coordinateSystem->incrementIValue(width);
-    endText(spaced ? 2ul : 0ul);
-    forgetCurrentFont();
-    _zorFloatPoint end = {coordinateSystem->getNativeXPos(), coordinateSystem->getNativeYPos()};
-    handleUnderScore(text, font, start, end);
-    return true;
+    return writeType3Run(text, font, text->getRotation(), "writeTextUsingType3Glyphs()",
+                         "zpdf_setFontUsingType3Stream()", [&]() {
+        return zpdf_setFontUsingType3Stream(pdfDoc, 3, painted->name.c_str(), painted->name.c_str(), nullptr,
+                                            painted->first, size, painted->last, painted->widths.data(), &desc,
+                                            procedures.data(), painted->differences.c_str(),
+                                            static_cast<int64_t>(painted->differences.size()),
+                                            painted->unicodes.data(), static_cast<int>(procedures.size()));
+    });
 }
 
 bool zorPDFVisitor::writeTextUsingCarriedProgram(zorTextObject* text, zorAFPFont* font, const std::string& file)

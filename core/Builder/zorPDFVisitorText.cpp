@@ -448,9 +448,11 @@ void zorPDFVisitor::writeTextObject(zorTextObject* text)
 
     zorAFPFont* font = text->getAfpFont();
     int mode = 1;
-    if (writeTextUsingGlyphIds(text, font) || writeTextUsingType3Glyphs(text, font)) {
+    if (writeTextUsingGlyphIds(text, font) || writeTextUsingType3Procedures(text, font) ||
+        writeTextUsingType3Glyphs(text, font)) {
         // A font the input embeds is shown in its own program, a Type 3
-        // font whose letters no reader knows in its own glyph images.
+        // font in its own procedures, else, where its letters no reader
+        // knows, in its own glyph images.
         mode = -1;
     } else if (font != nullptr && !font->doesFontMetricExist()) {
         zorMappingDef* mapping = zorGlobalDSPool::getSingleton()->getMappingDef();

@@ -32,6 +32,14 @@ maker: pages that each try one thing readers of PDFs get wrong.
   eqn.pdf        formulas set by groff's eqn (radicals, big parentheses
                  and brackets, sums, integrals, powers and indices) through
                  Ghostscript's prepress setting, which embeds its Symbol
+  type3.pdf      text in a Type 3 font whose procedures draw each letter
+                 from an embedded Type 1 program (TeX Gyre Heros), a
+                 bullet from a picture and a dash as a path; lines at
+                 several sizes, one horizontally scaled, one spaced, one
+                 in a second Type 3 font set at size 1 with its size in
+                 its matrix (as pdfTeX sets its bitmap fonts), and lines
+                 turned, upside down, stretched and slanted by their text
+                 matrix
 
 Usage: make-sweep-pdfs.py FOLDER
 Prints the names of the files made; a file whose fonts or programs are
@@ -451,6 +459,130 @@ def cff_page():
     made.append("cff.pdf")
 
 
+def pfb_segments(path):
+    """The clear, encrypted and trailing parts of a PFB program."""
+    data = open(path, "rb").read()
+    parts, at = [], 0
+    while at + 6 <= len(data) and data[at] == 128 and data[at + 1] in (1, 2):
+        n = int.from_bytes(data[at + 2:at + 6], "little")
+        parts.append((data[at + 1], data[at + 6:at + 6 + n]))
+        at += 6 + n
+    clear = b"".join(p for t, p in parts if t == 1 and p is parts[0][1])
+    secret = b"".join(p for t, p in parts if t == 2)
+    trailer = b"".join(p for t, p in parts[1:] if t == 1)
+    return clear, secret, trailer
+
+
+def afm_widths(path):
+    widths = {}
+    for line in open(path, encoding="latin-1"):
+        m = re.match(r"C (-?\d+) ; WX (\d+) ; N (\S+)", line)
+        if m:
+            widths[m.group(3)] = int(m.group(2))
+    return widths
+
+
+TYPE3_LINES = [  # (font, size, Tz, Tc, text); '*' is the bullet picture, '-' the dash path
+    ("F1", 24, 100, 0, "Type three letters drawn by procedures"),
+    ("F1", 12, 100, 0, "* each glyph a small content stream - carried whole"),
+    ("F1", 12, 60, 0, "Horizontally scaled procedures stay narrow"),
+    ("F1", 12, 100, 2, "Spaced letters of the glyph font"),
+    ("F2", 14, 100, 0, "Size one with the size in the matrix"),
+]
+# Lines placed by their text matrix: turned, upside down, stretched, slanted.
+TYPE3_PLACED = [
+    ("F1", 16, "0.866 0.5 -0.5 0.866 300 420", "Thirty degrees up"),
+    ("F1", 14, "1 0 0 -1 72 380", "Upside down glyphs"),
+    ("F1", 14, "2 0 0 1 72 330", "Stretched wide"),
+    ("F2", 1, "12 0 3 12 72 290", "Slanted text"),
+]
+
+
+def type3_page():
+    afm, pfb = GYRE_AFM + "qhvr.afm", GYRE_PFB + "qhvr.pfb"
+    if not (os.path.exists(afm) and os.path.exists(pfb)):
+        skip("type3.pdf", "TeX Gyre Heros missing")
+        return
+    widths = afm_widths(afm)
+    names = {c: n for c, n in ((ord(ch), n) for ch, n in
+             [(" ", "space")] + [(ch, ch) for ch in "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"])}
+    names[ord("*")] = "bullet"
+    names[ord("-")] = "endash"
+    first, last = 32, 122
+    objs = {}
+
+    def proc(name):
+        w = widths.get(name, 500)
+        if name == "bullet":
+            return "%d 0 d0\nq 400 0 0 400 50 150 cm /Dot Do Q\n" % w
+        if name == "endash":
+            return "%d 0 d0\n30 230 %d 70 re f\n" % (w, w - 60)
+        if name == "space":
+            return "%d 0 d0\n" % w
+        # The letter of the embedded program, in its encoding's code.
+        return "%d 0 d0\nBT /H 1000 Tf 0 0 Td <%02X> Tj ET\n" % (w, next(c for c, n in names.items() if n == name))
+
+    clear, secret, trailer = pfb_segments(pfb)
+    used = sorted(set(names.values()))
+    # 10 the Heros program, 11 its descriptor, 12 its font; 13 the picture;
+    # 14 the shared resources; 20.. the procedures; 5 and 6 the Type 3 fonts.
+    objs[10] = ("<< /Length1 %d /Length2 %d /Length3 %d" % (len(clear), len(secret), len(trailer)),
+                clear + secret + trailer)
+    objs[11] = "<< /Type /FontDescriptor /FontName /TeXGyreHeros-Regular /Flags 32 /FontBBox [-529 -284 1353 1148] " \
+               "/ItalicAngle 0 /Ascent 718 /Descent -207 /CapHeight 718 /StemV 80 /FontFile 10 0 R >>"
+    hw = " ".join(str(widths.get(names.get(c, ""), 0)) if c in names and names[c] in widths else "0"
+                  for c in range(first, last + 1))
+    diff = " ".join("%d /%s" % (c, names[c]) for c in sorted(names) if names[c] in widths)
+    objs[12] = "<< /Type /Font /Subtype /Type1 /BaseFont /TeXGyreHeros-Regular /FirstChar %d /LastChar %d " \
+               "/Widths [%s] /Encoding << /Differences [%s] >> /FontDescriptor 11 0 R >>" % (first, last, hw, diff)
+    # A 4x4 grey picture: a dark ring.
+    dot = bytes([0x00, 0x40, 0x40, 0x00, 0x40, 0x00, 0x00, 0x40, 0x40, 0x00, 0x00, 0x40, 0x00, 0x40, 0x40, 0x00])
+    objs[13] = ("<< /Type /XObject /Subtype /Image /Width 4 /Height 4 /ColorSpace /DeviceGray "
+                "/BitsPerComponent 8", dot)
+    objs[14] = "<< /Font << /H 12 0 R >> /XObject << /Dot 13 0 R >> >>"
+    procs = []
+    for i, name in enumerate(used):
+        objs[20 + i] = ("<<", proc(name).encode())
+        procs.append("/%s %d 0 R" % (name, 20 + i))
+    t3w = " ".join(str(widths.get(names[c], 500)) if c in names else "0" for c in range(first, last + 1))
+    t3diff = " ".join("%d /%s" % (c, names[c]) for c in sorted(names))
+    for num, matrix in ((5, "0.001 0 0 0.001 0 0"), (6, "0.014 0 0 0.014 0 0")):
+        objs[num] = "<< /Type /Font /Subtype /Type3 /FontBBox [-100 -300 1400 1200] /FontMatrix [%s] " \
+                    "/FirstChar %d /LastChar %d /Widths [%s] /Encoding << /Differences [%s] >> " \
+                    "/CharProcs << %s >> /Resources 14 0 R >>" % (matrix, first, last, t3w, t3diff, " ".join(procs))
+    content = ""
+    y = 720
+    for font, size, tz, tc, text in TYPE3_LINES:
+        shown = 1 if font == "F2" else size
+        content += "BT /%s %d Tf %d Tz %g Tc 72 %d Td (%s) Tj ET\n" % (font, shown, tz, tc, y, text)
+        y -= 40
+    for font, size, matrix, text in TYPE3_PLACED:
+        content += "BT /%s %d Tf %s Tm (%s) Tj ET\n" % (font, size, matrix, text)
+    objs[4] = ("<<", content.encode())
+    objs[3] = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R " \
+              "/Resources << /Font << /F1 5 0 R /F2 6 0 R >> >> >>"
+    objs[2] = "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"
+    objs[1] = "<< /Type /Catalog /Pages 2 0 R >>"
+    body = b"%PDF-1.4\n%\xe2\xe3\xcf\xd3\n"
+    offsets = {}
+    for num in sorted(objs):
+        offsets[num] = len(body)
+        o = objs[num]
+        if isinstance(o, tuple):
+            head, data = o
+            body += b"%d 0 obj\n%s /Length %d >>\nstream\n" % (num, head.encode(), len(data)) + data + \
+                b"\nendstream\nendobj\n"
+        else:
+            body += b"%d 0 obj\n%s\nendobj\n" % (num, o.encode())
+    size = max(objs) + 1
+    xref = len(body)
+    body += b"xref\n0 %d\n0000000000 65535 f \n" % size
+    for num in range(1, size):
+        body += b"%010d 00000 n \n" % offsets[num] if num in offsets else b"0000000000 65535 f \n"
+    body += b"trailer\n<< /Size %d /Root 1 0 R >>\nstartxref\n%d\n%%%%EOF\n" % (size, xref)
+    with open(out + "/type3.pdf", "wb") as f:
+        f.write(body)
+    made.append("type3.pdf")
 CID_LINES = [
     ("NimbusRoman-Regular", ["Whole programs keyed by CID, cut to the glyphs shown.",
                              "Quick brown foxes jump over the lazy dog: 0123456789."]),
@@ -561,4 +693,5 @@ cid_cff()
 cff_page()
 cid_whole_file()
 eqn_page()
+type3_page()
 print("\n".join(made))

@@ -9,7 +9,11 @@ pdfTeX shows PK fonts) and one at its size with a small matrix.
 With --high the font dictionaries are objects 102180, 102185 and 102188, as
 in a long book: numbers of six digits that share their first five.
 
-Usage: make-type3-book.py [--high] OUT.pdf
+With --spaced the lines are set with horizontal scaling and character
+spacing, and each font's ToUnicode map reads every code as U+FFFD (as the
+text layer of pdftocairo's copies names no letter).
+
+Usage: make-type3-book.py [--high] [--spaced] OUT.pdf
 Only the standard library is used, so the file is the same on every machine.
 """
 import sys
@@ -64,7 +68,16 @@ def glyph_bitmap(code, width):
 HIGH = {"rm": 102180, "bx": 102185, "it": 102188}
 
 
-def build(high):
+# (horizontal scaling in percent, character spacing) of the lines, in turn,
+# with --spaced.
+SPACINGS = [(60, 0), (140, 0.5), (80, 1)]
+
+UNKNOWN_CMAP = (b"/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CMapName /Unknown def "
+                b"1 begincodespacerange <00> <FF> endcodespacerange 1 beginbfrange <00> <FF> [%s] endbfrange "
+                b"endcmap CMapName currentdict /CMap defineresource pop end end" % b" ".join([b"<FFFD>"] * 256))
+
+
+def build(high, spaced=False):
     used = {f: set() for f in FONTS}
     for page in PAGES:
         for font, line in page:
@@ -109,10 +122,15 @@ def build(high):
         objects[enc] = ("<< /Type /Encoding /Differences [%s] >>" % " ".join(differences)).encode()
         objects[wid] = ("[%s]" % " ".join(widths)).encode()
         objects[procs] = ("<< %s >>" % " ".join(proc_entries)).encode()
+        unicode = ""
+        if spaced:
+            objects[glyph_obj] = stream(UNKNOWN_CMAP, compress=False)
+            unicode = " /ToUnicode %d 0 R" % glyph_obj
+            glyph_obj += 1
         objects[first_obj] = ("<< /Type /Font /Subtype /Type3 /Name /F%d /FontMatrix [%.5f 0 0 %.5f 0 0] "
                               "/Resources << /ProcSet [/PDF /ImageB] >> /FontBBox [0 -20 70 70] "
-                              "/FirstChar %d /LastChar %d /Widths %d 0 R /Encoding %d 0 R /CharProcs %d 0 R >>"
-                              % (first_obj, scale, scale, first, last, wid, enc, procs)).encode()
+                              "/FirstChar %d /LastChar %d /Widths %d 0 R /Encoding %d 0 R /CharProcs %d 0 R%s >>"
+                              % (first_obj, scale, scale, first, last, wid, enc, procs, unicode)).encode()
         font_refs[font] = first_obj
     font_dict = " ".join("/F%d %d 0 R" % (n, n) for n in font_refs.values())
     for (page_obj, content_obj), page in zip(page_ids, PAGES):
@@ -129,8 +147,12 @@ def build(high):
                 if i:
                     parts.append(str(gap))
                 parts.append("(" + word.replace("(", "\\(").replace(")", "\\)") + ")")
-            ops.append("BT /F%d %s Tf 72 %.3f Td [%s] TJ ET" % (first_obj, ("1" if unit else "%.4f" % size), y,
-                                                                "".join(parts)))
+            spacing = ""
+            if spaced:
+                tz, tc = SPACINGS[len(ops) % len(SPACINGS)]
+                spacing = "%d Tz %g Tc " % (tz, tc)
+            ops.append("BT /F%d %s Tf %s72 %.3f Td [%s] TJ ET" % (first_obj, ("1" if unit else "%.4f" % size), spacing,
+                                                                  y, "".join(parts)))
             y -= size * 2.2
         objects[content_obj] = stream("\n".join(ops).encode(), compress=True)
         objects[page_obj] = ("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << %s >> "
@@ -176,7 +198,8 @@ def write(path, objects):
 if __name__ == "__main__":
     args = sys.argv[1:]
     high = "--high" in args
-    args = [a for a in args if a != "--high"]
+    spaced = "--spaced" in args
+    args = [a for a in args if a not in ("--high", "--spaced")]
     if len(args) != 1:
         sys.exit(__doc__)
-    write(args[0], build(high))
+    write(args[0], build(high, spaced))

@@ -394,6 +394,8 @@ private:
     // Strings the page has shown so far, in drawing order.
     int shownStrings = 0;
     PDFDoc* pdfDocument = nullptr;
+    // The bytes of the Type 3 fonts of this input taken over whole so far.
+    size_t type3BytesHeld = 0;
     zorPDFPage* page = nullptr;
     zorPageBudget* budget = nullptr;
     // One drawing operation (or as many as a path has points) spent.

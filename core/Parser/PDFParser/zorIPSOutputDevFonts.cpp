@@ -4,6 +4,7 @@
 // with a table from code or CID to glyph id); text stores the PDF widths.
 #include "zorIPSOutputDev.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -43,6 +44,7 @@
 #include "zorPDFTextFonts.h"
 #include "zorType3FontRepresentation.h"
 #include "zorType3OutputDev.h"
+#include "zorPDFType3Procedures.h"
 #include "zorPlainName.h"
 #include "zorUtils.h"
 
@@ -649,6 +651,13 @@ void zorIPSOutputDev::readAndStoreGlyphWidths(GfxFont* font, zorAFPFont* afpFont
 
 // ================================================================ Type 3 fonts
 
+namespace {
+
+// The bytes of all Type 3 fonts of one input taken over whole.
+const size_t TYPE3_BYTES_A_DOCUMENT = 64u << 20;
+
+} // namespace
+
 void zorIPSOutputDev::setupType3Font(Page* pdfPage, Dict* resources, GfxFont* font, Dict* fontDict)
 {
     if (font == nullptr || fontDict == nullptr || pdfPage == nullptr)
@@ -721,6 +730,19 @@ void zorIPSOutputDev::setupType3Font(Page* pdfPage, Dict* resources, GfxFont* fo
         device.endType3Char(nullptr);
     }
     device.endType3Font(font);
+    // The font whole, so that PDF output writes it of its own procedures.
+    if (auto* representation = dynamic_cast<zorType3FontRepresentation*>(afpFont->getIPFontRepresentation())) {
+        // What the fonts of one input hold together is bounded too.
+        zorType3Bounds bounds;
+        bounds.bytes = std::min(bounds.bytes, TYPE3_BYTES_A_DOCUMENT - std::min(type3BytesHeld, TYPE3_BYTES_A_DOCUMENT));
+        std::string why;
+        representation->setProcedures(zorReadType3Procedures(pdfDocument->getXRef(), font, fontDict, glyphResources,
+                                                             pdfDocument->isEncrypted(), &why, bounds));
+        type3BytesHeld += zorType3BytesOf(representation->getProcedures().get());
+        if (representation->getProcedures() == nullptr && pdfInfo())
+            logStream->log("    Type3Font: Name=%s is drawn from its glyph images: %s\r\n", tagName.c_str(),
+                           why.c_str());
+    }
 
     afpFont->setAfpFontName(faceName.c_str());
     afpFont->setFontTypeFaceName(faceName.c_str());

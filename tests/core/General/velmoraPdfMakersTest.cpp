@@ -1990,6 +1990,71 @@ TEST_F(PdfMakersTest, KernedWordsAndLeadersKeepTheirWordsThroughAfpOutput)
     }
 }
 
+// Text of a Type 3 font whose letters read as U+FFFD, in an encrypted
+// input (whose procedures are not carried: PDF output draws the glyph
+// images they paint), keeps the lines' horizontal scaling and character
+// spacing: the first page inks where pdftoppm inks the input's.
+TEST_F(PdfMakersTest, Type3GlyphImagesKeepTheLinesSpacing)
+{
+    int status = 0;
+    const std::string made = zpdfRun("/usr/bin/python3 '" + kSupport + "make-type3-book.py' --spaced '" +
+                                         path("clear.pdf") + "'",
+                                     &status);
+    ASSERT_EQ(0, exitOf(status)) << made;
+    zpdfRun("qpdf --encrypt '' owner 256 -- '" + path("clear.pdf") + "' '" + path("spaced.pdf") + "'", &status);
+    ASSERT_EQ(0, exitOf(status));
+    ASSERT_EQ(0, mkdir(path("out").c_str(), 0755));
+    std::string console;
+    ASSERT_EQ(0, run({"-pdfin", "-PDF", "-op:" + path("out"), path("spaced.pdf")}, &console)) << console;
+    const std::string ours = path("out/spaced.pdf");
+    // Drawn from the glyph images (that font's name), not the procedures.
+    EXPECT_THAT(zpdfRun("pdffonts '" + ours + "'"), ::testing::ContainsRegex("\nT3G[^ ]* +Type 3")) << console;
+    expectInkOfInput(ours, path("spaced.pdf"), path(""));
+}
+
+// A Type 3 font's text that shows codes without a glyph of their own (no
+// name in its encoding, or beyond its widths) keeps its words and places
+// in PDF and PDF/A output: the font is written of its own procedures, the
+// codes beyond its widths advance by nothing as readers advance there (not
+// by a blank), and PDF/A holds the .notdef procedure Preflight asks for.
+TEST_F(PdfMakersTest, Type3CodesWithoutGlyphsKeepTheirLettersAndPlaces)
+{
+    const int font = vmrPdfFirstExtra(1);
+    const std::string box = "600 0 d0 50 0 500 700 re f";
+    vmrPdfSpec spec;
+    spec.pages = {"BT /F1 20 Tf 72 700 Td (aa 0 aa {|} aa) Tj ET"};
+    spec.page = "/Resources << /Font << /F1 " + std::to_string(font) + " 0 R >> >>";
+    std::string widths;
+    for (int c = 32; c <= 97; ++c)
+        widths += c == 32 ? "300" : c == 97 ? " 600" : " 0";
+    spec.extra = {"<< /Type /Font /Subtype /Type3 /FontMatrix [0.001 0 0 0.001 0 0] /FontBBox [0 0 600 700] "
+                  "/FirstChar 32 /LastChar 97 /Widths [" + widths + "] /Encoding << /Differences [32 /space 97 /a] >> "
+                  "/CharProcs << /a " + std::to_string(font + 1) + " 0 R /space " + std::to_string(font + 2) +
+                      " 0 R >> >>",
+                  vmrPdfStream(box), vmrPdfStream("300 0 d0")};
+    const std::string bytes = vmrPdf(spec);
+    vmrWriteFile(path("codes.pdf"), std::vector<unsigned char>(bytes.begin(), bytes.end()));
+    const std::string expected = pdftotext(path("codes.pdf"), "codes.expected");
+    for (const char* type : {"-PDF", "-PDFA:B"}) {
+        SCOPED_TRACE(type);
+        zpdfRun("rm -rf '" + path("out") + "'; mkdir '" + path("out") + "'");
+        std::string console;
+        ASSERT_EQ(0, run({"-pdfin", type, "-op:" + path("out"), path("codes.pdf")}, &console)) << console;
+        const std::string ours = path("out/codes.pdf");
+        EXPECT_THAT(zpdfRun("pdffonts '" + ours + "'"), ::testing::ContainsRegex("\nT3P[^ ]* +Type 3"));
+        expectSameWords(expected, pdftotext(ours, "codes.actual"));
+        // Where the last two boxes stand: as far from the first as in the input.
+        const std::string bbox = "pdftotext -bbox '%s' - | grep -o 'xMin=\"[0-9.]*\"' | tail -1";
+        char command[512];
+        std::snprintf(command, sizeof command, bbox.c_str(), path("codes.pdf").c_str());
+        const std::string theirs = zpdfRun(command);
+        std::snprintf(command, sizeof command, bbox.c_str(), ours.c_str());
+        EXPECT_EQ(theirs, zpdfRun(command));
+        if (type[4] == 'A')
+            expectValidPdfA(ours);
+    }
+}
+
 namespace
 {
 
@@ -2018,7 +2083,11 @@ public:
 // CFF subsets, whole CID-keyed CFF programs of two font DICTs (as CJK fonts
 // come) as CID-keyed subsets, and cairo's subsets cut again: its CID-keyed
 // CFF (Cyrillic, Greek and signs beyond Windows ANSI) as CID-keyed CFF with
-// their widths and Unicode values, not in a stand-in font.
+// their widths and Unicode values, not in a stand-in font; a Type 3 font as
+// a Type 3 font of its own procedures (letters drawn from an embedded Type 1
+// program, a bullet from a picture, a dash as a path; text scaled, spaced,
+// at size 1 with its size in a second font's matrix, and turned, upside
+// down, stretched and slanted by its text matrix).
 // Each output is sound to qpdf, reads as pdftotext reads the input, inks as
 // pdftoppm draws the input, and its PDF/A passes Preflight. fontTools reads
 // every compact program written; a CID-keyed one's PDF/A descriptor lists
@@ -2032,7 +2101,8 @@ TEST_F(PdfSweepTest, EmbeddedProgramsAreCarriedAsProgramsOfTheirKind)
     } inputs[] = {{"math", "Type 1 ", true},
                   {"cidcff", "", false},
                   {"cff", "Type 1C", true},
-                  {"cidwhole", "CID Type 0C", true}};
+                  {"cidwhole", "CID Type 0C", true},
+                  {"type3", "Type 3", false}};
     for (const auto& in : inputs) {
         const std::string pdf = input(sweep(in.name), in.name);
         for (const char* type : {"-PDF", "-PDFA:B"}) {

@@ -4,7 +4,14 @@
 #ifndef ZORTYPE3FONTREPRESENTATION_H
 #define ZORTYPE3FONTREPRESENTATION_H
 
+#include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "zorFontMetrics.h"
 #include "zorFontRepresentation.h"
@@ -17,6 +24,68 @@ struct _zorFontCharInfo
     char* glyphName;           // a GCGID, or "ZORSPACE" for the space glyph
     unsigned char* procedure;  // the glyph's content stream
     uint64_t procedureLength;
+};
+
+// A Type 3 font of PDF input as a PDF writer can take it over whole: its
+// glyph procedures (content bytes, by glyph name), its matrix, box and
+// widths in its own glyph space, and its resources with the objects they
+// reach. Names are kept as PDF names are written (without the slash,
+// characters outside the regular ones as #xx); in the resources and the
+// objects a reference to object i of the list is written "@i@".
+struct zorType3Procedures {
+    struct Object {
+        std::string text;  // the object, or a stream's dictionary without /Length
+        bool stream = false;
+        std::string data;  // a stream's bytes as the input has them, filters kept
+    };
+    double matrix[6] = {0.001, 0, 0, 0.001, 0, 0};
+    double bbox[4] = {0, 0, 0, 0};
+    // Every code, 0 to 255: those beyond the input's widths advance by 0.
+    int first = 0;
+    int last = -1;
+    std::vector<double> widths;            // first..last, in glyph space
+    std::vector<std::string> glyphNames;   // first..last; "" for a code without procedure
+    std::map<std::string, std::string> procedures;
+    std::string resources = "<<>>";
+    std::vector<Object> objects;
+    // The resources hold strings (written in the clear) or what a PDF/A
+    // file must not hold (transparency, fonts not embedded, LZW, ...).
+    bool hasStrings = false;
+    bool pdfaUnfit = false;
+
+    // A name as written here (no slash; '@' among the characters written
+    // as #xx), and a number as a PDF writes it (no exponent, no trailing
+    // zeros).
+    static std::string nameText(const char* name)
+    {
+        std::string out;
+        for (const char* c = name; c != nullptr && *c != '\0'; ++c) {
+            const unsigned char u = static_cast<unsigned char>(*c);
+            if (u > 32 && u < 127 && std::strchr("()<>[]{}/%#@", u) == nullptr) {
+                out.push_back(*c);
+            } else {
+                char hex[4];
+                std::snprintf(hex, sizeof hex, "#%02X", u);
+                out += hex;
+            }
+        }
+        return out;
+    }
+    static std::string numberText(double v)
+    {
+        if (!std::isfinite(v) || std::fabs(v) < 1e-10)
+            return "0";
+        char buffer[64];
+        std::snprintf(buffer, sizeof buffer, "%.10f", v);
+        std::string s = buffer;
+        if (s.find('.') != std::string::npos) {
+            while (s.back() == '0')
+                s.pop_back();
+            if (s.back() == '.')
+                s.pop_back();
+        }
+        return s == "-0" ? "0" : s;
+    }
 };
 
 class zorType3FontRepresentation : public zorFontRepresentation {
@@ -48,6 +117,9 @@ public:
     // Lower-left x, y, upper-right x, y; takes over a new[] array of four.
     void setFontBBox(double* box);
     double* getFontBBox() const { return fontBBox; }
+    // The font as a PDF writer takes it over; null where it cannot be.
+    void setProcedures(std::shared_ptr<const zorType3Procedures> p) { procedures = std::move(p); }
+    const std::shared_ptr<const zorType3Procedures>& getProcedures() const { return procedures; }
 
 private:
     zorString* encodeStream;
@@ -56,6 +128,7 @@ private:
     bool vectorGlyph;
     bool glyphSpaceFlipped = false;
     double* fontBBox;
+    std::shared_ptr<const zorType3Procedures> procedures;
 };
 
 class zorType3FontMetrics : public zorFontMetrics {

@@ -214,6 +214,65 @@ void freeFont(_zpdf_font* f)
     freeGlyphList(f->glyphList);
 }
 
+void freeOwnType3(_zpdf_type3_own* own)
+{
+    if (own == nullptr)
+        return;
+    std::free(own->matrix);
+    std::free(own->bbox);
+    std::free(own->widths);
+    std::free(own->resources);
+    for (int i = 0; own->objects != nullptr && i < own->objectCount; ++i) {
+        std::free(own->objects[i].text);
+        std::free(own->objects[i].data);
+    }
+    std::free(own->objects);
+    std::free(own);
+}
+
+// A copy of a Type 3 font's own parts; null when one cannot be made.
+_zpdf_type3_own* copyOwnType3(const _zpdf_type3_own* from)
+{
+    auto* own = static_cast<_zpdf_type3_own*>(std::calloc(1, sizeof(_zpdf_type3_own)));
+    _zpdf_malloc_check(own);
+    if (own == nullptr)
+        return nullptr;
+    bool ok = true;
+    auto text = [&ok](const char* t) {
+        char* c = t != nullptr ? zpdfCopy(t) : nullptr;
+        ok = ok && (t == nullptr || c != nullptr);
+        return c;
+    };
+    own->matrix = text(from->matrix);
+    own->bbox = text(from->bbox);
+    own->widths = text(from->widths);
+    own->resources = text(from->resources);
+    if (from->objectCount > 0 && from->objects != nullptr) {
+        own->objects = static_cast<_zpdf_type3_object*>(
+            std::calloc(static_cast<size_t>(from->objectCount), sizeof(_zpdf_type3_object)));
+        _zpdf_malloc_check(own->objects);
+        ok = ok && own->objects != nullptr;
+        for (int i = 0; ok && i < from->objectCount; ++i) {
+            ++own->objectCount;
+            own->objects[i].text = text(from->objects[i].text != nullptr ? from->objects[i].text : "null");
+            if (from->objects[i].data != nullptr && from->objects[i].length >= 0) {
+                const size_t n = static_cast<size_t>(from->objects[i].length);
+                own->objects[i].data = static_cast<unsigned char*>(std::malloc(n > 0 ? n : 1));
+                _zpdf_malloc_check(own->objects[i].data);
+                ok = ok && own->objects[i].data != nullptr;
+                if (ok && n > 0)
+                    std::memcpy(own->objects[i].data, from->objects[i].data, n);
+                own->objects[i].length = static_cast<int64_t>(n);
+            }
+        }
+    }
+    if (!ok) {
+        freeOwnType3(own);
+        return nullptr;
+    }
+    return own;
+}
+
 void freeExtFont(_zpdf_ext_font* e)
 {
     if (e == nullptr)
@@ -229,6 +288,7 @@ void freeExtFont(_zpdf_ext_font* e)
     std::free(e->charSet);
     std::free(e->vendor);
     std::free(e->rights);
+    freeOwnType3(e->own);
     std::free(e);
 }
 
@@ -1039,6 +1099,40 @@ int zpdf_setFontUsingType3Stream(_zpdf_doc* doc, int type, const char* fontName,
     zpdf_setPDFLevel(doc, 1, 2);
     doc->currentFont = doc->fontCount++;
     addFontToPage(doc, size);
+    return 0;
+}
+
+int zpdf_setOwnType3Font(_zpdf_doc* doc, const char* fontName, float size, int firstChar, int lastChar,
+                         const uint16_t* widths, const _zpdf_font_desc* descriptor,
+                         const _zpdf_char_entry* procedures, int procedureCount, const char* differences,
+                         int64_t differencesLength, const int32_t* unicodes, const _zpdf_type3_own* own)
+{
+    if (own == nullptr)
+        return -1;
+    const int rc = zpdf_setFontUsingType3Stream(doc, 3, fontName, fontName, nullptr, firstChar, size, lastChar,
+                                                widths, descriptor, procedures, differences, differencesLength,
+                                                unicodes, procedureCount);
+    if (rc != 0)
+        return rc;
+    _zpdf_font* font = &doc->fonts[doc->currentFont];
+    _zpdf_ext_font* record = font->descriptor != nullptr ? font->descriptor->extFont : nullptr;
+    if (record == nullptr)
+        return -1;
+    if (record->own == nullptr) {
+        record->own = copyOwnType3(own);
+        if (record->own == nullptr)
+            return -1;
+    }
+    // The letters read since the font was first set.
+    if (unicodes != nullptr && font->firstChar == firstChar && font->lastChar == lastChar) {
+        if (font->unicodes == nullptr) {
+            font->unicodes = copyUnicodes(unicodes, firstChar, lastChar);
+        } else {
+            for (int c = 0; c <= lastChar - firstChar; ++c)
+                if (font->unicodes[c] < 0 && unicodes[c] >= 0)
+                    font->unicodes[c] = unicodes[c];
+        }
+    }
     return 0;
 }
 

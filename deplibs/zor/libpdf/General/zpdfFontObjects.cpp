@@ -86,6 +86,93 @@ std::string writtenName(const _zpdf_font* f, const char* name)
     return std::string(e->subsetTag) + "+" + (namesASubset(name) ? name + 7 : name);
 }
 
+// Text of a taken-over Type 3 font with each "@i@" written as a reference
+// to its object i (numbered after the glyph procedures).
+void writeWithReferences(_zpdf_doc* doc, const _zpdf_ext_font* e, const char* text)
+{
+    const int base = e->objectNumber + e->charCount;
+    std::string out;
+    for (const char* c = text; c != nullptr && *c != '\0'; ++c) {
+        if (*c == '@') {
+            const char* end = c + 1;
+            long index = 0;
+            while (*end >= '0' && *end <= '9' && index < 1000000)
+                index = index * 10 + (*end++ - '0');
+            if (*end == '@' && end > c + 1 && index < e->own->objectCount) {
+                out += std::to_string(base + index) + " 0 R";
+                c = end;
+                continue;
+            }
+        }
+        out.push_back(*c);
+    }
+    _zpdf_pdfBinaryWrite(doc, out.data(), out.size());
+}
+
+// The entries of a Type 3 font that brings its own matrix, widths and
+// resources.
+void writeOwnType3(_zpdf_doc* doc, const _zpdf_font* f)
+{
+    const _zpdf_ext_font* e = f->descriptor->extFont;
+    const _zpdf_type3_own* own = e->own;
+    const int* b = f->descriptor->bbox;
+    if (own->bbox != nullptr)
+        zpdfPrintf(doc, "/FontBBox [%s]\n", own->bbox);
+    else
+        zpdfPrintf(doc, "/FontBBox [%d %d %d %d]\n", b[0], b[1], b[2], b[3]);
+    zpdfPrintf(doc, "/FontMatrix [%s]\n", own->matrix != nullptr ? own->matrix : "0.001 0 0 0.001 0 0");
+    zpdfPrintf(doc, "/FirstChar %d\n/LastChar %d\n/Widths [", f->firstChar, f->lastChar);
+    if (own->widths != nullptr) {
+        _zpdf_pdfWrite(doc, own->widths);
+    } else {
+        for (int c = f->firstChar; c <= f->lastChar; ++c)
+            zpdfPrintf(doc, c == f->firstChar ? "%d" : " %d", f->widths[c - f->firstChar]);
+    }
+    _zpdf_pdfWrite(doc, "]\n/Resources ");
+    if (own->resources != nullptr)
+        writeWithReferences(doc, e, own->resources);
+    else
+        _zpdf_pdfWrite(doc, "<<>>");
+    _zpdf_pdfWrite(doc, "\n/Encoding <<");
+    if (f->encodingDict != nullptr && f->encodingDict->differencesLength > 0) {
+        _zpdf_pdfWrite(doc, "/Differences [");
+        _zpdf_pdfBinaryWrite(doc, f->encodingDict->differences, static_cast<size_t>(f->encodingDict->differencesLength));
+        _zpdf_pdfWrite(doc, "]");
+    }
+    _zpdf_pdfWrite(doc, ">>\n/CharProcs <<");
+    for (int i = 0; i < e->charCount; ++i)
+        zpdfPrintf(doc, i == 0 ? "/%s %d 0 R" : " /%s %d 0 R", e->chars[i].name != nullptr ? e->chars[i].name : "",
+                   e->objectNumber + i);
+    _zpdf_pdfWrite(doc, ">>\n");
+    if (f->unicodes != nullptr)
+        zpdfPrintf(doc, "/ToUnicode %d 0 R\n", f->objectNumber + 1);
+}
+
+// The objects a taken-over Type 3 font's resources reach.
+void writeOwnType3Objects(_zpdf_doc* doc, const _zpdf_ext_font* e)
+{
+    const int base = e->objectNumber + e->charCount;
+    for (int i = 0; i < e->own->objectCount; ++i) {
+        const _zpdf_type3_object& o = e->own->objects[i];
+        _zpdf_FillAndWriteIndirectObjectBegin(doc, base + i);
+        if (o.data == nullptr) {
+            writeWithReferences(doc, e, o.text);
+            _zpdf_pdfWrite(doc, "\n");
+        } else {
+            // The dictionary without its closing brackets, then the length.
+            std::string dict = o.text != nullptr ? o.text : "<<>>";
+            const size_t close = dict.rfind(">>");
+            writeWithReferences(doc, e, dict.substr(0, close == std::string::npos ? 0 : close).c_str());
+            zpdfPrintf(doc, " /Length %ld>>", static_cast<long>(o.length));
+            if (o.length > 0)
+                _zpdf_WriteStream(doc, o.data, static_cast<size_t>(o.length), base + i, 0);
+            else
+                _zpdf_pdfWrite(doc, "\nstream\n\nendstream\n");
+        }
+        _zpdf_FillAndWriteIndirectObjectEnd(doc);
+    }
+}
+
 void writeFontDict(_zpdf_doc* doc, const _zpdf_font* f)
 {
     _zpdf_FillAndWriteIndirectObjectBegin(doc, f->objectNumber);
@@ -123,6 +210,8 @@ void writeFontDict(_zpdf_doc* doc, const _zpdf_font* f)
             if (f->unicodes != nullptr)
                 zpdfPrintf(doc, "/ToUnicode %d 0 R\n", f->objectNumber + 1);
         }
+    } else if (f->descriptor->extFont != nullptr && f->descriptor->extFont->own != nullptr) {
+        writeOwnType3(doc, f);
     } else {
         const int* b = f->descriptor->bbox;
         zpdfPrintf(doc, "/FontBBox [%d %d %d %d]\n/FontMatrix [0.001 0 0 0.001 0 0]\n", b[0], b[1], b[2], b[3]);
@@ -748,6 +837,8 @@ void writeGlyphProcedures(_zpdf_doc* doc, const _zpdf_ext_font* e)
     for (int i = 0; i < e->charCount; ++i)
         writeSmallStream(doc, e->objectNumber + i, e->chars[i].data, static_cast<size_t>(e->chars[i].length),
                          "<< /Length %ld  %s>>");
+    if (e->own != nullptr)
+        writeOwnType3Objects(doc, e);
 }
 
 } // namespace
@@ -775,7 +866,7 @@ void zpdfNumberFonts(_zpdf_doc* doc, int* next)
         _zpdf_ext_font* e = d->extFont;
         if ((f->kind == 2 || f->kind == 6) && e != nullptr && e->state == 0) {
             e->objectNumber = *next;
-            *next += isType3(f) ? e->charCount : 1;
+            *next += isType3(f) ? e->charCount + (e->own != nullptr ? e->own->objectCount : 0) : 1;
             // PDF/A: the program's XMP stream follows it.
             e->metadataObject = (!isType3(f) && doc->pdfaEnabled) ? (*next)++ : 0;
             // and a CID-keyed program's CIDSet that.

@@ -272,6 +272,27 @@ typedef struct _zpdf_char_entry {
 
 struct _zpdf_font_desc;
 
+/* What a Type 3 font taken over from another document brings beyond its
+ * glyph procedures: its own FontMatrix, FontBBox and Widths (the bodies of
+ * the arrays, in its glyph space) and its Resources dictionary with the
+ * objects that dictionary reaches. In the dictionary and in the objects a
+ * reference to object i of the list is written "@i@"; the writer numbers
+ * the objects after the glyph procedures. */
+typedef struct _zpdf_type3_object {
+    char* text;          /* the object, or a stream's dictionary without /Length */
+    unsigned char* data; /* a stream's bytes as they stand (its filters kept); null for no stream */
+    int64_t length;
+} _zpdf_type3_object;
+
+typedef struct _zpdf_type3_own {
+    char* matrix;
+    char* bbox;
+    char* widths;
+    char* resources;
+    _zpdf_type3_object* objects;
+    int objectCount;
+} _zpdf_type3_own;
+
 /* A loaded font program or Type 3 glyph set, shared by the fonts using it. */
 typedef struct _zpdf_ext_font {
     int objectNumber;  /* the font file, or the first glyph procedure */
@@ -291,6 +312,7 @@ typedef struct _zpdf_ext_font {
     char* rights;     /* PDF/A: TrueType embedding rights */
     char* charSet;    /* the glyph names of a Type 1 program ("/a/b"), or null */
     char subsetTag[8]; /* "ABCDEF" while the program is written as a subset */
+    _zpdf_type3_own* own; /* a Type 3 glyph set's own matrix, widths and resources, or null */
 } _zpdf_ext_font;
 
 /* A font descriptor; shared descriptors are numbered and written once. */
@@ -937,6 +959,14 @@ int zpdf_setFontUsingType3Stream(_zpdf_doc* doc, int type, const char* fontName,
                                  const _zpdf_char_entry* procedures, const char* differences,
                                  int64_t differencesLength, const int32_t* unicodes,
                                  int procedureCount);
+/* A Type 3 font with its own matrix, widths and resources (copied the
+ * first time the font is set; the widths given are those in thousandths of
+ * the size the library measures text with). Unicode values known now fill
+ * those the font did not know yet. Results as zpdf_setFontUsingType3Stream. */
+int zpdf_setOwnType3Font(_zpdf_doc* doc, const char* fontName, float size, int firstChar, int lastChar,
+                         const uint16_t* widths, const _zpdf_font_desc* descriptor,
+                         const _zpdf_char_entry* procedures, int procedureCount, const char* differences,
+                         int64_t differencesLength, const int32_t* unicodes, const _zpdf_type3_own* own);
 void zpdf_setFontMapFile(_zpdf_doc* doc, const char* path);
 void zpdf_setFontDirectories(_zpdf_doc* doc, const char* metricsDirectory,
                              const char* programDirectory);

@@ -6,5 +6,6 @@ vmr_test_suite(test_core_parser_pdfparser
   ${CMAKE_CURRENT_LIST_DIR}/zorIPSOutputDevImageTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorIPSOutputDevPathTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorPDFOutlinesTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zorPDFType3ProceduresTest.cpp
 )
 target_include_directories(test_core_parser_pdfparser PRIVATE ${POPPLER_INCLUDE_DIRS})
