@@ -684,8 +684,10 @@ TEST_F(BehindApache, ReadsAddressesOfItsOwnDataFolderWindowByWindow)
     std::string local = shell("pdftotext " + out + "local/*.pdf - | md5sum");
     EXPECT_EQ(local, shell("pdftotext " + out + "remote/*.pdf - | md5sum"));
     EXPECT_EQ("40\n", shell("pdfinfo " + out + "remote/*.pdf | awk '/^Pages:/ {print $2}'"));
-    EXPECT_EQ("HEAD /data/a.afp -\nGET /data/a.afp -\nGET /data/a.afp bytes=12288-\nGET /data/a.afp bytes=24576-\n",
-              shell("grep ' /data/' " + path("logs/access.log")));
+    // Apache logs a request when it ends, and a window left unread ends
+    // when the next one has begun: the requests, in whatever order logged.
+    EXPECT_EQ("GET /data/a.afp -\nGET /data/a.afp bytes=12288-\nGET /data/a.afp bytes=24576-\nHEAD /data/a.afp -\n",
+              shell("grep ' /data/' " + path("logs/access.log") + " | LC_ALL=C sort"));
 
     // A missing address is the stream's read failure.
     EXPECT_EQ("422", shell("curl" + transform + " -d inputurls=" + url + "/data/none.afp -d outputfilepath=" + out));
