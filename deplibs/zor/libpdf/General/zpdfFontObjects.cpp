@@ -124,7 +124,8 @@ void writeWithReferences(_zpdf_doc* doc, const _zpdf_ext_font* e, const char* te
                 out += "<";
                 char hex[3];
                 for (size_t i = 0; i < bytes.size(); ++i) {
-                    std::snprintf(hex, sizeof hex, "%02X", sealed != nullptr ? sealed[i] : static_cast<unsigned char>(bytes[i]));
+                    const unsigned char b = sealed != nullptr ? sealed[i] : static_cast<unsigned char>(bytes[i]);
+                    std::snprintf(hex, sizeof hex, "%02X", b);
                     out += hex;
                 }
                 out += ">";

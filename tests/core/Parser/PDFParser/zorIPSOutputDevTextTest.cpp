@@ -724,8 +724,9 @@ TEST_F(PDFTextTest, Type3FontsOfAnInputHold64MegabytesTogether)
     const std::string procedure = "1000 0 d0 0 0 500 500 re f %" + std::string(24u << 20, ' ') + "\n";
     uLongf size = compressBound(static_cast<uLong>(procedure.size()));
     std::string packed(size, '\0');
-    ASSERT_EQ(Z_OK, compress2(reinterpret_cast<Bytef*>(&packed[0]), &size,
-                              reinterpret_cast<const Bytef*>(procedure.data()), static_cast<uLong>(procedure.size()), 9));
+    const auto* plain = reinterpret_cast<const Bytef*>(procedure.data());
+    ASSERT_EQ(Z_OK,
+              compress2(reinterpret_cast<Bytef*>(&packed[0]), &size, plain, static_cast<uLong>(procedure.size()), 9));
     packed.resize(size);
     vmrPdfSpec spec;
     std::string fonts;
@@ -747,8 +748,8 @@ TEST_F(PDFTextTest, Type3FontsOfAnInputHold64MegabytesTogether)
         SCOPED_TRACE(i);
         const std::string name = std::to_string(vmrPdfFirstExtra(1) + 2 * i);
         ASSERT_NE(nullptr, page->getPDFFont(name.c_str(), 12.0f));
-        auto* representation =
-            dynamic_cast<zorType3FontRepresentation*>(page->getPDFFont(name.c_str(), 12.0f)->afpFont->getIPFontRepresentation());
+        zorAFPFont* font = page->getPDFFont(name.c_str(), 12.0f)->afpFont;
+        auto* representation = dynamic_cast<zorType3FontRepresentation*>(font->getIPFontRepresentation());
         ASSERT_NE(nullptr, representation);
         EXPECT_EQ(i < 2, representation->getProcedures() != nullptr);
     }

@@ -73,8 +73,8 @@ protected:
         if (!encryption.empty()) {
             // The streams' bytes as they stand, only encrypted.
             opened = ::testing::TempDir() + "type3-procedures-encrypted.pdf";
-            const std::string command = "qpdf --allow-weak-crypto --stream-data=preserve --encrypt " + encryption + " -- '" + file +
-                                        "' '" + opened + "'";
+            const std::string command = "qpdf --allow-weak-crypto --stream-data=preserve --encrypt " + encryption +
+                                        " -- '" + file + "' '" + opened + "'";
             EXPECT_EQ(0, std::system(command.c_str())) << command;
         }
         doc = std::make_unique<zorPDFDoc>(std::make_unique<GooString>(opened));
@@ -216,7 +216,9 @@ TEST_F(Type3Procedures, RefusalsAndWhatOutputsMustKnow)
 // 32 MB of procedures and objects. Each is reached and then passed by one.
 TEST_F(Type3Procedures, BoundsAre32Levels4096ObjectsAnd32MegabytesAFont)
 {
-    auto nested = [](int levels) { return "<< /X " + std::string(levels, '[') + "1" + std::string(levels, ']') + " >>"; };
+    auto nested = [](int levels) {
+        return "<< /X " + std::string(levels, '[') + "1" + std::string(levels, ']') + " >>";
+    };
     auto objects = [](int n, std::vector<std::string>* more) {
         std::string refs;
         more->assign(static_cast<size_t>(n), "1");

@@ -459,10 +459,10 @@ TEST_F(zpdfFontFiles, TypeThreeFontWithItsOwnMatrixWidthsAndResources)
                            ">> >> >>"),
          reinterpret_cast<unsigned char*>(const_cast<char*>(form.data())), static_cast<int64_t>(form.size())},
     };
-    _zpdf_type3_own own = {const_cast<char*>("0.01 0 0 0.01 0 0"), const_cast<char*>("0 0 100 100"),
-                           const_cast<char*>("100 60"),
-                           const_cast<char*>("<< /XObject << /Fm @1@ >> /Properties << /P << /Name <48656C6C6F> >> >> >>"),
-                           objects, 2};
+    // A string in the resources themselves too (the font's object).
+    _zpdf_type3_own own = {
+        const_cast<char*>("0.01 0 0 0.01 0 0"), const_cast<char*>("0 0 100 100"), const_cast<char*>("100 60"),
+        const_cast<char*>("<< /XObject << /Fm @1@ >> /Properties << /P << /Name <48656C6C6F> >> >> >>"), objects, 2};
     const std::string picturing = "100 0 d0 /Fm Do", bar = "60 0 d0 0 0 50 100 re f";
     _zpdf_char_entry procs[2] = {
         {const_cast<char*>("pic"), reinterpret_cast<unsigned char*>(const_cast<char*>(picturing.data())),
