@@ -1689,7 +1689,8 @@ TEST_F(PdfMakersTest, EqnRadicalsAndBracketsReadAsPdftotextReadsThem)
                                     "left [ matrix { ccol { a above c } ccol { b above d } } right ]",
                                     "left \"{\" {x over y} right \"}\" + 1",
                                     "y = left ( {n over k} right ) sup 2",
-                                    "sum from i=1 to n x sub i = int from 0 to 1 f(x) dx"};
+                                    "sum from i=1 to n x sub i = int from 0 to 1 f(x) dx",
+                                    "sqrt {x + y} + left ( {a over b} right )"};
     for (const char* setting : {"-dPDFSETTINGS=/prepress", ""}) {
         for (const char* formula : formulas) {
             SCOPED_TRACE(std::string(formula) + " " + setting);
@@ -2218,9 +2219,9 @@ TEST_F(PdfSweepTest, EachPagesWordsThroughTextPdfAndAfpOutput)
                  {"math", true, false, "typewriter_text(area);", {}},
                  {"letterspaced", true, false, nullptr, {}},
                  // eqn: the radical sign is shown in one string with the
-                 // pieces of its bar; pdftotext reads a letter and the
-                 // piece of a bracket beside it as one word, our text
-                 // output as two.
+                 // pieces of its bar; pdftotext puts the first radical's
+                 // bar before its sign, where both start (a tie it
+                 // breaks the other way), our text output after it.
                  {"eqn", false, false, nullptr, {"\xE2\x88\x9A", "\xE2\x88\x9A"}},
                  {"spacing", true, false, nullptr, {}, false}};
     for (const auto& page : pages) {
