@@ -1231,7 +1231,8 @@ void zorIPSOutputDev::joinLettersBesidePieces(bool forget)
         for (size_t i = from; i < to; ++i)
             line.push_back(&words[i]);
         from = to;
-        std::stable_sort(line.begin(), line.end(), [](const PageWord* a, const PageWord* b) { return a->from < b->from; });
+        std::stable_sort(line.begin(), line.end(),
+                         [](const PageWord* a, const PageWord* b) { return a->from < b->from; });
         // Stretches a font size apart are judged on their own, as readers
         // take them for lines of their own.
         for (size_t start = 0; start < line.size();) {
@@ -1251,7 +1252,9 @@ void zorIPSOutputDev::joinLettersBesidePieces(bool forget)
                     narrowest = narrowest < 0 ? gap : std::min(narrowest, gap);
                 }
             }
-            auto overlaps = [&](size_t i) { return line[i]->from - line[i - 1]->to < -WORDS_OVERLAP * line[i]->size; };
+            auto overlaps = [&](size_t i) {
+                return line[i]->from - line[i - 1]->to < -WORDS_OVERLAP * line[i]->size;
+            };
             if (!singles) {
                 // A run joined to the glyph before it as a letter of a
                 // letter-spaced line, though a word of several glyphs stands
