@@ -1,6 +1,7 @@
 #include "zorAFPFont.h"
 
 #include <cctype>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -9,6 +10,7 @@
 
 #include "EncodingTableResource.h"
 #include "FontResource.h"
+#include "GlyphCollection.h"
 #include "ResFont.h"
 #include "zorAFPFontRepresentation.h"
 #include "zorIPSFontRepresentation.h"
@@ -850,4 +852,35 @@ const char* zorAFPFont::getDataFontFile(int* reason) const
         return nullptr;
     *reason = 0;
     return name->getValue();
+}
+
+const char* zorAFPFont::getEmbeddedProgramFile() const
+{
+    if (!isPDFFont() || !embedded || fontResource == nullptr)
+        return nullptr;
+    auto* files = dynamic_cast<de::tovi::ips::FileGlyphCollection*>(fontResource->getGlyphCollection());
+    return files != nullptr && files->getFilename() != nullptr && *files->getFilename() != '\0' ? files->getFilename()
+                                                                                              : nullptr;
+}
+
+bool zorAFPFont::hasEmbeddedOutlineProgram() const
+{
+    if (outlineProgram < 0) {
+        outlineProgram = 0;
+        const char* file = getEmbeddedProgramFile();
+        unsigned char head[4] = {0, 0, 0, 0};
+        FILE* in = file != nullptr ? std::fopen(file, "rb") : nullptr;
+        if (in != nullptr) {
+            const size_t n = std::fread(head, 1, sizeof head, in);
+            std::fclose(in);
+            // Type 1 (as PDF embeds it, or in PFB segments), OpenType CFF,
+            // or a bare CFF program (major version 1, a header of 4 bytes
+            // or more).
+            outlineProgram = n == 4 && ((head[0] == '%' && head[1] == '!') || (head[0] == 0x80 && head[1] == 1) ||
+                                        std::memcmp(head, "OTTO", 4) == 0 || (head[0] == 1 && head[2] >= 4))
+                                 ? 1
+                                 : 0;
+        }
+    }
+    return outlineProgram == 1;
 }
