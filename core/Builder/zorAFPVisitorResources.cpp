@@ -345,13 +345,12 @@ const char* zorAFPVisitor::residentFamilyOf(zorAFPFont* font)
 {
     const std::string names = lowerNamesOf(font);
     auto has = [&](const char* word) { return names.find(word) != std::string::npos; };
-    // Descriptor flags as PDF fonts give them: bit 1 for a fixed pitch,
-    // bit 2 for serifs; the name decides too (TeX Gyre Termes is Times').
+    // Descriptor flags as PDF fonts give them: bit 1 for a fixed pitch; the
+    // name tells a serif face (TeX Gyre Termes is Times' own).
     const bool fixedPitch = (font->getFontFlags() & 1) != 0;
-    const bool serifs = (font->getFontFlags() & 2) != 0;
-    return has("courier") || has("mono") || fixedPitch ? "CZ4"
-           : (has("times") || has("termes") || has("serif") || has("roman") || serifs) && !has("sans") ? "CZN"
-                                                                                                     : "CZH";
+    return has("courier") || has("mono") || fixedPitch                                     ? "CZ4"
+           : (has("times") || has("termes") || has("serif") || has("roman")) && !has("sans") ? "CZN"
+                                                                                           : "CZH";
 }
 
 const char* zorAFPVisitor::residentStandardOf(zorAFPFont* font)

@@ -1,8 +1,9 @@
 #include "zorAFPFont.h"
 
 #include <cctype>
-#include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -28,6 +29,7 @@
 #include "zorLogStream.h"
 #include "zorMapCodedFont.h"
 #include "zorMappingDef.h"
+#include "zorOutlineTrueType.h"
 #include "zorResObjectContainer.h"
 #include "zorString.h"
 #include "zorTextFields.h"
@@ -866,20 +868,24 @@ const char* zorAFPFont::getEmbeddedProgramFile() const
 bool zorAFPFont::hasEmbeddedOutlineProgram() const
 {
     if (outlineProgram < 0) {
+        // Type 1 (as PDF embeds it, or in PFB segments), OpenType CFF, or a
+        // bare CFF program (major version 1, a header of 4 bytes or more),
+        // that the converter reads.
         outlineProgram = 0;
         const char* file = getEmbeddedProgramFile();
+        std::ifstream in(file != nullptr ? file : "", std::ios::binary);
         unsigned char head[4] = {0, 0, 0, 0};
-        FILE* in = file != nullptr ? std::fopen(file, "rb") : nullptr;
-        if (in != nullptr) {
-            const size_t n = std::fread(head, 1, sizeof head, in);
-            std::fclose(in);
-            // Type 1 (as PDF embeds it, or in PFB segments), OpenType CFF,
-            // or a bare CFF program (major version 1, a header of 4 bytes
-            // or more).
-            outlineProgram = n == 4 && ((head[0] == '%' && head[1] == '!') || (head[0] == 0x80 && head[1] == 1) ||
-                                        std::memcmp(head, "OTTO", 4) == 0 || (head[0] == 1 && head[2] >= 4))
-                                 ? 1
-                                 : 0;
+        if (in && in.read(reinterpret_cast<char*>(head), sizeof head) &&
+            ((head[0] == '%' && head[1] == '!') || (head[0] == 0x80 && head[1] == 1) ||
+             std::memcmp(head, "OTTO", 4) == 0 || (head[0] == 1 && head[2] >= 4))) {
+            in.seekg(0);
+            std::vector<unsigned char> bytes;
+            const int64_t size = zorUtils::getFileSize(file);
+            if (size > 0 && static_cast<uint64_t>(size) <= zorOutlineTrueType::MAX_PROGRAM) {
+                bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+                zorOutlineTrueType probe;
+                outlineProgram = probe.load(bytes.data(), bytes.size()) ? 1 : 0;
+            }
         }
     }
     return outlineProgram == 1;
