@@ -2162,7 +2162,8 @@ TEST_F(PdfSweepTest, EmbeddedProgramsAreCarriedAsProgramsOfTheirKind)
 // ligatures read as letters), ReportLab's whole TeX Gyre programs with the
 // pieces of radicals and big parentheses of an embedded Symbol,
 // Ghostscript's CFF subsets of groff's eqn (a radical's bar of Symbol's
-// pieces) and its whole CFF programs, whole CID-keyed CFF programs. No text
+// pieces) and its whole CFF programs, whole CID-keyed CFF programs, cairo's
+// Type 1 and CID-keyed CFF subsets. No text
 // becomes a picture, each program travels once (one container a program),
 // and the AFP written on as PDF reads as pdftotext reads the input and inks
 // as pdftoppm draws it.
@@ -2178,7 +2179,8 @@ TEST_F(PdfSweepTest, EmbeddedProgramsTravelWithAfpOutputAsTrueType)
                   {"math", sweep("math"), 5, true, true},
                   {"eqn", sweep("eqn"), 3, false, true},
                   {"cff", sweep("cff"), 3, true, true},
-                  {"cidwhole", sweep("cidwhole"), 2, true, true}};
+                  {"cidwhole", sweep("cidwhole"), 2, true, true},
+                  {"cidcff", sweep("cidcff"), 6, true, true}};
     for (const auto& in : inputs) {
         SCOPED_TRACE(in.name);
         const std::string pdf = input(in.pdf, in.name);
