@@ -94,7 +94,11 @@ zorAFPVisitor::ConvertedProgram* zorAFPVisitor::convertedProgramOf(const char* f
     }
     auto program = std::make_shared<ConvertedProgram>();
     if (!program->font.load(bytes.data(), bytes.size())) {
-        warnNotConverted(fontName, fontName, "FreeType cannot read it");
+        // A TrueType program needs no converting.
+        const bool trueType = bytes.size() >= 4 && ((bytes[0] == 0 && bytes[1] == 1 && bytes[2] == 0 && bytes[3] == 0) ||
+                                                    std::memcmp(bytes.data(), "true", 4) == 0);
+        if (!trueType)
+            warnNotConverted(fontName, fontName, "FreeType cannot read it");
         return nullptr;
     }
     char name[16];
@@ -114,10 +118,14 @@ zorAFPVisitor::ConvertedProgram* zorAFPVisitor::convertedProgramOf(const char* f
 
 zor::ResFont* zorAFPVisitor::getConvertedResFont(zorTextObject* text, zorAFPFont* font)
 {
-    if (text == nullptr || font == nullptr || !font->hasEmbeddedOutlineProgram())
+    // A TrueType program goes the ways of TrueType fonts.
+    const int type = font != nullptr ? font->getFontType() : -1;
+    const char* file = font != nullptr ? font->getEmbeddedProgramFile() : nullptr;
+    if (text == nullptr || file == nullptr || type == de::tovi::ips::FONT_TYPE_TRUETYPE ||
+        type == de::tovi::ips::FONT_TYPE_CID_TRUETYPE || type == de::tovi::ips::FONT_TYPE_CID_OT_TRUETYPE ||
+        type == de::tovi::ips::FONT_TYPE_TYPE3)
         return nullptr;
-    const char* file = font->getEmbeddedProgramFile();
-    ConvertedProgram* program = file != nullptr ? convertedProgramOf(file, font) : nullptr;
+    ConvertedProgram* program = convertedProgramOf(file, font);
     if (program == nullptr)
         return nullptr;
 

@@ -1990,6 +1990,39 @@ TEST_F(PdfMakersTest, KernedWordsAndLeadersKeepTheirWordsThroughAfpOutput)
     }
 }
 
+// An embedded program FreeType cannot read (a Type 1 header over bytes that
+// decrypt to nothing) travels with AFP output neither as itself nor as a
+// TrueType font: W037 names it, and its text goes in the substitute, read
+// back as the input reads.
+TEST_F(PdfMakersTest, AnEmbeddedProgramThatCannotBeConvertedIsNamedAndItsTextKept)
+{
+    std::string junk = "%!PS-AdobeFont-1.0: Junk 001\n/FontName /Junk def\ncurrentfile eexec\n";
+    for (int i = 0; i < 1024; ++i)
+        junk += static_cast<char>(i & 0xFF);
+    junk += "\ncleartomark\n";
+    std::string widths;
+    for (int code = 32; code <= 126; ++code)
+        widths += " 500";
+    const int font = vmrPdfFirstExtra(1);
+    vmrPdfSpec spec;
+    spec.pages = {"BT /F1 24 Tf 72 700 Td (Hello junk) Tj ET"};
+    spec.page = "/Resources << /Font << /F1 " + std::to_string(font) + " 0 R >> >>";
+    spec.extra = {"<< /Type /Font /Subtype /Type1 /BaseFont /Junk /FirstChar 32 /LastChar 126 /Widths [" + widths +
+                      " ] /Encoding /WinAnsiEncoding /FontDescriptor " + std::to_string(font + 1) + " 0 R >>",
+                  "<< /Type /FontDescriptor /FontName /Junk /Flags 32 /FontBBox [0 -200 1000 800] /ItalicAngle 0 "
+                  "/Ascent 800 /Descent -200 /CapHeight 700 /StemV 80 /FontFile " +
+                      std::to_string(font + 2) + " 0 R >>",
+                  "<< /Length " + std::to_string(junk.size()) + " /Length1 60 /Length2 1024 /Length3 13 >>\nstream\n" +
+                      junk + "\nendstream"};
+    const std::string bytes = vmrPdf(spec);
+    vmrWriteFile(path("junk.pdf"), std::vector<unsigned char>(bytes.begin(), bytes.end()));
+    mkdir(path("afp").c_str(), 0755);
+    std::string console;
+    ASSERT_EQ(0, run({"-pdfin", "-AFP", "-op:" + path("afp"), path("junk.pdf")}, &console));
+    EXPECT_THAT(console, HasSubstr("W037: The font program Junk of font Junk cannot be carried")) << console;
+    EXPECT_THAT(afpReadBack(path("junk.pdf"), "junk"), HasSubstr("Hello junk"));
+}
+
 // Text of a Type 3 font whose letters read as U+FFFD, in an encrypted
 // input (whose procedures are not carried: PDF output draws the glyph
 // images they paint), keeps the lines' horizontal scaling and character
