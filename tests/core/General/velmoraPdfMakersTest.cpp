@@ -2022,6 +2022,39 @@ TEST_F(PdfMakersTest, KernedWordsAndLeadersKeepTheirWordsThroughAfpOutput)
     }
 }
 
+// An embedded program FreeType cannot read (a Type 1 header over bytes that
+// decrypt to nothing) travels with AFP output neither as itself nor as a
+// TrueType font: W037 names it, and its text goes in the substitute, read
+// back as the input reads.
+TEST_F(PdfMakersTest, AnEmbeddedProgramThatCannotBeConvertedIsNamedAndItsTextKept)
+{
+    std::string junk = "%!PS-AdobeFont-1.0: Junk 001\n/FontName /Junk def\ncurrentfile eexec\n";
+    for (int i = 0; i < 1024; ++i)
+        junk += static_cast<char>(i & 0xFF);
+    junk += "\ncleartomark\n";
+    std::string widths;
+    for (int code = 32; code <= 126; ++code)
+        widths += " 500";
+    const int font = vmrPdfFirstExtra(1);
+    vmrPdfSpec spec;
+    spec.pages = {"BT /F1 24 Tf 72 700 Td (Hello junk) Tj ET"};
+    spec.page = "/Resources << /Font << /F1 " + std::to_string(font) + " 0 R >> >>";
+    spec.extra = {"<< /Type /Font /Subtype /Type1 /BaseFont /Junk /FirstChar 32 /LastChar 126 /Widths [" + widths +
+                      " ] /Encoding /WinAnsiEncoding /FontDescriptor " + std::to_string(font + 1) + " 0 R >>",
+                  "<< /Type /FontDescriptor /FontName /Junk /Flags 32 /FontBBox [0 -200 1000 800] /ItalicAngle 0 "
+                  "/Ascent 800 /Descent -200 /CapHeight 700 /StemV 80 /FontFile " +
+                      std::to_string(font + 2) + " 0 R >>",
+                  "<< /Length " + std::to_string(junk.size()) + " /Length1 60 /Length2 1024 /Length3 13 >>\nstream\n" +
+                      junk + "\nendstream"};
+    const std::string bytes = vmrPdf(spec);
+    vmrWriteFile(path("junk.pdf"), std::vector<unsigned char>(bytes.begin(), bytes.end()));
+    mkdir(path("afp").c_str(), 0755);
+    std::string console;
+    ASSERT_EQ(0, run({"-pdfin", "-AFP", "-op:" + path("afp"), path("junk.pdf")}, &console));
+    EXPECT_THAT(console, HasSubstr("W037: The font program Junk of font Junk cannot be carried")) << console;
+    EXPECT_THAT(afpReadBack(path("junk.pdf"), "junk"), HasSubstr("Hello junk"));
+}
+
 // Text of a Type 3 font whose letters read as U+FFFD, in an encrypted
 // input, whose procedures are not carried (a negative width: PDF output
 // draws the glyph images they paint), keeps the lines' horizontal scaling
@@ -2215,13 +2248,64 @@ TEST_F(PdfSweepTest, EmbeddedProgramsAreCarriedAsProgramsOfTheirKind)
     }
 }
 
+// Type 1 and CFF programs the input embeds travel with AFP output as
+// TrueType fonts made from them: pdfTeX's Computer Modern subsets (their
+// ligatures read as letters), ReportLab's whole TeX Gyre programs with the
+// pieces of radicals and big parentheses of an embedded Symbol,
+// Ghostscript's CFF subsets of groff's eqn (a radical's bar of Symbol's
+// pieces) and its whole CFF programs, whole CID-keyed CFF programs, cairo's
+// Type 1 and CID-keyed CFF subsets. No text
+// becomes a picture, each program travels once (one container a program),
+// and the AFP written on as PDF reads as pdftotext reads the input and inks
+// as pdftoppm draws it.
+TEST_F(PdfSweepTest, EmbeddedProgramsTravelWithAfpOutputAsTrueType)
+{
+    const struct {
+        const char* name;
+        std::string pdf;
+        int programs; // embedded Type 1 and CFF programs, as pdffonts lists them
+        bool words;   // (eqn: a power set after its letter reads apart from it)
+        bool ink;     // (tex: PDF output spells the heading's ligature in letters its font lacks)
+    } inputs[] = {{"tex", texPage(), 4, true, false},
+                  {"math", sweep("math"), 5, true, true},
+                  {"eqn", sweep("eqn"), 3, false, true},
+                  {"cff", sweep("cff"), 3, true, true},
+                  {"cidwhole", sweep("cidwhole"), 2, true, true},
+                  {"cidcff", sweep("cidcff"), 6, true, true}};
+    for (const auto& in : inputs) {
+        SCOPED_TRACE(in.name);
+        const std::string pdf = input(in.pdf, in.name);
+        zpdfRun("rm -rf '" + path("afp") + "' '" + path("out") + "'; mkdir '" + path("afp") + "' '" + path("out") + "'");
+        std::string console;
+        ASSERT_EQ(0, run({"-pdfin", "-AFP", "-op:" + path("afp"), pdf}, &console)) << console;
+        const std::string afp = vmrReadFile(path("afp/") + in.name + ".afp");
+        const std::string group = vmrReadFile(path("afp/") + in.name + ".rgp");
+        const auto count = [](const std::string& bytes, const char* field) {
+            size_t n = 0;
+            for (size_t at = bytes.find(field, 0, 3); at != std::string::npos; at = bytes.find(field, at + 3, 3))
+                ++n;
+            return n;
+        };
+        // Begin Image (X'D3A8FB'), Begin Object Container (X'D3A892').
+        EXPECT_EQ(0u, count(afp, "\xD3\xA8\xFB"));
+        EXPECT_EQ(size_t(in.programs), count(group, "\xD3\xA8\x92"));
+        ASSERT_EQ(0, run({"-rf:" + path("afp/") + in.name + ".rgp", "-PDF", "-op:" + path("out"),
+                          path("afp/") + in.name + ".afp"}));
+        const std::string back = path("out/") + in.name + ".pdf";
+        if (in.words)
+            expectSameWords(pdftotext(pdf, "expected.txt"), pdftotext(back, "back.txt"));
+        if (in.ink)
+            expectInkOfInput(back, pdf, path(""));
+    }
+}
+
 // Each page's words as pdftotext reads the input, through the outputs that
 // keep them: text output, PDF output, and AFP output read back as text (the
-// words of our own text output, but for the pieces of big delimiters, which
-// AFP output draws, and signs shown in one string with them) and written on
-// as PDF (as pdftotext reads that). The letters around such signs stay
-// text, and so do the runs of their words: an exponent after a letter that
-// a radical's bar covers reads with its letter.
+// words of our own text output, the pieces of big delimiters and radicals
+// among them, which AFP output writes in the fonts made of the input's
+// programs) and written on as PDF (as pdftotext reads that). The runs of
+// words stay together: an exponent after a letter that a radical's bar
+// covers reads with its letter.
 // Footnote numbers, powers and indices raised or lowered inside their words
 // stay there through AFP, where the printer's fonts are not the input's and
 // a reader of the AFP knows no widths; exponents and signs set apart from
@@ -2235,21 +2319,17 @@ TEST_F(PdfSweepTest, EachPagesWordsThroughTextPdfAndAfpOutput)
     const struct {
         const char* name;
         bool text;   // text output as pdftotext reads the input
-        bool afpPdf; // AFP written as PDF too (math: the exponent set half a point after its
-                     // letter, which the resident font's wider letter reaches; letterspaced:
-                     // letters of the resident font's widths at the input's places)
-        const char* afpPdfHas; // else a word it holds: text of fixed pitch in the resident Courier
-        std::vector<std::string> drawn; // words of our text AFP output draws in a raster block
-        bool outputs = true;            // PDF output and AFP read back judged too
-    } pages[] = {{"super", true, true, nullptr, {}},
-                 {"math", true, false, "typewriter_text(area);", {}},
-                 {"letterspaced", true, false, nullptr, {}},
-                 // eqn: the radical sign is shown in one string with the
-                 // pieces of its bar; pdftotext puts the first radical's
-                 // bar before its sign, where both start (a tie it
-                 // breaks the other way), our text output after it.
-                 {"eqn", false, false, nullptr, {"\xE2\x88\x9A", "\xE2\x88\x9A"}},
-                 {"spacing", true, false, nullptr, {}, false}};
+        bool afpPdf; // AFP written as PDF too (eqn: a power set after its letter reads
+                     // apart from it; letterspaced: letters spaced, not placed)
+        bool outputs = true; // PDF output and AFP read back judged too
+    } pages[] = {{"super", true, true},
+                 {"math", true, true},
+                 {"letterspaced", true, false},
+                 // eqn: pdftotext puts the first radical's bar before its
+                 // sign, where both start (a tie it breaks the other way),
+                 // our text output after it.
+                 {"eqn", false, false},
+                 {"spacing", true, false, false}};
     for (const auto& page : pages) {
         SCOPED_TRACE(page.name);
         const std::string pdf = input(sweep(page.name), page.name);
@@ -2264,34 +2344,34 @@ TEST_F(PdfSweepTest, EachPagesWordsThroughTextPdfAndAfpOutput)
         ASSERT_EQ(0, run({"-pdfin", "-PDF", "-op:" + path("out"), pdf}));
         expectSameWords(expected, pdftotext(path("out/") + page.name + ".pdf", "pdf.txt"));
 
-        // Our text's words without the signs of the private use area.
-        std::string ours;
-        for (const char c : vmrReadFile(text)) {
-            // U+E000 to U+F8FF: EE xx xx, EF 80..A3 xx.
-            const auto b = static_cast<unsigned char>(c);
-            const size_t n = ours.size();
-            const bool privateUse = n >= 2 && (static_cast<unsigned char>(ours[n - 2]) == 0xEE ||
-                                               (static_cast<unsigned char>(ours[n - 2]) == 0xEF &&
-                                                static_cast<unsigned char>(ours[n - 1]) <= 0xA3));
-            if (privateUse && (b & 0xC0) == 0x80 && (static_cast<unsigned char>(ours[n - 1]) & 0xC0) == 0x80) {
-                ours.replace(n - 2, 2, " ");
-                continue;
+        // The signs without letters (private code points) travel as text in
+        // the fonts made of the input's programs; each is judged as a word
+        // of its own (a piece of a bracket stands as near its letters as
+        // letters stand to each other).
+        const auto signsApart = [](const std::string& in) {
+            std::string out;
+            for (size_t i = 0; i < in.size(); ++i) {
+                // U+E000 to U+F8FF: EE xx xx, EF 80..A3 xx.
+                const auto b = static_cast<unsigned char>(in[i]);
+                const bool sign = i + 2 < in.size() && (b == 0xEE || (b == 0xEF && static_cast<unsigned char>(in[i + 1]) <= 0xA3));
+                if (!sign) {
+                    out += in[i];
+                    continue;
+                }
+                out += " " + in.substr(i, 3) + " ";
+                i += 2;
             }
-            ours += c;
-        }
-        for (const std::string& word : page.drawn) {
-            const size_t at = ours.find(word);
-            ASSERT_NE(std::string::npos, at) << word;
-            ours.replace(at, word.size(), " ");
-        }
+            return out;
+        };
+        const std::string ours = signsApart(vmrReadFile(text));
         vmrWriteFile(path("ours.txt"), std::vector<unsigned char>(ours.begin(), ours.end()));
-        const std::string back = afpReadBack(pdf, page.name);
+        const std::string back = signsApart(afpReadBack(pdf, page.name));
         vmrWriteFile(path("back.txt"), std::vector<unsigned char>(back.begin(), back.end()));
         {
             SCOPED_TRACE("AFP read back");
             expectSameWords(path("ours.txt"), path("back.txt"));
         }
-        if (!page.afpPdf && page.afpPdfHas == nullptr)
+        if (!page.afpPdf)
             continue;
         const std::string afp = path("afp/") + page.name;
         std::vector<std::string> args = {"-PDF", "-op:" + path("out"), afp + ".afp"};
@@ -2301,10 +2381,7 @@ TEST_F(PdfSweepTest, EachPagesWordsThroughTextPdfAndAfpOutput)
         ASSERT_EQ(0, run(args));
         SCOPED_TRACE("AFP written as PDF");
         const std::string afpPdf = pdftotext(path("out/") + page.name + ".pdf", "afp-pdf.txt");
-        if (page.afpPdf)
-            expectSameWords(expected, afpPdf);
-        else
-            EXPECT_THAT(vmrReadFile(afpPdf), HasSubstr(page.afpPdfHas));
+        expectSameWords(expected, afpPdf);
     }
 }
 
