@@ -288,7 +288,7 @@ const char* const achWarnMsg[ZOR_WARN_MSG_COUNT] = {
     "W034: NOT_USED",
     "W035: NOT_USED",
     "W036: Character U+%04X is in neither font %s nor any font of the system: it is shown as the font's empty box.",
-    "W037: NOT_USED",
+    "W037: Code page %s names %d character(s) by GCGIDs that give no letter here (%s): the font draws them, and their text reads U+FFFD (a gcgid2unicode.def in the code page folder can name their letters).",
     "W038: NOT_USED",
     "W039: NOT_USED",
     "W040: NOT_USED",

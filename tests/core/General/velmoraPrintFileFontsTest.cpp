@@ -1254,6 +1254,79 @@ TEST_F(velmoraPrintFileFontsTest, CodePageGcgidsBeyondLatin1NameTheirLetters)
     }
 }
 
+// A code point named by a GCGID this system has no letter for is never read
+// as another letter. With a CPGID whose IBM table the system has, that table
+// gives its letter (Greek eta of 875, Cyrillic zhe of 1025). Without a CPGID
+// the set still draws its glyph in PDF, PDF/A and PNG, the text of every
+// output (AFP output read back too) holds U+FFFD in its place, and W037 names
+// the GCGID; the letters of the code page's known GCGIDs read as themselves.
+TEST_F(velmoraPrintFileFontsTest, CodePageGcgidsWithoutALetterAreNeverReadAsAnother)
+{
+    const char* const unknown = "XX990000";
+    struct Case {
+        unsigned cpgid; // X'FFFF': none
+        const char* letter; // the letter the code point reads as
+        bool warned;
+    } cases[] = {{0xFFFF, "\uFFFD", true}, {875, "\u03B7", false}, {1025, "\u0416", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE("CPGID " + std::to_string(c.cpgid));
+        // The code point: where the IBM table has the letter, else X'C8'.
+        unsigned char code = 0xC8;
+        if (c.cpgid != 0xFFFF) {
+            write("letter.txt", vmrBytes(c.letter, c.letter + std::strlen(c.letter)));
+            const std::string bytes =
+                zpdfRun("iconv -f UTF-8 -t IBM" + std::to_string(c.cpgid) + " '" + path("letter.txt") + "'");
+            ASSERT_EQ(1u, bytes.size());
+            code = static_cast<unsigned char>(bytes[0]);
+        }
+        // The set's "H" bears the unknown GCGID; the plain page names it
+        // by its own letter's GCGID, to draw the same glyph.
+        const vmrBytes line = {0xC2, code, 0xC3};
+        const vmrBytes set = renamedRasterSet({{'B', kGcgidB}, {'C', kGcgidC}, {'H', unknown}, {' ', kGcgidBlank}});
+        const vmrBytes plainSet =
+            renamedRasterSet({{'B', kGcgidB}, {'C', kGcgidC}, {'H', "LH020000"}, {' ', kGcgidBlank}});
+        write("unknown.afp",
+              gcgidPrintFile(set, gcgidCodePage({{0xC2, kGcgidB}, {code, unknown}, {0xC3, kGcgidC}, {0x40, kGcgidBlank}}, c.cpgid),
+                             {line}));
+        write("plain.afp", gcgidPrintFile(plainSet,
+                                          gcgidCodePage({{0xC2, kGcgidB}, {code, "LH020000"}, {0xC3, kGcgidC},
+                                                         {0x40, kGcgidBlank}},
+                                                        c.cpgid),
+                                          {line}));
+        const std::vector<std::string> want = {std::string("B") + c.letter + "C"};
+        std::string console;
+        ASSERT_EQ(0, velmora("-ASCII unknown.afp", &console)) << console;
+        EXPECT_EQ(want, gcgidTextWords(path("unknown.txt"))) << "text output";
+        EXPECT_EQ(c.warned, console.find(std::string("W037: Code page ") + kCodePage) != std::string::npos) << console;
+        EXPECT_EQ(c.warned, console.find(unknown) != std::string::npos) << console;
+        for (const std::string format : {"-PDF", "-PDFA:B"}) {
+            SCOPED_TRACE(format);
+            for (const char* stem : {"unknown", "plain"})
+                ASSERT_EQ(0, velmora(format + " " + stem + ".afp", &console)) << console;
+            EXPECT_EQ(want, gcgidWords(zpdfRun("pdftotext '" + path("unknown.pdf") + "' -")));
+            EXPECT_TRUE(zpdfRun("pdftoppm -r 72 '" + path("unknown.pdf") + "'") ==
+                        zpdfRun("pdftoppm -r 72 '" + path("plain.pdf") + "'"))
+                << "PDF draws another glyph than the set's";
+            if (format == "-PDFA:B") {
+                int status = 0;
+                const std::string verdict = zpdfPreflightA1b(path("unknown.pdf"), &status);
+                EXPECT_EQ(0, status) << verdict;
+            }
+        }
+        for (const char* stem : {"unknown", "plain"})
+            ASSERT_EQ(0, velmora(std::string("-PNG -pr:240 ") + stem + ".afp", &console)) << console;
+        EXPECT_TRUE(zpdfRun("pngtopnm '" + path("unknown.1.1.png") + "'") ==
+                    zpdfRun("pngtopnm '" + path("plain.1.1.png") + "'"))
+            << "PNG draws another glyph than the set's";
+        const std::string out = path("unknown" + std::to_string(c.cpgid));
+        ASSERT_EQ(0, mkdir(out.c_str(), 0700));
+        ASSERT_EQ(0, velmora("-AFP -op:" + out + " unknown.afp", &console)) << console;
+        write("back.afp", vmrJoin({bytesOf(out + "/unknown.rgp"), bytesOf(out + "/unknown.afp")}));
+        ASSERT_EQ(0, velmora("-ASCII back.afp", &console)) << console;
+        EXPECT_EQ(want, gcgidTextWords(path("back.txt"))) << "AFP read back";
+    }
+}
+
 // Fonts the print file only names (FOP's referenced fonts, laid out with
 // narrower metrics than the system's stand-ins have) keep what the page set
 // with them: the blanks between signs that are their own runs, the weight
