@@ -184,6 +184,9 @@ protected:
         EXPECT_TRUE(vmrWriteFile(path(name), bytes));
         return path(name);
     }
+    // Writes stem.afp and plain.afp as PDF and as PDF/A: the text of stem's
+    // is want, it draws what plain's draws, and its PDF/A passes Preflight.
+    void expectPdfsReadAndDrawAsPlain(const std::string& stem, const std::vector<std::string>& want);
     // FOP's own PDF of the stand-in fonts' page (stand-in/fop-substitutes.fo
     // with its set-up), drawn by pdftoppm at 240 pels an inch in grey as
     // "fop.pgm" in the test's folder; what FOP printed, *status its exit.
@@ -1118,6 +1121,26 @@ std::vector<std::string> gcgidTextWords(const std::string& file)
     return gcgidWords(kept);
 }
 
+void velmoraPrintFileFontsTest::expectPdfsReadAndDrawAsPlain(const std::string& stem,
+                                                             const std::vector<std::string>& want)
+{
+    std::string console;
+    for (const std::string format : {"-PDF", "-PDFA:B"}) {
+        SCOPED_TRACE(format);
+        for (const std::string& name : {stem, std::string("plain")})
+            ASSERT_EQ(0, velmora(format + " " + name + ".afp", &console)) << console;
+        EXPECT_EQ(want, gcgidWords(zpdfRun("pdftotext '" + path(stem + ".pdf") + "' -")));
+        EXPECT_TRUE(zpdfRun("pdftoppm -r 72 '" + path(stem + ".pdf") + "'") ==
+                    zpdfRun("pdftoppm -r 72 '" + path("plain.pdf") + "'"))
+            << "PDF draws other glyphs than the plain code page's";
+        if (format == "-PDFA:B") {
+            int status = 0;
+            const std::string verdict = zpdfPreflightA1b(path(stem + ".pdf"), &status);
+            EXPECT_EQ(0, status) << verdict;
+        }
+    }
+}
+
 } // namespace
 
 // A code page's letters are the ones its GCGIDs name, with a CPGID or
@@ -1235,20 +1258,7 @@ TEST_F(velmoraPrintFileFontsTest, CodePageGcgidsBeyondLatin1NameTheirLetters)
         std::string console;
         ASSERT_EQ(0, velmora("-ASCII beyond.afp", &console)) << console;
         EXPECT_EQ(want, gcgidTextWords(path("beyond.txt"))) << "text output";
-        for (const std::string format : {"-PDF", "-PDFA:B"}) {
-            SCOPED_TRACE(format);
-            for (const char* stem : {"beyond", "plain"})
-                ASSERT_EQ(0, velmora(format + " " + stem + ".afp", &console)) << console;
-            EXPECT_EQ(want, gcgidWords(zpdfRun("pdftotext '" + path("beyond.pdf") + "' -")));
-            EXPECT_TRUE(zpdfRun("pdftoppm -r 72 '" + path("beyond.pdf") + "'") ==
-                        zpdfRun("pdftoppm -r 72 '" + path("plain.pdf") + "'"))
-                << "PDF draws other glyphs than the plain code page's";
-            if (format == "-PDFA:B") {
-                int status = 0;
-                const std::string verdict = zpdfPreflightA1b(path("beyond.pdf"), &status);
-                EXPECT_EQ(0, status) << verdict;
-            }
-        }
+        expectPdfsReadAndDrawAsPlain("beyond", want);
         const std::string out = path("beyond" + std::to_string(cpgid));
         ASSERT_EQ(0, mkdir(out.c_str(), 0700));
         ASSERT_EQ(0, velmora("-AFP -op:" + out + " beyond.afp", &console)) << console;
@@ -1303,20 +1313,7 @@ TEST_F(velmoraPrintFileFontsTest, CodePageGcgidsWithoutALetterAreNeverReadAsAnot
         EXPECT_EQ(want, gcgidTextWords(path("unknown.txt"))) << "text output";
         EXPECT_EQ(c.warned, console.find(std::string("W037: Code page ") + kCodePage) != std::string::npos) << console;
         EXPECT_EQ(c.warned, console.find(unknown) != std::string::npos) << console;
-        for (const std::string format : {"-PDF", "-PDFA:B"}) {
-            SCOPED_TRACE(format);
-            for (const char* stem : {"unknown", "plain"})
-                ASSERT_EQ(0, velmora(format + " " + stem + ".afp", &console)) << console;
-            EXPECT_EQ(want, gcgidWords(zpdfRun("pdftotext '" + path("unknown.pdf") + "' -")));
-            EXPECT_TRUE(zpdfRun("pdftoppm -r 72 '" + path("unknown.pdf") + "'") ==
-                        zpdfRun("pdftoppm -r 72 '" + path("plain.pdf") + "'"))
-                << "PDF draws another glyph than the set's";
-            if (format == "-PDFA:B") {
-                int status = 0;
-                const std::string verdict = zpdfPreflightA1b(path("unknown.pdf"), &status);
-                EXPECT_EQ(0, status) << verdict;
-            }
-        }
+        expectPdfsReadAndDrawAsPlain("unknown", want);
         for (const char* stem : {"unknown", "plain"})
             ASSERT_EQ(0, velmora(std::string("-PNG -pr:240 ") + stem + ".afp", &console)) << console;
         EXPECT_TRUE(zpdfRun("pngtopnm '" + path("unknown.1.1.png") + "'") ==
