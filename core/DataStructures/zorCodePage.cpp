@@ -655,6 +655,9 @@ void zorCodePage::mapCodePage(bool withDefault)
     // the bytes they convert to, and none missing is worth a warning.
     const bool own = isFound() && cpTable != nullptr;
     const bool named = !found && !own && numberOf(id) > 0;
+    // A table found so far is the code page's own: by its [CODEPG] entry,
+    // its CPGID or IBM's code page of that number.
+    bool ownTable = found;
     if (!found && loaded && withDefault) { // 3. the DEFAULT entry
         FOCA_CODEPAGEMAP* e = mapper->getCodePage("DEFAULT", true);
         if (e && findFile(e->fileBaseName, ".cp")) {
@@ -670,6 +673,7 @@ void zorCodePage::mapCodePage(bool withDefault)
         if (isNoStdEncoding(name) ? findFile(name, ".def") : findNamedFile(name)) {
             setEncoding("ANSI");
             found = true;
+            ownTable = true;
         }
     }
     const char* fallback = ini ? ini->getDefaultAFPCodePage() : nullptr;
@@ -722,7 +726,7 @@ void zorCodePage::mapCodePage(bool withDefault)
     }
     fillCodePageArray();
     if (own)
-        takeLettersFromGcgids();
+        takeLettersFromGcgids(ownTable);
 }
 
 void zorCodePage::presetTables(unsigned char defaultByte)

@@ -96,8 +96,12 @@ public:
     // point is; the table loaded for its CPGID, its name or the default
     // only fills in code points it leaves unnamed or names by GCGIDs no
     // table knows. The font draws a code point by its GCGID, so the text
-    // (Unicode and single-byte code) follows the same GCGID.
-    void takeLettersFromGcgids();
+    // (Unicode and single-byte code) follows the same GCGID. Where no table
+    // of the code page's own was found (no CPGID, or one neither a file nor
+    // the system's IBM code pages give), the default table's letter at a
+    // code point says nothing of a GCGID no table knows: such a code point
+    // reads U+FFFD, and W038 names those GCGIDs.
+    void takeLettersFromGcgids(bool ownTable);
     // Lines of the file in the code page folder (";" lines not counted); 0
     // when it cannot be opened, -1 for null.
     int getLineCount(const char* fileName);

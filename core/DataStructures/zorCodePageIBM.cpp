@@ -17,6 +17,7 @@
 #include <strings.h>
 #include <string>
 
+#include "zorException.h"
 #include "zorGCGID2UnicodeDef.h"
 #include "zorGlobalDSPool.h"
 #include "zorIni.h"
@@ -24,6 +25,11 @@
 #include "zorUtils.h"
 
 namespace {
+
+// W038: characters named by GCGIDs no table gives a letter for; the message
+// names the first few.
+const int GCGIDS_WITHOUT_LETTER = 38;
+const int MAX_NAMED_GCGIDS = 8;
 
 // A character of the IBM EBCDIC code pages and the GCGID (CDRA graphic
 // character global id) AFP fonts index it by.
@@ -117,18 +123,21 @@ int zorCodePage::unicodeOfGcgid(const char* gcgid)
     return table != nullptr && table->isLoaded() ? table->getUnicodeValue(gcgid) : -1;
 }
 
-void zorCodePage::takeLettersFromGcgids()
+void zorCodePage::takeLettersFromGcgids(bool ownTable)
 {
     if (cpTable == nullptr)
         return;
     // Each entry's letter: its GCGID's where one is known, else the one the
     // loaded table gives (its Unicode column, or the Windows-1252 reading
-    // of its single-byte code where the table has none).
+    // of its single-byte code where the table has none) when that table is
+    // the code page's own; U+FFFD when it is only a default's.
     bool named = false;
     for (int cp = 0; cp < size && !named; ++cp)
         named = cpTable[cp] != nullptr && unicodeOfGcgid(cpTable[cp]->getGlyphName()) >= 0;
     if (!named)
         return;
+    std::string unknown;
+    int unknownCount = 0;
     for (int cp = 0; cp < size; ++cp) {
         tagCPMapping* e = cpTable[cp];
         if (e == nullptr)
@@ -137,9 +146,21 @@ void zorCodePage::takeLettersFromGcgids()
         if (u >= 0) {
             e->unicode = u;
             e->singleByte = windows1252Of(u);
+        } else if (!ownTable && !zorUtils::isEmpty(e->getGlyphName())) {
+            e->unicode = 0xFFFD;
+            e->singleByte = 0;
+            if (++unknownCount <= MAX_NAMED_GCGIDS)
+                unknown += (unknown.empty() ? "" : ", ") + std::string(e->getGlyphName());
         } else if (!cpUnicode) {
             e->unicode = zorUtils::windows1252ToUnicode(e->singleByte);
         }
+    }
+    if (unknownCount > 0) {
+        if (unknownCount > MAX_NAMED_GCGIDS)
+            unknown += ", ...";
+        delete new zorException(__FILE__, __LINE__, zorException::TYPE_WARNING, GCGIDS_WITHOUT_LETTER,
+                                zorException::SEVERITY_WARNING, true, getCodePageName() != nullptr ? getCodePageName() : "(null)",
+                                unknownCount, unknown.c_str());
     }
     cpUnicode = true;
     dropGlyphIndex();

@@ -184,6 +184,9 @@ protected:
         EXPECT_TRUE(vmrWriteFile(path(name), bytes));
         return path(name);
     }
+    // Writes stem.afp and plain.afp as PDF and as PDF/A: the text of stem's
+    // is want, it draws what plain's draws, and its PDF/A passes Preflight.
+    void expectPdfsReadAndDrawAsPlain(const std::string& stem, const std::vector<std::string>& want);
     // FOP's own PDF of the stand-in fonts' page (stand-in/fop-substitutes.fo
     // with its set-up), drawn by pdftoppm at 240 pels an inch in grey as
     // "fop.pgm" in the test's folder; what FOP printed, *status its exit.
@@ -814,7 +817,9 @@ TEST_F(velmoraPrintFileFontsTest, AfpRoundTripKeepsTheWordsOfEveryPage)
 // PDF input to AFP: the standard and embedded fonts of FOP's PDFs go to the
 // printer's resident fonts in code page 500, so every letter pdftotext finds
 // on a page (accented ones included) is on that page of the AFP read back;
-// no character set is generated for them.
+// no character set is generated for them. FOP flags its TrueType fonts as of
+// fixed pitch, but their widths differ: none of them is the resident
+// Courier.
 TEST_F(velmoraPrintFileFontsTest, PdfInputToAfpKeepsEveryLetterOfEveryPage)
 {
     // The letters of a page as UTF-8 characters, white space left out.
@@ -841,6 +846,7 @@ TEST_F(velmoraPrintFileFontsTest, PdfInputToAfpKeepsEveryLetterOfEveryPage)
         bool carried; // letters outside code pages 500 and 1148 travel in a TrueType font
     } cases[] = {{"fop-three", false}, {"fop-letter", false}, {"fop-dejavu", false}, {"fop-signs", true},
                    {"fop-mixed", true}};
+    const vmrBytes courier = vmrEbcdic("CZ4");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.stem);
         const std::string input = std::string(VMR_TEST_DATA_DIR) + "/pdf/" + c.stem + ".pdf";
@@ -853,6 +859,7 @@ TEST_F(velmoraPrintFileFontsTest, PdfInputToAfpKeepsEveryLetterOfEveryPage)
             EXPECT_TRUE(holds(resources, vmrHex("D3A892"))) << "no font container";
         else
             EXPECT_TRUE(resources.empty()) << "a resource file for fonts the printer holds";
+        EXPECT_FALSE(holds(bytesOf(folder + "/" + c.stem + ".afp"), courier)) << "a resident Courier";
         write(std::string(c.stem) + ".afp", vmrJoin({resources, bytesOf(folder + "/" + c.stem + ".afp")}));
         ASSERT_EQ(0, velmora(std::string("-PDF ") + c.stem + ".afp", &console)) << console;
         const std::string pdf = path(std::string(c.stem) + ".pdf");
@@ -1114,6 +1121,26 @@ std::vector<std::string> gcgidTextWords(const std::string& file)
     return gcgidWords(kept);
 }
 
+void velmoraPrintFileFontsTest::expectPdfsReadAndDrawAsPlain(const std::string& stem,
+                                                             const std::vector<std::string>& want)
+{
+    std::string console;
+    for (const std::string format : {"-PDF", "-PDFA:B"}) {
+        SCOPED_TRACE(format);
+        for (const std::string& name : {stem, std::string("plain")})
+            ASSERT_EQ(0, velmora(format + " " + name + ".afp", &console)) << console;
+        EXPECT_EQ(want, gcgidWords(zpdfRun("pdftotext '" + path(stem + ".pdf") + "' -")));
+        EXPECT_TRUE(zpdfRun("pdftoppm -r 72 '" + path(stem + ".pdf") + "'") ==
+                    zpdfRun("pdftoppm -r 72 '" + path("plain.pdf") + "'"))
+            << "PDF draws other glyphs than the plain code page's";
+        if (format == "-PDFA:B") {
+            int status = 0;
+            const std::string verdict = zpdfPreflightA1b(path(stem + ".pdf"), &status);
+            EXPECT_EQ(0, status) << verdict;
+        }
+    }
+}
+
 } // namespace
 
 // A code page's letters are the ones its GCGIDs name, with a CPGID or
@@ -1231,24 +1258,71 @@ TEST_F(velmoraPrintFileFontsTest, CodePageGcgidsBeyondLatin1NameTheirLetters)
         std::string console;
         ASSERT_EQ(0, velmora("-ASCII beyond.afp", &console)) << console;
         EXPECT_EQ(want, gcgidTextWords(path("beyond.txt"))) << "text output";
-        for (const std::string format : {"-PDF", "-PDFA:B"}) {
-            SCOPED_TRACE(format);
-            for (const char* stem : {"beyond", "plain"})
-                ASSERT_EQ(0, velmora(format + " " + stem + ".afp", &console)) << console;
-            EXPECT_EQ(want, gcgidWords(zpdfRun("pdftotext '" + path("beyond.pdf") + "' -")));
-            EXPECT_TRUE(zpdfRun("pdftoppm -r 72 '" + path("beyond.pdf") + "'") ==
-                        zpdfRun("pdftoppm -r 72 '" + path("plain.pdf") + "'"))
-                << "PDF draws other glyphs than the plain code page's";
-            if (format == "-PDFA:B") {
-                int status = 0;
-                const std::string verdict = zpdfPreflightA1b(path("beyond.pdf"), &status);
-                EXPECT_EQ(0, status) << verdict;
-            }
-        }
+        expectPdfsReadAndDrawAsPlain("beyond", want);
         const std::string out = path("beyond" + std::to_string(cpgid));
         ASSERT_EQ(0, mkdir(out.c_str(), 0700));
         ASSERT_EQ(0, velmora("-AFP -op:" + out + " beyond.afp", &console)) << console;
         write("back.afp", vmrJoin({bytesOf(out + "/beyond.rgp"), bytesOf(out + "/beyond.afp")}));
+        ASSERT_EQ(0, velmora("-ASCII back.afp", &console)) << console;
+        EXPECT_EQ(want, gcgidTextWords(path("back.txt"))) << "AFP read back";
+    }
+}
+
+// A code point named by a GCGID this system has no letter for is never read
+// as another letter. With a CPGID whose IBM table the system has, that table
+// gives its letter (Greek eta of 875, Cyrillic zhe of 1025). Without a CPGID
+// the set still draws its glyph in PDF, PDF/A and PNG, the text of every
+// output (AFP output read back too) holds U+FFFD in its place, and W038 names
+// the GCGID; the letters of the code page's known GCGIDs read as themselves.
+TEST_F(velmoraPrintFileFontsTest, CodePageGcgidsWithoutALetterAreNeverReadAsAnother)
+{
+    const char* const unknown = "XX990000";
+    struct Case {
+        unsigned cpgid; // X'FFFF': none
+        const char* letter; // the letter the code point reads as
+        bool warned;
+    } cases[] = {{0xFFFF, "\uFFFD", true}, {875, "\u03B7", false}, {1025, "\u0416", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE("CPGID " + std::to_string(c.cpgid));
+        // The code point: where the IBM table has the letter, else X'C8'.
+        unsigned char code = 0xC8;
+        if (c.cpgid != 0xFFFF) {
+            write("letter.txt", vmrBytes(c.letter, c.letter + std::strlen(c.letter)));
+            const std::string bytes =
+                zpdfRun("iconv -f UTF-8 -t IBM" + std::to_string(c.cpgid) + " '" + path("letter.txt") + "'");
+            ASSERT_EQ(1u, bytes.size());
+            code = static_cast<unsigned char>(bytes[0]);
+        }
+        // The set's "H" bears the unknown GCGID; the plain page names it
+        // by its own letter's GCGID, to draw the same glyph.
+        const vmrBytes line = {0xC2, code, 0xC3};
+        const vmrBytes set = renamedRasterSet({{'B', kGcgidB}, {'C', kGcgidC}, {'H', unknown}, {' ', kGcgidBlank}});
+        const vmrBytes plainSet =
+            renamedRasterSet({{'B', kGcgidB}, {'C', kGcgidC}, {'H', "LH020000"}, {' ', kGcgidBlank}});
+        write("unknown.afp",
+              gcgidPrintFile(set, gcgidCodePage({{0xC2, kGcgidB}, {code, unknown}, {0xC3, kGcgidC}, {0x40, kGcgidBlank}}, c.cpgid),
+                             {line}));
+        write("plain.afp", gcgidPrintFile(plainSet,
+                                          gcgidCodePage({{0xC2, kGcgidB}, {code, "LH020000"}, {0xC3, kGcgidC},
+                                                         {0x40, kGcgidBlank}},
+                                                        c.cpgid),
+                                          {line}));
+        const std::vector<std::string> want = {std::string("B") + c.letter + "C"};
+        std::string console;
+        ASSERT_EQ(0, velmora("-ASCII unknown.afp", &console)) << console;
+        EXPECT_EQ(want, gcgidTextWords(path("unknown.txt"))) << "text output";
+        EXPECT_EQ(c.warned, console.find(std::string("W038: Code page ") + kCodePage) != std::string::npos) << console;
+        EXPECT_EQ(c.warned, console.find(unknown) != std::string::npos) << console;
+        expectPdfsReadAndDrawAsPlain("unknown", want);
+        for (const char* stem : {"unknown", "plain"})
+            ASSERT_EQ(0, velmora(std::string("-PNG -pr:240 ") + stem + ".afp", &console)) << console;
+        EXPECT_TRUE(zpdfRun("pngtopnm '" + path("unknown.1.1.png") + "'") ==
+                    zpdfRun("pngtopnm '" + path("plain.1.1.png") + "'"))
+            << "PNG draws another glyph than the set's";
+        const std::string out = path("unknown" + std::to_string(c.cpgid));
+        ASSERT_EQ(0, mkdir(out.c_str(), 0700));
+        ASSERT_EQ(0, velmora("-AFP -op:" + out + " unknown.afp", &console)) << console;
+        write("back.afp", vmrJoin({bytesOf(out + "/unknown.rgp"), bytesOf(out + "/unknown.afp")}));
         ASSERT_EQ(0, velmora("-ASCII back.afp", &console)) << console;
         EXPECT_EQ(want, gcgidTextWords(path("back.txt"))) << "AFP read back";
     }
