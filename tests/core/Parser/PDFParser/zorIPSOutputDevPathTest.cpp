@@ -76,6 +76,18 @@ protected:
         return std::unique_ptr<zorDocument>(parser.parseFirst(nullptr));
     }
     zorPDFPage* first(zorDocument* doc) { return doc != nullptr ? dynamic_cast<zorPDFPage*>(doc->getPage(0)) : nullptr; }
+    // The first page of a one-page PDF of the content, parsed afresh (kept
+    // until the next).
+    zorPDFPage* pageOf(const char* content)
+    {
+        vmrResetRegistry();
+        vmrPdfSpec spec;
+        spec.pages = {content};
+        pageDocument.reset();
+        pageParser = std::make_unique<zorPDFDocumentParser>();
+        pageDocument = parse(spec, *pageParser);
+        return first(pageDocument.get());
+    }
     std::string shapeOf(const std::string& content, std::string* log = nullptr, const std::string& resources = "")
     {
         vmrLogCapture capture;
@@ -93,6 +105,8 @@ protected:
     }
     std::string bytes;
     std::vector<unsigned char> buffer;
+    std::unique_ptr<zorPDFDocumentParser> pageParser;
+    std::unique_ptr<zorDocument> pageDocument;
 };
 
 zorGraphicObject* nth(zorPDFPage* page, int i)
@@ -144,12 +158,7 @@ TEST_F(PDFPathTest, BoxRulesCoverTheCorners)
     } cases[] = {{"2 w 72 72 144 144 re S", 80}, {"0 w 72 72 144 144 re S", 12}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.content);
-        vmrResetRegistry();
-        vmrPdfSpec spec;
-        spec.pages = {c.content};
-        zorPDFDocumentParser parser;
-        std::unique_ptr<zorDocument> doc = parse(spec, parser);
-        zorPDFPage* page = first(doc.get());
+        zorPDFPage* page = pageOf(c.content);
         ASSERT_NE(nullptr, page);
         ASSERT_EQ(4, page->getObjectList()->getCount());
         // Bottom side: y of 72 points from the bottom of a 792-point page.
@@ -180,12 +189,7 @@ TEST_F(PDFPathTest, FilledBarRulesCoverTheBarAlone)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.content);
-        vmrResetRegistry();
-        vmrPdfSpec spec;
-        spec.pages = {c.content};
-        zorPDFDocumentParser parser;
-        std::unique_ptr<zorDocument> doc = parse(spec, parser);
-        zorPDFPage* page = first(doc.get());
+        zorPDFPage* page = pageOf(c.content);
         ASSERT_NE(nullptr, page);
         ASSERT_EQ(1, page->getObjectList()->getCount());
         auto* rule = static_cast<zorLineObject*>(nth(page, 0));
