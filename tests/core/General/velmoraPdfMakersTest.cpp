@@ -1601,6 +1601,27 @@ TEST_F(PdfMakersTest, LettersRaisedOrLoweredInsideAWordStayInIt)
         ("BT /F1 10 Tf 72 700 Td (see the footnote) Tj 5 Ts /F1 8 Tf (5) Tj 0 Ts /F1 10 Tf ( for more) Tj ET BT /F1 10 "
          "Tf 72 688 Td (next line of text here) Tj ET"),
         "BT /F1 10 Tf 72 700 Td (area x) Tj 5 Ts /F1 7 Tf (2) Tj 0 Ts /F1 10 Tf (y of it) Tj ET",
+        // Formulas of single glyphs in several sizes: an index lowered or
+        // raised less than a tenth of the size after its letter joins it,
+        // each glyph a text object of its own, placed by Td or by a rise.
+        ("BT /F1 11 Tf 72 700 Td (=) Tj ET BT /F1 16 Tf 90 697 Td (S) Tj ET BT /F1 11 Tf 104 700 Td (q) Tj ET BT /F1 7 "
+         "Tf 110.6 697.5 Td (i) Tj ET"),
+        "BT /F1 11 Tf 72 700 Td (=) Tj 18 0 Td /F1 16 Tf (S) Tj 14 0 Td /F1 11 Tf (x) Tj 5.95 4 Td /F1 7 Tf (2) Tj ET",
+        ("BT /F1 11 Tf 72 700 Td (=) Tj 18 0 Td /F1 16 Tf (S) Tj 14 0 Td /F1 11 Tf 0.45 Tc (x) Tj 0 Tc 4 Ts /F1 7 Tf "
+         "(2) Tj ET"),
+        // The line's first glyph sets the most a join spans: at 7 points
+        // the index 3 points on is apart, at 16 it joins.
+        ("BT /F1 7 Tf 72 700 Td (x) Tj ET BT /F1 11 Tf 80 700 Td (A) Tj ET BT /F1 11 Tf 89.937 700 Td (q) Tj ET BT /F1 7 "
+         "Tf 99.016 703 Td (i) Tj ET"),
+        ("BT /F1 16 Tf 72 700 Td (B) Tj ET BT /F1 11 Tf 85.172 700 Td (A) Tj ET BT /F1 11 Tf 95.109 700 Td (q) Tj ET BT "
+         "/F1 7 Tf 104.188 703 Td (i) Tj ET"),
+        // A word of two letters on the line: the raised 2 half a point
+        // after its letter stays apart.
+        "BT /F1 11 Tf 72 700 Td (b) Tj 6.6 4 Td /F1 7 Tf (2) Tj 6 -4 Td /F1 11 Tf (ac) Tj ET",
+        // One size, the baseline moved: more than half a point parts words
+        // a twentieth of the size apart, less keeps them.
+        "BT /F1 12 Tf 72 700 Td (Xq) Tj 15.276 2 Td (ii) Tj 6.288 -2.55 Td (ab) Tj 13.944 0.45 Td (cd) Tj ET",
+        "BT /F1 12 Tf 72 700 Td (Xq) Tj 0.6 Tc 2 Ts (ii) Tj 0.96 Tc -0.55 Ts (ab) Tj 0.6 Tc -0.1 Ts (cd) Tj ET",
         // Raised further than half the line's size: a line of its own,
         // by its rise alone.
         "BT /F1 10 Tf 72 700 Td (base line words) Tj 6 Ts /F1 7 Tf (high) Tj 0 Ts /F1 10 Tf ( more words) Tj ET",
@@ -1651,14 +1672,25 @@ TEST_F(PdfMakersTest, LettersSpacedATenthOfTheSizeApartPartAsPdftotextPartsThem)
     }
 }
 
-// groff eqn's radicals as Ghostscript writes them, with Symbol embedded
-// (prepress) and named only: the sign, its bar drawn back over it (negative
-// character spacing inside one string) and on over the letters under it,
-// set lower than they are. Text output reads the sign, the bar and the
-// letters as the words pdftotext reads, not run into one.
-TEST_F(PdfMakersTest, ARadicalsSignBarAndLettersReadAsPdftotextReadsThem)
+// groff eqn's radicals and big brackets as Ghostscript writes them, with
+// Symbol embedded (prepress) and named only. A radical: the sign, its bar
+// drawn back over it (negative character spacing inside one string) and on
+// over the letters under it, set lower than they are. A bracket: a column
+// of pieces drawn first, the letters beside them after, a little higher.
+// Text output reads the sign, the bar and the letters as the words
+// pdftotext reads, not run into one, and a letter with the bracket's
+// pieces beside it as one word.
+TEST_F(PdfMakersTest, EqnRadicalsAndBracketsReadAsPdftotextReadsThem)
 {
-    const char* const formulas[] = {"sqrt {x + y}", "sqrt {a sup 2 + b sup 2}", "x = sqrt {a + b} + 1"};
+    const char* const formulas[] = {"sqrt {x + y}",
+                                    "sqrt {a sup 2 + b sup 2}",
+                                    "x = sqrt {a + b} + 1",
+                                    "left ( {a over b} right )",
+                                    "left [ matrix { ccol { a above c } ccol { b above d } } right ]",
+                                    "left \"{\" {x over y} right \"}\" + 1",
+                                    "y = left ( {n over k} right ) sup 2",
+                                    "sum from i=1 to n x sub i = int from 0 to 1 f(x) dx",
+                                    "sqrt {x + y} + left ( {a over b} right )"};
     for (const char* setting : {"-dPDFSETTINGS=/prepress", ""}) {
         for (const char* formula : formulas) {
             SCOPED_TRACE(std::string(formula) + " " + setting);
@@ -2037,13 +2069,14 @@ TEST_F(PdfMakersTest, KernedWordsAndLeadersKeepTheirWordsThroughAfpOutput)
 }
 
 // Text of a Type 3 font whose letters read as U+FFFD, in an encrypted
-// input (whose procedures are not carried: PDF output draws the glyph
-// images they paint), keeps the lines' horizontal scaling and character
-// spacing: the first page inks where pdftoppm inks the input's.
+// input, whose procedures are not carried (a negative width: PDF output
+// draws the glyph images they paint), keeps the lines' horizontal scaling
+// and character spacing: the first page inks where pdftoppm inks the
+// input's.
 TEST_F(PdfMakersTest, Type3GlyphImagesKeepTheLinesSpacing)
 {
     int status = 0;
-    const std::string made = zpdfRun("/usr/bin/python3 '" + kSupport + "make-type3-book.py' --spaced '" +
+    const std::string made = zpdfRun("/usr/bin/python3 '" + kSupport + "make-type3-book.py' --spaced --negative '" +
                                          path("clear.pdf") + "'",
                                      &status);
     ASSERT_EQ(0, exitOf(status)) << made;
@@ -2133,7 +2166,9 @@ public:
 // a Type 3 font of its own procedures (letters drawn from an embedded Type 1
 // program, a bullet from a picture, a dash as a path; text scaled, spaced,
 // at size 1 with its size in a second font's matrix, and turned, upside
-// down, stretched and slanted by its text matrix).
+// down, stretched and slanted by its text matrix), also from the page
+// encrypted, and into encrypted output (the bullet's picture has a palette,
+// a string the output encrypts).
 // Each output is sound to qpdf, reads as pdftotext reads the input, inks as
 // pdftoppm draws the input, and its PDF/A passes Preflight. fontTools reads
 // every compact program written; a CID-keyed one's PDF/A descriptor lists
@@ -2144,20 +2179,43 @@ TEST_F(PdfSweepTest, EmbeddedProgramsAreCarriedAsProgramsOfTheirKind)
         const char* name;
         const char* program; // as pdffonts names every font of the output
         bool whole;          // the input embeds its programs whole: every font a subset by its tag
+        bool sealed = false; // the page encrypted (AES-256, no user password), and an encrypted output too
     } inputs[] = {{"math", "Type 1 ", true},
                   {"cidcff", "", false},
                   {"cff", "Type 1C", true},
                   {"cidwhole", "CID Type 0C", true},
-                  {"type3", "Type 3", false}};
+                  {"type3", "Type 3", false},
+                  {"type3", "Type 3", false, true}};
+    const std::string program = VMR_VELMORA_PROGRAM;
+    std::string ini = vmrReadFile(program.substr(0, program.rfind('/')) + "/velmora.ini");
+    ASSERT_NE(std::string::npos, ini.find("[Settings]\n"));
+    ini.insert(ini.find("[Settings]\n") + 11, "PDFSecurity=owner,,128\n");
+    vmrWriteFile(path("encrypting.ini"), std::vector<unsigned char>(ini.begin(), ini.end()));
     for (const auto& in : inputs) {
-        const std::string pdf = input(sweep(in.name), in.name);
-        for (const char* type : {"-PDF", "-PDFA:B"}) {
-            SCOPED_TRACE(std::string(in.name) + " " + type);
+        const std::string name = std::string(in.name) + (in.sealed ? "-sealed" : "");
+        std::string pdf = input(sweep(in.name), name);
+        std::vector<const char*> types = {"-PDF", "-PDFA:B"};
+        if (in.sealed) {
+            int status = 0;
+            const std::string clear = path(name + "-clear.pdf");
+            ASSERT_EQ(0, std::rename(pdf.c_str(), clear.c_str()));
+            zpdfRun("qpdf --encrypt '' owner 256 -- '" + clear + "' '" + pdf + "'", &status);
+            ASSERT_EQ(0, exitOf(status));
+            types.push_back("encrypted");
+        }
+        for (const char* type : types) {
+            SCOPED_TRACE(name + " " + type);
             const std::string out = path("out");
             zpdfRun("rm -rf '" + out + "'; mkdir '" + out + "'");
             std::string console;
-            ASSERT_EQ(0, run({"-pdfin", type, "-op:" + out, pdf}, &console)) << console;
-            const std::string ours = out + "/" + in.name + ".pdf";
+            if (type[0] == 'e')
+                ASSERT_EQ(0, run({"-pdfin", "-PDF", "-if:" + path("encrypting.ini"), "-op:" + out, pdf}, &console))
+                    << console;
+            else
+                ASSERT_EQ(0, run({"-pdfin", type, "-op:" + out, pdf}, &console)) << console;
+            const std::string ours = out + "/" + name + ".pdf";
+            if (type[0] == 'e')
+                EXPECT_THAT(zpdfRun("qpdf --show-encryption '" + ours + "'"), HasSubstr("R = 3"));
             const std::string fonts = zpdfRun("pdffonts '" + ours + "'");
             std::istringstream lines(fonts);
             std::string line;
@@ -2222,7 +2280,7 @@ TEST_F(PdfSweepTest, EachPagesWordsThroughTextPdfAndAfpOutput)
 {
     const struct {
         const char* name;
-        bool text;   // text output as pdftotext reads the input (math: "qi" read as "q i")
+        bool text;   // text output as pdftotext reads the input
         bool afpPdf; // AFP written as PDF too (math: the exponent set half a point after its
                      // letter, which the resident font's wider letter reaches; letterspaced:
                      // letters of the resident font's widths at the input's places)
@@ -2230,12 +2288,12 @@ TEST_F(PdfSweepTest, EachPagesWordsThroughTextPdfAndAfpOutput)
         std::vector<std::string> drawn; // words of our text AFP output draws in a raster block
         bool outputs = true;            // PDF output and AFP read back judged too
     } pages[] = {{"super", true, true, nullptr, {}},
-                 {"math", false, false, "typewriter_text(area);", {}},
+                 {"math", true, false, "typewriter_text(area);", {}},
                  {"letterspaced", true, false, nullptr, {}},
                  // eqn: the radical sign is shown in one string with the
-                 // pieces of its bar; pdftotext reads a letter and the
-                 // piece of a bracket beside it as one word, our text
-                 // output as two.
+                 // pieces of its bar; pdftotext puts the first radical's
+                 // bar before its sign, where both start (a tie it
+                 // breaks the other way), our text output after it.
                  {"eqn", false, false, nullptr, {"\xE2\x88\x9A", "\xE2\x88\x9A"}},
                  {"spacing", true, false, nullptr, {}, false}};
     for (const auto& page : pages) {
