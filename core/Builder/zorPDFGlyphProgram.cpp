@@ -59,9 +59,14 @@ uint32_t tagOf(const char* t)
 
 // The character map of a block: format 6 for Macintosh Roman (code c to
 // glyph block * 256 + c, 0 past the last glyph) and format 4 for the symbol
-// encoding (0xF000 + c by one delta).
+// encoding (0xF000 + c by one delta). A block below 0 is the glyph -1 - block
+// for every code: a segment a code there, each delta landing on that glyph
+// ((code + delta) mod 65536).
 std::vector<unsigned char> characterMapOf(int block, int glyphCount)
 {
+    const bool one = block < 0;
+    const uint32_t only = one && -1 - block < glyphCount ? static_cast<uint32_t>(-1 - block) : 0;
+    const uint32_t segments = one ? 256 + 1 : 2;
     std::vector<unsigned char> cmap;
     put16(cmap, 0); // version
     put16(cmap, 2); // subtables, by platform and encoding: (1, 0), (3, 0)
@@ -78,24 +83,33 @@ std::vector<unsigned char> characterMapOf(int block, int glyphCount)
     put16(cmap, 256);
     for (int c = 0; c < 256; ++c) {
         const int glyph = block * 256 + c;
-        put16(cmap, glyph < glyphCount ? static_cast<uint32_t>(glyph) : 0);
+        put16(cmap, one ? only : glyph < glyphCount ? static_cast<uint32_t>(glyph) : 0);
+    }
+    uint32_t power = 1, selector = 0;
+    while (power * 2 <= segments) {
+        power *= 2;
+        ++selector;
     }
     put16(cmap, 4);
-    put16(cmap, 32); // length
-    put16(cmap, 0);  // language
-    put16(cmap, 4);  // two segments, the second the closing 0xFFFF
-    put16(cmap, 4);  // search range
-    put16(cmap, 1);  // entry selector
-    put16(cmap, 0);  // range shift
-    put16(cmap, 0xF0FF);
+    put16(cmap, 16 + 8 * segments); // length
+    put16(cmap, 0);                 // language
+    put16(cmap, 2 * segments);      // the last segment the closing 0xFFFF
+    put16(cmap, 2 * power);         // search range
+    put16(cmap, selector);
+    put16(cmap, 2 * segments - 2 * power); // range shift
+    const uint32_t step = one ? 1 : 0x100;
+    for (uint32_t c = 0xF000; c <= 0xF0FF; c += step)
+        put16(cmap, one ? c : 0xF0FF); // ends
     put16(cmap, 0xFFFF);
     put16(cmap, 0); // reserved
-    put16(cmap, 0xF000);
+    for (uint32_t c = 0xF000; c <= 0xF0FF; c += step)
+        put16(cmap, c); // starts
     put16(cmap, 0xFFFF);
-    put16(cmap, static_cast<uint32_t>(block * 256 - 0xF000) & 0xFFFF);
+    for (uint32_t c = 0xF000; c <= 0xF0FF; c += step)
+        put16(cmap, ((one ? only : static_cast<uint32_t>(block * 256)) - c) & 0xFFFF); // deltas
     put16(cmap, 1);
-    put16(cmap, 0); // range offsets
-    put16(cmap, 0);
+    for (uint32_t i = 0; i < segments; ++i)
+        put16(cmap, 0); // range offsets
     return cmap;
 }
 

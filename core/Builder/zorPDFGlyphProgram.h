@@ -23,6 +23,7 @@ public:
     bool isLoaded() const { return !data.empty(); }
 
     int getGlyphCount() const { return glyphCount; }
+    size_t getSize() const { return data.size(); }
     // The advance of a glyph in 1000 units an em; 0 past the last glyph.
     uint16_t getAdvance(int glyph) const;
     // In 1000 units an em, from the head and hhea tables.
@@ -38,6 +39,10 @@ public:
     // The program with the character map of the block in place of its own;
     // the tables in tag order, the checksums and the head's adjustment set.
     std::vector<unsigned char> programOf(int block) const;
+    // The program whose every code shows one glyph: the font of a glyph the
+    // input gives several Unicode values (an OCR layer's one blank glyph,
+    // .notdef for letters a subset lacks), each code one of the values.
+    std::vector<unsigned char> programOfGlyph(int glyph) const { return programOf(-1 - glyph); }
 
 private:
     struct Table {

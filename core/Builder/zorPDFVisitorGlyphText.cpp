@@ -53,6 +53,11 @@ const int LETTER_WITHOUT_GLYPH = 36;
 // Above this a file is no font program the output would carry.
 const size_t MAX_PROGRAM_SIZE = 64u << 20;
 
+// The fonts of single glyphs a program may add, each a copy of it: past
+// these a glyph reads as the first Unicode value it was shown for.
+const size_t MAX_GLYPH_FONTS = 64;
+const size_t MAX_GLYPH_FONT_BYTES = 16u << 20;
+
 // A program of the input and what the fonts made of its blocks know.
 struct GlyphFont {
     zorPDFGlyphProgram program;
@@ -69,8 +74,50 @@ struct GlyphFont {
         // character map, made once.
         uint16_t widths[256] = {};
         std::vector<unsigned char> program;
+        // A font of one glyph: the code of each Unicode value given so far.
+        std::map<int32_t, int> codes;
     };
     std::map<int, Block> blocks;
+    // The fonts of the glyphs the input shows as more than one Unicode
+    // value, by glyph id; every code of such a font shows its glyph.
+    std::map<int, Block> glyphFonts;
+
+    // The font (a block, or -1 - glyph for a glyph's own font) and code that
+    // show a glyph read as the Unicode value u (-1 unknown): the block's
+    // code, unless that code reads as another value already.
+    std::pair<int, int> placeOf(int glyph, int32_t u)
+    {
+        const int block = glyph >> 8, code = glyph & 0xFF;
+        Block& state = blocks[block];
+        int32_t& known = state.unicodes[static_cast<size_t>(code)];
+        if (u <= 0 || known == u)
+            return {block, code};
+        if (known < 0) {
+            known = u;
+            ++state.knownUnicodes;
+            return {block, code};
+        }
+        auto own = glyphFonts.find(glyph);
+        if (own == glyphFonts.end()) {
+            if (glyphFonts.size() >= MAX_GLYPH_FONTS ||
+                (glyphFonts.size() + 1) * program.getSize() > MAX_GLYPH_FONT_BYTES)
+                return {block, code};
+            own = glyphFonts.emplace(glyph, Block()).first;
+        }
+        Block& alone = own->second;
+        auto found = alone.codes.find(u);
+        if (found != alone.codes.end())
+            return {-1 - glyph, found->second};
+        // Codes from 1, leaving out the blank the page's word spacing widens.
+        int next = static_cast<int>(alone.codes.size()) + 1;
+        next += next >= 32 ? 1 : 0;
+        if (next > 255)
+            return {block, code};
+        alone.codes.emplace(u, next);
+        alone.unicodes[static_cast<size_t>(next)] = u;
+        ++alone.knownUnicodes;
+        return {-1 - glyph, next};
+    }
 };
 
 } // namespace
@@ -511,25 +558,23 @@ bool zorPDFVisitor::writeTextUsingGlyphIds(zorTextObject* text, zorAFPFont* font
     // variable space; scaled, as both are, by the horizontal scaling).
     const bool wordSpaced = zorTextObject::isIncrementSet(text->getVariableSpaceIncrement());
     const float pageScaling = pageScalingOf(text);
+    std::vector<std::pair<int, int>> places(ids.size());
+    for (size_t i = 0; i < ids.size(); ++i)
+        places[i] = held->placeOf(ids[i], paired ? unicode[i] : -1);
     for (size_t from = 0; from < ids.size();) {
-        const int block = ids[from] >> 8;
+        const int block = places[from].first;
         size_t to = from;
         std::string bytes;
-        GlyphFont::Block& state = held->blocks[block];
+        GlyphFont::Block& state = block >= 0 ? held->blocks[block] : held->glyphFonts[-1 - block];
         // The library takes the program the first time the font is set in
         // a document and only refers to it afterwards.
         if (state.program.empty()) {
-            state.program = held->program.programOf(block);
+            state.program = block >= 0 ? held->program.programOf(block) : held->program.programOfGlyph(-1 - block);
             for (int c = 0; c < 256; ++c)
-                state.widths[c] = held->program.getAdvance(block * 256 + c);
+                state.widths[c] = held->program.getAdvance(block >= 0 ? block * 256 + c : -1 - block);
         }
-        for (; to < ids.size() && ids[to] >> 8 == block; ++to) {
-            const int code = ids[to] & 0xFF;
-            bytes.push_back(static_cast<char>(code));
-            if (paired && unicode[to] > 0 && state.unicodes[static_cast<size_t>(code)] < 0) {
-                state.unicodes[static_cast<size_t>(code)] = unicode[to];
-                ++state.knownUnicodes;
-            }
+        for (; to < ids.size() && places[to].first == block; ++to) {
+            bytes.push_back(static_cast<char>(places[to].second));
             if (wordSpaced && blanks[to]) {
                 ++to;
                 break;
@@ -549,7 +594,8 @@ bool zorPDFVisitor::writeTextUsingGlyphIds(zorTextObject* text, zorAFPFont* font
         desc.flags = 4 + (font->isItalic() ? 64 : 0);
         std::string baseName = held->baseName;
         desc.fontName = &baseName[0];
-        const std::string name = held->name + "_G" + std::to_string(block);
+        const std::string name =
+            held->name + (block >= 0 ? "_G" + std::to_string(block) : "_U" + std::to_string(-1 - block));
 
         zpdf_beginText(pdfDoc, 0);
         checkLibraryCall("writeTextUsingGlyphIds()->zpdf_beginText()");

@@ -576,16 +576,19 @@ void zorIPSOutputDev::drawRectangle(GfxState* state, const GfxSubpath*, bool fil
     if (filled || thin) {
         PATH_TRACE("  @(%.2f, %.2f)Rect(P2:%.2f, %.2f, P3:%.2f, %.2f, P4:%.2f, %.2f), LW=%.2f, F=Y\r\n", xMin, yMax, xMax,
               yMax, xMax, yMin, xMin, yMin, w);
-        const float h = w / 2, q = h / 2;
+        // A stroked outline reaches half the pen beyond the rectangle; a
+        // filled one covers the rectangle alone, whatever the pen.
+        const float pen = filled ? 0 : w;
+        const float h = pen / 2, q = h / 2;
         const auto s = static_cast<float>(wholeUnits(h));
         const auto ix = static_cast<float>(x2 - x1), iy = static_cast<float>(y1 - y4);
         float length, width;
         if (horizontal) {
-            length = ix > w ? ix + w : ix + q;
-            width = -(iy > w ? iy + w : iy + q);
+            length = ix > pen ? ix + pen : ix + q;
+            width = -(iy > pen ? iy + pen : iy + q);
         } else {
-            width = ix > w ? ix + w : ix + q;
-            length = -(iy > w ? iy + w : iy + q);
+            width = ix > pen ? ix + pen : ix + q;
+            length = -(iy > pen ? iy + pen : iy + q);
         }
         if (width == 0)
             width = 1;

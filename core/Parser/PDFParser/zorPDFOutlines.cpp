@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include <poppler/Catalog.h>
 #include <poppler/GlobalParams.h>
 #include <poppler/Link.h>
 #include <poppler/Outline.h>
@@ -79,6 +80,33 @@ void describeRemote(PDFDoc* doc, const char* name, const LinkGoToR* link, char* 
                textOf(link->getNamedDest()));
 }
 
+// The destination a name stands for. The engine's own lookup reads only the
+// catalogue's dictionary of names when the document has one, so a name only
+// the name tree defines (hyperref's, beside a dictionary of other names) is
+// looked up in the tree as well: its names are kept sorted.
+std::unique_ptr<LinkDest> namedDestination(PDFDoc* doc, const GooString* name)
+{
+    if (doc == nullptr || name == nullptr)
+        return nullptr;
+    std::unique_ptr<LinkDest> dest = doc->findDest(name);
+    Catalog* catalog = dest ? nullptr : doc->getCatalog();
+    if (catalog == nullptr)
+        return dest;
+    int low = 0, high = catalog->numDestNameTree() - 1;
+    while (low <= high) {
+        const int mid = low + (high - low) / 2;
+        const GooString* at = catalog->getDestNameTreeName(mid);
+        const int order = at != nullptr ? at->cmp(name) : -1;
+        if (order == 0)
+            return catalog->getDestNameTreeDest(mid);
+        if (order < 0)
+            low = mid + 1;
+        else
+            high = mid - 1;
+    }
+    return nullptr;
+}
+
 // Where an outline item jumps: the page of its GoTo, explicit or named;
 // 0 for none.
 int destinationPage(PDFDoc* doc, const LinkAction* action)
@@ -89,7 +117,7 @@ int destinationPage(PDFDoc* doc, const LinkAction* action)
     if (go->getDest() != nullptr)
         return pageOf(doc, go->getDest());
     if (go->getNamedDest() != nullptr && doc != nullptr) {
-        std::unique_ptr<LinkDest> dest = doc->findDest(go->getNamedDest());
+        std::unique_ptr<LinkDest> dest = namedDestination(doc, go->getNamedDest());
         return dest ? pageOf(doc, dest.get()) : 0;
     }
     return 0;
@@ -326,7 +354,7 @@ void zorPDFDocumentParser::logOutlineItem(OutlineItem* item, const UnicodeMap* m
         const GooString* name = go->getNamedDest();
         pmLogStream->log("\noln> T=%s, A=%s, D=%.255s", t, "NamedDestinationGoto",
                          name->getLength() > 0 ? name->c_str() : "(null)");
-        named = pdfDocument != nullptr ? pdfDocument->findDest(name) : nullptr;
+        named = namedDestination(pdfDocument, name);
         dest = named.get();
         if (dest != nullptr)
             pmLogStream->log(", PageGoto=%d", pageOf(pdfDocument, dest));

@@ -36,8 +36,9 @@ int glyphOf(FT_Face face, int platform, int encoding, unsigned long code)
 } // namespace
 
 // Code c of block b reaches glyph 256 b + c through both maps (0xF000 + c in
-// the symbol one); codes past the last glyph reach glyph 0; everything but
-// the character map stays: glyph count, advances, metrics.
+// the symbol one); codes past the last glyph reach glyph 0; every code of a
+// glyph's own program reaches that glyph (glyph 0 for one past the last);
+// everything but the character map stays: glyph count, advances, metrics.
 TEST(PDFGlyphProgramTest, EveryBlockMapsItsCodesToItsGlyphs)
 {
     const std::vector<unsigned char> bytes = fontBytes("DejaVuSans-subset.ttf");
@@ -50,14 +51,22 @@ TEST(PDFGlyphProgramTest, EveryBlockMapsItsCodesToItsGlyphs)
     EXPECT_EQ(original->num_glyphs, program.getGlyphCount());
     ASSERT_GT(program.getGlyphCount(), 50);
     const int em = original->units_per_EM;
-    for (int block : {0, 1}) {
-        SCOPED_TRACE(block);
-        const std::vector<unsigned char> made = program.programOf(block);
+    // A block, or the glyph of a glyph's own program (-1 for a block).
+    const struct {
+        int block;
+        int glyph;
+    } cases[] = {{0, -1}, {1, -1}, {0, 40}, {0, 1000000}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(std::to_string(k.block) + " " + std::to_string(k.glyph));
+        const int block = k.block;
+        const std::vector<unsigned char> made = k.glyph < 0 ? program.programOf(block) : program.programOfGlyph(k.glyph);
         FT_Face face;
         ASSERT_EQ(0, FT_New_Memory_Face(library, made.data(), static_cast<FT_Long>(made.size()), 0, &face));
         EXPECT_EQ(original->num_glyphs, face->num_glyphs);
         for (int c : {0, 1, 32, 50, 255}) {
-            const int glyph = block * 256 + c < program.getGlyphCount() ? block * 256 + c : 0;
+            int glyph = block * 256 + c < program.getGlyphCount() ? block * 256 + c : 0;
+            if (k.glyph >= 0)
+                glyph = k.glyph < program.getGlyphCount() ? k.glyph : 0;
             EXPECT_EQ(glyph, glyphOf(face, 1, 0, static_cast<unsigned long>(c))) << c;
             EXPECT_EQ(glyph, glyphOf(face, 3, 0, 0xF000ul + static_cast<unsigned long>(c))) << c;
         }

@@ -1710,56 +1710,102 @@ TEST_F(PdfMakersTest, EqnRadicalsAndBracketsReadAsPdftotextReadsThem)
 // as OCR programs write it) stays text that shows nothing: text and PDF
 // output read it as pdftotext reads the input, PDF and PDF/A draw only what
 // the input draws, PNG draws no letter of it. AFP has no unseen text: its
-// output leaves the layer out and draws the page as it looks.
+// output leaves the layer out and draws the page as it looks. The layer in
+// Helvetica, and as an OCR engine writes it: codes that are the letters'
+// Unicode values (Identity-H) in an embedded TrueType program whose every
+// code shows one glyph, the letters known only by the ToUnicode map.
 TEST_F(PdfMakersTest, TheTextLayerOfAScanStaysTextThatShowsNothing)
 {
     writeIni("Resolution=100\n");
-    vmrPdfSpec spec;
-    spec.pages = {"q 400 0 0 120 72 560 cm /Im1 Do Q BT 3 Tr /F1 24 Tf 80 600 Td (Scanned words stay searchable) Tj "
-                  "0 -40 Td (second line of the scan) Tj ET BT /F1 12 Tf 72 400 Td (A visible line below) Tj ET"};
-    const int first = vmrPdfFirstExtra(1);
-    spec.page = "/Resources << /Font << /F1 " + std::to_string(first) + " 0 R >> /XObject << /Im1 " +
-                std::to_string(first + 1) + " 0 R >> >>";
-    const std::string pixels = "\x30\xd0\x60\xf0\x50\xe0\x20\xc0";
-    spec.extra = {"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
-                  "<< /Type /XObject /Subtype /Image /Width 4 /Height 2 /BitsPerComponent 8 /ColorSpace /DeviceGray "
-                  "/Length 8 >>\nstream\n" +
-                      pixels + "\nendstream"};
-    const std::string bytes = vmrPdf(spec);
-    const std::string pdf = path("scan.pdf");
-    vmrWriteFile(pdf, std::vector<unsigned char>(bytes.begin(), bytes.end()));
-    const std::string expected = pdftotext(pdf, "scan.expected");
-    ASSERT_THAT(vmrReadFile(expected), HasSubstr("Scanned words stay searchable"));
-    const auto drawn = [&](const std::string& file) {
-        zpdfRun("pdftoppm -r 100 -f 1 -l 1 '" + file + "' > '" + path("drawn.ppm") + "'");
-        return vmrReadNetpbm(vmrReadFile(path("drawn.ppm")));
-    };
-    const vmrPicture theirs = drawn(pdf);
-    const auto expectDrawnAsTheInput = [&](const vmrPicture& ours) {
-        const InkVerdict v = inkMatch(ours, theirs, 2);
-        EXPECT_GE(v.ratio, 0.95);
-        EXPECT_LE(v.ratio, 1.05);
-        EXPECT_LE(v.unmatched, 0.003);
-    };
-    std::string console;
-    ASSERT_EQ(0, run({"-pdfin", "-ASCII", pdf}, &console)) << console;
-    expectSameWords(expected, path("scan.txt"));
-    for (const char* type : {"-PDF", "-PDFA:B"}) {
-        SCOPED_TRACE(type);
-        const std::string out = path(std::string("out") + (type[4] == 'A' ? "a" : ""));
-        ASSERT_EQ(0, mkdir(out.c_str(), 0755));
-        ASSERT_EQ(0, run({"-pdfin", type, "-op:" + out, pdf}, &console)) << console;
-        expectSameWords(expected, pdftotext(out + "/scan.pdf", std::string("scan") + type + ".actual"));
-        expectDrawnAsTheInput(drawn(out + "/scan.pdf"));
-        if (type[4] == 'A') {
-            int status = -1;
-            const std::string verdict = zpdfPreflightA1b(out + "/scan.pdf", &status);
-            EXPECT_EQ(0, status) << verdict;
+    const std::string lines[] = {"Scanned words stay searchable", "second line of the scan"};
+    const auto unicodeHex = [](const std::string& text) {
+        std::string hex = "<";
+        char four[8];
+        for (unsigned char c : text) {
+            std::snprintf(four, sizeof four, "%04X", c);
+            hex += four;
         }
+        return hex + ">";
+    };
+    const std::string program = vmrReadFile("/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf");
+    ASSERT_FALSE(program.empty());
+    for (const bool ocrFont : {false, true}) {
+        const std::string name = ocrFont ? "ocr" : "scan";
+        SCOPED_TRACE(name);
+        vmrPdfSpec spec;
+        const auto shown = [&](const std::string& line) {
+            return ocrFont ? unicodeHex(line) + " Tj " : "(" + line + ") Tj ";
+        };
+        spec.pages = {"q 400 0 0 120 72 560 cm /Im1 Do Q BT 3 Tr /F1 24 Tf 80 600 Td " + shown(lines[0]) +
+                      "0 -40 Td " + shown(lines[1]) + "ET BT /F2 12 Tf 72 400 Td (A visible line below) Tj ET"};
+        const int first = vmrPdfFirstExtra(1);
+        const auto ref = [&](int k) { return std::to_string(first + k) + " 0 R"; };
+        spec.page = "/Resources << /Font << /F1 " + ref(ocrFont ? 3 : 0) + " /F2 " + ref(0) + " >> /XObject << /Im1 " +
+                    ref(1) + " >> >>";
+        const std::string pixels = "\x30\xd0\x60\xf0\x50\xe0\x20\xc0";
+        spec.extra = {"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
+                      "<< /Type /XObject /Subtype /Image /Width 4 /Height 2 /BitsPerComponent 8 /ColorSpace "
+                      "/DeviceGray /Length 8 >>\nstream\n" +
+                          pixels + "\nendstream"};
+        if (ocrFont) {
+            // Every CID shows glyph 3.
+            std::string toGlyph;
+            for (int cid = 0; cid < 256; ++cid)
+                toGlyph += std::string("\0\3", 2);
+            spec.extra.push_back(
+                vmrPdfStream("/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CMapName /Adobe-Identity-UCS "
+                             "def /CMapType 2 def 1 begincodespacerange <0000> <FFFF> endcodespacerange 1 beginbfrange "
+                             "<0000> <FFFF> <0000> endbfrange endcmap CMapName currentdict /CMap defineresource pop end "
+                             "end"));
+            spec.extra.push_back("<< /Type /Font /Subtype /Type0 /BaseFont /GlyphLessFont /Encoding /Identity-H "
+                                 "/DescendantFonts [" +
+                                 ref(4) + "] /ToUnicode " + ref(2) + " >>");
+            spec.extra.push_back("<< /Type /Font /Subtype /CIDFontType2 /BaseFont /GlyphLessFont /CIDSystemInfo << "
+                                 "/Registry (Adobe) /Ordering (Identity) /Supplement 0 >> /FontDescriptor " +
+                                 ref(5) + " /CIDToGIDMap " + ref(6) + " /DW 500 >>");
+            spec.extra.push_back("<< /Type /FontDescriptor /FontName /GlyphLessFont /Flags 4 /FontBBox [0 -200 1000 900] "
+                                 "/ItalicAngle 0 /Ascent 900 /Descent -200 /CapHeight 700 /StemV 80 /FontFile2 " +
+                                 ref(7) + " >>");
+            spec.extra.push_back(vmrPdfStream(toGlyph));
+            spec.extra.push_back("<< /Length " + std::to_string(program.size()) + " /Length1 " +
+                                 std::to_string(program.size()) + " >>\nstream\n" + program + "\nendstream");
+        }
+        const std::string bytes = vmrPdf(spec);
+        const std::string pdf = path(name + ".pdf");
+        vmrWriteFile(pdf, std::vector<unsigned char>(bytes.begin(), bytes.end()));
+        const std::string expected = pdftotext(pdf, name + ".expected");
+        ASSERT_THAT(vmrReadFile(expected), HasSubstr("Scanned words stay searchable"));
+        const auto drawn = [&](const std::string& file) {
+            zpdfRun("pdftoppm -r 100 -f 1 -l 1 '" + file + "' > '" + path("drawn.ppm") + "'");
+            return vmrReadNetpbm(vmrReadFile(path("drawn.ppm")));
+        };
+        const vmrPicture theirs = drawn(pdf);
+        const auto expectDrawnAsTheInput = [&](const vmrPicture& ours) {
+            const InkVerdict v = inkMatch(ours, theirs, 2);
+            EXPECT_GE(v.ratio, 0.95);
+            EXPECT_LE(v.ratio, 1.05);
+            EXPECT_LE(v.unmatched, 0.003);
+        };
+        std::string console;
+        ASSERT_EQ(0, run({"-pdfin", "-ASCII", pdf}, &console)) << console;
+        expectSameWords(expected, path(name + ".txt"));
+        for (const char* type : {"-PDF", "-PDFA:B"}) {
+            SCOPED_TRACE(type);
+            const std::string out = path(name + (type[4] == 'A' ? "-outa" : "-out"));
+            ASSERT_EQ(0, mkdir(out.c_str(), 0755));
+            ASSERT_EQ(0, run({"-pdfin", type, "-op:" + out, pdf}, &console)) << console;
+            expectSameWords(expected, pdftotext(out + "/" + name + ".pdf", name + type + ".actual"));
+            expectDrawnAsTheInput(drawn(out + "/" + name + ".pdf"));
+            if (type[4] == 'A') {
+                int status = -1;
+                const std::string verdict = zpdfPreflightA1b(out + "/" + name + ".pdf", &status);
+                EXPECT_EQ(0, status) << verdict;
+            }
+        }
+        ASSERT_EQ(0, run({"-pdfin", "-PNG", pdf}, &console)) << console;
+        zpdfRun("pngtopnm '" + path(name + ".1.1.png") + "' > '" + path("ours.ppm") + "'");
+        expectDrawnAsTheInput(vmrReadNetpbm(vmrReadFile(path("ours.ppm"))));
     }
-    ASSERT_EQ(0, run({"-pdfin", "-PNG", pdf}, &console)) << console;
-    zpdfRun("pngtopnm '" + path("scan.1.1.png") + "' > '" + path("ours.ppm") + "'");
-    expectDrawnAsTheInput(vmrReadNetpbm(vmrReadFile(path("ours.ppm"))));
 }
 
 // An outline whose entries point to pages a page range leaves out: the

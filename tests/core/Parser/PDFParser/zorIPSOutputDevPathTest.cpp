@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -75,6 +76,18 @@ protected:
         return std::unique_ptr<zorDocument>(parser.parseFirst(nullptr));
     }
     zorPDFPage* first(zorDocument* doc) { return doc != nullptr ? dynamic_cast<zorPDFPage*>(doc->getPage(0)) : nullptr; }
+    // The first page of a one-page PDF of the content, parsed afresh (kept
+    // until the next).
+    zorPDFPage* pageOf(const char* content)
+    {
+        vmrResetRegistry();
+        vmrPdfSpec spec;
+        spec.pages = {content};
+        pageDocument.reset();
+        pageParser = std::make_unique<zorPDFDocumentParser>();
+        pageDocument = parse(spec, *pageParser);
+        return first(pageDocument.get());
+    }
     std::string shapeOf(const std::string& content, std::string* log = nullptr, const std::string& resources = "")
     {
         vmrLogCapture capture;
@@ -92,6 +105,8 @@ protected:
     }
     std::string bytes;
     std::vector<unsigned char> buffer;
+    std::unique_ptr<zorPDFDocumentParser> pageParser;
+    std::unique_ptr<zorDocument> pageDocument;
 };
 
 zorGraphicObject* nth(zorPDFPage* page, int i)
@@ -143,12 +158,7 @@ TEST_F(PDFPathTest, BoxRulesCoverTheCorners)
     } cases[] = {{"2 w 72 72 144 144 re S", 80}, {"0 w 72 72 144 144 re S", 12}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.content);
-        vmrResetRegistry();
-        vmrPdfSpec spec;
-        spec.pages = {c.content};
-        zorPDFDocumentParser parser;
-        std::unique_ptr<zorDocument> doc = parse(spec, parser);
-        zorPDFPage* page = first(doc.get());
+        zorPDFPage* page = pageOf(c.content);
         ASSERT_NE(nullptr, page);
         ASSERT_EQ(4, page->getObjectList()->getCount());
         // Bottom side: y of 72 points from the bottom of a 792-point page.
@@ -158,6 +168,39 @@ TEST_F(PDFPathTest, BoxRulesCoverTheCorners)
         EXPECT_FLOAT_EQ(2880 - c.pen / 2, bottom->getAbsoluteXPos());
         EXPECT_FLOAT_EQ(28800 - c.pen / 2, bottom->getAbsoluteYPos());
         EXPECT_EQ(2880, bottom->getUnitsPerInch());
+    }
+}
+
+// A filled bar becomes a rule that covers the bar and no more, whatever
+// pen the page has set (pdfTeX's rules are filled rectangles under the
+// default pen of a point): across it the bar's own thickness.
+TEST_F(PDFPathTest, FilledBarRulesCoverTheBarAlone)
+{
+    struct Case {
+        const char* content;
+        // The bar's device box: 2880 x 28800 is 72 points in and up.
+        float left, top, right, bottom;
+    } cases[] = {
+        {"72 72 300 4 re f", 2880, 28640, 14880, 28800},
+        {"5 w 72 72 300 4 re f", 2880, 28640, 14880, 28800},
+        {"0 w 72 72 300 4 re f", 2880, 28640, 14880, 28800},
+        {"72 72 4 300 re f", 2880, 16800, 3040, 28800},
+        {"3 w 72 72 4 300 re f", 2880, 16800, 3040, 28800},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.content);
+        zorPDFPage* page = pageOf(c.content);
+        ASSERT_NE(nullptr, page);
+        ASSERT_EQ(1, page->getObjectList()->getCount());
+        auto* rule = static_cast<zorLineObject*>(nth(page, 0));
+        const _BBox* box = rule->getBBox();
+        ASSERT_NE(nullptr, box);
+        EXPECT_FLOAT_EQ(c.left, box->topLeft.x);
+        EXPECT_FLOAT_EQ(c.top, box->topLeft.y);
+        EXPECT_FLOAT_EQ(c.right, box->bottomRight.x);
+        EXPECT_FLOAT_EQ(c.bottom, box->bottomRight.y);
+        EXPECT_FLOAT_EQ(c.right - c.left < c.bottom - c.top ? c.right - c.left : c.bottom - c.top,
+                        std::fabs(rule->getLineWidth()));
     }
 }
 

@@ -61,32 +61,40 @@ protected:
 } // namespace
 
 // Items jumping to a page become bookmarks, also through a named
-// destination; an item without a page hands its children up; a child that
-// points back at its parent ends the walk.
+// destination, of the catalogue's dictionary or of its name tree (kids
+// under limits, as hyperref writes it, beside that dictionary); an item
+// without a page hands its children up; a child that points back at its
+// parent ends the walk.
 TEST_F(PDFOutlinesTest, OutlineItemsBecomeBookmarkTags)
 {
     vmrPdfSpec spec;
     spec.pages = {"", "", ""};
     const int o = vmrPdfFirstExtra(3); // 9: the outline root
     auto ref = [&](int i) { return std::to_string(o + i) + " 0 R"; };
-    spec.catalog = "/Outlines " + ref(0) + " /Dests << /two [5 0 R /Fit] >>";
+    spec.catalog = "/Outlines " + ref(0) + " /Dests << /two [5 0 R /Fit] >> /Names << /Dests " + ref(8) + " >>";
     spec.extra = {
-        "<< /Type /Outlines /First " + ref(1) + " /Last " + ref(3) + " /Count 3 >>",
+        "<< /Type /Outlines /First " + ref(1) + " /Last " + ref(7) + " /Count 5 >>",
         "<< /Title (Ch1) /Parent " + ref(0) + " /Next " + ref(2) + " /First " + ref(4) + " /Last " + ref(4) +
             " /Count 1 /Dest [7 0 R /XYZ 0 792 0] >>",
         "<< /Title <FEFF004E00E94E2D> /Parent " + ref(0) + " /Prev " + ref(1) + " /Next " + ref(3) + " /Dest /two >>",
-        "<< /Title (Web) /Parent " + ref(0) + " /Prev " + ref(2) + " /First " + ref(5) + " /Last " + ref(5) +
-            " /Count 1 /A << /S /URI /URI (http://example.com/) >> >>",
+        "<< /Title (Web) /Parent " + ref(0) + " /Prev " + ref(2) + " /Next " + ref(6) + " /First " + ref(5) +
+            " /Last " + ref(5) + " /Count 1 /A << /S /URI /URI (http://example.com/) >> >>",
         "<< /Title (S1.1) /Parent " + ref(1) + " /Dest [7 0 R /Fit] >>",
         "<< /Title (Kid) /Parent " + ref(3) + " /Dest [3 0 R /Fit] /First " + ref(3) + " /Last " + ref(3) +
             " /Count 1 >>",
+        "<< /Title (Tree1) /Parent " + ref(0) + " /Prev " + ref(3) + " /Next " + ref(7) +
+            " /A << /S /GoTo /D (a.1) >> >>",
+        "<< /Title (Tree3) /Parent " + ref(0) + " /Prev " + ref(6) + " /A << /S /GoTo /D (sec.3) >> >>",
+        "<< /Kids [" + ref(9) + " " + ref(10) + "] >>",
+        "<< /Limits [(a.1) (b)] /Names [(a.1) [3 0 R /Fit] (b) [5 0 R /Fit]] >>",
+        "<< /Limits [(sec.2) (sec.3)] /Names [(sec.2) [5 0 R /Fit] (sec.3) << /D [7 0 R /Fit] >>] >>",
     };
     vmrLogCapture log;
     log.open(dir, "outline.log");
     zorPDFDocumentParser parser;
     std::unique_ptr<zorDocument> doc = parse(spec, parser);
     ASSERT_TRUE(doc);
-    EXPECT_EQ("Ch1>3:0[S1.1>3:1] N\xE9>2:0 Kid>1:0",
+    EXPECT_EQ("Ch1>3:0[S1.1>3:1] N\xE9>2:0 Kid>1:0 Tree1>1:0 Tree3>3:0",
               tree(zorGlobalDSPool::getSingleton()->getGlobalRes()->getMetainfoTagList()));
     // The URI item is the one action without a place in the output.
     EXPECT_EQ(1u, parser.getUnsupportedObjectCount());
