@@ -147,9 +147,35 @@ std::vector<int> readingLetters(const char* reading, const std::vector<int>& own
     return out;
 }
 
+// A digit, European or Arabic-Indic: numbers read from left to right
+// inside right-to-left words.
+bool isDigit(char32_t u)
+{
+    return (u >= '0' && u <= '9') || (u >= 0x0660 && u <= 0x0669) || (u >= 0x06F0 && u <= 0x06F9);
+}
+
 bool isRightToLeft(char32_t u)
 {
-    return (u >= 0x0590 && u <= 0x08FF) || (u >= 0xFB1D && u <= 0xFDFF) || (u >= 0xFE70 && u <= 0xFEFF);
+    return !isDigit(u) &&
+           ((u >= 0x0590 && u <= 0x08FF) || (u >= 0xFB1D && u <= 0xFDFF) || (u >= 0xFE70 && u <= 0xFEFF));
+}
+
+// A mark set over or under a Hebrew or Arabic letter (a point, a vowel).
+bool isMark(char32_t u)
+{
+    return (u >= 0x0591 && u <= 0x05BD) || u == 0x05BF || u == 0x05C1 || u == 0x05C2 || u == 0x05C4 ||
+           u == 0x05C5 || u == 0x05C7 || (u >= 0x0610 && u <= 0x061A) || (u >= 0x064B && u <= 0x065F) ||
+           u == 0x0670 || (u >= 0x06D6 && u <= 0x06DC) || (u >= 0x06DF && u <= 0x06E4) || u == 0x06E7 ||
+           u == 0x06E8 || (u >= 0x06EA && u <= 0x06ED);
+}
+
+// What may stand between the words of a right-to-left stretch and turns
+// with them: blanks, numbers and the signs of sentences and numbers.
+bool turnsWithRightToLeft(char32_t u)
+{
+    return u == ' ' || isDigit(u) || u == '.' || u == ',' || u == ':' || u == ';' || u == '!' || u == '?' ||
+           u == '-' || u == '%' || u == '/' || u == 0x060C || u == 0x061B || u == 0x061F || u == 0x066B ||
+           u == 0x066C;
 }
 } // namespace
 
@@ -397,6 +423,10 @@ void zorASCIIVisitor::writeTextObject(zorTextObject* text)
         // record order, from the first column.
         currentRow = lineDataRow++;
         currentColumn = 0;
+        // A record whose letters outnumber its characters (its ligatures
+        // spelled out) widens the rows rather than run into the next.
+        if (length > columns)
+            widenRows(length);
         writeTextToBuffer(chars, length, 0);
         return;
     }
@@ -448,8 +478,6 @@ void zorASCIIVisitor::takeLetters(zorTextObject* text)
     const std::vector<int>& own = runCodePoints;
     const char* reading = text->getReadingText();
     auto cell = [](int u) { return u < 0x20 || (u >= 0x7F && u <= 0x9F) ? U' ' : static_cast<char32_t>(u); };
-    // Whether a letter of a right-to-left script may be among them.
-    bool turnable = false;
     size_t letterCount = 0;
     int highest = 0;
     for (int u : own)
@@ -458,10 +486,8 @@ void zorASCIIVisitor::takeLetters(zorTextObject* text)
         const std::vector<int> letters = readingLetters(reading, own);
         runLetters.clear();
         runLetters.reserve(letters.size());
-        for (int u : letters) {
+        for (int u : letters)
             runLetters += cell(u);
-            turnable = turnable || u >= 0x0590;
-        }
         letterCount = letters.size();
     } else if (highest < 0x0590) {
         // Most runs: neither ligatures nor right-to-left letters, each code
@@ -480,7 +506,6 @@ void zorASCIIVisitor::takeLetters(zorTextObject* text)
                     runLetters += static_cast<char32_t>(*l);
                 continue;
             }
-            turnable = turnable || u >= 0x0590;
             runLetters += cell(u);
         }
         letterCount = runLetters.size();
@@ -489,28 +514,39 @@ void zorASCIIVisitor::takeLetters(zorTextObject* text)
     runAligned = reading == nullptr && letterCount == own.size() && converted != nullptr &&
                  std::strlen(reinterpret_cast<const char*>(converted)) == own.size();
     // Text a page places holds right-to-left words (Hebrew, Arabic) as they
-    // are drawn, from left to right; a text file holds them in reading
-    // order, and its reader turns them. Line-data records are in reading
-    // order already.
-    if (turnable && lineDataRow < 0 && toReadingOrder(runLetters))
-        runAligned = false;
+    // are drawn, from left to right, often a run a letter: the page's lines
+    // are turned into reading order when they are written.
 }
 
 bool zorASCIIVisitor::toReadingOrder(std::u32string& letters)
 {
     bool turned = false;
-    // Each stretch of right-to-left letters, with the blanks between them,
-    // is turned round.
+    // Each stretch from a right-to-left letter to the last one before a
+    // letter of another script, with what stands between them, is turned
+    // round; the numbers in it are turned back.
     for (size_t i = 0; i < letters.size();) {
         if (!isRightToLeft(letters[i])) {
             ++i;
             continue;
         }
         size_t end = i + 1, last = i;
-        for (; end < letters.size() && (isRightToLeft(letters[end]) || letters[end] == U' '); ++end)
-            if (letters[end] != U' ')
+        for (; end < letters.size() && (isRightToLeft(letters[end]) || turnsWithRightToLeft(letters[end])); ++end)
+            if (isRightToLeft(letters[end]))
                 last = end;
-        std::reverse(letters.begin() + static_cast<ptrdiff_t>(i), letters.begin() + static_cast<ptrdiff_t>(last) + 1);
+        auto from = letters.begin() + static_cast<ptrdiff_t>(i);
+        auto to = letters.begin() + static_cast<ptrdiff_t>(last) + 1;
+        std::reverse(from, to);
+        for (auto d = from; d != to;) {
+            if (!isDigit(*d)) {
+                ++d;
+                continue;
+            }
+            auto e = d + 1;
+            while (e != to && (isDigit(*e) || ((*e == '.' || *e == ',') && e + 1 != to && isDigit(e[1]))))
+                ++e;
+            std::reverse(d, e);
+            d = e;
+        }
         turned = turned || last > i;
         i = last + 1;
     }
@@ -600,6 +636,7 @@ void zorASCIIVisitor::writeTurnedRuns()
     auto endLine = [&]() {
         while (!line.empty() && line.back() == ' ')
             line.pop_back();
+        toReadingOrder(line);
         if (!line.empty()) {
             appendCells(line.data(), line.size());
             pageText += '\n';
@@ -672,6 +709,7 @@ void zorASCIIVisitor::placeSegment(zorTextObject* text, const char32_t* chars, i
     flow.cellWidth = runCell;
     flow.chars = n;
     flow.endsWithBlank = chars[n - 1] == ' ';
+    flow.mark = n == 1 && isMark(chars[0]);
     flow.blanks = 0;
     flow.blankAdvance = 0;
     flow.sameRun = true;
@@ -787,6 +825,13 @@ void zorASCIIVisitor::followFlow(double x, const char32_t* chars)
     if (!flow.valid || currentRow != flow.row || charWidth <= 0)
         return;
     const double cw = charWidth;
+    // A mark set over the letter before, or a letter under the mark before,
+    // at its place: the two share the cell.
+    if (!flow.sameRun && flow.chars == 1 && flow.blanks == 0 && (flow.mark || isMark(chars[0])) &&
+        std::fabs(x - flow.startX) < cw / 2) {
+        currentColumn = flow.endColumn - 1;
+        return;
+    }
     // A blank of the data between the two keeps at least one cell.
     const int64_t need = flow.blanks > 0 ? 1 : 0;
     if (flow.sameRun) {
@@ -977,6 +1022,20 @@ void zorASCIIVisitor::writeTextToBuffer(const char32_t* text, int n, int orienta
     if (!hasGrid || text == nullptr || n <= 0)
         return;
     const bool alongRow = orientation == 0 && !inAsciiInfo && currentRow >= 0 && currentRow < rows && currentColumn >= 0;
+    // A mark set over a letter goes with the letter's cell, and a letter
+    // set where a mark was put first takes the cell with the mark.
+    if (alongRow && n == 1 && currentColumn < columns) {
+        const char32_t there = peekCell(currentRow, currentColumn);
+        if (isMark(text[0]) && there != U' ' && there != U'\0') {
+            cellMarks[{currentRow, currentColumn}] += text[0];
+            return;
+        }
+        if (isMark(there) && !isMark(text[0]) && text[0] != U' ') {
+            cellMarks[{currentRow, currentColumn}] += there;
+            touchRow(currentRow, currentColumn + 1)[currentColumn] = text[0];
+            return;
+        }
+    }
     // The common case: a run along a row that fits in it and meets no
     // other text there fills the row's blank cells.
     auto fill = [&]() {
@@ -1109,6 +1168,22 @@ void zorASCIIVisitor::writeTextToBuffer(const char32_t* text, int n, int orienta
     }
 }
 
+void zorASCIIVisitor::widenRows(int wanted)
+{
+    const size_t from = static_cast<size_t>(columns), to = static_cast<size_t>(wanted);
+    const size_t slots = touchedRows.size();
+    rowCells.resize(slots * to, U' ');
+    // From the last row back, so that no row is written over before it moved.
+    for (size_t slot = slots; slot-- > 0;) {
+        std::copy_backward(rowCells.begin() + static_cast<ptrdiff_t>(slot * from),
+                           rowCells.begin() + static_cast<ptrdiff_t>((slot + 1) * from),
+                           rowCells.begin() + static_cast<ptrdiff_t>(slot * to + from));
+        std::fill(rowCells.begin() + static_cast<ptrdiff_t>(slot * to + from),
+                  rowCells.begin() + static_cast<ptrdiff_t>((slot + 1) * to), U' ');
+    }
+    columns = wanted;
+}
+
 char32_t* zorASCIIVisitor::touchRow(int64_t r, int64_t reach)
 {
     int32_t& slot = rowSlot[static_cast<size_t>(r)];
@@ -1131,6 +1206,7 @@ void zorASCIIVisitor::clearGrid()
     touchedRows.clear();
     rowReach.clear();
     rowCells.clear();
+    cellMarks.clear();
     lastCell = U'\0';
 }
 
@@ -1247,10 +1323,33 @@ void zorASCIIVisitor::optimizePageBuffer()
             continue;
         }
         const size_t own = std::min(length, cols);
-        if (cells != nullptr)
+        // A row with right-to-left letters, or with marks over letters,
+        // is read as a line: its marks with their letters, turned into
+        // reading order.
+        bool turn = false;
+        for (size_t c = 0; cells != nullptr && runsOn && c < own && !turn; ++c)
+            turn = cells[c] >= 0x0590 && (isRightToLeft(cells[c]) || isMark(cells[c]));
+        auto marks = cellMarks.lower_bound({r, 0});
+        turn = turn || (marks != cellMarks.end() && marks->first.first == r);
+        if (turn && cells != nullptr) {
+            std::u32string line;
+            for (size_t c = 0; c < own; ++c) {
+                // A mark precedes its letter as drawn: turned, it follows.
+                if (marks != cellMarks.end() && marks->first.first == r &&
+                    marks->first.second == static_cast<int64_t>(c)) {
+                    line += marks->second;
+                    ++marks;
+                }
+                line += cells[c];
+            }
+            if (runsOn)
+                toReadingOrder(line);
+            appendCells(line.data(), line.size());
+        } else if (cells != nullptr) {
             appendCells(cells, own);
-        else
+        } else {
             pageText.append(own, ' ');
+        }
         if (length > cols)
             appendCells(&following, 1);
         pageText += '\n';
