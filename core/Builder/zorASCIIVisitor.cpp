@@ -27,6 +27,7 @@
 #include "zorLogStream.h"
 #include "zorMedia.h"
 #include "zorPage.h"
+#include "zorRightToLeft.h"
 #include "zorTextObject.h"
 #include "zorUtils.h"
 
@@ -147,36 +148,6 @@ std::vector<int> readingLetters(const char* reading, const std::vector<int>& own
     return out;
 }
 
-// A digit, European or Arabic-Indic: numbers read from left to right
-// inside right-to-left words.
-bool isDigit(char32_t u)
-{
-    return (u >= '0' && u <= '9') || (u >= 0x0660 && u <= 0x0669) || (u >= 0x06F0 && u <= 0x06F9);
-}
-
-bool isRightToLeft(char32_t u)
-{
-    return !isDigit(u) &&
-           ((u >= 0x0590 && u <= 0x08FF) || (u >= 0xFB1D && u <= 0xFDFF) || (u >= 0xFE70 && u <= 0xFEFF));
-}
-
-// A mark set over or under a Hebrew or Arabic letter (a point, a vowel).
-bool isMark(char32_t u)
-{
-    return (u >= 0x0591 && u <= 0x05BD) || u == 0x05BF || u == 0x05C1 || u == 0x05C2 || u == 0x05C4 ||
-           u == 0x05C5 || u == 0x05C7 || (u >= 0x0610 && u <= 0x061A) || (u >= 0x064B && u <= 0x065F) ||
-           u == 0x0670 || (u >= 0x06D6 && u <= 0x06DC) || (u >= 0x06DF && u <= 0x06E4) || u == 0x06E7 ||
-           u == 0x06E8 || (u >= 0x06EA && u <= 0x06ED);
-}
-
-// What may stand between the words of a right-to-left stretch and turns
-// with them: blanks, numbers and the signs of sentences and numbers.
-bool turnsWithRightToLeft(char32_t u)
-{
-    return u == ' ' || isDigit(u) || u == '.' || u == ',' || u == ':' || u == ';' || u == '!' || u == '?' ||
-           u == '-' || u == '%' || u == '/' || u == 0x060C || u == 0x061B || u == 0x061F || u == 0x066B ||
-           u == 0x066C;
-}
 } // namespace
 
 zorASCIIVisitor::zorASCIIVisitor()
@@ -520,37 +491,11 @@ void zorASCIIVisitor::takeLetters(zorTextObject* text)
 
 bool zorASCIIVisitor::toReadingOrder(std::u32string& letters)
 {
-    bool turned = false;
-    // Each stretch from a right-to-left letter to the last one before a
-    // letter of another script, with what stands between them, is turned
-    // round; the numbers in it are turned back.
-    for (size_t i = 0; i < letters.size();) {
-        if (!isRightToLeft(letters[i])) {
-            ++i;
-            continue;
-        }
-        size_t end = i + 1, last = i;
-        for (; end < letters.size() && (isRightToLeft(letters[end]) || turnsWithRightToLeft(letters[end])); ++end)
-            if (isRightToLeft(letters[end]))
-                last = end;
-        auto from = letters.begin() + static_cast<ptrdiff_t>(i);
-        auto to = letters.begin() + static_cast<ptrdiff_t>(last) + 1;
-        std::reverse(from, to);
-        for (auto d = from; d != to;) {
-            if (!isDigit(*d)) {
-                ++d;
-                continue;
-            }
-            auto e = d + 1;
-            while (e != to && (isDigit(*e) || ((*e == '.' || *e == ',') && e + 1 != to && isDigit(e[1]))))
-                ++e;
-            std::reverse(d, e);
-            d = e;
-        }
-        turned = turned || last > i;
-        i = last + 1;
-    }
-    return turned;
+    std::vector<size_t> order;
+    if (!zorRightToLeft::turnedOrder(letters.data(), letters.size(), order))
+        return false;
+    zorRightToLeft::putInOrder(letters, order);
+    return true;
 }
 
 void zorASCIIVisitor::appendCells(const char32_t* cells, size_t n)
@@ -709,7 +654,7 @@ void zorASCIIVisitor::placeSegment(zorTextObject* text, const char32_t* chars, i
     flow.cellWidth = runCell;
     flow.chars = n;
     flow.endsWithBlank = chars[n - 1] == ' ';
-    flow.mark = n == 1 && isMark(chars[0]);
+    flow.mark = n == 1 && zorRightToLeft::isMark(chars[0]);
     flow.blanks = 0;
     flow.blankAdvance = 0;
     flow.sameRun = true;
@@ -827,7 +772,7 @@ void zorASCIIVisitor::followFlow(double x, const char32_t* chars)
     const double cw = charWidth;
     // A mark set over the letter before, or a letter under the mark before,
     // at its place: the two share the cell.
-    if (!flow.sameRun && flow.chars == 1 && flow.blanks == 0 && (flow.mark || isMark(chars[0])) &&
+    if (!flow.sameRun && flow.chars == 1 && flow.blanks == 0 && (flow.mark || zorRightToLeft::isMark(chars[0])) &&
         std::fabs(x - flow.startX) < cw / 2) {
         currentColumn = flow.endColumn - 1;
         return;
@@ -1026,11 +971,11 @@ void zorASCIIVisitor::writeTextToBuffer(const char32_t* text, int n, int orienta
     // set where a mark was put first takes the cell with the mark.
     if (alongRow && n == 1 && currentColumn < columns) {
         const char32_t there = peekCell(currentRow, currentColumn);
-        if (isMark(text[0]) && there != U' ' && there != U'\0') {
+        if (zorRightToLeft::isMark(text[0]) && there != U' ' && there != U'\0') {
             cellMarks[{currentRow, currentColumn}] += text[0];
             return;
         }
-        if (isMark(there) && !isMark(text[0]) && text[0] != U' ') {
+        if (zorRightToLeft::isMark(there) && !zorRightToLeft::isMark(text[0]) && text[0] != U' ') {
             cellMarks[{currentRow, currentColumn}] += there;
             touchRow(currentRow, currentColumn + 1)[currentColumn] = text[0];
             return;
@@ -1327,8 +1272,8 @@ void zorASCIIVisitor::optimizePageBuffer()
         // is read as a line: its marks with their letters, turned into
         // reading order.
         bool turn = false;
-        for (size_t c = 0; cells != nullptr && runsOn && c < own && !turn; ++c)
-            turn = cells[c] >= 0x0590 && (isRightToLeft(cells[c]) || isMark(cells[c]));
+        for (size_t c = 0; cells != nullptr && c < own && !turn; ++c)
+            turn = cells[c] >= 0x0590 && (zorRightToLeft::isLetter(cells[c]) || zorRightToLeft::isMark(cells[c]));
         auto marks = cellMarks.lower_bound({r, 0});
         turn = turn || (marks != cellMarks.end() && marks->first.first == r);
         if (turn && cells != nullptr) {
@@ -1342,8 +1287,7 @@ void zorASCIIVisitor::optimizePageBuffer()
                 }
                 line += cells[c];
             }
-            if (runsOn)
-                toReadingOrder(line);
+            toReadingOrder(line);
             appendCells(line.data(), line.size());
         } else if (cells != nullptr) {
             appendCells(cells, own);

@@ -111,6 +111,12 @@ const Source SOURCES[] = {
      "Dashes: 5 − 3, 10–12, wait—now, 555‒0199, co‐op, non‑stop, ―quote", false,
      nullptr},
     {"d1252.txt", "T1252", "CP1252", false, "", "Dash: 10–12 wait—now", false, nullptr},
+    // Hebrew and Arabic in reading order, a number between the words: drawn
+    // as a reader sees them, read back in reading order.
+    {"rtl.txt", "ASA_ASCII", "UTF-8", false, "",
+     "Hebrew: \u05E9\u05DC\u05D5\u05DD 123 \u05E2\u05D5\u05DC\u05DD Arabic: "
+     "\u0645\u0631\u062D\u0628\u0627 \u0628\u0627\u0644\u0639\u0627\u0644\u0645 end",
+     false, nullptr},
     // Ligatures as characters of their own: each is the font's one glyph
     // for it, and reads as its letters.
     {"ligatures.txt", "ASA_ASCII", "UTF-8", false, "", "Ligatures: \uFB01le \uFB02ow o\uFB03ce ba\uFB04e sta\uFB00 \uFB06ar",
