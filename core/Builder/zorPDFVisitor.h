@@ -259,8 +259,7 @@ public:
     // widths, glyph names and resources, its ToUnicode map the letters the
     // input read (zorPDFVisitorType3.cpp). False, nothing written, where
     // the font cannot be carried so (see zorReadType3Procedures; in PDF/A
-    // output also resources a PDF/A file must not hold, in encrypted
-    // output resources with strings).
+    // output also resources a PDF/A file must not hold).
     bool writeTextUsingType3Procedures(zorTextObject* text, zorAFPFont* font);
     // What the input's placement of a text's glyphs does beyond its size
     // (points) and rotation (degrees), as a matrix k (a b c d); false when
@@ -272,6 +271,13 @@ public:
     // set.
     bool writeType3Run(zorTextObject* text, zorAFPFont* font, float rotation, const char* caller, const char* setter,
                        const std::function<int()>& setType3Font);
+    // The end of a piece of text in a font of its own: its bytes shown
+    // along the rotation (degrees) where the text is shown, the pen moved on
+    // by its width (output units) and the text object ended. After a text's
+    // last piece (start given, where the text began) the font is forgotten
+    // and the text underscored as far as the pen went.
+    void endTextPiece(zorTextObject* text, zorAFPFont* font, const std::string& bytes, bool shown, float rotation,
+                      float width, unsigned long flags, const char* caller, const _zorFloatPoint* start);
     // A text of PDF input whose font the input embeds as a Type 1 or a
     // compact (CFF, bare or inside OpenType) program: shown in that program,
     // carried as it is, by the input's own codes (a simple font with the

@@ -588,17 +588,9 @@ bool zorPDFVisitor::writeTextUsingGlyphIds(zorTextObject* text, zorAFPFont* font
             width += (text->getVariableSpaceAdvance() * 72 / upi - own * pageScaling - pdfDoc->characterSpacing) * tz;
         }
         width = width / 72 * resolution;
-        if (shown) {
-            zpdf_textAligned(pdfDoc, 0, bytes.data(), static_cast<int64_t>(bytes.size()),
-                             coordinateSystem->getNativeXPos(), coordinateSystem->getNativeYPos(), text->getRotation());
-            checkLibraryCall("writeTextUsingGlyphIds()->zpdf_textAligned()");
-        }
-        coordinateSystem->incrementIValue(width);
-        endText(flags);
+        endTextPiece(text, font, bytes, shown, text->getRotation(), width, flags, "writeTextUsingGlyphIds()",
+                     last ? &start : nullptr);
     }
-    forgetCurrentFont();
-    _zorFloatPoint end = {coordinateSystem->getNativeXPos(), coordinateSystem->getNativeYPos()};
-    handleUnderScore(text, font, start, end);
     return true;
 }
 

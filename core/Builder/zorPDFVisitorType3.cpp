@@ -108,10 +108,9 @@ bool zorPDFVisitor::writeTextUsingType3Procedures(zorTextObject* text, zorAFPFon
     auto* rep = static_cast<zorType3FontRepresentation*>(base);
     const std::shared_ptr<const zorType3Procedures>& held = rep->getProcedures();
     const zorType3Procedures* input = held.get();
-    // PDF/A holds no transparency, no font it does not embed...; an
-    // encrypted output would carry the strings of the copied objects in the
-    // clear.
-    if (input == nullptr || (pdfDoc->pdfaEnabled && input->pdfaUnfit) || (pdfDoc->encrypt && input->hasStrings))
+    // PDF/A holds no transparency, no font it does not embed... (an
+    // encrypted output encrypts the strings of the copied objects).
+    if (input == nullptr || (pdfDoc->pdfaEnabled && input->pdfaUnfit))
         return false;
 
     // The size in points as the input shows it (the font's height, which
@@ -280,15 +279,25 @@ bool zorPDFVisitor::writeType3Run(zorTextObject* text, zorAFPFont* font, float r
                         std::memchr(bytes, ' ', static_cast<size_t>(length)) != nullptr;
     const unsigned long flags = setSpacing(text, upi, blanks);
     const float width = zpdf_stringWidth(pdfDoc, bytes, length) / 72 * resolutionOut;
-    if (isPresentable(text) > 0) {
-        zpdf_textAligned(pdfDoc, 0, bytes, length, coordinateSystem->getNativeXPos(), coordinateSystem->getNativeYPos(),
-                         rotation);
+    endTextPiece(text, font, std::string(bytes, static_cast<size_t>(length)), isPresentable(text) > 0, rotation, width,
+                 flags, caller, &start);
+    return true;
+}
+
+void zorPDFVisitor::endTextPiece(zorTextObject* text, zorAFPFont* font, const std::string& bytes, bool shown,
+                                 float rotation, float width, unsigned long flags, const char* caller,
+                                 const _zorFloatPoint* start)
+{
+    if (shown) {
+        zpdf_textAligned(pdfDoc, 0, bytes.data(), static_cast<int64_t>(bytes.size()), coordinateSystem->getNativeXPos(),
+                         coordinateSystem->getNativeYPos(), rotation);
         checkLibraryCall((std::string(caller) + "->zpdf_textAligned()").c_str());
     }
     coordinateSystem->incrementIValue(width);
     endText(flags);
+    if (start == nullptr)
+        return;
     forgetCurrentFont();
     _zorFloatPoint end = {coordinateSystem->getNativeXPos(), coordinateSystem->getNativeYPos()};
-    handleUnderScore(text, font, start, end);
-    return true;
+    handleUnderScore(text, font, *start, end);
 }

@@ -535,9 +535,10 @@ def type3_page():
     diff = " ".join("%d /%s" % (c, names[c]) for c in sorted(names) if names[c] in widths)
     objs[12] = "<< /Type /Font /Subtype /Type1 /BaseFont /TeXGyreHeros-Regular /FirstChar %d /LastChar %d " \
                "/Widths [%s] /Encoding << /Differences [%s] >> /FontDescriptor 11 0 R >>" % (first, last, hw, diff)
-    # A 4x4 grey picture: a dark ring.
-    dot = bytes([0x00, 0x40, 0x40, 0x00, 0x40, 0x00, 0x00, 0x40, 0x40, 0x00, 0x00, 0x40, 0x00, 0x40, 0x40, 0x00])
-    objs[13] = ("<< /Type /XObject /Subtype /Image /Width 4 /Height 4 /ColorSpace /DeviceGray "
+    # A 4x4 grey picture: a dark ring, of a palette (a string among the
+    # font's resources, as Ghostscript writes indexed pictures).
+    dot = bytes([0, 1, 1, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0, 1, 1, 0])
+    objs[13] = ("<< /Type /XObject /Subtype /Image /Width 4 /Height 4 /ColorSpace [/Indexed /DeviceGray 1 <0040>] "
                 "/BitsPerComponent 8", dot)
     objs[14] = "<< /Font << /H 12 0 R >> /XObject << /Dot 13 0 R >> >>"
     procs = []

@@ -13,7 +13,10 @@ With --spaced the lines are set with horizontal scaling and character
 spacing, and each font's ToUnicode map reads every code as U+FFFD (as the
 text layer of pdftocairo's copies names no letter).
 
-Usage: make-type3-book.py [--high] [--spaced] OUT.pdf
+With --negative each font gives a code after those shown a negative width
+(no line shows it): a font PDF output does not carry of its own procedures.
+
+Usage: make-type3-book.py [--high] [--spaced] [--negative] OUT.pdf
 Only the standard library is used, so the file is the same on every machine.
 """
 import sys
@@ -77,7 +80,7 @@ UNKNOWN_CMAP = (b"/CIDInit /ProcSet findresource begin 12 dict begin begincmap /
                 b"endcmap CMapName currentdict /CMap defineresource pop end end" % b" ".join([b"<FFFD>"] * 256))
 
 
-def build(high, spaced=False):
+def build(high, spaced=False, negative=False):
     used = {f: set() for f in FONTS}
     for page in PAGES:
         for font, line in page:
@@ -107,6 +110,9 @@ def build(high, spaced=False):
         prev = None
         for code in range(first, last + 1):
             widths.append(str(glyph_width(code, font)) if code in used[font] else "0")
+        if negative:
+            last += 1
+            widths.append("-1")
         for code in codes:
             if prev is None or code != prev + 1:
                 differences.append(str(code))
@@ -199,7 +205,8 @@ if __name__ == "__main__":
     args = sys.argv[1:]
     high = "--high" in args
     spaced = "--spaced" in args
-    args = [a for a in args if a not in ("--high", "--spaced")]
+    negative = "--negative" in args
+    args = [a for a in args if a not in ("--high", "--spaced", "--negative")]
     if len(args) != 1:
         sys.exit(__doc__)
-    write(args[0], build(high, spaced))
+    write(args[0], build(high, spaced, negative))

@@ -736,8 +736,8 @@ void zorIPSOutputDev::setupType3Font(Page* pdfPage, Dict* resources, GfxFont* fo
         zorType3Bounds bounds;
         bounds.bytes = std::min(bounds.bytes, TYPE3_BYTES_A_DOCUMENT - std::min(type3BytesHeld, TYPE3_BYTES_A_DOCUMENT));
         std::string why;
-        representation->setProcedures(zorReadType3Procedures(pdfDocument->getXRef(), font, fontDict, glyphResources,
-                                                             pdfDocument->isEncrypted(), &why, bounds));
+        representation->setProcedures(
+            zorReadType3Procedures(pdfDocument->getXRef(), font, fontDict, glyphResources, &why, bounds));
         type3BytesHeld += zorType3BytesOf(representation->getProcedures().get());
         if (representation->getProcedures() == nullptr && pdfInfo())
             logStream->log("    Type3Font: Name=%s is drawn from its glyph images: %s\r\n", tagName.c_str(),

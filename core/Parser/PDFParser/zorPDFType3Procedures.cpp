@@ -2,7 +2,11 @@
 // objects its resources reach (fonts with their programs, pictures,
 // patterns, graphics states) are copied one by one: each keeps its
 // dictionary and its stream's bytes as the input has them, its filters
-// with them, and refers to the others by their place in the copy. Strings
+// with them, and refers to the others by their place in the copy. An
+// encrypted input's strings and stream bytes are copied decrypted (the
+// engine decrypts what it fetches; the bytes under a stream's filters are
+// those of its decryption), for the output to encrypt with its own key or
+// not at all. Strings
 // are written in hexadecimal and names with every character outside the
 // regular ones as #xx, '@' among them, so "@i@" marks nothing but a
 // reference.
@@ -51,7 +55,6 @@ public:
         case objReal:
             return pdfNumber(o.getReal());
         case objString: {
-            out.hasStrings = true;
             const GooString* s = o.getString();
             std::string text = "<";
             char hex[3];
@@ -134,6 +137,11 @@ private:
         if (target.isStream()) {
             copy.stream = true;
             copy.text = dictionary(target.streamGetDict(), depth, true);
+            if (cryptFilter(target.streamGetDict()))
+                fail("a stream is encrypted by a filter of its own");
+            // The bytes under the filters: of an encrypted input, those the
+            // decryption gives (the engine decrypts between the file and the
+            // filters).
             Stream* raw = target.getStream()->getUndecodedStream();
             if (raw != nullptr && !failed) {
                 raw->reset();
@@ -183,6 +191,24 @@ private:
             if (nameIs(s, "Transparency"))
                 out.pdfaUnfit = true;
         }
+    }
+
+    // Whether a stream names a crypt filter other than the identity: its
+    // bytes would stay encrypted with a key the output does not have.
+    static bool cryptFilter(Dict* d)
+    {
+        Object filter = d->lookup("Filter");
+        Object parms = d->lookup("DecodeParms");
+        for (int i = 0; i < (filter.isArray() ? filter.arrayGetLength() : 1); ++i) {
+            Object name = filter.isArray() ? filter.arrayGet(i) : filter.copy();
+            if (!nameIs(name, "Crypt"))
+                continue;
+            Object p = parms.isArray() ? parms.arrayGet(i) : parms.copy();
+            Object which = p.isDict() ? p.dictLookup("Name") : Object(objNull);
+            if (!which.isNull() && !nameIs(which, "Identity"))
+                return true;
+        }
+        return false;
     }
 
     static bool embedsProgram(Dict* font)
@@ -276,8 +302,8 @@ bool usesResources(const zorType3Procedures& p)
 } // namespace
 
 std::shared_ptr<const zorType3Procedures> zorReadType3Procedures(XRef* xref, GfxFont* font, Dict* fontDict,
-                                                                 Dict* pageResources, bool encrypted,
-                                                                 std::string* reason, const zorType3Bounds& bounds)
+                                                                 Dict* pageResources, std::string* reason,
+                                                                 const zorType3Bounds& bounds)
 {
     auto refuse = [reason](const char* why) {
         if (reason != nullptr)
@@ -286,8 +312,6 @@ std::shared_ptr<const zorType3Procedures> zorReadType3Procedures(XRef* xref, Gfx
     };
     if (xref == nullptr || font == nullptr || fontDict == nullptr || font->getType() != fontType3)
         return refuse("it is no Type 3 font");
-    if (encrypted)
-        return refuse("the input is encrypted");
     auto* simple = static_cast<Gfx8BitFont*>(font);
     auto out = std::make_shared<zorType3Procedures>();
 

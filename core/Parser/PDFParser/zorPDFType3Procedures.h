@@ -22,15 +22,14 @@ struct zorType3Bounds {
 };
 
 // The font's procedures, matrix, box, widths, encoding and resources, the
-// objects its resources reach copied one by one; null where it cannot be
-// taken over (why in *reason): an encrypted input (whose streams the copy
-// would carry still encrypted), no procedure, a matrix that turns advances
-// backwards, or more than the bounds allow. A font without resources of its
-// own whose procedures name any takes those of the page, as its procedures
-// do.
+// objects its resources reach copied one by one (decrypted, where the input
+// is encrypted); null where it cannot be taken over (why in *reason): no
+// procedure, a matrix that turns advances backwards, a negative width, a
+// stream encrypted by a crypt filter of its own, or more than the bounds
+// allow. A font without resources of its own whose procedures name any
+// takes those of the page, as its procedures do.
 std::shared_ptr<const zorType3Procedures> zorReadType3Procedures(XRef* xref, GfxFont* font, Dict* fontDict,
-                                                                 Dict* pageResources, bool encrypted,
-                                                                 std::string* reason,
+                                                                 Dict* pageResources, std::string* reason,
                                                                  const zorType3Bounds& bounds = zorType3Bounds());
 
 // The bytes a font read whole holds (0 for none).

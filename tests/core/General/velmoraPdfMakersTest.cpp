@@ -1991,13 +1991,14 @@ TEST_F(PdfMakersTest, KernedWordsAndLeadersKeepTheirWordsThroughAfpOutput)
 }
 
 // Text of a Type 3 font whose letters read as U+FFFD, in an encrypted
-// input (whose procedures are not carried: PDF output draws the glyph
-// images they paint), keeps the lines' horizontal scaling and character
-// spacing: the first page inks where pdftoppm inks the input's.
+// input, whose procedures are not carried (a negative width: PDF output
+// draws the glyph images they paint), keeps the lines' horizontal scaling
+// and character spacing: the first page inks where pdftoppm inks the
+// input's.
 TEST_F(PdfMakersTest, Type3GlyphImagesKeepTheLinesSpacing)
 {
     int status = 0;
-    const std::string made = zpdfRun("/usr/bin/python3 '" + kSupport + "make-type3-book.py' --spaced '" +
+    const std::string made = zpdfRun("/usr/bin/python3 '" + kSupport + "make-type3-book.py' --spaced --negative '" +
                                          path("clear.pdf") + "'",
                                      &status);
     ASSERT_EQ(0, exitOf(status)) << made;
@@ -2087,7 +2088,9 @@ public:
 // a Type 3 font of its own procedures (letters drawn from an embedded Type 1
 // program, a bullet from a picture, a dash as a path; text scaled, spaced,
 // at size 1 with its size in a second font's matrix, and turned, upside
-// down, stretched and slanted by its text matrix).
+// down, stretched and slanted by its text matrix), also from the page
+// encrypted, and into encrypted output (the bullet's picture has a palette,
+// a string the output encrypts).
 // Each output is sound to qpdf, reads as pdftotext reads the input, inks as
 // pdftoppm draws the input, and its PDF/A passes Preflight. fontTools reads
 // every compact program written; a CID-keyed one's PDF/A descriptor lists
@@ -2098,20 +2101,43 @@ TEST_F(PdfSweepTest, EmbeddedProgramsAreCarriedAsProgramsOfTheirKind)
         const char* name;
         const char* program; // as pdffonts names every font of the output
         bool whole;          // the input embeds its programs whole: every font a subset by its tag
+        bool sealed = false; // the page encrypted (AES-256, no user password), and an encrypted output too
     } inputs[] = {{"math", "Type 1 ", true},
                   {"cidcff", "", false},
                   {"cff", "Type 1C", true},
                   {"cidwhole", "CID Type 0C", true},
-                  {"type3", "Type 3", false}};
+                  {"type3", "Type 3", false},
+                  {"type3", "Type 3", false, true}};
+    const std::string program = VMR_VELMORA_PROGRAM;
+    std::string ini = vmrReadFile(program.substr(0, program.rfind('/')) + "/velmora.ini");
+    ASSERT_NE(std::string::npos, ini.find("[Settings]\n"));
+    ini.insert(ini.find("[Settings]\n") + 11, "PDFSecurity=owner,,128\n");
+    vmrWriteFile(path("encrypting.ini"), std::vector<unsigned char>(ini.begin(), ini.end()));
     for (const auto& in : inputs) {
-        const std::string pdf = input(sweep(in.name), in.name);
-        for (const char* type : {"-PDF", "-PDFA:B"}) {
-            SCOPED_TRACE(std::string(in.name) + " " + type);
+        const std::string name = std::string(in.name) + (in.sealed ? "-sealed" : "");
+        std::string pdf = input(sweep(in.name), name);
+        std::vector<const char*> types = {"-PDF", "-PDFA:B"};
+        if (in.sealed) {
+            int status = 0;
+            const std::string clear = path(name + "-clear.pdf");
+            ASSERT_EQ(0, std::rename(pdf.c_str(), clear.c_str()));
+            zpdfRun("qpdf --encrypt '' owner 256 -- '" + clear + "' '" + pdf + "'", &status);
+            ASSERT_EQ(0, exitOf(status));
+            types.push_back("encrypted");
+        }
+        for (const char* type : types) {
+            SCOPED_TRACE(name + " " + type);
             const std::string out = path("out");
             zpdfRun("rm -rf '" + out + "'; mkdir '" + out + "'");
             std::string console;
-            ASSERT_EQ(0, run({"-pdfin", type, "-op:" + out, pdf}, &console)) << console;
-            const std::string ours = out + "/" + in.name + ".pdf";
+            if (type[0] == 'e')
+                ASSERT_EQ(0, run({"-pdfin", "-PDF", "-if:" + path("encrypting.ini"), "-op:" + out, pdf}, &console))
+                    << console;
+            else
+                ASSERT_EQ(0, run({"-pdfin", type, "-op:" + out, pdf}, &console)) << console;
+            const std::string ours = out + "/" + name + ".pdf";
+            if (type[0] == 'e')
+                EXPECT_THAT(zpdfRun("qpdf --show-encryption '" + ours + "'"), HasSubstr("R = 3"));
             const std::string fonts = zpdfRun("pdffonts '" + ours + "'");
             std::istringstream lines(fonts);
             std::string line;

@@ -48,9 +48,9 @@ struct zorType3Procedures {
     std::map<std::string, std::string> procedures;
     std::string resources = "<<>>";
     std::vector<Object> objects;
-    // The resources hold strings (written in the clear) or what a PDF/A
-    // file must not hold (transparency, fonts not embedded, LZW, ...).
-    bool hasStrings = false;
+    // The resources hold what a PDF/A file must not hold (transparency,
+    // fonts not embedded, LZW, ...). Their strings are written in the clear,
+    // in hexadecimal, for an encrypting writer to encrypt.
     bool pdfaUnfit = false;
 
     // A name as written here (no slash; '@' among the characters written

@@ -88,10 +88,14 @@ std::string writtenName(const _zpdf_font* f, const char* name)
 }
 
 // Text of a taken-over Type 3 font with each "@i@" written as a reference
-// to its object i (numbered after the glyph procedures).
-void writeWithReferences(_zpdf_doc* doc, const _zpdf_ext_font* e, const char* text)
+// to its object i (numbered after the glyph procedures). Its strings, which
+// the text holds in hexadecimal (as "<...>", apart from the "<<" of a
+// dictionary), are encrypted with the key of the object they stand in when
+// the document encrypts.
+void writeWithReferences(_zpdf_doc* doc, const _zpdf_ext_font* e, const char* text, int objectNumber)
 {
     const int base = e->objectNumber + e->charCount;
+    const bool encrypting = zpdfEncrypting(doc);
     std::string out;
     for (const char* c = text; c != nullptr && *c != '\0'; ++c) {
         if (*c == '@') {
@@ -101,6 +105,32 @@ void writeWithReferences(_zpdf_doc* doc, const _zpdf_ext_font* e, const char* te
                 index = index * 10 + (*end++ - '0');
             if (*end == '@' && end > c + 1 && index < e->own->objectCount) {
                 out += std::to_string(base + index) + " 0 R";
+                c = end;
+                continue;
+            }
+        } else if (*c == '<' && c[1] == '<') {
+            out += "<<";
+            ++c;
+            continue;
+        } else if (*c == '<' && encrypting) {
+            const char* end = std::strchr(c, '>');
+            if (end != nullptr) {
+                std::string bytes;
+                // A last digit alone stands for its pair with 0.
+                for (const char* h = c + 1; h < end; h += 2) {
+                    const char pair[3] = {h[0], h + 1 < end ? h[1] : '0', '\0'};
+                    bytes.push_back(static_cast<char>(std::strtoul(pair, nullptr, 16)));
+                }
+                unsigned char* sealed = zpdfEncryptedCopy(doc, bytes.data(), bytes.size(), objectNumber, 0);
+                out += "<";
+                char hex[3];
+                for (size_t i = 0; i < bytes.size(); ++i) {
+                    const unsigned char b = sealed != nullptr ? sealed[i] : static_cast<unsigned char>(bytes[i]);
+                    std::snprintf(hex, sizeof hex, "%02X", b);
+                    out += hex;
+                }
+                out += ">";
+                std::free(sealed);
                 c = end;
                 continue;
             }
@@ -131,7 +161,7 @@ void writeOwnType3(_zpdf_doc* doc, const _zpdf_font* f)
     }
     _zpdf_pdfWrite(doc, "]\n/Resources ");
     if (own->resources != nullptr)
-        writeWithReferences(doc, e, own->resources);
+        writeWithReferences(doc, e, own->resources, f->objectNumber);
     else
         _zpdf_pdfWrite(doc, "<<>>");
     _zpdf_pdfWrite(doc, "\n/Encoding <<");
@@ -157,13 +187,13 @@ void writeOwnType3Objects(_zpdf_doc* doc, const _zpdf_ext_font* e)
         const _zpdf_type3_object& o = e->own->objects[i];
         _zpdf_FillAndWriteIndirectObjectBegin(doc, base + i);
         if (o.data == nullptr) {
-            writeWithReferences(doc, e, o.text);
+            writeWithReferences(doc, e, o.text, base + i);
             _zpdf_pdfWrite(doc, "\n");
         } else {
             // The dictionary without its closing brackets, then the length.
             std::string dict = o.text != nullptr ? o.text : "<<>>";
             const size_t close = dict.rfind(">>");
-            writeWithReferences(doc, e, dict.substr(0, close == std::string::npos ? 0 : close).c_str());
+            writeWithReferences(doc, e, dict.substr(0, close == std::string::npos ? 0 : close).c_str(), base + i);
             zpdfPrintf(doc, " /Length %ld>>", static_cast<long>(o.length));
             if (o.length > 0)
                 _zpdf_WriteStream(doc, o.data, static_cast<size_t>(o.length), base + i, 0);

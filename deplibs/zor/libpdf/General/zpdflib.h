@@ -277,7 +277,9 @@ struct _zpdf_font_desc;
  * the arrays, in its glyph space) and its Resources dictionary with the
  * objects that dictionary reaches. In the dictionary and in the objects a
  * reference to object i of the list is written "@i@"; the writer numbers
- * the objects after the glyph procedures. */
+ * the objects after the glyph procedures. Strings are written in
+ * hexadecimal and in the clear: an encrypting document encrypts them, and
+ * the streams' bytes, with the key of the object they stand in. */
 typedef struct _zpdf_type3_object {
     char* text;          /* the object, or a stream's dictionary without /Length */
     unsigned char* data; /* a stream's bytes as they stand (its filters kept); null for no stream */

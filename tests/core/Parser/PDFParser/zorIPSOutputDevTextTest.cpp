@@ -7,6 +7,7 @@
 #include <sstream>
 #include <string>
 #include <vector>
+#include <zlib.h>
 
 #include "vmrApiTest.h"
 #include "vmrPdfFixture.h"
@@ -713,6 +714,45 @@ TEST_F(PDFTextTest, Type3FontsConvertToAFPCharacterSets)
     EXPECT_EQ(10, set->getPatterns()[0].width);
     EXPECT_EQ(2, set->getPatterns()[0].height);
     EXPECT_EQ(std::vector<unsigned char>({0xFF, 0xC0, 0x00, 0x00}), set->getPatterns()[0].data);
+}
+
+// What the Type 3 fonts of one input hold for PDF output to carry is
+// bounded as a whole, 64 MB: of three fonts of 24 MB procedures each, the
+// third is left to its glyph images.
+TEST_F(PDFTextTest, Type3FontsOfAnInputHold64MegabytesTogether)
+{
+    const std::string procedure = "1000 0 d0 0 0 500 500 re f %" + std::string(24u << 20, ' ') + "\n";
+    uLongf size = compressBound(static_cast<uLong>(procedure.size()));
+    std::string packed(size, '\0');
+    const auto* plain = reinterpret_cast<const Bytef*>(procedure.data());
+    ASSERT_EQ(Z_OK,
+              compress2(reinterpret_cast<Bytef*>(&packed[0]), &size, plain, static_cast<uLong>(procedure.size()), 9));
+    packed.resize(size);
+    vmrPdfSpec spec;
+    std::string fonts;
+    for (int i = 0; i < 3; ++i) {
+        const int font = vmrPdfFirstExtra(1) + 2 * i;
+        fonts += "/F" + std::to_string(i + 1) + " " + std::to_string(font) + " 0 R ";
+        spec.extra.push_back("<< /Type /Font /Subtype /Type3 /FontBBox [0 0 1000 1000] /FontMatrix [0.001 0 0 0.001 "
+                             "0 0] /CharProcs << /a " + std::to_string(font + 1) + " 0 R >> /Encoding << /Differences "
+                             "[65 /a] >> /FirstChar 65 /LastChar 65 /Widths [1000] >>");
+        spec.extra.push_back(stream("/Filter /FlateDecode", packed));
+    }
+    spec.pages = {"BT /F1 12 Tf 72 700 Td (A) Tj /F2 12 Tf (A) Tj /F3 12 Tf (A) Tj ET"};
+    spec.page = "/Resources << /Font << " + fonts + ">> >>";
+    std::unique_ptr<zorDocument> doc = parse(vmrPdf(spec));
+    ASSERT_TRUE(doc);
+    auto* page = dynamic_cast<zorPDFPage*>(doc->getPage(0));
+    ASSERT_NE(nullptr, page);
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        const std::string name = std::to_string(vmrPdfFirstExtra(1) + 2 * i);
+        ASSERT_NE(nullptr, page->getPDFFont(name.c_str(), 12.0f));
+        zorAFPFont* font = page->getPDFFont(name.c_str(), 12.0f)->afpFont;
+        auto* representation = dynamic_cast<zorType3FontRepresentation*>(font->getIPFontRepresentation());
+        ASSERT_NE(nullptr, representation);
+        EXPECT_EQ(i < 2, representation->getProcedures() != nullptr);
+    }
 }
 
 // Out-of-range FirstChar and LastChar take the whole code range.

@@ -441,22 +441,28 @@ TEST_F(zpdfFontFiles, TrueTypeInMemoryAndTypeThreeGlyphs)
 // and resources: a form that draws a picture, reached through "@i@"
 // references that become the objects' numbers after the procedures. The
 // letters read on a later use fill the ToUnicode map; readers find the
-// file sound, read both letters and draw the picture and the bar.
+// file sound, read both letters and draw the picture and the bar. In an
+// encrypted document the strings of the resources and the objects (the
+// picture's palette, a name in its properties) are encrypted with their
+// objects' keys, as its streams are: decrypted, they read as given.
 TEST_F(zpdfFontFiles, TypeThreeFontWithItsOwnMatrixWidthsAndResources)
 {
-    const std::string picture(16, '\0'); // 4x4 black
+    std::string picture(16, '\0'); // 4x4 of the palette's four dark greys
+    for (size_t i = 0; i < picture.size(); ++i)
+        picture[i] = static_cast<char>(i % 4);
     const std::string form = "q 100 0 0 100 0 0 cm /Im Do Q";
     _zpdf_type3_object objects[2] = {
-        {const_cast<char*>("<< /Type /XObject /Subtype /Image /Width 4 /Height 4 /ColorSpace /DeviceGray "
-                           "/BitsPerComponent 8 >>"),
+        {const_cast<char*>("<< /Type /XObject /Subtype /Image /Width 4 /Height 4 /ColorSpace [/Indexed /DeviceGray "
+                           "3 <00102030>] /BitsPerComponent 8 >>"),
          reinterpret_cast<unsigned char*>(const_cast<char*>(picture.data())), 16},
         {const_cast<char*>("<< /Type /XObject /Subtype /Form /BBox [0 0 100 100] /Resources << /XObject << /Im @0@ "
                            ">> >> >>"),
          reinterpret_cast<unsigned char*>(const_cast<char*>(form.data())), static_cast<int64_t>(form.size())},
     };
-    _zpdf_type3_own own = {const_cast<char*>("0.01 0 0 0.01 0 0"), const_cast<char*>("0 0 100 100"),
-                           const_cast<char*>("100 60"), const_cast<char*>("<< /XObject << /Fm @1@ >> >>"),
-                           objects, 2};
+    // A string in the resources themselves too (the font's object).
+    _zpdf_type3_own own = {
+        const_cast<char*>("0.01 0 0 0.01 0 0"), const_cast<char*>("0 0 100 100"), const_cast<char*>("100 60"),
+        const_cast<char*>("<< /XObject << /Fm @1@ >> /Properties << /P << /Name <48656C6C6F> >> >> >>"), objects, 2};
     const std::string picturing = "100 0 d0 /Fm Do", bar = "60 0 d0 0 0 50 100 re f";
     _zpdf_char_entry procs[2] = {
         {const_cast<char*>("pic"), reinterpret_cast<unsigned char*>(const_cast<char*>(picturing.data())),
@@ -467,35 +473,50 @@ TEST_F(zpdfFontFiles, TypeThreeFontWithItsOwnMatrixWidthsAndResources)
     const uint16_t measured[2] = {1000, 600};
     _zpdf_font_desc desc = {};
     desc.bbox[2] = desc.bbox[3] = 1000;
-    _zpdf_doc* doc = openWithPage();
-    zpdf_beginText(doc, 0);
-    const int32_t first[2] = {'A', -1}, later[2] = {-1, 'B'};
-    ASSERT_EQ(0, zpdf_setOwnType3Font(doc, "Own", 36, 65, 66, measured, &desc, procs, 2, "65 /pic /bar", 12, first,
-                                      &own));
-    EXPECT_FLOAT_EQ(36 * 1.6f, zpdf_stringWidth(doc, "AB", 2));
-    zpdf_rawText(doc, "AB", 2, 72, 600, 0);
-    ASSERT_EQ(0, zpdf_setOwnType3Font(doc, "Own", 36, 65, 66, measured, &desc, procs, 2, "65 /pic /bar", 12, later,
-                                      &own));
-    zpdf_rawText(doc, "AB", 2, 72, 500, 0);
-    zpdf_endText(doc);
-    ASSERT_EQ(0, zpdf_finalizeAll(doc));
-    const std::string pdf = zpdfMemoryPDF(doc);
-    EXPECT_NE(std::string::npos, pdf.find("/FontMatrix [0.01 0 0 0.01 0 0]")) << pdf;
-    EXPECT_NE(std::string::npos, pdf.find("/Widths [100 60]")) << pdf;
-    EXPECT_EQ(std::string::npos, pdf.find('@'));
-    const std::string fonts = tool(doc, "pdffonts");
-    EXPECT_NE(std::string::npos, fonts.find("Type 3")) << fonts;
-    EXPECT_EQ("ABAB", zpdfRun("pdftotext -q " + path("out.pdf") + " - | tr -d ' \n\f'"));
-    // The picture fills the first glyph's square, the bar most of the second.
-    int status = -1;
-    zpdfRun("pdftoppm -r 72 -gray -x 72 -y 156 -W 62 -H 40 -singlefile " + path("out.pdf") + " " + path("page"),
-            &status);
-    ASSERT_EQ(0, status);
-    const std::string gray = vmrReadFile(path("page.pgm"));
-    const size_t dark = static_cast<size_t>(std::count_if(gray.end() - 62 * 40, gray.end(),
-                                                          [](char c) { return static_cast<unsigned char>(c) < 128; }));
-    EXPECT_GT(dark, 36u * 36 + 18u * 30) << dark;
-    zpdf_close(doc);
+    for (const bool encrypted : {false, true}) {
+        SCOPED_TRACE(encrypted ? "encrypted" : "in the clear");
+        _zpdf_doc* doc = openWithPage();
+        if (encrypted)
+            EXPECT_EQ(0, zpdf_setEncryptOptions(doc, "owner", "", 4, 128));
+        zpdf_beginText(doc, 0);
+        const int32_t first[2] = {'A', -1}, later[2] = {-1, 'B'};
+        EXPECT_EQ(0, zpdf_setOwnType3Font(doc, "Own", 36, 65, 66, measured, &desc, procs, 2, "65 /pic /bar", 12,
+                                          first, &own));
+        EXPECT_FLOAT_EQ(36 * 1.6f, zpdf_stringWidth(doc, "AB", 2));
+        zpdf_rawText(doc, "AB", 2, 72, 600, 0);
+        EXPECT_EQ(0, zpdf_setOwnType3Font(doc, "Own", 36, 65, 66, measured, &desc, procs, 2, "65 /pic /bar", 12,
+                                          later, &own));
+        zpdf_rawText(doc, "AB", 2, 72, 500, 0);
+        zpdf_endText(doc);
+        EXPECT_EQ(0, zpdf_finalizeAll(doc));
+        const std::string pdf = zpdfMemoryPDF(doc);
+        EXPECT_NE(std::string::npos, pdf.find("/FontMatrix [0.01 0 0 0.01 0 0]")) << pdf;
+        EXPECT_NE(std::string::npos, pdf.find("/Widths [100 60]")) << pdf;
+        EXPECT_EQ(std::string::npos, pdf.find("@0@"));
+        EXPECT_EQ(std::string::npos, pdf.find("@1@"));
+        // The strings in the clear only where the document is.
+        EXPECT_EQ(!encrypted, pdf.find("<48656C6C6F>") != std::string::npos);
+        EXPECT_EQ(!encrypted, pdf.find("<00102030>") != std::string::npos);
+        const std::string fonts = tool(doc, "pdffonts");
+        EXPECT_NE(std::string::npos, fonts.find("Type 3")) << fonts;
+        EXPECT_EQ("ABAB", zpdfRun("pdftotext -q " + path("out.pdf") + " - | tr -d ' \n\f'"));
+        // What a reader decrypts.
+        const std::string clear =
+            zpdfRun("qpdf --decrypt --qdf --object-streams=disable " + path("out.pdf") + " - | tr -d '\n '");
+        EXPECT_NE(std::string::npos, clear.find("/Name(Hello)")) << clear;
+        EXPECT_NE(std::string::npos, clear.find("3<00102030>]")) << clear;
+        // The picture fills the first glyph's square, the bar most of the second.
+        int status = -1;
+        zpdfRun("pdftoppm -r 72 -gray -x 72 -y 156 -W 62 -H 40 -singlefile " + path("out.pdf") + " " + path("page"),
+                &status);
+        EXPECT_EQ(0, status);
+        const std::string gray = vmrReadFile(path("page.pgm"));
+        const size_t dark = gray.size() < 62 * 40 ? 0 :
+            static_cast<size_t>(std::count_if(gray.end() - 62 * 40, gray.end(),
+                                              [](char c) { return static_cast<unsigned char>(c) < 128; }));
+        EXPECT_GT(dark, 36u * 36 + 18u * 30) << dark;
+        zpdf_close(doc);
+    }
 }
 
 // A TrueType program of two tables: "name" with one copyright record and
