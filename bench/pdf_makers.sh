@@ -9,6 +9,8 @@
 #   VELMORA  the installed program (install/bin/velmora)
 #   ROUNDS   how many times each maker's document repeats its text (default 3)
 #   FOLDER   where the PDFs are made (default: a new temporary folder)
+# With TEXT_ONLY set, only the text output is made and judged (the other
+# columns stay 0).
 # The makers are those of tests/support/make-maker-pdfs.sh, pdfTeX by the
 # files tests/data/pdf/tex-*.pdf and the pdfTeX PDFs under /usr/share/doc,
 # "man" the manual pages of this machine named in MAN_PAGES (default
@@ -93,6 +95,13 @@ judge() { # maker pdf... (RANGE, when set, the pages read: "2-4")
     cp "$pdf" "$run/in.pdf"
     printf "[Settings]\nResolution=%s\n" "$png_dpi" > "$run/png.ini"
     (cd "$run" && "$velmora" -pdfin -ASCII -q "${pp[@]}" in.pdf >/dev/null 2>&1) || true
+    if [ -n "${TEXT_ONLY:-}" ]; then
+      pdftotext -enc UTF-8 "${span[@]}" "$pdf" "$run/theirs.txt" 2>/dev/null || true
+      [ -f "$run/in.txt" ] || : > "$run/in.txt"
+      read -r p e f t <<< "$(words "$run/theirs.txt" "$run/in.txt")"
+      pages=$((pages + p)); equal=$((equal + e)); found=$((found + f)); total=$((total + t))
+      continue
+    fi
     (cd "$run" && "$velmora" -pdfin -PDF -q "${pp[@]}" -op:out in.pdf >/dev/null 2>&1) || true
     (cd "$run" && "$velmora" -pdfin -PDFA:B -q "${pp[@]}" -op:outa in.pdf >/dev/null 2>&1) || true
     (cd "$run" && "$velmora" -pdfin -AFP -q "${pp[@]}" -op:afp in.pdf >/dev/null 2>&1) || true

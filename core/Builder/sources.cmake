@@ -17,6 +17,7 @@ list(APPEND VMR_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/zorASCIIVisitor.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorAFPVisitor.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorAFPVisitorCarriedFonts.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zorAFPVisitorConvertedFonts.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorAFPVisitorResources.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorAFPVisitorText.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorAFPVisitorLines.cpp

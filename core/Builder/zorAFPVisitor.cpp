@@ -534,6 +534,8 @@ void zorAFPVisitor::cleanup()
         const bool dropFiles = lettersRefused && !memoryOutput && !inlineResources &&
                                (settings == nullptr || (!settings->isMemoryOutputStream() && !settings->isStdout()));
         lettersRefused = false;
+        convertedPrograms.clear();
+        convertedProgramFiles.clear();
         try {
             spool->finalize();
         } catch (...) {
@@ -565,10 +567,11 @@ void zorAFPVisitor::cleanup()
                          e->getExceptionMessage() != nullptr ? e->getExceptionMessage() : "");
         delete e;
     }
-    std::string failure;
-    bool failed = false;
+    // The fonts made of the input's programs, whose texts the pages hold.
+    std::string failure = addConvertedFonts();
+    bool failed = !failure.empty();
     try {
-        if (spool->finalize() < 0) {
+        if (spool->finalize() < 0 && !failed) {
             failed = true;
             failure = "the AFP document could not be finished";
         }

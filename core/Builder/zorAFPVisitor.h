@@ -308,6 +308,21 @@ public:
     // Puts a carried font's container into the resource group once; false
     // when there is no group to hold it.
     bool addCarriedFontToResourceGroup(const CarriedFontFile& file);
+    // ---- outline programs of PDF input (zorAFPVisitorConvertedFonts.cpp)
+    // A Type 1 or CFF program the input embeds, carried as a TrueType font
+    // made of the glyphs the document shows.
+    struct ConvertedProgram;
+    // The font resource of such a program for a text whose every glyph it
+    // holds, with the text's UTF-16 kept for runEBCDIC; null for any other
+    // font or text, which then goes the ways of the font's substitute.
+    zor::ResFont* getConvertedResFont(zorTextObject* text, zorAFPFont* font);
+    // The program of a file, read and named once a document; null when the
+    // file holds none that can be converted (reported once with W037).
+    ConvertedProgram* convertedProgramOf(const char* file, zorAFPFont* font);
+    bool isConvertedFont(const zor::ResFont* resource) const;
+    // Puts the document's converted fonts into the resource group; the
+    // failure, or "".
+    std::string addConvertedFonts();
     // A TrueType font file (glyph outlines, not a collection) whose
     // character map has a Unicode subtable, so that UTF-16 text selects its
     // glyphs; a damaged file is none.
@@ -568,6 +583,14 @@ private:
     // The TrueType files texts are carried in, by the font they stand for
     // (an empty path: none was found), searched once a run.
     std::map<std::string, CarriedFontFile> carriedFontFiles;
+    // The document's converted programs by digest of their bytes, the
+    // digest of each file ("" for none), the containers named so far in
+    // the run, and the UTF-16 text getConvertedResFont made for a text.
+    std::map<std::string, std::shared_ptr<ConvertedProgram>> convertedPrograms;
+    std::map<std::string, std::string> convertedProgramFiles;
+    int convertedContainers = 0;
+    const zorTextObject* convertedRunOf = nullptr;
+    std::vector<unsigned char> convertedRun;
     // The document's page was refused for letters no font can carry: the
     // abort that follows leaves none of the document's files.
     bool lettersRefused = false;

@@ -345,11 +345,12 @@ const char* zorAFPVisitor::residentFamilyOf(zorAFPFont* font)
 {
     const std::string names = lowerNamesOf(font);
     auto has = [&](const char* word) { return names.find(word) != std::string::npos; };
-    // Descriptor flags as PDF fonts give them: bit 1 for a fixed pitch.
+    // Descriptor flags as PDF fonts give them: bit 1 for a fixed pitch; the
+    // name tells a serif face (TeX Gyre Termes is Times' own).
     const bool fixedPitch = (font->getFontFlags() & 1) != 0;
-    return has("courier") || has("mono") || fixedPitch                    ? "CZ4"
-           : (has("times") || has("serif") || has("roman")) && !has("sans") ? "CZN"
-                                                                          : "CZH";
+    return has("courier") || has("mono") || fixedPitch                                     ? "CZ4"
+           : (has("times") || has("termes") || has("serif") || has("roman")) && !has("sans") ? "CZN"
+                                                                                           : "CZH";
 }
 
 const char* zorAFPVisitor::residentStandardOf(zorAFPFont* font)

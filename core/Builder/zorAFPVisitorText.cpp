@@ -508,7 +508,7 @@ bool zorAFPVisitor::isCarriedFont(const zor::ResFont* resource) const
 {
     for (const auto& held : unmappedFonts)
         if (held.second.get() == resource)
-            return held.first.compare(0, 8, "carried/") == 0;
+            return held.first.compare(0, 8, "carried/") == 0 || held.first.compare(0, 10, "converted/") == 0;
     return false;
 }
 
@@ -583,6 +583,9 @@ zor::ResFont* zorAFPVisitor::textFont(zorTextObject* text, zorAFPFont* font)
 {
     if (zor::ResFont* dataObject = getDataObjectResFont(text, font))
         return dataObject;
+    // A Type 1 or CFF program the input embeds travels as a TrueType font.
+    if (zor::ResFont* converted = getConvertedResFont(text, font))
+        return converted;
     zor::ResFont* resource = getAFPResFont(font);
     if (resource == nullptr)
         resource = getUnmappedResFont(font, inputCodePageOf(text));
@@ -619,6 +622,12 @@ unsigned char* zorAFPVisitor::runEBCDIC(zorTextObject* text, zorAFPFont* font, z
     *length = text->getTextLen();
     if (isResidentFont(resource))
         return residentEBCDIC(text, length, isEuroPage(resource));
+    if (isConvertedFont(resource) && convertedRunOf == text) {
+        *length = static_cast<int>(convertedRun.size());
+        auto* out = new unsigned char[convertedRun.size() + 1]();
+        std::copy(convertedRun.begin(), convertedRun.end(), out);
+        return out;
+    }
     if (isCarriedFont(resource))
         return utf16Of(text, length);
     if (isDataObjectFont(resource)) {
@@ -878,7 +887,9 @@ void zorAFPVisitor::writeTextRun(zorTextObject* text, zorAFPFont* font, de::tovi
     // other fonts' text is, two bytes a character; an input font's UTF-16
     // text goes as one run.
     std::vector<unsigned char> wide;
-    if (header != nullptr && isCarriedFont(resource)) {
+    if (header != nullptr && isConvertedFont(resource)) {
+        wide.assign(ebcdic.get(), ebcdic.get() + length);
+    } else if (header != nullptr && isCarriedFont(resource)) {
         if (!carriedCharacters(text, &wide))
             header = nullptr;
     } else if (isDataObjectFont(resource)) {

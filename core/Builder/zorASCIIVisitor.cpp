@@ -44,6 +44,11 @@ const int BLANK_ROW_LIMIT = 5;
 // The most cells a page's grid holds: 4 Mi, some 30 times an A3 page at
 // the finest cells.
 const double MAX_GRID_CELLS = 4.0 * 1024 * 1024;
+// The most cells a run of one glyph moves to join the glyph beside it: a
+// join spans less than four tenths of the font size, cells are three tenths
+// of the page's smallest font, and the glyph beside it may itself have
+// moved a cell or two to join the one before.
+const int64_t JOIN_CELLS = 5;
 // Rows below its own that a run moves to when its cells hold other text.
 const int64_t MOVE_ROWS = 3;
 // A cell is three tenths of its font's size; a character is at most the
@@ -639,6 +644,8 @@ void zorASCIIVisitor::placeSegment(zorTextObject* text, const char32_t* chars, i
     }
     if (alongRow)
         followFlow(x, chars);
+    if (alongRow && n == 1 && seam == zorTextObject::SEAM_UNJUDGED && text->getJoinsAside() != 0)
+        joinAside(text->getJoinsAside());
     writeTextToBuffer(chars, n, orientation);
     coordinateSystem->incrementIValue(static_cast<float>(calculateStringWidth(text, n)));
     if (!alongRow) {
@@ -851,6 +858,53 @@ void zorASCIIVisitor::followFlow(double x, const char32_t* chars)
     if (column < flow.endColumn + need)
         column = flow.endColumn + need;
     currentColumn = column;
+}
+
+void zorASCIIVisitor::joinAside(unsigned char sides)
+{
+    const int64_t column = currentColumn;
+    if (currentRow < 0 || currentRow >= rows || column < 0 || column >= columns)
+        return;
+    // The cell beside the text it joins on the row r, or -1: never further
+    // than the cells a join of a few tenths of a font size spans.
+    auto besideOn = [&](int64_t r) -> int64_t {
+        if (r < 0 || r >= rows)
+            return -1;
+        auto written = [&](int64_t c) {
+            const char32_t there = peekCell(r, c);
+            return there != U' ' && there != U'\0';
+        };
+        if (peekCell(r, column) != U' ')
+            return -1;
+        if (sides & zorTextObject::JOINS_LEFT) {
+            int64_t c = column - 1;
+            while (c >= 0 && c >= column - JOIN_CELLS && peekCell(r, c) == U' ')
+                --c;
+            if (c >= 0 && c >= column - JOIN_CELLS && written(c))
+                return c + 1;
+        }
+        if (sides & zorTextObject::JOINS_RIGHT) {
+            int64_t c = column + 1;
+            while (c < columns && c <= column + JOIN_CELLS && peekCell(r, c) == U' ')
+                ++c;
+            if (c < columns && c <= column + JOIN_CELLS && written(c))
+                return c - 1;
+        }
+        return -1;
+    };
+    // Its own row first; then the row on the side of the glyph it joins,
+    // where that glyph stands when the two baselines fell into neighbouring
+    // rows (a bracket's piece set a little lower than the letter beside
+    // it).
+    const int64_t side = (sides & zorTextObject::JOINS_ABOVE) ? -1 : (sides & zorTextObject::JOINS_BELOW) ? 1 : 0;
+    for (const int64_t r : {currentRow, currentRow + side}) {
+        const int64_t c = besideOn(r);
+        if (c >= 0) {
+            currentRow = r;
+            currentColumn = c;
+            return;
+        }
+    }
 }
 
 int64_t zorASCIIVisitor::calculateStringWidth(zorTextObject* text, int n) const

@@ -193,6 +193,10 @@ private:
     // Moves the current cell of a horizontal segment at x to follow the last
     // segment of its row.
     void followFlow(double x, const char32_t* chars);
+    // Moves a run of one cell, placed by its position, beside the text
+    // just left or right of it on its row (JOINS_LEFT, JOINS_RIGHT of its
+    // text) across the blank cells between.
+    void joinAside(unsigned char sides);
     // A blank of the data passed over, with the variable space it moved.
     void passBlank(float vs);
     // The cell width that the run's own font gives.

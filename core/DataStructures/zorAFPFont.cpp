@@ -2,6 +2,8 @@
 
 #include <cctype>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -9,6 +11,7 @@
 
 #include "EncodingTableResource.h"
 #include "FontResource.h"
+#include "GlyphCollection.h"
 #include "ResFont.h"
 #include "zorAFPFontRepresentation.h"
 #include "zorIPSFontRepresentation.h"
@@ -26,6 +29,7 @@
 #include "zorLogStream.h"
 #include "zorMapCodedFont.h"
 #include "zorMappingDef.h"
+#include "zorOutlineTrueType.h"
 #include "zorResObjectContainer.h"
 #include "zorString.h"
 #include "zorTextFields.h"
@@ -850,4 +854,39 @@ const char* zorAFPFont::getDataFontFile(int* reason) const
         return nullptr;
     *reason = 0;
     return name->getValue();
+}
+
+const char* zorAFPFont::getEmbeddedProgramFile() const
+{
+    if (!isPDFFont() || !embedded || fontResource == nullptr)
+        return nullptr;
+    auto* files = dynamic_cast<de::tovi::ips::FileGlyphCollection*>(fontResource->getGlyphCollection());
+    return files != nullptr && files->getFilename() != nullptr && *files->getFilename() != '\0' ? files->getFilename()
+                                                                                              : nullptr;
+}
+
+bool zorAFPFont::hasEmbeddedOutlineProgram() const
+{
+    if (outlineProgram < 0) {
+        // Type 1 (as PDF embeds it, or in PFB segments), OpenType CFF, or a
+        // bare CFF program (major version 1, a header of 4 bytes or more),
+        // that the converter reads.
+        outlineProgram = 0;
+        const char* file = getEmbeddedProgramFile();
+        std::ifstream in(file != nullptr ? file : "", std::ios::binary);
+        unsigned char head[4] = {0, 0, 0, 0};
+        if (in && in.read(reinterpret_cast<char*>(head), sizeof head) &&
+            ((head[0] == '%' && head[1] == '!') || (head[0] == 0x80 && head[1] == 1) ||
+             std::memcmp(head, "OTTO", 4) == 0 || (head[0] == 1 && head[2] >= 4))) {
+            in.seekg(0);
+            std::vector<unsigned char> bytes;
+            const int64_t size = zorUtils::getFileSize(file);
+            if (size > 0 && static_cast<uint64_t>(size) <= zorOutlineTrueType::MAX_PROGRAM) {
+                bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+                zorOutlineTrueType probe;
+                outlineProgram = probe.load(bytes.data(), bytes.size()) ? 1 : 0;
+            }
+        }
+    }
+    return outlineProgram == 1;
 }

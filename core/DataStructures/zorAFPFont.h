@@ -200,6 +200,13 @@ public:
     // carry: the font of that name in the font folder of the settings, or
     // the system's. getDataFontFile gives it when no container was found.
     void setResidentFontFile(const char* file) { residentFontFile = file != nullptr ? file : ""; }
+    // The file of the program a font of PDF input embeds; null when it
+    // embeds none.
+    const char* getEmbeddedProgramFile() const;
+    // Whether that program holds outlines of its own that are no TrueType
+    // outlines (a Type 1 program, a bare, CID-keyed or OpenType CFF
+    // program), judged by its first bytes once.
+    bool hasEmbeddedOutlineProgram() const;
 
     // Owned; the previous one is deleted.
     void setFontResource(de::tovi::ips::FontResource* r);
@@ -340,6 +347,8 @@ private:
     bool dataObject;
     zorRes* fontData;
     std::string residentFontFile;
+    // hasEmbeddedOutlineProgram's answer: -1 not asked yet.
+    mutable int outlineProgram = -1;
 };
 
 #endif

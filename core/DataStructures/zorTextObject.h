@@ -117,6 +117,15 @@ public:
     bool isInvisible() const { return invisible; }
     void setSeamBefore(Seam s) { seamBefore = s; }
     Seam getSeamBefore() const { return seamBefore; }
+    // A run of one glyph that readers join to the text just left or right
+    // of it on its line, though other runs were drawn between the two (a
+    // letter and the piece of a bracket beside it, drawn a column at a
+    // time): the sides it joins, JOINS_LEFT and JOINS_RIGHT, and where the
+    // baseline of the glyph it joins lies, JOINS_ABOVE or JOINS_BELOW its
+    // own.
+    enum : unsigned char { JOINS_LEFT = 1, JOINS_RIGHT = 2, JOINS_ABOVE = 4, JOINS_BELOW = 8 };
+    void setJoinsAside(unsigned char sides) { joinsAside = sides; }
+    unsigned char getJoinsAside() const { return joinsAside; }
     // Where the input placed the words a reader sees in the run: each
     // word's characters (its first, and one past its last glyph; blank
     // characters among them read as nothing) and where its first glyph
@@ -313,6 +322,7 @@ private:
     std::vector<std::pair<unsigned short, std::string>> spelledChars;
     std::vector<std::pair<unsigned short, int>> furtherUnicodes;
     Seam seamBefore = SEAM_UNJUDGED;
+    unsigned char joinsAside = 0;
     int showOrdinal = -1;
     std::string shownBytes;
     size_t shownFirstEnd = 0;

@@ -288,7 +288,7 @@ const char* const achWarnMsg[ZOR_WARN_MSG_COUNT] = {
     "W034: NOT_USED",
     "W035: NOT_USED",
     "W036: Character U+%04X is in neither font %s nor any font of the system: it is shown as the font's empty box.",
-    "W037: NOT_USED",
+    "W037: The font program %s of font %s cannot be carried in AFP output as a TrueType font (%s): its texts are written in the font's substitute.",
     "W038: NOT_USED",
     "W039: NOT_USED",
     "W040: NOT_USED",

@@ -172,6 +172,7 @@ void zorIPSOutputDev::startPage(int pageNum, GfxState* state, XRef*)
     forgetLastResource();
     lastShown = ShownEnd();
     endLetterSpacedLine(true);
+    joinLettersBesidePieces(true);
     freeDash();
     dashPhase = 0;
     pathCount = 0;
@@ -187,6 +188,7 @@ void zorIPSOutputDev::endPage()
         logStream->log("End page\r\n");
     chkAndEndClipping();
     endLetterSpacedLine();
+    joinLettersBesidePieces();
     lastFontId = -1;
     forgetLastResource();
     pathCount = 0;

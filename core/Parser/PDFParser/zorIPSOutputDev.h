@@ -527,6 +527,29 @@ private:
     // Joins the letters of a letter-spaced line as readers do and starts a
     // new line; forget drops the line unjudged (its runs are gone).
     void endLetterSpacedLine(bool forget = false);
+    // The page's upright words where readers see them, to judge the lines
+    // of one-glyph words whose glyphs were not drawn one after another (a
+    // bracket's pieces drawn a column at a time, then the letters beside
+    // them).
+    struct PageWord {
+        zorTextObject* text;
+        double from, to;  // along the baseline, device units
+        double baseline;  // across the page, device units
+        double size;      // font size on the device
+        int ordinal;      // its run's place in drawing order
+        bool single;      // one glyph
+        bool wholeRun;    // its run's only word
+        bool first;       // its run's first word
+    };
+    std::vector<PageWord> pageWords;
+    // The page's runs joined to the run before as letters of a
+    // letter-spaced line.
+    std::vector<zorTextObject*> lettersJoined;
+    int pageRuns = 0;
+    void keepPageWords(GfxState* state, zorTextObject* text, double x, double y, const zorReadersWords& words);
+    // Marks the runs of one glyph that readers join to a glyph beside them
+    // on such a line (forget: the page's runs are gone).
+    void joinLettersBesidePieces(bool forget = false);
 };
 
 #endif

@@ -816,6 +816,8 @@ namespace {
 // hundredths of the font size (a blank that spacing cancels reads as
 // nothing).
 const double WORD_GAP = 0.1;
+// Points a baseline moves by that part two words.
+const double BASELINE_MOVE = 0.5;
 const double BLANK_GAP = 0.03;
 // A letter-spaced line's glyphs are one word below this many times its
 // narrowest gap, and never at this share of the font size or more.
@@ -1060,7 +1062,13 @@ zorTextObject::Seam zorIPSOutputDev::seamTo(double x, double y, double dirX, dou
         along >= FAR_ALONG * before)
         return zorTextObject::SEAM_UNJUDGED;
     const bool sameSize = std::fabs(before - fontSize) < 0.01 * fontSize;
-    const bool parted = !sameSize || blanksBefore || lastShown.blanksAfter || along > WORD_GAP * before;
+    // A baseline moved by more than half a point parts words too, whatever
+    // the size: a letter raised a little further than the gap before it is
+    // a word of its own (under three hundredths of the size it still
+    // reads joined).
+    const bool moved = across > BASELINE_MOVE * pageScale;
+    const bool parted =
+        !sameSize || moved || blanksBefore || lastShown.blanksAfter || along > WORD_GAP * before;
     const zorTextObject::Seam seam =
         parted && along >= BLANK_GAP * before ? zorTextObject::SEAM_BLANK : zorTextObject::SEAM_JOINED;
     // Blanks the run before ends with that read as nothing go.
@@ -1106,16 +1114,18 @@ void zorIPSOutputDev::joinLetterSpaced(const std::vector<LinePiece>& line, size_
 {
     if (to - from < 2)
         return;
-    // Every word one glyph, of one size, and spacing (not only blanks)
-    // parting some: letters set apart one by one. Readers judge such a
-    // line whole: its glyphs are one word below 1.3 times the line's
-    // narrowest gap (and never at 0.4 of the font size or more), so two
-    // letters set apart are one word as well.
+    // Every word one glyph, and spacing (not only blanks) parting some:
+    // letters set apart one by one. Readers judge such a line whole: its
+    // glyphs are one word below 1.3 times the line's narrowest gap (and
+    // never at 0.4 of its first glyph's size or more), so two letters set
+    // apart are one word as well. Sizes may differ along it: a
+    // subscript set after a sum sign and its letter, smaller and raised,
+    // is a letter of its word.
     const double size = line[from].size;
     bool spaced = false;
     double narrowest = -1;
     for (size_t i = from; i < to; ++i) {
-        if (!line[i].single || std::fabs(line[i].size - size) > 0.01 * size)
+        if (!line[i].single)
             return;
         if (i == from)
             continue;
@@ -1133,6 +1143,7 @@ void zorIPSOutputDev::joinLetterSpaced(const std::vector<LinePiece>& line, size_
             continue;
         if (p.place == 0) {
             p.text->setSeamBefore(zorTextObject::SEAM_JOINED);
+            lettersJoined.push_back(p.text);
             continue;
         }
         if (joined.empty() || joined.back().first != p.text)
@@ -1163,6 +1174,139 @@ void zorIPSOutputDev::joinLetterSpaced(const std::vector<LinePiece>& line, size_
         if (text->getReadingText() != nullptr)
             text->setReadingText(reading.c_str());
     }
+}
+
+namespace {
+
+// Words whose baselines lie within this share of the first one's font size
+// are on one line for readers.
+const double LINE_BASELINES = 0.5;
+// A word set back over the one before it by more than this share of its
+// font size overlaps it.
+const double WORDS_OVERLAP = 0.01;
+// The most words of a page kept for judging its lines: a page's cost stays
+// bounded.
+const size_t PAGE_WORDS_MOST = 1 << 18;
+
+} // namespace
+
+void zorIPSOutputDev::keepPageWords(GfxState* state, zorTextObject* text, double x, double y,
+                                    const zorReadersWords& words)
+{
+    const int ordinal = pageRuns++;
+    double ux, uy, dx, dy;
+    state->textTransformDelta(1, 0, &ux, &uy);
+    state->transformDelta(ux, uy, &dx, &dy);
+    const double unit = std::hypot(dx, dy);
+    const double size = state->getTransformedFontSize();
+    // Upright runs only: the lines of the page's own direction.
+    if (!(unit > 0) || !std::isfinite(unit) || dx / unit < 0.999 || !(size > 0) || !std::isfinite(size) ||
+        !std::isfinite(x) || !std::isfinite(y) || pageWords.size() + words.places.size() > PAGE_WORDS_MOST)
+        return;
+    for (const zorTextObject::PlacedWord& place : words.places) {
+        const bool single = place.end == place.first + 1;
+        pageWords.push_back({text, x + place.from, x + place.to, y, size, ordinal, single,
+                             single && words.places.size() == 1, &place == &words.places.front()});
+    }
+}
+
+void zorIPSOutputDev::joinLettersBesidePieces(bool forget)
+{
+    std::vector<PageWord>& words = pageWords;
+    pageRuns = 0;
+    if (forget || words.size() < 2) {
+        words.clear();
+        lettersJoined.clear();
+        return;
+    }
+    std::sort(lettersJoined.begin(), lettersJoined.end());
+    std::stable_sort(words.begin(), words.end(),
+                     [](const PageWord& a, const PageWord& b) { return a.baseline < b.baseline; });
+    std::vector<const PageWord*> line;
+    for (size_t from = 0; from < words.size();) {
+        size_t to = from + 1;
+        while (to < words.size() && words[to].baseline - words[from].baseline <= LINE_BASELINES * words[from].size)
+            ++to;
+        line.clear();
+        for (size_t i = from; i < to; ++i)
+            line.push_back(&words[i]);
+        from = to;
+        std::stable_sort(line.begin(), line.end(),
+                         [](const PageWord* a, const PageWord* b) { return a->from < b->from; });
+        // Stretches a font size apart are judged on their own, as readers
+        // take them for lines of their own.
+        for (size_t start = 0; start < line.size();) {
+            size_t end = start + 1;
+            while (end < line.size() && line[end]->from - line[end - 1]->to < LETTER_SPACED_APART * line[end]->size)
+                ++end;
+            // Every word one glyph: such a line is judged whole, its glyphs
+            // one word below 1.3 times its narrowest gap (and below 0.4 of
+            // its first glyph's size), as the letters of a letter-spaced
+            // line are.
+            double narrowest = -1;
+            bool singles = end - start >= 2;
+            for (size_t i = start; i < end && singles; ++i) {
+                singles = line[i]->single;
+                if (i > start) {
+                    const double gap = line[i]->from - line[i - 1]->to;
+                    narrowest = narrowest < 0 ? gap : std::min(narrowest, gap);
+                }
+            }
+            auto overlaps = [&](size_t i) {
+                return line[i]->from - line[i - 1]->to < -WORDS_OVERLAP * line[i]->size;
+            };
+            if (!singles) {
+                // A run joined to the glyph before it as a letter of a
+                // letter-spaced line, though a word of several glyphs stands
+                // before it on the page (drawn before a line of other
+                // glyphs): its gap is judged as any word gap of such a line.
+                // Words set over each other between the two (a radical's bar
+                // over its letters) leave it to the order they were drawn
+                // in.
+                for (size_t i = start + 1; i < end; ++i) {
+                    const PageWord& w = *line[i];
+                    if (!w.first || !(w.from - line[i - 1]->to >= BLANK_GAP * line[start]->size) ||
+                        w.text->getSeamBefore() != zorTextObject::SEAM_JOINED ||
+                        !std::binary_search(lettersJoined.begin(), lettersJoined.end(), w.text))
+                        continue;
+                    bool wordBefore = false;
+                    for (size_t k = i; k > start && !overlaps(k); --k)
+                        if (!line[k - 1]->single) {
+                            wordBefore = true;
+                            break;
+                        }
+                    if (wordBefore)
+                        w.text->setSeamBefore(zorTextObject::SEAM_BLANK);
+                }
+            } else if (narrowest > 0) {
+                const double joinBelow =
+                    std::min(LETTER_SPACED_JOIN * narrowest, LETTER_SPACED_MOST * line[start]->size);
+                for (size_t i = start + 1; i < end; ++i) {
+                    const PageWord& left = *line[i - 1];
+                    const PageWord& right = *line[i];
+                    if (!(right.from - left.to < joinBelow) || !left.wholeRun || !right.wholeRun ||
+                        left.text == right.text)
+                        continue;
+                    // The one drawn later is placed beside the other, when
+                    // nothing else placed it already.
+                    zorTextObject* later = right.ordinal > left.ordinal ? right.text : left.text;
+                    if (later->getSeamBefore() != zorTextObject::SEAM_UNJUDGED)
+                        continue;
+                    const PageWord& other = later == right.text ? left : right;
+                    const PageWord& self = later == right.text ? right : left;
+                    unsigned char sides = later == right.text ? zorTextObject::JOINS_LEFT : zorTextObject::JOINS_RIGHT;
+                    if (other.baseline < self.baseline)
+                        sides |= zorTextObject::JOINS_ABOVE;
+                    else if (other.baseline > self.baseline)
+                        sides |= zorTextObject::JOINS_BELOW;
+                    later->setJoinsAside(static_cast<unsigned char>(later->getJoinsAside() | sides));
+                }
+            }
+            start = end;
+        }
+    }
+    words.clear();
+    lettersJoined.clear();
 }
 
 // ================================================================ drawString
@@ -1620,6 +1764,7 @@ void zorIPSOutputDev::showString(GfxState* state, const GooString* s, int ordina
             }
             linePieces.push_back(piece);
         }
+        keepPageWords(state, text, x, y, words);
     }
     text->setSpelledChars(std::move(spelled));
     if (!chars.moreUnicodes.empty()) {

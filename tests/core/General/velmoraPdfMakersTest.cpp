@@ -1601,6 +1601,27 @@ TEST_F(PdfMakersTest, LettersRaisedOrLoweredInsideAWordStayInIt)
         ("BT /F1 10 Tf 72 700 Td (see the footnote) Tj 5 Ts /F1 8 Tf (5) Tj 0 Ts /F1 10 Tf ( for more) Tj ET BT /F1 10 "
          "Tf 72 688 Td (next line of text here) Tj ET"),
         "BT /F1 10 Tf 72 700 Td (area x) Tj 5 Ts /F1 7 Tf (2) Tj 0 Ts /F1 10 Tf (y of it) Tj ET",
+        // Formulas of single glyphs in several sizes: an index lowered or
+        // raised less than a tenth of the size after its letter joins it,
+        // each glyph a text object of its own, placed by Td or by a rise.
+        ("BT /F1 11 Tf 72 700 Td (=) Tj ET BT /F1 16 Tf 90 697 Td (S) Tj ET BT /F1 11 Tf 104 700 Td (q) Tj ET BT /F1 7 "
+         "Tf 110.6 697.5 Td (i) Tj ET"),
+        "BT /F1 11 Tf 72 700 Td (=) Tj 18 0 Td /F1 16 Tf (S) Tj 14 0 Td /F1 11 Tf (x) Tj 5.95 4 Td /F1 7 Tf (2) Tj ET",
+        ("BT /F1 11 Tf 72 700 Td (=) Tj 18 0 Td /F1 16 Tf (S) Tj 14 0 Td /F1 11 Tf 0.45 Tc (x) Tj 0 Tc 4 Ts /F1 7 Tf "
+         "(2) Tj ET"),
+        // The line's first glyph sets the most a join spans: at 7 points
+        // the index 3 points on is apart, at 16 it joins.
+        ("BT /F1 7 Tf 72 700 Td (x) Tj ET BT /F1 11 Tf 80 700 Td (A) Tj ET BT /F1 11 Tf 89.937 700 Td (q) Tj ET BT /F1 7 "
+         "Tf 99.016 703 Td (i) Tj ET"),
+        ("BT /F1 16 Tf 72 700 Td (B) Tj ET BT /F1 11 Tf 85.172 700 Td (A) Tj ET BT /F1 11 Tf 95.109 700 Td (q) Tj ET BT "
+         "/F1 7 Tf 104.188 703 Td (i) Tj ET"),
+        // A word of two letters on the line: the raised 2 half a point
+        // after its letter stays apart.
+        "BT /F1 11 Tf 72 700 Td (b) Tj 6.6 4 Td /F1 7 Tf (2) Tj 6 -4 Td /F1 11 Tf (ac) Tj ET",
+        // One size, the baseline moved: more than half a point parts words
+        // a twentieth of the size apart, less keeps them.
+        "BT /F1 12 Tf 72 700 Td (Xq) Tj 15.276 2 Td (ii) Tj 6.288 -2.55 Td (ab) Tj 13.944 0.45 Td (cd) Tj ET",
+        "BT /F1 12 Tf 72 700 Td (Xq) Tj 0.6 Tc 2 Ts (ii) Tj 0.96 Tc -0.55 Ts (ab) Tj 0.6 Tc -0.1 Ts (cd) Tj ET",
         // Raised further than half the line's size: a line of its own,
         // by its rise alone.
         "BT /F1 10 Tf 72 700 Td (base line words) Tj 6 Ts /F1 7 Tf (high) Tj 0 Ts /F1 10 Tf ( more words) Tj ET",
@@ -1651,14 +1672,25 @@ TEST_F(PdfMakersTest, LettersSpacedATenthOfTheSizeApartPartAsPdftotextPartsThem)
     }
 }
 
-// groff eqn's radicals as Ghostscript writes them, with Symbol embedded
-// (prepress) and named only: the sign, its bar drawn back over it (negative
-// character spacing inside one string) and on over the letters under it,
-// set lower than they are. Text output reads the sign, the bar and the
-// letters as the words pdftotext reads, not run into one.
-TEST_F(PdfMakersTest, ARadicalsSignBarAndLettersReadAsPdftotextReadsThem)
+// groff eqn's radicals and big brackets as Ghostscript writes them, with
+// Symbol embedded (prepress) and named only. A radical: the sign, its bar
+// drawn back over it (negative character spacing inside one string) and on
+// over the letters under it, set lower than they are. A bracket: a column
+// of pieces drawn first, the letters beside them after, a little higher.
+// Text output reads the sign, the bar and the letters as the words
+// pdftotext reads, not run into one, and a letter with the bracket's
+// pieces beside it as one word.
+TEST_F(PdfMakersTest, EqnRadicalsAndBracketsReadAsPdftotextReadsThem)
 {
-    const char* const formulas[] = {"sqrt {x + y}", "sqrt {a sup 2 + b sup 2}", "x = sqrt {a + b} + 1"};
+    const char* const formulas[] = {"sqrt {x + y}",
+                                    "sqrt {a sup 2 + b sup 2}",
+                                    "x = sqrt {a + b} + 1",
+                                    "left ( {a over b} right )",
+                                    "left [ matrix { ccol { a above c } ccol { b above d } } right ]",
+                                    "left \"{\" {x over y} right \"}\" + 1",
+                                    "y = left ( {n over k} right ) sup 2",
+                                    "sum from i=1 to n x sub i = int from 0 to 1 f(x) dx",
+                                    "sqrt {x + y} + left ( {a over b} right )"};
     for (const char* setting : {"-dPDFSETTINGS=/prepress", ""}) {
         for (const char* formula : formulas) {
             SCOPED_TRACE(std::string(formula) + " " + setting);
@@ -1990,6 +2022,39 @@ TEST_F(PdfMakersTest, KernedWordsAndLeadersKeepTheirWordsThroughAfpOutput)
     }
 }
 
+// An embedded program FreeType cannot read (a Type 1 header over bytes that
+// decrypt to nothing) travels with AFP output neither as itself nor as a
+// TrueType font: W037 names it, and its text goes in the substitute, read
+// back as the input reads.
+TEST_F(PdfMakersTest, AnEmbeddedProgramThatCannotBeConvertedIsNamedAndItsTextKept)
+{
+    std::string junk = "%!PS-AdobeFont-1.0: Junk 001\n/FontName /Junk def\ncurrentfile eexec\n";
+    for (int i = 0; i < 1024; ++i)
+        junk += static_cast<char>(i & 0xFF);
+    junk += "\ncleartomark\n";
+    std::string widths;
+    for (int code = 32; code <= 126; ++code)
+        widths += " 500";
+    const int font = vmrPdfFirstExtra(1);
+    vmrPdfSpec spec;
+    spec.pages = {"BT /F1 24 Tf 72 700 Td (Hello junk) Tj ET"};
+    spec.page = "/Resources << /Font << /F1 " + std::to_string(font) + " 0 R >> >>";
+    spec.extra = {"<< /Type /Font /Subtype /Type1 /BaseFont /Junk /FirstChar 32 /LastChar 126 /Widths [" + widths +
+                      " ] /Encoding /WinAnsiEncoding /FontDescriptor " + std::to_string(font + 1) + " 0 R >>",
+                  "<< /Type /FontDescriptor /FontName /Junk /Flags 32 /FontBBox [0 -200 1000 800] /ItalicAngle 0 "
+                  "/Ascent 800 /Descent -200 /CapHeight 700 /StemV 80 /FontFile " +
+                      std::to_string(font + 2) + " 0 R >>",
+                  "<< /Length " + std::to_string(junk.size()) + " /Length1 60 /Length2 1024 /Length3 13 >>\nstream\n" +
+                      junk + "\nendstream"};
+    const std::string bytes = vmrPdf(spec);
+    vmrWriteFile(path("junk.pdf"), std::vector<unsigned char>(bytes.begin(), bytes.end()));
+    mkdir(path("afp").c_str(), 0755);
+    std::string console;
+    ASSERT_EQ(0, run({"-pdfin", "-AFP", "-op:" + path("afp"), path("junk.pdf")}, &console));
+    EXPECT_THAT(console, HasSubstr("W037: The font program Junk of font Junk cannot be carried")) << console;
+    EXPECT_THAT(afpReadBack(path("junk.pdf"), "junk"), HasSubstr("Hello junk"));
+}
+
 // Text of a Type 3 font whose letters read as U+FFFD, in an encrypted
 // input, whose procedures are not carried (a negative width: PDF output
 // draws the glyph images they paint), keeps the lines' horizontal scaling
@@ -2183,13 +2248,64 @@ TEST_F(PdfSweepTest, EmbeddedProgramsAreCarriedAsProgramsOfTheirKind)
     }
 }
 
+// Type 1 and CFF programs the input embeds travel with AFP output as
+// TrueType fonts made from them: pdfTeX's Computer Modern subsets (their
+// ligatures read as letters), ReportLab's whole TeX Gyre programs with the
+// pieces of radicals and big parentheses of an embedded Symbol,
+// Ghostscript's CFF subsets of groff's eqn (a radical's bar of Symbol's
+// pieces) and its whole CFF programs, whole CID-keyed CFF programs, cairo's
+// Type 1 and CID-keyed CFF subsets. No text
+// becomes a picture, each program travels once (one container a program),
+// and the AFP written on as PDF reads as pdftotext reads the input and inks
+// as pdftoppm draws it.
+TEST_F(PdfSweepTest, EmbeddedProgramsTravelWithAfpOutputAsTrueType)
+{
+    const struct {
+        const char* name;
+        std::string pdf;
+        int programs; // embedded Type 1 and CFF programs, as pdffonts lists them
+        bool words;   // (eqn: a power set after its letter reads apart from it)
+        bool ink;     // (tex: PDF output spells the heading's ligature in letters its font lacks)
+    } inputs[] = {{"tex", texPage(), 4, true, false},
+                  {"math", sweep("math"), 5, true, true},
+                  {"eqn", sweep("eqn"), 3, false, true},
+                  {"cff", sweep("cff"), 3, true, true},
+                  {"cidwhole", sweep("cidwhole"), 2, true, true},
+                  {"cidcff", sweep("cidcff"), 6, true, true}};
+    for (const auto& in : inputs) {
+        SCOPED_TRACE(in.name);
+        const std::string pdf = input(in.pdf, in.name);
+        zpdfRun("rm -rf '" + path("afp") + "' '" + path("out") + "'; mkdir '" + path("afp") + "' '" + path("out") + "'");
+        std::string console;
+        ASSERT_EQ(0, run({"-pdfin", "-AFP", "-op:" + path("afp"), pdf}, &console)) << console;
+        const std::string afp = vmrReadFile(path("afp/") + in.name + ".afp");
+        const std::string group = vmrReadFile(path("afp/") + in.name + ".rgp");
+        const auto count = [](const std::string& bytes, const char* field) {
+            size_t n = 0;
+            for (size_t at = bytes.find(field, 0, 3); at != std::string::npos; at = bytes.find(field, at + 3, 3))
+                ++n;
+            return n;
+        };
+        // Begin Image (X'D3A8FB'), Begin Object Container (X'D3A892').
+        EXPECT_EQ(0u, count(afp, "\xD3\xA8\xFB"));
+        EXPECT_EQ(size_t(in.programs), count(group, "\xD3\xA8\x92"));
+        ASSERT_EQ(0, run({"-rf:" + path("afp/") + in.name + ".rgp", "-PDF", "-op:" + path("out"),
+                          path("afp/") + in.name + ".afp"}));
+        const std::string back = path("out/") + in.name + ".pdf";
+        if (in.words)
+            expectSameWords(pdftotext(pdf, "expected.txt"), pdftotext(back, "back.txt"));
+        if (in.ink)
+            expectInkOfInput(back, pdf, path(""));
+    }
+}
+
 // Each page's words as pdftotext reads the input, through the outputs that
 // keep them: text output, PDF output, and AFP output read back as text (the
-// words of our own text output, but for the pieces of big delimiters, which
-// AFP output draws, and signs shown in one string with them) and written on
-// as PDF (as pdftotext reads that). The letters around such signs stay
-// text, and so do the runs of their words: an exponent after a letter that
-// a radical's bar covers reads with its letter.
+// words of our own text output, the pieces of big delimiters and radicals
+// among them, which AFP output writes in the fonts made of the input's
+// programs) and written on as PDF (as pdftotext reads that). The runs of
+// words stay together: an exponent after a letter that a radical's bar
+// covers reads with its letter.
 // Footnote numbers, powers and indices raised or lowered inside their words
 // stay there through AFP, where the printer's fonts are not the input's and
 // a reader of the AFP knows no widths; exponents and signs set apart from
@@ -2202,22 +2318,18 @@ TEST_F(PdfSweepTest, EachPagesWordsThroughTextPdfAndAfpOutput)
 {
     const struct {
         const char* name;
-        bool text;   // text output as pdftotext reads the input (math: "qi" read as "q i")
-        bool afpPdf; // AFP written as PDF too (math: the exponent set half a point after its
-                     // letter, which the resident font's wider letter reaches; letterspaced:
-                     // letters of the resident font's widths at the input's places)
-        const char* afpPdfHas; // else a word it holds: text of fixed pitch in the resident Courier
-        std::vector<std::string> drawn; // words of our text AFP output draws in a raster block
-        bool outputs = true;            // PDF output and AFP read back judged too
-    } pages[] = {{"super", true, true, nullptr, {}},
-                 {"math", false, false, "typewriter_text(area);", {}},
-                 {"letterspaced", true, false, nullptr, {}},
-                 // eqn: the radical sign is shown in one string with the
-                 // pieces of its bar; pdftotext reads a letter and the
-                 // piece of a bracket beside it as one word, our text
-                 // output as two.
-                 {"eqn", false, false, nullptr, {"\xE2\x88\x9A", "\xE2\x88\x9A"}},
-                 {"spacing", true, false, nullptr, {}, false}};
+        bool text;   // text output as pdftotext reads the input
+        bool afpPdf; // AFP written as PDF too (eqn: a power set after its letter reads
+                     // apart from it; letterspaced: letters spaced, not placed)
+        bool outputs = true; // PDF output and AFP read back judged too
+    } pages[] = {{"super", true, true},
+                 {"math", true, true},
+                 {"letterspaced", true, false},
+                 // eqn: pdftotext puts the first radical's bar before its
+                 // sign, where both start (a tie it breaks the other way),
+                 // our text output after it.
+                 {"eqn", false, false},
+                 {"spacing", true, false, false}};
     for (const auto& page : pages) {
         SCOPED_TRACE(page.name);
         const std::string pdf = input(sweep(page.name), page.name);
@@ -2232,34 +2344,34 @@ TEST_F(PdfSweepTest, EachPagesWordsThroughTextPdfAndAfpOutput)
         ASSERT_EQ(0, run({"-pdfin", "-PDF", "-op:" + path("out"), pdf}));
         expectSameWords(expected, pdftotext(path("out/") + page.name + ".pdf", "pdf.txt"));
 
-        // Our text's words without the signs of the private use area.
-        std::string ours;
-        for (const char c : vmrReadFile(text)) {
-            // U+E000 to U+F8FF: EE xx xx, EF 80..A3 xx.
-            const auto b = static_cast<unsigned char>(c);
-            const size_t n = ours.size();
-            const bool privateUse = n >= 2 && (static_cast<unsigned char>(ours[n - 2]) == 0xEE ||
-                                               (static_cast<unsigned char>(ours[n - 2]) == 0xEF &&
-                                                static_cast<unsigned char>(ours[n - 1]) <= 0xA3));
-            if (privateUse && (b & 0xC0) == 0x80 && (static_cast<unsigned char>(ours[n - 1]) & 0xC0) == 0x80) {
-                ours.replace(n - 2, 2, " ");
-                continue;
+        // The signs without letters (private code points) travel as text in
+        // the fonts made of the input's programs; each is judged as a word
+        // of its own (a piece of a bracket stands as near its letters as
+        // letters stand to each other).
+        const auto signsApart = [](const std::string& in) {
+            std::string out;
+            for (size_t i = 0; i < in.size(); ++i) {
+                // U+E000 to U+F8FF: EE xx xx, EF 80..A3 xx.
+                const auto b = static_cast<unsigned char>(in[i]);
+                const bool sign = i + 2 < in.size() && (b == 0xEE || (b == 0xEF && static_cast<unsigned char>(in[i + 1]) <= 0xA3));
+                if (!sign) {
+                    out += in[i];
+                    continue;
+                }
+                out += " " + in.substr(i, 3) + " ";
+                i += 2;
             }
-            ours += c;
-        }
-        for (const std::string& word : page.drawn) {
-            const size_t at = ours.find(word);
-            ASSERT_NE(std::string::npos, at) << word;
-            ours.replace(at, word.size(), " ");
-        }
+            return out;
+        };
+        const std::string ours = signsApart(vmrReadFile(text));
         vmrWriteFile(path("ours.txt"), std::vector<unsigned char>(ours.begin(), ours.end()));
-        const std::string back = afpReadBack(pdf, page.name);
+        const std::string back = signsApart(afpReadBack(pdf, page.name));
         vmrWriteFile(path("back.txt"), std::vector<unsigned char>(back.begin(), back.end()));
         {
             SCOPED_TRACE("AFP read back");
             expectSameWords(path("ours.txt"), path("back.txt"));
         }
-        if (!page.afpPdf && page.afpPdfHas == nullptr)
+        if (!page.afpPdf)
             continue;
         const std::string afp = path("afp/") + page.name;
         std::vector<std::string> args = {"-PDF", "-op:" + path("out"), afp + ".afp"};
@@ -2269,10 +2381,7 @@ TEST_F(PdfSweepTest, EachPagesWordsThroughTextPdfAndAfpOutput)
         ASSERT_EQ(0, run(args));
         SCOPED_TRACE("AFP written as PDF");
         const std::string afpPdf = pdftotext(path("out/") + page.name + ".pdf", "afp-pdf.txt");
-        if (page.afpPdf)
-            expectSameWords(expected, afpPdf);
-        else
-            EXPECT_THAT(vmrReadFile(afpPdf), HasSubstr(page.afpPdfHas));
+        expectSameWords(expected, afpPdf);
     }
 }
 

@@ -7,4 +7,5 @@ list(APPEND VMR_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/zorType1PFBBuilder.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorType1PFMBuilder.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorFontConverter.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zorOutlineTrueType.cpp
 )

@@ -7,5 +7,6 @@ vmr_test_suite(test_libfont_builder
   ${CMAKE_CURRENT_LIST_DIR}/zorAFPResourceBuilderTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorType1BuildersTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorFontConverterTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zorOutlineTrueTypeTest.cpp
 )
 target_link_libraries(test_libfont_builder PRIVATE PkgConfig::FREETYPE)
