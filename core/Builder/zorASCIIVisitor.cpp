@@ -27,6 +27,7 @@
 #include "zorLogStream.h"
 #include "zorMedia.h"
 #include "zorPage.h"
+#include "zorRightToLeft.h"
 #include "zorTextObject.h"
 #include "zorUtils.h"
 
@@ -152,10 +153,6 @@ std::vector<int> readingLetters(const char* reading, const std::vector<int>& own
     return out;
 }
 
-bool isRightToLeft(char32_t u)
-{
-    return (u >= 0x0590 && u <= 0x08FF) || (u >= 0xFB1D && u <= 0xFDFF) || (u >= 0xFE70 && u <= 0xFEFF);
-}
 } // namespace
 
 zorASCIIVisitor::zorASCIIVisitor()
@@ -402,6 +399,10 @@ void zorASCIIVisitor::writeTextObject(zorTextObject* text)
         // record order, from the first column.
         currentRow = lineDataRow++;
         currentColumn = 0;
+        // A record whose letters outnumber its characters (its ligatures
+        // spelled out) widens the rows rather than run into the next.
+        if (length > columns)
+            widenRows(length);
         writeTextToBuffer(chars, length, 0);
         return;
     }
@@ -453,8 +454,6 @@ void zorASCIIVisitor::takeLetters(zorTextObject* text)
     const std::vector<int>& own = runCodePoints;
     const char* reading = text->getReadingText();
     auto cell = [](int u) { return u < 0x20 || (u >= 0x7F && u <= 0x9F) ? U' ' : static_cast<char32_t>(u); };
-    // Whether a letter of a right-to-left script may be among them.
-    bool turnable = false;
     size_t letterCount = 0;
     int highest = 0;
     for (int u : own)
@@ -463,10 +462,8 @@ void zorASCIIVisitor::takeLetters(zorTextObject* text)
         const std::vector<int> letters = readingLetters(reading, own);
         runLetters.clear();
         runLetters.reserve(letters.size());
-        for (int u : letters) {
+        for (int u : letters)
             runLetters += cell(u);
-            turnable = turnable || u >= 0x0590;
-        }
         letterCount = letters.size();
     } else if (highest < 0x0590) {
         // Most runs: neither ligatures nor right-to-left letters, each code
@@ -485,7 +482,6 @@ void zorASCIIVisitor::takeLetters(zorTextObject* text)
                     runLetters += static_cast<char32_t>(*l);
                 continue;
             }
-            turnable = turnable || u >= 0x0590;
             runLetters += cell(u);
         }
         letterCount = runLetters.size();
@@ -494,32 +490,17 @@ void zorASCIIVisitor::takeLetters(zorTextObject* text)
     runAligned = reading == nullptr && letterCount == own.size() && converted != nullptr &&
                  std::strlen(reinterpret_cast<const char*>(converted)) == own.size();
     // Text a page places holds right-to-left words (Hebrew, Arabic) as they
-    // are drawn, from left to right; a text file holds them in reading
-    // order, and its reader turns them. Line-data records are in reading
-    // order already.
-    if (turnable && lineDataRow < 0 && toReadingOrder(runLetters))
-        runAligned = false;
+    // are drawn, from left to right, often a run a letter: the page's lines
+    // are turned into reading order when they are written.
 }
 
 bool zorASCIIVisitor::toReadingOrder(std::u32string& letters)
 {
-    bool turned = false;
-    // Each stretch of right-to-left letters, with the blanks between them,
-    // is turned round.
-    for (size_t i = 0; i < letters.size();) {
-        if (!isRightToLeft(letters[i])) {
-            ++i;
-            continue;
-        }
-        size_t end = i + 1, last = i;
-        for (; end < letters.size() && (isRightToLeft(letters[end]) || letters[end] == U' '); ++end)
-            if (letters[end] != U' ')
-                last = end;
-        std::reverse(letters.begin() + static_cast<ptrdiff_t>(i), letters.begin() + static_cast<ptrdiff_t>(last) + 1);
-        turned = turned || last > i;
-        i = last + 1;
-    }
-    return turned;
+    std::vector<size_t> order;
+    if (!zorRightToLeft::turnedOrder(letters.data(), letters.size(), order))
+        return false;
+    zorRightToLeft::putInOrder(letters, order);
+    return true;
 }
 
 void zorASCIIVisitor::appendCells(const char32_t* cells, size_t n)
@@ -605,6 +586,7 @@ void zorASCIIVisitor::writeTurnedRuns()
     auto endLine = [&]() {
         while (!line.empty() && line.back() == ' ')
             line.pop_back();
+        toReadingOrder(line);
         if (!line.empty()) {
             appendCells(line.data(), line.size());
             pageText += '\n';
@@ -679,6 +661,7 @@ void zorASCIIVisitor::placeSegment(zorTextObject* text, const char32_t* chars, i
     flow.cellWidth = runCell;
     flow.chars = n;
     flow.endsWithBlank = chars[n - 1] == ' ';
+    flow.mark = n == 1 && zorRightToLeft::isMark(chars[0]);
     flow.blanks = 0;
     flow.blankAdvance = 0;
     flow.sameRun = true;
@@ -794,6 +777,13 @@ void zorASCIIVisitor::followFlow(double x, const char32_t* chars)
     if (!flow.valid || currentRow != flow.row || charWidth <= 0)
         return;
     const double cw = charWidth;
+    // A mark set over the letter before, or a letter under the mark before,
+    // at its place: the two share the cell.
+    if (!flow.sameRun && flow.chars == 1 && flow.blanks == 0 && (flow.mark || zorRightToLeft::isMark(chars[0])) &&
+        std::fabs(x - flow.startX) < cw / 2) {
+        currentColumn = flow.endColumn - 1;
+        return;
+    }
     // A blank of the data between the two keeps at least one cell.
     const int64_t need = flow.blanks > 0 ? 1 : 0;
     if (flow.sameRun) {
@@ -1031,6 +1021,20 @@ void zorASCIIVisitor::writeTextToBuffer(const char32_t* text, int n, int orienta
     if (!hasGrid || text == nullptr || n <= 0)
         return;
     const bool alongRow = orientation == 0 && !inAsciiInfo && currentRow >= 0 && currentRow < rows && currentColumn >= 0;
+    // A mark set over a letter goes with the letter's cell, and a letter
+    // set where a mark was put first takes the cell with the mark.
+    if (alongRow && n == 1 && currentColumn < columns) {
+        const char32_t there = peekCell(currentRow, currentColumn);
+        if (zorRightToLeft::isMark(text[0]) && there != U' ' && there != U'\0') {
+            cellMarks[{currentRow, currentColumn}] += text[0];
+            return;
+        }
+        if (zorRightToLeft::isMark(there) && !zorRightToLeft::isMark(text[0]) && text[0] != U' ') {
+            cellMarks[{currentRow, currentColumn}] += there;
+            touchRow(currentRow, currentColumn + 1)[currentColumn] = text[0];
+            return;
+        }
+    }
     // The common case: a run along a row that fits in it and meets no
     // other text there fills the row's blank cells.
     auto fill = [&]() {
@@ -1163,6 +1167,22 @@ void zorASCIIVisitor::writeTextToBuffer(const char32_t* text, int n, int orienta
     }
 }
 
+void zorASCIIVisitor::widenRows(int wanted)
+{
+    const size_t from = static_cast<size_t>(columns), to = static_cast<size_t>(wanted);
+    const size_t slots = touchedRows.size();
+    rowCells.resize(slots * to, U' ');
+    // From the last row back, so that no row is written over before it moved.
+    for (size_t slot = slots; slot-- > 0;) {
+        std::copy_backward(rowCells.begin() + static_cast<ptrdiff_t>(slot * from),
+                           rowCells.begin() + static_cast<ptrdiff_t>((slot + 1) * from),
+                           rowCells.begin() + static_cast<ptrdiff_t>(slot * to + from));
+        std::fill(rowCells.begin() + static_cast<ptrdiff_t>(slot * to + from),
+                  rowCells.begin() + static_cast<ptrdiff_t>((slot + 1) * to), U' ');
+    }
+    columns = wanted;
+}
+
 char32_t* zorASCIIVisitor::touchRow(int64_t r, int64_t reach)
 {
     int32_t& slot = rowSlot[static_cast<size_t>(r)];
@@ -1185,6 +1205,7 @@ void zorASCIIVisitor::clearGrid()
     touchedRows.clear();
     rowReach.clear();
     rowCells.clear();
+    cellMarks.clear();
     lastCell = U'\0';
 }
 
@@ -1301,10 +1322,32 @@ void zorASCIIVisitor::optimizePageBuffer()
             continue;
         }
         const size_t own = std::min(length, cols);
-        if (cells != nullptr)
+        // A row with right-to-left letters, or with marks over letters,
+        // is read as a line: its marks with their letters, turned into
+        // reading order.
+        bool turn = false;
+        for (size_t c = 0; cells != nullptr && c < own && !turn; ++c)
+            turn = cells[c] >= 0x0590 && (zorRightToLeft::isLetter(cells[c]) || zorRightToLeft::isMark(cells[c]));
+        auto marks = cellMarks.lower_bound({r, 0});
+        turn = turn || (marks != cellMarks.end() && marks->first.first == r);
+        if (turn && cells != nullptr) {
+            std::u32string line;
+            for (size_t c = 0; c < own; ++c) {
+                // A mark precedes its letter as drawn: turned, it follows.
+                if (marks != cellMarks.end() && marks->first.first == r &&
+                    marks->first.second == static_cast<int64_t>(c)) {
+                    line += marks->second;
+                    ++marks;
+                }
+                line += cells[c];
+            }
+            toReadingOrder(line);
+            appendCells(line.data(), line.size());
+        } else if (cells != nullptr) {
             appendCells(cells, own);
-        else
+        } else {
             pageText.append(own, ' ');
+        }
         if (length > cols)
             appendCells(&following, 1);
         pageText += '\n';

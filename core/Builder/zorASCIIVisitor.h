@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -146,6 +147,7 @@ private:
         int blanks = 0;          // blanks of the data passed over since it ended
         double blankAdvance = 0; // their variable space, in output units
         bool sameRun = false;    // the next segment comes from the same run
+        bool mark = false;       // a single mark over a letter (a vowel, a point)
         // Its width by its font's own character increments, in output
         // units; negative when its font gives none.
         double fontWidth = -1;
@@ -178,9 +180,13 @@ private:
     // The letters of the run being placed (runLetters), a Unicode value a
     // cell.
     void takeLetters(zorTextObject* text);
-    // Turns the right-to-left stretches of letters drawn from left to
-    // right into reading order; false when there is none to turn.
+    // Turns the right-to-left stretches of a line drawn from left to right
+    // (Hebrew, Arabic, with the blanks, signs and numbers between their
+    // words) into reading order, numbers inside them kept as they read;
+    // false when there is none to turn.
     static bool toReadingOrder(std::u32string& letters);
+    // Gives every row of the grid that many columns, its cells kept.
+    void widenRows(int wanted);
     // Appends cells to the page's text in UTF-8.
     void appendCells(const char32_t* cells, size_t n);
     void placeSegment(zorTextObject* text, const char32_t* chars, int n, int orientation);
@@ -247,6 +253,9 @@ private:
     std::vector<int64_t> rowReach;
     // The terminating cell: a zero until text reaches it.
     char32_t lastCell;
+    // Marks (Hebrew points, Arabic vowels) set over a letter whose cell
+    // holds it, by row and column: the line reads them with the letter.
+    std::map<std::pair<int64_t, int64_t>, std::u32string> cellMarks;
     // The rows whose lines the page end looks at, kept between pages.
     std::vector<int64_t> candidateRows;
     bool hasGrid;

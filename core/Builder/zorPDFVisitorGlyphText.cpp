@@ -188,6 +188,24 @@ struct CarriedFont {
     }
 };
 
+// The Unicode value a glyph of the text reads as: the input's value for
+// its character, or, where the input reads that character as several
+// values (a ligature's letters), the document's value for the string.
+int32_t readingValueOf(_zpdf_doc* doc, zorTextObject* text, size_t at, int32_t first)
+{
+    const std::vector<std::pair<unsigned short, int>>& further = text->getFurtherUnicodes();
+    if (further.empty() || at > 0xFFFF)
+        return first;
+    auto from = std::lower_bound(further.begin(), further.end(), at,
+                                 [](const std::pair<unsigned short, int>& v, size_t i) { return v.first < i; });
+    if (from == further.end() || from->first != at)
+        return first;
+    std::vector<int32_t> values{first};
+    for (; from != further.end() && from->first == at; ++from)
+        values.push_back(from->second);
+    return zpdf_unicodeString(doc, values.data(), static_cast<int>(values.size()));
+}
+
 bool isBlank(unsigned char c) { return c == ' ' || c == '\r' || c == '\n' || c == '\t' || c == '\f' || c == 0; }
 
 int hexValue(unsigned char c)
@@ -560,7 +578,7 @@ bool zorPDFVisitor::writeTextUsingGlyphIds(zorTextObject* text, zorAFPFont* font
     const float pageScaling = pageScalingOf(text);
     std::vector<std::pair<int, int>> places(ids.size());
     for (size_t i = 0; i < ids.size(); ++i)
-        places[i] = held->placeOf(ids[i], paired ? unicode[i] : -1);
+        places[i] = held->placeOf(ids[i], paired && unicode[i] > 0 ? readingValueOf(pdfDoc, text, i, unicode[i]) : -1);
     for (size_t from = 0; from < ids.size();) {
         const int block = places[from].first;
         size_t to = from;
@@ -883,7 +901,9 @@ bool zorPDFVisitor::writeTextUsingCarriedProgram(zorTextObject* text, zorAFPFont
     const bool paired = unicode != nullptr && text->getUnicodeTextLen() == static_cast<int>(codes.size());
     const bool ownPaired = own.size() == codes.size();
     for (size_t i = 0; i < codes.size(); ++i) {
-        int32_t u = paired && unicode[i] > 0 ? unicode[i] : ownPaired && own[i] > 0 ? own[i] : -1;
+        int32_t u = paired && unicode[i] > 0 ? readingValueOf(pdfDoc, text, i, unicode[i])
+                    : ownPaired && own[i] > 0  ? own[i]
+                                               : -1;
         if (c.kind != CarriedFont::CID_CFF && c.ligatures[codes[i]] != 0)
             u = c.ligatures[codes[i]];
         if (c.kind == CarriedFont::CID_CFF) {
@@ -1050,8 +1070,12 @@ bool zorPDFVisitor::writeTextUsingUnicodeFont(zorTextObject* text, zorAFPFont* f
     std::vector<int> characters;
     for (const std::vector<int>& word : words)
         characters.insert(characters.end(), word.begin(), word.end());
+    // A ligature the text holds as one character (of UTF-8 line data, of a
+    // script's string) is the font's one glyph for it, as wide as the font
+    // makes it; its ToUnicode entry spells it out. A text a reader spells
+    // otherwise (PDF input) shows its reading.
     if (words.empty())
-        characters = shownCharacters(text, own);
+        characters = text->getReadingText() != nullptr ? shownCharacters(text, own) : own;
     if (!ownCodes && !anyOutsideWinAnsi(characters))
         return false;
     std::string file;
@@ -1105,6 +1129,17 @@ bool zorPDFVisitor::writeTextUsingUnicodeFont(zorTextObject* text, zorAFPFont* f
     UnicodeFont* held = programOf(file);
     if (held == nullptr)
         return false;
+    // A ligature the font has no glyph for is shown in its letters.
+    for (size_t i = 0; i < characters.size(); ++i) {
+        if (characters[i] < 0xFB00 || characters[i] > 0xFB06)
+            continue;
+        const std::vector<int> letters = zorTextObject::readingCharacters(nullptr, {characters[i]});
+        if (letters.size() > 1 && held->program.glyphOf(static_cast<uint32_t>(characters[i])) == 0) {
+            characters.erase(characters.begin() + static_cast<std::ptrdiff_t>(i));
+            characters.insert(characters.begin() + static_cast<std::ptrdiff_t>(i), letters.begin(), letters.end());
+            i += letters.size() - 1;
+        }
+    }
 
     // Each character's program and glyph: a letter the font lacks comes
     // from the system's font closest to it that has the letter; one no

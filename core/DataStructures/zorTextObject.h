@@ -71,6 +71,11 @@ public:
     // the character's index and its letters, one byte each, ascending.
     void setSpelledChars(std::vector<std::pair<unsigned short, std::string>> chars) { spelledChars = std::move(chars); }
     const std::vector<std::pair<unsigned short, std::string>>& getSpelledChars() const { return spelledChars; }
+    // Characters the input reads as several Unicode values (one glyph for
+    // the letters of a ligature, a shaped cluster): the character's index
+    // and each value after its first, ascending.
+    void setFurtherUnicodes(std::vector<std::pair<unsigned short, int>> values) { furtherUnicodes = std::move(values); }
+    const std::vector<std::pair<unsigned short, int>>& getFurtherUnicodes() const { return furtherUnicodes; }
     // How this run meets the run before it on its line: not judged (its
     // position alone places it), as part of the same word, or a word apart
     // though no blank stands between the two.
@@ -315,6 +320,7 @@ private:
     char* readingText;
     std::vector<unsigned short> wordBreaks;
     std::vector<std::pair<unsigned short, std::string>> spelledChars;
+    std::vector<std::pair<unsigned short, int>> furtherUnicodes;
     Seam seamBefore = SEAM_UNJUDGED;
     unsigned char joinsAside = 0;
     int showOrdinal = -1;

@@ -23,6 +23,7 @@
 #include "zorSFMethodsFactory.h"
 #include "zorStream.h"
 #include "zorString.h"
+#include "zorRightToLeft.h"
 #include "zorTextObject.h"
 #include "zorUtils.h"
 #include "zorVelmora.h"
@@ -1014,6 +1015,16 @@ bool zorDataParser::printRecord(_zorDataLine* line, std::vector<unsigned char>& 
         printed.push_back(c);
         printedAsRead.push_back(control && i >= skip ? readBlank : b);
         printedLetters.push_back(letter > 0 ? letter : c);
+    }
+    // Hebrew and Arabic are drawn from left to right in the order a reader
+    // sees them: each right-to-left stretch of the record is turned round
+    // (its numbers reading on from left to right), and the text keeps its
+    // columns as drawn. A reader of the page turns them back.
+    if (zorRightToLeft::turnedOrder(printedLetters.data(), printedLetters.size(), turnOrder)) {
+        zorRightToLeft::putInOrder(printedLetters, turnOrder);
+        zorRightToLeft::putInOrder(printed, turnOrder);
+        zorRightToLeft::putInOrder(printedAsRead, turnOrder);
+        expanded = true;
     }
     // A record of more than 65,535 printed columns is cut to what a text
     // object holds.

@@ -182,6 +182,7 @@ protected:
     long firstUnprintable;    // the record of the first of them
     std::vector<unsigned char> printed;       // the last record's printed columns
     std::vector<unsigned char> printedAsRead; // the same columns in the bytes as read
+    std::vector<size_t> turnOrder;            // the columns of a record with right-to-left letters, as drawn
     // Bytes at the start of a record that are not printed.
     int controlBytes() const { return (cc ? 1 : 0) + (trc ? 1 : 0); }
     int layoutPosition; // line printed last on the page, 0 before the first

@@ -1769,6 +1769,13 @@ void zorIPSOutputDev::showString(GfxState* state, const GooString* s, int ordina
         keepPageWords(state, text, x, y, words);
     }
     text->setSpelledChars(std::move(spelled));
+    if (!chars.moreUnicodes.empty()) {
+        std::vector<std::pair<unsigned short, int>> further;
+        for (const auto& more : chars.moreUnicodes)
+            if (more.first <= 0xFFFF)
+                further.emplace_back(static_cast<unsigned short>(more.first), static_cast<int>(more.second));
+        text->setFurtherUnicodes(std::move(further));
+    }
     // Copies: the lists keep their room for the next string.
     text->setWordBreaks(words.wordStarts);
     text->setPlacedWords(words.places);

@@ -264,6 +264,38 @@ TEST_F(ASCIIVisitorTest, LettersAreWrittenInUtf8OneCellEach)
     }
 }
 
+// A page draws right-to-left words from left to right, often a run a
+// letter (AFP output places each glyph), with marks at their letter's
+// place: each line is read in reading order, a number between the words
+// reads as written, and Latin words keep their place.
+TEST_F(ASCIIVisitorTest, RightToLeftLinesAreReadInReadingOrder)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::pair<float, std::vector<int>>> runs; // at x, 10 units a cell
+        const char* line;
+    } cases[] = {
+        {"a Hebrew word a run a letter", {{10, {0x5DD}}, {20, {0x5D5}}, {30, {0x5DC}}, {40, {0x5E9}}},
+         " \u05E9\u05DC\u05D5\u05DD"},
+        {"a number between Hebrew words",
+         {{10, {0x5DD, 0x5DC, 0x5D5, 0x5E2, 0x20, 0x31, 0x32, 0x33, 0x20, 0x5DD, 0x5D5, 0x5DC, 0x5E9}}},
+         " \u05E9\u05DC\u05D5\u05DD 123 \u05E2\u05D5\u05DC\u05DD"},
+        {"Latin before Arabic", {{10, {0x6F, 0x6B, 0x20}}, {40, {0x628}}, {50, {0x62D}}}, " ok \u062D\u0628"},
+        {"a vowel over its letter, after it", {{10, {0x628}}, {20, {0x62D}}, {20, {0x64E}}}, " \u062D\u064E\u0628"},
+        {"a vowel over its letter, before it", {{10, {0x628}}, {20, {0x64E}}, {20, {0x62D}}}, " \u062D\u064E\u0628"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<zorTextObject*> runs;
+        for (const auto& r : c.runs) {
+            const std::string shown(r.second.size(), '?');
+            runs.push_back(makeRun(r.first, 120, shown.c_str()));
+            runs.back()->setUnicodeText(r.second.data(), static_cast<int>(r.second.size()));
+        }
+        EXPECT_EQ(std::string(c.line) + "\n\n- Page 1 - \n", writePage(makePage(2040, 240, 240), runs));
+    }
+}
+
 TEST_F(ASCIIVisitorTest, RunsKeepTheirReadingDirectionAndTurnedPagesReadAsRows)
 {
     // Pages of 120 x 120 units: 12 columns and 10 rows upright, 10 columns

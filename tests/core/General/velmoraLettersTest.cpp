@@ -2,11 +2,12 @@
 // files whose TrueType fonts are only named by a Map Data Resource (FOP's
 // referenced fonts), and line data in Windows-1252, UTF-8 with and without
 // its byte-order mark, EBCDIC code pages 037, 1140, 870, 875 and 1025 and
-// ASCII-based code pages named by number, and PDF input. The program runs
+// ASCII-based code pages named by number, ligatures as characters of their
+// own, and PDF input (ligature glyphs, Arabic and Hebrew). The program runs
 // as a user runs it, from an empty folder with the installed settings;
 // pdftotext of each PDF, and of the PDF of the AFP output read back, the
 // text output and the AFP output read back as text hold every word of the
-// source text.
+// source text, right-to-left words in reading order.
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -110,19 +111,37 @@ const Source SOURCES[] = {
      "Dashes: 5 − 3, 10–12, wait—now, 555‒0199, co‐op, non‑stop, ―quote", false,
      nullptr},
     {"d1252.txt", "T1252", "CP1252", false, "", "Dash: 10–12 wait—now", false, nullptr},
+    // Hebrew and Arabic in reading order, a number between the words: drawn
+    // as a reader sees them, read back in reading order.
+    {"rtl.txt", "ASA_ASCII", "UTF-8", false, "",
+     "Hebrew: \u05E9\u05DC\u05D5\u05DD 123 \u05E2\u05D5\u05DC\u05DD Arabic: "
+     "\u0645\u0631\u062D\u0628\u0627 \u0628\u0627\u0644\u0639\u0627\u0644\u0645 end",
+     false, nullptr},
+    // Ligatures as characters of their own: each is the font's one glyph
+    // for it, and reads as its letters.
+    {"ligatures.txt", "ASA_ASCII", "UTF-8", false, "", "Ligatures: \uFB01le \uFB02ow o\uFB03ce ba\uFB04e sta\uFB00 \uFB06ar",
+     true, "Ligatures: file flow office baffle staff star"},
+    // PDF input whose ligature glyphs (FOP's, in a CID TrueType font) the
+    // text layer reads as their letters, and Hebrew with a number between
+    // its words.
+    {"fop-ligatures.pdf", nullptr, nullptr, false, "", "", true, nullptr},
     // Windows-1252's bytes without a character print as blanks.
     {"gaps.txt", "ASA_ASCII", nullptr, false, "", "Gaps: A\x81" "B\x8D" "C\x8F" "D\x90" "E\x9D" "F", false,
      "Gaps: A B C D E F"},
 };
 
-// A letter of the Hebrew or Arabic blocks (U+0590 to U+06FF, UTF-8 lead
-// bytes D6 to DB).
-bool hasRightToLeft(const std::string& text)
+// pdftotext marks right-to-left words with bidirectional controls
+// (U+202A to U+202E); the words are those between them.
+std::string withoutBidiControls(std::string text)
 {
-    for (char c : text)
-        if (static_cast<unsigned char>(c) >= 0xD6 && static_cast<unsigned char>(c) <= 0xDB)
-            return true;
-    return false;
+    for (size_t at = 0; (at = text.find("\xE2\x80", at)) != std::string::npos;) {
+        const unsigned char third = static_cast<unsigned char>(at + 2 < text.size() ? text[at + 2] : 0);
+        if (third >= 0xAA && third <= 0xAE)
+            text.replace(at, 3, " ");
+        else
+            at += 2;
+    }
+    return text;
 }
 
 std::vector<std::string> wordsOf(const std::string& text)
@@ -207,17 +226,7 @@ protected:
         const std::string first = s.reads != nullptr ? s.reads : s.firstLine;
         if (!isPdf(s))
             return s.type == nullptr ? first : "1" + first + " " + PRICE_LINE + " 1Page two";
-        // pdftotext marks right-to-left words with bidirectional controls
-        // (U+202A to U+202E); a text file holds the words alone.
-        std::string words = zpdfRun("pdftotext '" + path(s.name) + "' -");
-        for (size_t at = 0; (at = words.find("\xE2\x80", at)) != std::string::npos;) {
-            const unsigned char third = static_cast<unsigned char>(at + 2 < words.size() ? words[at + 2] : 0);
-            if (third >= 0xAA && third <= 0xAE)
-                words.replace(at, 3, " ");
-            else
-                at += 2;
-        }
-        return words;
+        return withoutBidiControls(zpdfRun("pdftotext '" + path(s.name) + "' -"));
     }
     // The input of a source, written to the folder.
     void writeInput(const Source& s)
@@ -269,7 +278,7 @@ protected:
     {
         std::ostringstream faults;
         const std::string first = s.reads != nullptr ? s.reads : s.firstLine;
-        const std::string want = isPdf(s)             ? zpdfRun("pdftotext '" + path(s.name) + "' -")
+        const std::string want = isPdf(s)             ? textWant(s)
                                  : s.type == nullptr ? first
                                                      : first + " " + PRICE_LINE + " Page two";
         std::string options = "-if:" + ini + " ";
@@ -312,11 +321,10 @@ protected:
                     fault(format, "read back as text: " + console);
                     continue;
                 }
-                // Right-to-left words are drawn, and so read back, in the
-                // order they are shown.
-                if (!hasRightToLeft(want))
-                    for (const std::string& w : missingWords(want, console))
-                        fault(format, "read back as text lacks \"" + w + "\" in:\n" + console);
+                // Right-to-left words are drawn as they are shown and read
+                // back in reading order.
+                for (const std::string& w : missingWords(want, console))
+                    fault(format, "read back as text lacks \"" + w + "\" in:\n" + console);
                 if (velmora("-q -PDF -op:" + folder + " " + resources + afp[0], &console) != 0) {
                     fault(format, "read back: " + console);
                     continue;
@@ -327,7 +335,7 @@ protected:
                 fault(format, "no PDF");
                 continue;
             }
-            const std::string text = zpdfRun("pdftotext '" + path(pdfs[0]) + "' -");
+            const std::string text = withoutBidiControls(zpdfRun("pdftotext '" + path(pdfs[0]) + "' -"));
             for (const std::string& w : missingWords(want, text))
                 fault(format, "lacks \"" + w + "\" in:\n" + text);
             if (s.type != nullptr &&
@@ -454,6 +462,7 @@ TEST_F(velmoraLettersTest, ScriptTextsKeepTheirLettersInAfpOutput)
          true},
         {"Windows-1252 bytes", "\"Range 10\\x9612 wait\\x97now\"", true, "Range 10–12 wait—now", true},
         {"Latin-1 characters", "do { use utf8; 'Plain café 10-12 a·b' }", true, "Plain café 10-12 a·b", false},
+        {"ligature characters", "do { use utf8; 'Ligature \uFB01le o\uFB03ce' }", true, "Ligature file office", true},
     };
     int n = 0;
     for (const Case& c : cases) {

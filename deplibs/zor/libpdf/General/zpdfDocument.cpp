@@ -854,6 +854,7 @@ void zpdf_close(_zpdf_doc* doc)
     _zpdf_freeAllOutlineEntries(doc->firstOutline, doc->lastOutline);
     _zpdf_freeStructElements(doc);
     zpdfFreeForm(doc);
+    zpdfFreeUnicodeStrings(doc);
     for (int c = 0; c < doc->pageChunkCount; ++c)
         std::free(doc->pageChunks[c]);
     std::free(doc->pageChunks);

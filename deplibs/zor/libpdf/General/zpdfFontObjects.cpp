@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <new>
 #include <set>
 #include <string>
 #include <vector>
@@ -284,6 +285,74 @@ void writeFontDict(_zpdf_doc* doc, const _zpdf_font* f)
     _zpdf_FillAndWriteIndirectObjectEnd(doc);
 }
 
+} // namespace
+
+struct _zpdf_unicode_strings {
+    std::vector<std::vector<int32_t>> strings;
+    std::map<std::vector<int32_t>, int32_t> values;
+};
+
+namespace {
+
+// The first value zpdf_unicodeString gives: one past the last code point.
+const int32_t FIRST_STRING_VALUE = 0x110000;
+
+// A ligature or a lam-alef that stands for several letters: its letters,
+// so that a reader searches and copies the words it joins; null for other
+// characters.
+const char32_t* lettersOfLigature(uint32_t u)
+{
+    static const char32_t* const latin[] = {U"ff", U"fi", U"fl", U"ffi", U"ffl", U"st", U"st"};
+    static const char32_t* const armenian[] = {U"\u0574\u0576", U"\u0574\u0565", U"\u0574\u056B", U"\u057E\u0576",
+                                               U"\u0574\u056D"};
+    static const char32_t* const lamAlef[] = {U"\u0644\u0622", U"\u0644\u0623", U"\u0644\u0625", U"\u0644\u0627"};
+    if (u >= 0xFB00 && u <= 0xFB06)
+        return latin[u - 0xFB00];
+    if (u >= 0xFB13 && u <= 0xFB17)
+        return armenian[u - 0xFB13];
+    if (u >= 0xFEF5 && u <= 0xFEFC)
+        return lamAlef[(u - 0xFEF5) / 2];
+    return nullptr;
+}
+
+// One code point as a ToUnicode destination writes it: UTF-16, in
+// hexadecimal, values beyond the basic plane as surrogate pairs.
+void appendUtf16Hex(std::string& out, uint32_t u)
+{
+    if (u > 0x10FFFF || (u >= 0xD800 && u <= 0xDFFF))
+        u = 0xFFFD;
+    char hex[16];
+    if (u > 0xFFFF) {
+        const uint32_t v = u - 0x10000;
+        std::snprintf(hex, sizeof hex, "%04X%04X", 0xD800 + (v >> 10), 0xDC00 + (v & 0x3FF));
+    } else {
+        std::snprintf(hex, sizeof hex, "%04X", u);
+    }
+    out += hex;
+}
+
+// What a glyph of that Unicode value reads as, in a ToUnicode
+// destination's hexadecimal: a string the document keeps, a ligature's
+// letters, or the value itself.
+std::string readingHex(const _zpdf_doc* doc, int32_t value)
+{
+    std::string hex;
+    const _zpdf_unicode_strings* kept = doc->unicodeStrings;
+    if (value >= FIRST_STRING_VALUE && kept != nullptr &&
+        static_cast<size_t>(value - FIRST_STRING_VALUE) < kept->strings.size()) {
+        for (int32_t u : kept->strings[static_cast<size_t>(value - FIRST_STRING_VALUE)])
+            appendUtf16Hex(hex, static_cast<uint32_t>(u));
+        return hex;
+    }
+    if (const char32_t* letters = lettersOfLigature(static_cast<uint32_t>(value))) {
+        for (const char32_t* l = letters; *l != 0; ++l)
+            appendUtf16Hex(hex, *l);
+        return hex;
+    }
+    appendUtf16Hex(hex, static_cast<uint32_t>(value));
+    return hex;
+}
+
 // The ToUnicode map of a font's one-byte codes: its code space is one byte,
 // ranges go at most 100 to a block, and values beyond the basic plane are
 // written as UTF-16 surrogate pairs, so every reader takes it.
@@ -308,27 +377,12 @@ void writeUnicode(_zpdf_doc* doc, const _zpdf_font* f)
         zpdf_memPuts(line, s);
         for (size_t i = start; i < start + count; ++i) {
             const int c = codes[i];
-            uint32_t u = static_cast<uint32_t>(f->unicodes[c - f->firstChar]);
-            if (u > 0x10FFFF)
-                u = 0xFFFD;
-            // A Latin ligature reads as its letters, as its maker spelled it.
-            static const char* const ligatures[] = {"ff", "fi", "fl", "ffi", "ffl", "st", "st"};
-            if (u >= 0xFB00 && u <= 0xFB06) {
-                std::string letters;
-                for (const char* l = ligatures[u - 0xFB00]; *l != '\0'; ++l) {
-                    char hex[8];
-                    std::snprintf(hex, sizeof hex, "%04X", static_cast<unsigned int>(*l));
-                    letters += hex;
-                }
-                std::snprintf(line, sizeof line, "<%02X> <%02X> <%s> \n", c, c, letters.c_str());
-            } else if (u > 0xFFFF) {
-                const uint32_t v = u - 0x10000;
-                std::snprintf(line, sizeof line, "<%02X> <%02X> <%04X%04X> \n", c, c, 0xD800 + (v >> 10),
-                              0xDC00 + (v & 0x3FF));
-            } else {
-                std::snprintf(line, sizeof line, "<%02X> <%02X> <%04X> \n", c, c, u);
-            }
+            // A ligature reads as its letters, as its maker spelled it.
+            const std::string hex = readingHex(doc, f->unicodes[c - f->firstChar]);
+            std::snprintf(line, sizeof line, "<%02X> <%02X> <", c, c);
             zpdf_memPuts(line, s);
+            zpdf_memPuts(hex.c_str(), s);
+            zpdf_memPuts("> \n", s);
         }
         zpdf_memPuts("endbfrange\n", s);
     }
@@ -363,17 +417,11 @@ void writeGlyphUnicode(_zpdf_doc* doc, const _zpdf_font* f)
         zpdf_memPuts(line, s);
         for (size_t k = start; k < start + count; ++k) {
             const int i = known[k];
-            uint32_t u = static_cast<uint32_t>(g->unicodes[i]);
-            if (u > 0x10FFFF || (u >= 0xD800 && u <= 0xDFFF))
-                u = 0xFFFD;
-            if (u > 0xFFFF) {
-                const uint32_t v = u - 0x10000;
-                std::snprintf(line, sizeof line, "<%04X> <%04X%04X>\n", g->glyphs[i], 0xD800 + (v >> 10),
-                              0xDC00 + (v & 0x3FF));
-            } else {
-                std::snprintf(line, sizeof line, "<%04X> <%04X>\n", g->glyphs[i], u);
-            }
+            const std::string hex = readingHex(doc, g->unicodes[i]);
+            std::snprintf(line, sizeof line, "<%04X> <", g->glyphs[i]);
             zpdf_memPuts(line, s);
+            zpdf_memPuts(hex.c_str(), s);
+            zpdf_memPuts(">\n", s);
         }
         zpdf_memPuts("endbfchar\n", s);
     }
@@ -1262,4 +1310,39 @@ void zpdfWritePageFonts(_zpdf_doc* doc, const _zpdf_page_info* info)
         if (n->index >= 0 && n->index < doc->fontCount)
             zpdfPrintf(doc, "/%s %d 0 R\n", doc->fonts[n->index].resourceName, doc->fonts[n->index].objectNumber);
     _zpdf_pdfWrite(doc, ">>\n");
+}
+
+int32_t zpdf_unicodeString(_zpdf_doc* doc, const int32_t* values, int count)
+{
+    if (doc == nullptr || values == nullptr || count <= 0)
+        return -1;
+    if (count == 1)
+        return values[0];
+    // A glyph stands for a few letters: a longer string is no reading of one.
+    const int MAX_LETTERS = 32;
+    if (count > MAX_LETTERS)
+        return values[0];
+    try {
+        if (doc->unicodeStrings == nullptr)
+            doc->unicodeStrings = new _zpdf_unicode_strings;
+        _zpdf_unicode_strings* kept = doc->unicodeStrings;
+        std::vector<int32_t> string(values, values + count);
+        auto known = kept->values.find(string);
+        if (known != kept->values.end())
+            return known->second;
+        if (kept->strings.size() >= static_cast<size_t>(INT32_MAX - FIRST_STRING_VALUE))
+            return values[0];
+        const int32_t value = FIRST_STRING_VALUE + static_cast<int32_t>(kept->strings.size());
+        kept->strings.push_back(string);
+        kept->values.emplace(std::move(string), value);
+        return value;
+    } catch (const std::bad_alloc&) {
+        return values[0];
+    }
+}
+
+void zpdfFreeUnicodeStrings(_zpdf_doc* doc)
+{
+    delete doc->unicodeStrings;
+    doc->unicodeStrings = nullptr;
 }

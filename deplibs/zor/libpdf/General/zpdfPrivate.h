@@ -118,6 +118,8 @@ void zpdfCopyField(char* field, size_t size, const char* text);
 // Frees the fonts, their descriptors, the external-font records and the
 // encoding dictionaries of a document.
 void zpdfFreeFonts(_zpdf_doc* doc);
+/* Frees the strings of zpdf_unicodeString. */
+void zpdfFreeUnicodeStrings(_zpdf_doc* doc);
 // The font in force, or null.
 _zpdf_font* zpdfCurrentFont(_zpdf_doc* doc);
 // A code WinAnsiEncoding leaves without a character (controls, 127, 129,

@@ -776,6 +776,7 @@ typedef struct _zpdf_doc {
     struct _zpdf_outline* lastOutline;
     struct _zpdf_struct_tree_root* pStructTreeRoot; /* null until an element is tagged */
     struct _zpdf_acroform* acroform;       /* the interactive form; null until a field is added */
+    struct _zpdf_unicode_strings* unicodeStrings; /* strings glyphs read as (zpdf_unicodeString) */
 } _zpdf_doc;
 
 /* -------------------------------------------------------------- lifecycle */
@@ -953,6 +954,13 @@ int zpdf_setCIDFontUsingStream(_zpdf_doc* doc, const char* fontName, const char*
  * written as its descriptor's CharSet: PDF/A-1 asks it of a subset.
  * 0 set, -1 no such program. */
 int zpdf_setFontCharSet(_zpdf_doc* doc, const char* programName, const char* charSet);
+/* A glyph that reads as several Unicode values (a ligature's letters, a
+ * cluster a font shapes into one glyph): the value to give among a font's
+ * Unicode values in its place, above U+10FFFF; its ToUnicode map then
+ * gives the glyph the whole string. The document keeps the string; the
+ * same string gives the same value. A single value is given back as it
+ * is; -1 for none or a failure. */
+int32_t zpdf_unicodeString(_zpdf_doc* doc, const int32_t* values, int count);
 /* A Type 3 font of glyph procedures (type must be 3); writes Tf. */
 int zpdf_setFontUsingType3Stream(_zpdf_doc* doc, int type, const char* fontName,
                                  const char* glyphSetName, const char* encoding, int firstChar,

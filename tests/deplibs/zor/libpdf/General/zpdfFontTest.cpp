@@ -748,8 +748,13 @@ TEST_F(zpdfFontFiles, GlyphFontShowsTextByGlyphIds)
     for (uint16_t g : first)
         expected += glyphs[g].first * 20 / 1000.0f;
     EXPECT_FLOAT_EQ(expected, zpdf_stringWidth(doc, one.data(), static_cast<int64_t>(one.size())));
-    // More glyphs later: the same font with longer lists.
-    const std::vector<uint16_t> second = {glyphOf(0x3A9), glyphOf(0x141)};
+    // More glyphs later: the same font with longer lists. A ligature
+    // glyph reads as its letters, by its own value or by the string the
+    // document keeps for it.
+    const std::vector<uint16_t> second = {glyphOf(0x3A9), glyphOf(0x141), glyphOf(0xFB03), glyphOf(0xFB01)};
+    const int32_t fi[] = {'f', 'i'};
+    glyphs[second[3]].second = zpdf_unicodeString(doc, fi, 2);
+    EXPECT_EQ(glyphs[second[3]].second, zpdf_unicodeString(doc, fi, 2));
     ASSERT_EQ(0, set(doc, "DejaVu-Identity"));
     const std::string two = bytesOf(second);
     zpdf_rawText(doc, two.data(), static_cast<int64_t>(two.size()), 72, 650, 0);
@@ -769,7 +774,7 @@ TEST_F(zpdfFontFiles, GlyphFontShowsTextByGlyphIds)
     const std::string fonts = tool(doc, "pdffonts");
     // Each embeds the glyphs it shows, a subset by its tag.
     EXPECT_EQ(2u, count(fonts, "CID TrueType      Identity-H       yes yes yes")) << fonts;
-    EXPECT_EQ("Жж→\nΩŁ\nЖж→", zpdfRun("pdftotext -q -raw " + path("out.pdf") + " - | head -3 | sed -z 's/\\n$//'"));
+    EXPECT_EQ("Жж→\nΩŁffifi\nЖж→", zpdfRun("pdftotext -q -raw " + path("out.pdf") + " - | head -3 | sed -z 's/\\n$//'"));
     zpdf_close(doc);
     FT_Done_Face(face);
     FT_Done_FreeType(lib);
