@@ -130,16 +130,38 @@ Object fontDictOf(XRef* xref, GfxFont* font, Dict* given)
     return xref->fetch(*id);
 }
 
-// Whether the widths above 0 among those given differ by more than a
-// hundredth.
-bool widthsDiffer(const std::vector<double>& widths)
+// Whether the widths above 0 of a font's Widths array (or, for a CID font,
+// its descendant's W array: "c [w1 w2 ...]" and "first last w" entries)
+// differ by more than a hundredth. Entries past the first 65,536 are not
+// looked at.
+bool widthsDiffer(const Object& widths, bool cid)
 {
     double low = 0, high = 0;
-    for (double w : widths)
-        if (w > 0) {
-            low = high == 0 ? w : std::min(low, w);
-            high = std::max(high, w);
+    int looked = 0;
+    auto take = [&](const Object& w) {
+        if (!w.isNum() || w.getNum() <= 0)
+            return;
+        low = high == 0 ? w.getNum() : std::min(low, w.getNum());
+        high = std::max(high, w.getNum());
+    };
+    const int n = widths.arrayGetLength();
+    for (int i = 0; i < n && looked < 65536; ++i, ++looked) {
+        if (!cid) {
+            take(widths.arrayGet(i));
+            continue;
         }
+        Object next = i + 1 < n ? widths.arrayGet(i + 1) : Object(objNull);
+        if (next.isArray()) {
+            for (int j = 0; j < next.arrayGetLength() && looked < 65536; ++j, ++looked)
+                take(next.arrayGet(j));
+            i += 1;
+        } else if (i + 2 < n) {
+            take(widths.arrayGet(i + 2));
+            i += 2;
+        } else {
+            break;
+        }
+    }
     return high > 0 && high - low > high / 100;
 }
 
@@ -158,28 +180,15 @@ bool xpdf_readFontFlags(XRef* xref, GfxFont* font, zorPDFFontFlags& out, Dict* f
         Object descendants = dict.dictLookup("DescendantFonts");
         if (descendants.isArray() && descendants.arrayGetLength() > 0) {
             Object descendant = descendants.arrayGet(0);
-            out.widthArrayExists = descendant.isDict() && descendant.dictLookup("W").isArray();
-        }
-        zorCIDWidths cid;
-        if (out.widthArrayExists && xpdf_readCIDWidths(xref, font, cid, fontDict)) {
-            std::vector<double> widths;
-            for (const zorCIDWidthExcept& e : cid.exceptions)
-                widths.push_back(e.width);
-            out.widthsVary = widthsDiffer(widths);
+            Object widths = descendant.isDict() ? descendant.dictLookup("W") : Object(objNull);
+            out.widthArrayExists = widths.isArray();
+            out.widthsVary = out.widthArrayExists && widthsDiffer(widths, true);
         }
         return true;
     }
     Object widths = dict.dictLookup("Widths");
     out.widthArrayExists = widths.isArray();
-    if (out.widthArrayExists) {
-        std::vector<double> listed;
-        for (int i = 0; i < widths.arrayGetLength() && i < 256; ++i) {
-            Object w = widths.arrayGet(i);
-            if (w.isNum())
-                listed.push_back(w.getNum());
-        }
-        out.widthsVary = widthsDiffer(listed);
-    }
+    out.widthsVary = out.widthArrayExists && widthsDiffer(widths, false);
 
     const char* base = nullptr;
     Object encoding = dict.dictLookup("Encoding");
