@@ -130,41 +130,6 @@ Object fontDictOf(XRef* xref, GfxFont* font, Dict* given)
     return xref->fetch(*id);
 }
 
-// Whether the widths above 0 of a font's Widths array (or, for a CID font,
-// its descendant's W array: "c [w1 w2 ...]" and "first last w" entries)
-// differ by more than a hundredth. Entries past the first 65,536 are not
-// looked at.
-bool widthsDiffer(const Object& widths, bool cid)
-{
-    double low = 0, high = 0;
-    int looked = 0;
-    auto take = [&](const Object& w) {
-        if (!w.isNum() || w.getNum() <= 0)
-            return;
-        low = high == 0 ? w.getNum() : std::min(low, w.getNum());
-        high = std::max(high, w.getNum());
-    };
-    const int n = widths.arrayGetLength();
-    for (int i = 0; i < n && looked < 65536; ++i, ++looked) {
-        if (!cid) {
-            take(widths.arrayGet(i));
-            continue;
-        }
-        Object next = i + 1 < n ? widths.arrayGet(i + 1) : Object(objNull);
-        if (next.isArray()) {
-            for (int j = 0; j < next.arrayGetLength() && looked < 65536; ++j, ++looked)
-                take(next.arrayGet(j));
-            i += 1;
-        } else if (i + 2 < n) {
-            take(widths.arrayGet(i + 2));
-            i += 2;
-        } else {
-            break;
-        }
-    }
-    return high > 0 && high - low > high / 100;
-}
-
 } // namespace
 
 bool xpdf_readFontFlags(XRef* xref, GfxFont* font, zorPDFFontFlags& out, Dict* fontDict)
@@ -180,15 +145,11 @@ bool xpdf_readFontFlags(XRef* xref, GfxFont* font, zorPDFFontFlags& out, Dict* f
         Object descendants = dict.dictLookup("DescendantFonts");
         if (descendants.isArray() && descendants.arrayGetLength() > 0) {
             Object descendant = descendants.arrayGet(0);
-            Object widths = descendant.isDict() ? descendant.dictLookup("W") : Object(objNull);
-            out.widthArrayExists = widths.isArray();
-            out.widthsVary = out.widthArrayExists && widthsDiffer(widths, true);
+            out.widthArrayExists = descendant.isDict() && descendant.dictLookup("W").isArray();
         }
         return true;
     }
-    Object widths = dict.dictLookup("Widths");
-    out.widthArrayExists = widths.isArray();
-    out.widthsVary = out.widthArrayExists && widthsDiffer(widths, false);
+    out.widthArrayExists = dict.dictLookup("Widths").isArray();
 
     const char* base = nullptr;
     Object encoding = dict.dictLookup("Encoding");
