@@ -514,3 +514,75 @@ TEST(CostBombTest, APictureCostsRasterOutputThePelsItIsDrawnWith)
         }
     }
 }
+
+namespace
+{
+// A stream object of data with its filter given: unknown, or Flate cut
+// short or with a broken checksum.
+std::string brokenStream(const std::string& data, const std::string& how, const std::string& entries)
+{
+    if (how == "unknown filter")
+        return "<< /Length " + std::to_string(data.size()) + " /Filter /Junk " + entries + ">>\nstream\n" + data +
+               "\nendstream";
+    uLongf size = compressBound(data.size());
+    std::string packed(size, '\0');
+    compress(reinterpret_cast<Bytef*>(&packed[0]), &size, reinterpret_cast<const Bytef*>(data.data()), data.size());
+    packed.resize(size);
+    if (how == "cut short")
+        packed.resize(packed.size() / 2);
+    else
+        packed.back() ^= 0x5A;
+    return "<< /Length " + std::to_string(packed.size()) + " /Filter /FlateDecode " + entries + ">>\nstream\n" +
+           packed + "\nendstream";
+}
+} // namespace
+
+// A content stream or a picture whose bytes cannot be decoded is named with
+// a numbered warning once, in text and PDF output alike, and the rest of the
+// page is converted: a blank page or a lost picture never passes unsaid.
+TEST(CostBombTest, StreamsThatCannotBeDecodedAreNamedAndTheRestKept)
+{
+    struct Case {
+        const char* how;
+        const char* reason;
+    };
+    const Case cases[] = {{"unknown filter", "(unknown filter Junk)"},
+                          {"cut short", "(FlateDecode data cut short)"},
+                          {"bad checksum", "(damaged FlateDecode data: incorrect data check)"}};
+    const std::string kept = "BT /F1 12 Tf 72 700 Td (Kept words.) Tj ET q 100 0 0 100 72 500 cm /X1 Do Q";
+    const std::string lost = "BT /F1 12 Tf 72 600 Td (Lost words.) Tj ET";
+    const std::string picture(64 * 64, '\x80');
+    const std::string goodPicture = "<< /Type /XObject /Subtype /Image /Width 64 /Height 64 /ColorSpace /DeviceGray "
+                                    "/BitsPerComponent 8 /Length 4096 >>\nstream\n" +
+                                    picture + "\nendstream";
+    for (const Case& c : cases)
+        for (const std::string kind : {"content stream", "picture"}) {
+            SCOPED_TRACE(std::string(c.how) + " in a " + kind);
+            const bool content = kind == "content stream";
+            const std::string page = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents [4 0 R 6 0 R] "
+                                     "/Resources << /Font << /F1 5 0 R >> /XObject << /X1 7 0 R >> >> >>";
+            const std::string imageEntries = "/Type /XObject /Subtype /Image /Width 64 /Height 64 "
+                                             "/ColorSpace /DeviceGray /BitsPerComponent 8 ";
+            Scratch scratch;
+            scratch.write("broken.pdf",
+                          vmrPdfFile({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                                      page, "<< /Length " + std::to_string(kept.size()) + " >>\nstream\n" + kept +
+                                                "\nendstream",
+                                      "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+                                      content ? brokenStream(lost, c.how, "")
+                                              : "<< /Length 0 >>\nstream\n\nendstream",
+                                      content ? goodPicture : brokenStream(picture, c.how, imageEntries)}));
+            const std::string warning = "W039: A " + kind + " of page 1 of ";
+            Outcome text = run(scratch, "-ASCII -so broken.pdf");
+            expectBounded(text);
+            EXPECT_THAT(text.out, HasSubstr("Kept words."));
+            EXPECT_THAT(text.err, HasSubstr(warning));
+            EXPECT_THAT(text.err, HasSubstr(std::string(c.reason) + ": it is converted as far as it decodes."));
+            EXPECT_THAT(text.err, Not(HasSubstr(std::string("W039: A ") + (content ? "picture" : "content stream"))));
+            mkdir(scratch.file("out").c_str(), 0755);
+            Outcome pdf = run(scratch, "-PDF -op:out broken.pdf");
+            expectBounded(pdf);
+            EXPECT_THAT(wordsOf(scratch.file("out/broken.pdf")), HasSubstr("Kept words."));
+            EXPECT_THAT(pdf.err, HasSubstr(warning));
+        }
+}
