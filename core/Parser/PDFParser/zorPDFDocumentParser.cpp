@@ -8,11 +8,8 @@
 #include <string>
 #include <vector>
 #include <strings.h>
-#include <zlib.h>
 
 #include <poppler/Catalog.h>
-#include <poppler/Dict.h>
-#include <poppler/Page.h>
 #include <poppler/GlobalParams.h>
 #include <poppler/PDFDoc.h>
 #include <poppler/Stream.h>
@@ -859,7 +856,6 @@ zorPDFPage* zorPDFDocumentParser::parsePage(long pageNumber)
         struct Flush {
             ~Flush() { flushRepeatedWarnings(); }
         } flush;
-        warnUndecodableStreams(pageNumber);
         page.reset(pageParser->parse(pageNumber));
     }
     if (bErrorTriggered)
@@ -869,120 +865,6 @@ zorPDFPage* zorPDFDocumentParser::parsePage(long pageNumber)
     if (zorPDFInflatedStreams* streams = inflatedStreamsOf(pdfDocument))
         streams->endPage();
     return page.release();
-}
-
-namespace {
-
-// Why the bytes of a stream cannot be decoded, or empty where they can.
-// A filter of no known name gives no bytes; FlateDecode data, the filter
-// applied first, must inflate to its end with a sound checksum (its stored
-// bytes, where they are not encrypted).
-std::string undecodableReason(Stream* stream, bool encrypted)
-{
-    static const char* const KNOWN[] = {"FlateDecode",   "Fl",        "LZWDecode",       "LZW",        "ASCIIHexDecode",
-                                        "AHx",           "ASCII85Decode", "A85",         "RunLengthDecode", "RL",
-                                        "CCITTFaxDecode", "CCF",       "DCTDecode",       "DCT",        "JBIG2Decode",
-                                        "JPXDecode",     "Crypt"};
-    Dict* dict = stream != nullptr ? stream->getDict() : nullptr;
-    if (dict == nullptr)
-        return {};
-    Object filter = dict->lookup("Filter");
-    if (filter.isNull())
-        filter = dict->lookup("F");
-    std::vector<std::string> names;
-    if (filter.isName())
-        names.emplace_back(filter.getName());
-    else if (filter.isArray())
-        for (int i = 0; i < filter.arrayGetLength(); ++i) {
-            Object name = filter.arrayGet(i);
-            names.emplace_back(name.isName() ? name.getName() : "?");
-        }
-    for (const std::string& name : names) {
-        bool known = false;
-        for (const char* each : KNOWN)
-            known = known || name == each;
-        if (!known)
-            return "unknown filter " + name;
-    }
-    if (encrypted || names.empty() || (names.front() != "FlateDecode" && names.front() != "Fl"))
-        return {};
-    // The stored bytes are inflated into a small scratch buffer and let go:
-    // only whether they end whole is kept.
-    Stream* raw = stream->getBaseStream();
-    if (raw == nullptr)
-        return {};
-    raw->reset();
-    z_stream zs{};
-    if (inflateInit(&zs) != Z_OK)
-        return {};
-    unsigned char in[16384];
-    unsigned char out[65536];
-    int status = Z_OK;
-    while (status == Z_OK) {
-        if (zs.avail_in == 0) {
-            const int got = raw->doGetChars(sizeof in, in);
-            if (got <= 0)
-                break;
-            zs.next_in = in;
-            zs.avail_in = static_cast<uInt>(got);
-        }
-        zs.next_out = out;
-        zs.avail_out = sizeof out;
-        status = inflate(&zs, Z_NO_FLUSH);
-        if (status == Z_BUF_ERROR && zs.avail_in == 0)
-            status = Z_OK;
-    }
-    inflateEnd(&zs);
-    raw->close();
-    if (status == Z_STREAM_END)
-        return {};
-    if (status == Z_OK)
-        return "FlateDecode data cut short";
-    return std::string("damaged FlateDecode data") + (zs.msg != nullptr ? std::string(": ") + zs.msg : std::string());
-}
-
-} // namespace
-
-// A page's content streams and pictures that cannot be decoded are drawn as
-// far as they decode, each kind of a page named once with a warning: a
-// blank page or a missing picture never passes for a sound one.
-void zorPDFDocumentParser::warnUndecodableStreams(long pageNumber)
-{
-    Page* page = pdfDocument != nullptr ? pdfDocument->getPage(static_cast<int>(pageNumber)) : nullptr;
-    if (page == nullptr || pdfDocument->getXRef() == nullptr)
-        return;
-    const char* file = getFileName() != nullptr ? getFileName() : "";
-    const bool encrypted = pdfDocument->getXRef()->isEncrypted();
-    std::string contentReason, pictureReason;
-    auto check = [&](const Object& stream, std::string& reason) {
-        if (reason.empty() && stream.isStream())
-            reason = undecodableReason(stream.getStream(), encrypted);
-    };
-    Object contents = page->getContents();
-    if (contents.isArray())
-        for (int i = 0; i < contents.arrayGetLength(); ++i)
-            check(contents.arrayGet(i), contentReason);
-    else
-        check(contents, contentReason);
-    Dict* resources = page->getResourceDict();
-    Object xobjects = resources != nullptr ? resources->lookup("XObject") : Object();
-    if (xobjects.isDict())
-        for (int i = 0; i < xobjects.dictGetLength(); ++i) {
-            Object xobject = xobjects.dictGetVal(i);
-            if (!xobject.isStream())
-                continue;
-            Object subtype = xobject.streamGetDict()->lookup("Subtype");
-            if (subtype.isName("Image"))
-                check(xobject, pictureReason);
-            else if (subtype.isName("Form"))
-                check(xobject, contentReason);
-        }
-    if (!contentReason.empty())
-        delete new zorException(__FILE__, __LINE__, zorException::TYPE_WARNING, 39, zorException::SEVERITY_WARNING,
-                                true, "content stream", pageNumber, file, contentReason.c_str());
-    if (!pictureReason.empty())
-        delete new zorException(__FILE__, __LINE__, zorException::TYPE_WARNING, 39, zorException::SEVERITY_WARNING,
-                                true, "picture", pageNumber, file, pictureReason.c_str());
 }
 
 void zorPDFDocumentParser::releaseWrittenPages(long pageNumber)

@@ -144,8 +144,6 @@ private:
     // read: the engine lets go of the pages before the last one, so a long
     // input reads in flat memory.
     void releaseWrittenPages(long pageNumber);
-    // Names the page's content streams and pictures that cannot be decoded.
-    void warnUndecodableStreams(long pageNumber);
 
     bool initialized;
     long currentPageNumber;
