@@ -513,13 +513,35 @@ std::unique_ptr<zorImageObject> imageObjectOf(const ImageSettings& s, unsigned c
 // warning that says so: the rest of the page is converted (an exception
 // through the engine's page drawing would leave its state behind), and the
 // run never ends as if nothing were lost, nor with an error it went past.
+void pictureLeftOut(const std::string& reason, int width, int height)
+{
+    delete new zorException(__FILE__, __LINE__, zorException::TYPE_WARNING, 29, zorException::SEVERITY_WARNING, true,
+                            width, height, reason.c_str());
+}
+
 void pictureLeftOut(zorImgException* e, int width, int height)
 {
     const char* message = e->getExceptionMessage();
     const std::string text = message != nullptr ? message : "";
     delete e;
-    delete new zorException(__FILE__, __LINE__, zorException::TYPE_WARNING, 29, zorException::SEVERITY_WARNING, true,
-                            width, height, text.c_str());
+    pictureLeftOut(text, width, height);
+}
+
+// Why a bitmap of the bytes cannot be made within the memory the whole
+// conversion may hold (ConversionMemoryMB, 0 for no limit); empty when it
+// can. Such a bitmap would end the run once its rows were read, however
+// little data the picture has: it is refused before any row is read.
+std::string overConversionMemory(uint64_t bytes)
+{
+    zorIni* ini = settings();
+    const long limit = ini != nullptr ? ini->getConversionMemoryMB() : 0;
+    const uint64_t mb = uint64_t(1) << 20;
+    if (limit <= 0 || bytes <= static_cast<uint64_t>(limit) * mb)
+        return std::string();
+    char text[160];
+    std::snprintf(text, sizeof text, "%llu MB, over the %ld MB the conversion may hold",
+                  static_cast<unsigned long long>((bytes + mb - 1) / mb), limit);
+    return text;
 }
 
 // The device bitmap's header and table over a zeroed block of the given
@@ -534,6 +556,11 @@ std::unique_ptr<unsigned char[]> newDib(int width, int height, int samples, int 
         zorImgDIBUtils::requireDIBSize(*total, where);
     } catch (zorImgException* e) {
         pictureLeftOut(e, width, height);
+        return nullptr;
+    }
+    const std::string over = overConversionMemory(*total);
+    if (!over.empty()) {
+        pictureLeftOut(over, width, height);
         return nullptr;
     }
     std::unique_ptr<unsigned char[]> dib(new (std::nothrow) unsigned char[*total]());
@@ -701,7 +728,9 @@ void zorIPSOutputDev::drawImage(GfxState* state, Object* ref, Stream* str, int w
     const bool forced = ini != nullptr && ini->isAFPOutputForcePDFImageAsPSEG();
     if (pdfInfo())
         logImage(state, ref, str, width, height, colorMap, maskColors, inverted, false, inlineImg, false);
-    if (inlineImg && !forced)
+    if (!writesPictures())
+        addImageAsInlineToPage(createUnreadImageObject(state, str, width, height, false), state);
+    else if (inlineImg && !forced)
         createAndAddImage(state, ref, str, width, height, colorMap, maskColors, inverted, false);
     else
         createAndAddGlobalImage(state, ref, str, width, height, colorMap, maskColors, inverted, false);
@@ -720,7 +749,9 @@ void zorIPSOutputDev::drawImageMask(GfxState* state, Object* ref, Stream* str, i
     const bool forced = ini != nullptr && ini->isAFPOutputForcePDFImageAsPSEG();
     if (pdfInfo())
         logImage(state, ref, str, width, height, nullptr, nullptr, invert, true, inlineImg, false);
-    if (!inlineImg || forced)
+    if (!writesPictures())
+        addImageAsInlineToPage(createUnreadImageObject(state, str, width, height, true), state);
+    else if (!inlineImg || forced)
         createAndAddGlobalImage(state, ref, str, width, height, nullptr, nullptr, invert, true);
     else
         createAndAddImage(state, ref, str, width, height, nullptr, nullptr, invert, true);
@@ -749,6 +780,28 @@ void zorIPSOutputDev::drawMaskedImage(GfxState* state, Object* ref, Stream* str,
 }
 
 // ================================================================ placement
+
+bool zorIPSOutputDev::writesPictures()
+{
+    zorIni* ini = settings();
+    return ini == nullptr || ini->getOutputFormat() != zorIni::OUT_ASCII;
+}
+
+zorImageObject* zorIPSOutputDev::createUnreadImageObject(GfxState* state, Stream* str, int width, int height,
+                                                         bool isMask)
+{
+    if (state == nullptr || str == nullptr || str->getDict() == nullptr || width <= 0 || height <= 0)
+        return nullptr;
+    zorIni* ini = settings();
+    const Drawn drawn = drawnOf(this, page, state, str, ini == nullptr || ini->getOPFileCreationMode() != 5, redrawName);
+    const ImageSettings unread{drawn.name,       drawn.flip,   drawn.angle, drawn.presentationWidth,
+                               drawn.presentationHeight, drawn.resolution, width, height, 1, drawn.colourSpace,
+                               drawn.colour,     0,            isMask,      false};
+    std::unique_ptr<zorImageObject> image = imageObjectOf(unread, nullptr, 0);
+    if (!drawn.filter.empty())
+        image->setInputCompression(drawn.filter.c_str());
+    return image.release();
+}
 
 std::string zorIPSOutputDev::imagePoolKey(Object* ref)
 {
@@ -1113,11 +1166,21 @@ zorImageObject* zorIPSOutputDev::createImageObject(GfxState* state, Object* ref,
             source->reset();
             const int pad = depth == 1 ? (width % 8 != 0 ? 8 - width % 8 : 0) : (width & 1 ? 4 : 0);
             const unsigned char padMask = static_cast<unsigned char>(0xFF << pad);
+            // Once the data end every byte left reads as 255: the rest is
+            // filled, not read byte by byte (a mask may declare far more
+            // rows than its data hold).
+            const unsigned char ended = invertBytes ? 0 : 255;
+            bool atEnd = false;
             for (int row = 0; row < height; ++row) {
                 unsigned char* out = pixels + row * rowBytes;
                 for (int64_t i = 0; i < rowBytes; ++i) {
-                    const int c = source->getChar();
-                    const unsigned char byte = static_cast<unsigned char>(c == EOF ? 255 : c);
+                    const int c = atEnd ? EOF : source->getChar();
+                    if (c == EOF) {
+                        atEnd = true;
+                        std::memset(out + i, ended, static_cast<size_t>(rowBytes - i));
+                        break;
+                    }
+                    const unsigned char byte = static_cast<unsigned char>(c);
                     out[i] = invertBytes ? static_cast<unsigned char>(~byte) : byte;
                 }
                 // Pad bits are white (index 0), exchanged tables too.
@@ -1398,6 +1461,10 @@ void zorIPSOutputDev::drawSoftMaskedImage(GfxState* state, Object* ref, Stream* 
     if (pdfInfo()) {
         logImage(state, ref, str, width, height, colorMap, nullptr, inverted, false, false, false);
         logSoftMaskImage(state, str, maskStr, maskWidth, maskHeight, maskColorMap);
+    }
+    if (!writesPictures()) {
+        addImageAsInlineToPage(createUnreadImageObject(state, str, width, height, false), state);
+        return;
     }
     zorIni* ini = settings();
     if (ini == nullptr || !ini->isAFPOutputForcePDFImageAsPSEG()) {
