@@ -356,8 +356,9 @@ private:
 
     // ---- Images
     // Whether the run's output writes pictures: every output but text,
-    // which reads letters only. A picture it does not write is placed
-    // where the page draws it without its data being read.
+    // which reads letters only, unless a user script is handed the pages.
+    // A picture that is not written is placed where the page draws it
+    // without its data being read.
     bool writesPictures();
     // The image object of a picture whose data are not read: its name,
     // place, turn and size as drawn now, no pixels; null when there is

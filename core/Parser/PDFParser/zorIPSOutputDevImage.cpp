@@ -783,8 +783,10 @@ void zorIPSOutputDev::drawMaskedImage(GfxState* state, Object* ref, Stream* str,
 
 bool zorIPSOutputDev::writesPictures()
 {
+    // A user script is handed the pages' pictures and may read or write
+    // them whatever the output.
     zorIni* ini = settings();
-    return ini == nullptr || ini->getOutputFormat() != zorIni::OUT_ASCII;
+    return ini == nullptr || ini->getOutputFormat() != zorIni::OUT_ASCII || sfMethodsFactory != nullptr;
 }
 
 zorImageObject* zorIPSOutputDev::createUnreadImageObject(GfxState* state, Stream* str, int width, int height,
