@@ -207,6 +207,113 @@ private:
     int summed = 0;
 };
 
+// A mask's rows, read one at a time, as the rows of its blocks of pels: a
+// block's pel is painted (bit 1) where at least half of the block's pels
+// are. The mask is never held whole; data that end early leave every pel
+// after them as the missing bytes give it (255 each) without reading on.
+class MaskBlocks {
+public:
+    // invert: the data's 0 bits are the painted ones. rows: the bitmap's
+    // rows of blocks (zeroed), rowBytes apart.
+    MaskBlocks(PelBlock block, int width, int height, bool invert, unsigned char* rows, int64_t rowBytes)
+        : block(block), width(width), height(height), invert(invert), rows(rows), rowBytes(rowBytes),
+          blocksAcross((width + block.across - 1) / block.across), counts(static_cast<size_t>(blocksAcross), 0)
+    {
+    }
+    void read(Stream* source)
+    {
+        const size_t bytes = static_cast<size_t>((static_cast<int64_t>(width) + 7) / 8);
+        std::vector<unsigned char> line(bytes);
+        for (int row = 0; row < height; ++row) {
+            const size_t got = readRow(source, line.data(), bytes);
+            if (got < bytes) {
+                // The data end: the rest of the mask is all painted or none.
+                std::memset(line.data() + got, 0xFF, bytes - got);
+                add(line.data(), bytes);
+                endRest(row, !invert);
+                return;
+            }
+            add(line.data(), bytes);
+            if ((row + 1) % block.down == 0 || row == height - 1)
+                endBlockRow(row / block.down);
+        }
+    }
+
+private:
+    static size_t readRow(Stream* source, unsigned char* to, size_t bytes)
+    {
+        size_t n = 0;
+        for (; n < bytes; ++n) {
+            const int c = source->getChar();
+            if (c == EOF)
+                break;
+            to[n] = static_cast<unsigned char>(c);
+        }
+        return n;
+    }
+    // Counts the painted pels of a row of the data.
+    void add(const unsigned char* line, size_t bytes)
+    {
+        for (size_t i = 0; i < bytes; ++i) {
+            const unsigned char painted = invert ? static_cast<unsigned char>(~line[i]) : line[i];
+            if (painted == 0)
+                continue;
+            const int x = static_cast<int>(i * 8);
+            const int last = std::min(x + 7, width - 1);
+            if (x / block.across == last / block.across && last == x + 7) {
+                counts[static_cast<size_t>(x / block.across)] += static_cast<uint32_t>(__builtin_popcount(painted));
+                continue;
+            }
+            for (int b = 0; x + b <= last; ++b)
+                if ((painted & (0x80 >> b)) != 0)
+                    ++counts[static_cast<size_t>((x + b) / block.across)];
+        }
+    }
+    // The pels of a block row's block column.
+    uint32_t pelsOf(int blockRow, int column) const
+    {
+        const int down = std::min(block.down, height - blockRow * block.down);
+        const int across = std::min(block.across, width - column * block.across);
+        return static_cast<uint32_t>(down) * static_cast<uint32_t>(across);
+    }
+    void endBlockRow(int blockRow)
+    {
+        unsigned char* out = rows + blockRow * rowBytes;
+        for (int column = 0; column < blocksAcross; ++column)
+            if (counts[static_cast<size_t>(column)] != 0 && 2 * counts[static_cast<size_t>(column)] >= pelsOf(blockRow, column))
+                out[column / 8] |= static_cast<unsigned char>(0x80 >> (column % 8));
+        std::fill(counts.begin(), counts.end(), 0u);
+    }
+    // The data ended in row: every later pel is painted (or none is).
+    void endRest(int row, bool painted)
+    {
+        const int blockRow = row / block.down;
+        if (painted) {
+            const int rowsLeft = std::min(height, (blockRow + 1) * block.down) - row - 1;
+            for (int column = 0; column < blocksAcross; ++column)
+                counts[static_cast<size_t>(column)] +=
+                    static_cast<uint32_t>(rowsLeft) * static_cast<uint32_t>(std::min(block.across, width - column * block.across));
+        }
+        endBlockRow(blockRow);
+        if (!painted)
+            return;
+        const int blockRows = (height + block.down - 1) / block.down;
+        for (int r = blockRow + 1; r < blockRows; ++r) {
+            unsigned char* out = rows + r * rowBytes;
+            for (int column = 0; column < blocksAcross; ++column)
+                out[column / 8] |= static_cast<unsigned char>(0x80 >> (column % 8));
+        }
+    }
+
+    PelBlock block;
+    int width, height;
+    bool invert;
+    unsigned char* rows;
+    int64_t rowBytes;
+    int blocksAcross;
+    std::vector<uint32_t> counts;
+};
+
 // Angle and flip of an image drawn with the current matrix.
 void orientation(const double* m, int* angle, int* flip)
 {
@@ -837,7 +944,7 @@ void zorIPSOutputDev::createAndAddGlobalImage(GfxState* state, Object* ref, Stre
     std::string key = imagePoolKey(ref);
     // A picture decoded in blocks for raster output serves the drawings of
     // its size; a larger drawing decodes it again with the pels it needs.
-    const PelBlock block = isMask || maskColors != nullptr ? PelBlock() : pelBlockOf(settings(), page, state, width, height);
+    const PelBlock block = maskColors != nullptr ? PelBlock() : pelBlockOf(settings(), page, state, width, height);
     if (block.reduces())
         key += "B" + std::to_string(block.across) + "x" + std::to_string(block.down);
     zorGlobalRes* pool = zorGlobalDSPool::getSingleton()->getGlobalRes();
@@ -1113,7 +1220,10 @@ zorImageObject* zorIPSOutputDev::createImageObject(GfxState* state, Object* ref,
                           (layout == Layout::RGB24 || layout == Layout::TO_RGB24 || layout == Layout::GRAY8 ||
                            layout == Layout::CMYK32 || layout == Layout::TO_CMYK32 ||
                            (layout == Layout::INDEX8 && evenGreyTable(table)));
-    const PelBlock block = averaged ? pelBlockOf(ini, page, state, width, height) : PelBlock();
+    // A mask is drawn in blocks too, a pel of it painted where at least
+    // half of its block is.
+    const PelBlock block =
+        averaged || layout == Layout::STENCIL ? pelBlockOf(ini, page, state, width, height) : PelBlock();
     // A picture beyond the bitmap cap is refused at its own size (declared
     // pels the data may never hold are not read), drawn in blocks or not.
     const int fullWidth = depth == 1 ? (width + 7) / 8 * 8 : (depth == 4 ? width + (width & 1) : width);
@@ -1128,7 +1238,9 @@ zorImageObject* zorIPSOutputDev::createImageObject(GfxState* state, Object* ref,
             return nullptr;
         }
     }
-    const int dibWidth = block.reduces() ? (width + block.across - 1) / block.across : fullWidth;
+    int dibWidth = block.reduces() ? (width + block.across - 1) / block.across : fullWidth;
+    if (block.reduces() && depth == 1)
+        dibWidth = (dibWidth + 7) / 8 * 8;
     const int dibHeight = block.reduces() ? (height + block.down - 1) / block.down : height;
     const int64_t rowBytes = static_cast<int64_t>(dibWidth) * depth / 8;
     const int64_t pixelBytes = rowBytes * dibHeight;
@@ -1166,30 +1278,35 @@ zorImageObject* zorIPSOutputDev::createImageObject(GfxState* state, Object* ref,
                 }
             }
             source->reset();
-            const int pad = depth == 1 ? (width % 8 != 0 ? 8 - width % 8 : 0) : (width & 1 ? 4 : 0);
-            const unsigned char padMask = static_cast<unsigned char>(0xFF << pad);
-            // Once the data end every byte left reads as 255: the rest is
-            // filled, not read byte by byte (a mask may declare far more
-            // rows than its data hold).
-            const unsigned char ended = invertBytes ? 0 : 255;
-            bool atEnd = false;
-            for (int row = 0; row < height; ++row) {
-                unsigned char* out = pixels + row * rowBytes;
-                for (int64_t i = 0; i < rowBytes; ++i) {
-                    const int c = atEnd ? EOF : source->getChar();
-                    if (c == EOF) {
-                        atEnd = true;
-                        std::memset(out + i, ended, static_cast<size_t>(rowBytes - i));
-                        break;
+            if (block.reduces()) {
+                MaskBlocks(block, width, height, invertBytes, pixels, rowBytes).read(source);
+                source->close();
+            } else {
+                const int pad = depth == 1 ? (width % 8 != 0 ? 8 - width % 8 : 0) : (width & 1 ? 4 : 0);
+                const unsigned char padMask = static_cast<unsigned char>(0xFF << pad);
+                // Once the data end every byte left reads as 255: the rest is
+                // filled, not read byte by byte (a mask may declare far more
+                // rows than its data hold).
+                const unsigned char ended = invertBytes ? 0 : 255;
+                bool atEnd = false;
+                for (int row = 0; row < height; ++row) {
+                    unsigned char* out = pixels + row * rowBytes;
+                    for (int64_t i = 0; i < rowBytes; ++i) {
+                        const int c = atEnd ? EOF : source->getChar();
+                        if (c == EOF) {
+                            atEnd = true;
+                            std::memset(out + i, ended, static_cast<size_t>(rowBytes - i));
+                            break;
+                        }
+                        const unsigned char byte = static_cast<unsigned char>(c);
+                        out[i] = invertBytes ? static_cast<unsigned char>(~byte) : byte;
                     }
-                    const unsigned char byte = static_cast<unsigned char>(c);
-                    out[i] = invertBytes ? static_cast<unsigned char>(~byte) : byte;
+                    // Pad bits are white (index 0), exchanged tables too.
+                    if (pad != 0 && rowBytes > 0)
+                        out[rowBytes - 1] &= padMask;
                 }
-                // Pad bits are white (index 0), exchanged tables too.
-                if (pad != 0 && rowBytes > 0)
-                    out[rowBytes - 1] &= padMask;
+                source->close();
             }
-            source->close();
         } else {
             const int streamComponents = colorMap->getNumPixelComps();
             ImageStream rows(source, width, streamComponents, sourceBits);
