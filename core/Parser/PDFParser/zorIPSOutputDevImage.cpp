@@ -208,8 +208,9 @@ private:
 };
 
 // A mask's rows, read one at a time, as the rows of its blocks of pels: a
-// block's pel is painted (bit 1) where at least half of the block's pels
-// are. The mask is never held whole; data that end early leave every pel
+// block's pel is painted (bit 1) where more than half of the block's pels
+// are (a 600-dpi scan drawn at 240 pels an inch then inks as the engine's
+// own drawing of it does, within a few hundredths). The mask is never held whole; data that end early leave every pel
 // after them as the missing bytes give it (255 each) without reading on.
 class MaskBlocks {
 public:
@@ -280,7 +281,7 @@ private:
     {
         unsigned char* out = rows + blockRow * rowBytes;
         for (int column = 0; column < blocksAcross; ++column)
-            if (counts[static_cast<size_t>(column)] != 0 && 2 * counts[static_cast<size_t>(column)] >= pelsOf(blockRow, column))
+            if (2 * counts[static_cast<size_t>(column)] > pelsOf(blockRow, column))
                 out[column / 8] |= static_cast<unsigned char>(0x80 >> (column % 8));
         std::fill(counts.begin(), counts.end(), 0u);
     }
@@ -1220,7 +1221,7 @@ zorImageObject* zorIPSOutputDev::createImageObject(GfxState* state, Object* ref,
                           (layout == Layout::RGB24 || layout == Layout::TO_RGB24 || layout == Layout::GRAY8 ||
                            layout == Layout::CMYK32 || layout == Layout::TO_CMYK32 ||
                            (layout == Layout::INDEX8 && evenGreyTable(table)));
-    // A mask is drawn in blocks too, a pel of it painted where at least
+    // A mask is drawn in blocks too, a pel of it painted where more than
     // half of its block is.
     const PelBlock block =
         averaged || layout == Layout::STENCIL ? pelBlockOf(ini, page, state, width, height) : PelBlock();

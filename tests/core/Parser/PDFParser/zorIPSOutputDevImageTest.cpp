@@ -1062,17 +1062,17 @@ TEST_F(PictureCostTest, TextOutputReadsNoPictureData)
 }
 
 // Raster output draws a mask of several pels to each drawn pel from its
-// blocks, read a row at a time: a drawn pel is painted where at least half
+// blocks, read a row at a time: a drawn pel is painted where more than half
 // of its block is. Rows past the data's end are read as the missing bytes
 // give them (all unpainted, all painted with Decode [1 0]) without a read.
 TEST_F(ImageDeviceTest, MasksAreDrawnInBlocksInRasterOutput)
 {
     ini()->setOutputFormat(zorIni::OUT_PNG);
     // 1400 x 700 pels drawn 100 x 50 points at 240 pels an inch (333 x
-    // 167): blocks of 4 x 4. The columns of 352 pels: painted, unpainted,
-    // half painted, a quarter painted; 348 of the 700 rows have data.
-    std::string row = std::string(44, '\x00') + std::string(44, '\xFF') + std::string(44, '\x55') +
-                      std::string(43, '\x77');
+    // 167): blocks of 4 x 4. Columns of 352 pels of the bytes 00, FF, 11
+    // and 55 (the last 344 pels); 348 of the 700 rows have data.
+    std::string row = std::string(44, '\x00') + std::string(44, '\xFF') + std::string(44, '\x11') +
+                      std::string(43, '\x55');
     std::string data;
     for (int i = 0; i < 348; ++i)
         data += row;
@@ -1087,13 +1087,15 @@ TEST_F(ImageDeviceTest, MasksAreDrawnInBlocksInRasterOutput)
         ASSERT_EQ(dib.width, 352);
         ASSERT_EQ(dib.height, 175);
         ASSERT_EQ(dib.pixels.size(), 44u * 175u);
-        // Blocks of 88 columns, 11 bytes each: bits 1 are painted.
+        // Blocks of 88 columns, 11 bytes each, bits 1 painted: painted are
+        // the 0 bits, else the 1 bits; the 11 bytes have three quarters of
+        // their pels painted or one, 55 half (not more). The last two
+        // columns are the row's padding, never painted.
         const unsigned char on = 0xFF, off = 0x00;
-        // The last two columns are the row's padding, never painted.
-        std::string withData = decoded ? std::string(11, off) + std::string(32, on) + "\xFC"
-                                       : std::string(11, on) + std::string(11, off) + std::string(11, on) +
-                                             std::string(11, off);
-        std::string past = decoded ? std::string(43, on) + "\xFC" : std::string(44, off);
+        const std::string withData = decoded ? std::string(11, off) + std::string(11, on) + std::string(22, off)
+                                             : std::string(11, on) + std::string(11, off) + std::string(11, on) +
+                                                   std::string(11, off);
+        const std::string past = decoded ? std::string(43, on) + "\xFC" : std::string(44, off);
         for (int r = 0; r < 175; ++r) {
             const std::string got(dib.pixels.begin() + r * 44, dib.pixels.begin() + (r + 1) * 44);
             ASSERT_EQ(got, r < 87 ? withData : past) << "block row " << r;
