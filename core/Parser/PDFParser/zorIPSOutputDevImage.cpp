@@ -209,9 +209,10 @@ private:
 
 // A mask's rows, read one at a time, as the rows of its blocks of pels: a
 // block's pel is painted (bit 1) where more than half of the block's pels
-// are (a 600-dpi scan drawn at 240 pels an inch then inks as the engine's
-// own drawing of it does, within a few hundredths). The mask is never held whole; data that end early leave every pel
-// after them as the missing bytes give it (255 each) without reading on.
+// are (a 600-dpi scan drawn at 240 pels an inch then inks within a few
+// hundredths of the engine's own drawing of it). The mask is never held
+// whole; data that end early leave every pel after them as the missing
+// bytes give it (255 each) without reading on.
 class MaskBlocks {
 public:
     // invert: the data's 0 bits are the painted ones. rows: the bitmap's
@@ -262,7 +263,7 @@ private:
             const int x = static_cast<int>(i * 8);
             const int last = std::min(x + 7, width - 1);
             if (x / block.across == last / block.across && last == x + 7) {
-                counts[static_cast<size_t>(x / block.across)] += static_cast<uint32_t>(__builtin_popcount(painted));
+                counts[static_cast<size_t>(x / block.across)] += static_cast<uint64_t>(__builtin_popcount(painted));
                 continue;
             }
             for (int b = 0; x + b <= last; ++b)
@@ -271,11 +272,11 @@ private:
         }
     }
     // The pels of a block row's block column.
-    uint32_t pelsOf(int blockRow, int column) const
+    uint64_t pelsOf(int blockRow, int column) const
     {
         const int down = std::min(block.down, height - blockRow * block.down);
         const int across = std::min(block.across, width - column * block.across);
-        return static_cast<uint32_t>(down) * static_cast<uint32_t>(across);
+        return static_cast<uint64_t>(down) * static_cast<uint64_t>(across);
     }
     void endBlockRow(int blockRow)
     {
@@ -283,7 +284,7 @@ private:
         for (int column = 0; column < blocksAcross; ++column)
             if (2 * counts[static_cast<size_t>(column)] > pelsOf(blockRow, column))
                 out[column / 8] |= static_cast<unsigned char>(0x80 >> (column % 8));
-        std::fill(counts.begin(), counts.end(), 0u);
+        std::fill(counts.begin(), counts.end(), uint64_t(0));
     }
     // The data ended in row: every later pel is painted (or none is).
     void endRest(int row, bool painted)
@@ -291,9 +292,10 @@ private:
         const int blockRow = row / block.down;
         if (painted) {
             const int rowsLeft = std::min(height, (blockRow + 1) * block.down) - row - 1;
-            for (int column = 0; column < blocksAcross; ++column)
-                counts[static_cast<size_t>(column)] +=
-                    static_cast<uint32_t>(rowsLeft) * static_cast<uint32_t>(std::min(block.across, width - column * block.across));
+            for (int column = 0; column < blocksAcross; ++column) {
+                const int across = std::min(block.across, width - column * block.across);
+                counts[static_cast<size_t>(column)] += static_cast<uint64_t>(rowsLeft) * static_cast<uint64_t>(across);
+            }
         }
         endBlockRow(blockRow);
         if (!painted)
@@ -312,7 +314,7 @@ private:
     unsigned char* rows;
     int64_t rowBytes;
     int blocksAcross;
-    std::vector<uint32_t> counts;
+    std::vector<uint64_t> counts;
 };
 
 // Angle and flip of an image drawn with the current matrix.
