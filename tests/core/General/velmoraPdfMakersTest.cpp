@@ -1873,7 +1873,7 @@ TEST_F(PdfMakersTest, AnOutlineKeepsTheEntriesOfThePagesWritten)
 
 // What a run goes past is never an error with exit 0: a picture declared
 // far larger than its data (100000 x 100000 pels in 23 bytes) is left out
-// with a numbered warning, and a Type 3 font drawn in colour (an emoji
+// with a numbered warning by the outputs that draw pictures, and a Type 3 font drawn in colour (an emoji
 // font: its glyph a picture, no mask to measure) keeps its text and its
 // drawing without a message. Every output keeps the page's text.
 TEST_F(PdfMakersTest, WhatARunGoesPastIsNeverAnErrorMessage)
@@ -1932,8 +1932,11 @@ TEST_F(PdfMakersTest, WhatARunGoesPastIsNeverAnErrorMessage)
             std::string console;
             ASSERT_EQ(0, run({"-pdfin", type, "-op:" + out, pdf}, &console)) << console;
             EXPECT_FALSE(std::regex_search(console, errorMessage)) << console;
-            if (c.warning != nullptr)
+            // Text output writes no pictures and reads none: nothing is left out.
+            if (c.warning != nullptr && std::string(type) != "-ASCII")
                 EXPECT_THAT(console, HasSubstr(c.warning));
+            if (c.warning != nullptr && std::string(type) == "-ASCII")
+                EXPECT_THAT(console, ::testing::Not(HasSubstr(c.warning)));
             if (std::string(type) == "-ASCII")
                 expectSameWords(expected, out + "/past.txt");
             if (std::string(type) == "-PDF")
