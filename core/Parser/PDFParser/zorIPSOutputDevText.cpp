@@ -1102,12 +1102,10 @@ void zorIPSOutputDev::endLetterSpacedLine(bool forget)
     const std::vector<LinePiece>& line = judgedLine;
     if (forget || line.size() < 2)
         return;
-    // A line of letters set apart one by one that a gap of a font size or
-    // more parts (the words of a heading set far apart): readers take its
-    // stretches as lines of their own, each judged by its own letter
-    // spacing. A line with a word of several glyphs is no such line.
-    if (!std::all_of(line.begin(), line.end(), [](const LinePiece& p) { return p.single; }))
-        return;
+    // A gap of a font size or more parts a line into stretches that readers
+    // take as lines of their own (the words of a heading set far apart, a
+    // manual's letters set apart before the column of their description),
+    // each judged by its own letter spacing.
     std::vector<std::pair<size_t, size_t>> stretches;
     size_t from = 0;
     for (size_t i = 1; i <= line.size(); ++i) {
