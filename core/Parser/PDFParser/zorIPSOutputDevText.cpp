@@ -1166,41 +1166,71 @@ void zorIPSOutputDev::joinLetterSpaced(const std::vector<LinePiece>& line, size_
             joined.emplace_back(p.text, std::vector<const LinePiece*>());
         joined.back().second.push_back(&p);
     }
+    // Each run in one pass over its words and its reading, however many of
+    // its letters join.
     for (const auto& run : joined) {
         zorTextObject* text = run.first;
-        std::vector<zorTextObject::PlacedWord> places = text->getPlacedWords();
-        std::vector<unsigned short> starts = text->getWordBreaks();
+        const std::vector<zorTextObject::PlacedWord>& placed = text->getPlacedWords();
         const bool ownReading = text->getReadingText() != nullptr;
-        std::string reading = readingOf(text);
+        const std::string reading = readingOf(text);
+        // The words that go on from the word before, and the stretches of the
+        // reading that go: the blank a gap put there, or the blanks between
+        // two letters, which read as nothing (each letter keeps its place,
+        // where the page draws it).
+        std::vector<bool> goesOn(placed.size(), false);
+        std::vector<std::pair<size_t, size_t>> cuts;
         bool blanksGone = false;
-        // From the last, so that earlier places and offsets stay.
-        for (auto it = run.second.rbegin(); it != run.second.rend(); ++it) {
-            const LinePiece& p = **it;
+        for (const LinePiece* piece : run.second) {
+            const LinePiece& p = *piece;
             if (p.blanks) {
-                // The blanks between the two read as nothing; each keeps its
-                // place, where the page draws it.
                 const auto at = static_cast<size_t>(p.blanksFrom), end = static_cast<size_t>(p.blanksTo);
                 if (end <= reading.size() && reading.find_first_not_of(' ', at) >= end) {
-                    reading.erase(at, end - at);
+                    cuts.emplace_back(at, end);
                     blanksGone = true;
                 }
                 continue;
             }
-            if (p.place == 0 || p.place >= places.size())
+            if (p.place == 0 || p.place >= placed.size())
                 continue;
-            const zorTextObject::PlacedWord word = places[p.place];
-            places[p.place - 1].end = word.end;
-            places[p.place - 1].to = word.to;
-            places.erase(places.begin() + p.place);
-            starts.erase(std::remove(starts.begin(), starts.end(), word.first), starts.end());
-            if (p.readingBlank >= 0 && static_cast<size_t>(p.readingBlank) < reading.size() &&
-                reading[static_cast<size_t>(p.readingBlank)] == ' ')
-                reading.erase(static_cast<size_t>(p.readingBlank), 1);
+            goesOn[p.place] = true;
+            const auto blank = static_cast<size_t>(p.readingBlank);
+            if (p.readingBlank >= 0 && blank < reading.size() && reading[blank] == ' ')
+                cuts.emplace_back(blank, blank + 1);
         }
+        std::vector<zorTextObject::PlacedWord> places;
+        places.reserve(placed.size());
+        std::vector<unsigned short> joinedStarts;
+        for (size_t k = 0; k < placed.size(); ++k) {
+            if (!goesOn[k] || places.empty()) {
+                places.push_back(placed[k]);
+                continue;
+            }
+            places.back().end = placed[k].end;
+            places.back().to = placed[k].to;
+            joinedStarts.push_back(placed[k].first);
+        }
+        std::sort(joinedStarts.begin(), joinedStarts.end());
+        std::vector<unsigned short> starts = text->getWordBreaks();
+        starts.erase(std::remove_if(starts.begin(), starts.end(),
+                                    [&](unsigned short s) {
+                                        return std::binary_search(joinedStarts.begin(), joinedStarts.end(), s);
+                                    }),
+                     starts.end());
+        std::sort(cuts.begin(), cuts.end());
+        std::string kept;
+        kept.reserve(reading.size());
+        size_t from = 0;
+        for (const auto& cut : cuts) {
+            if (cut.first < from)
+                continue;
+            kept.append(reading, from, cut.first - from);
+            from = cut.second;
+        }
+        kept.append(reading, std::min(from, reading.size()), std::string::npos);
         text->setPlacedWords(std::move(places));
         text->setWordBreaks(std::move(starts));
         if (ownReading || blanksGone)
-            text->setReadingText(reading.c_str());
+            text->setReadingText(kept.c_str());
     }
 }
 
