@@ -63,6 +63,9 @@ struct zorPDFFontFlags {
     bool customEncoding = false;   // Encoding dictionary with Differences
     bool unicodeTable = false;     // ToUnicode stream
     bool nonStdGlyphs = false;     // a glyph name without a Unicode value
+    // The widths listed differ: whatever its descriptor's flags say, the
+    // font is of no fixed pitch (FOP flags every TrueType font so).
+    bool widthsVary = false;
     // Per code, true when Differences redefines it (simple fonts).
     bool customEncodingFlags[256] = {};
     // "MacRoman", "MacExpert", "WinAnsi", "Standard", "Symbol",

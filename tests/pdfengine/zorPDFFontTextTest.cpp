@@ -110,6 +110,33 @@ TEST_F(FontText, IdentityCodesPackPerCharacter)
     EXPECT_DOUBLE_EQ(0.25, widths.exceptions[2].width);
 }
 
+// The widths a font lists tell whether it is of one pitch, whatever its
+// descriptor's flags say: widths of 0 do not count, and CID fonts' "first
+// [w ...]" and "first last w" groups both do.
+TEST_F(FontText, WidthsVaryOnlyWhereTheListedWidthsDiffer)
+{
+    const std::string simple = "<< /Type /Font /Subtype /TrueType /BaseFont /Mono /FirstChar 32 /LastChar 35 ";
+    const std::string cid = "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /Dejavu /CIDSystemInfo << /Registry "
+                            "(Adobe) /Ordering (Identity) /Supplement 0 >> /DW 1000 ";
+    const struct {
+        std::vector<std::string> objects;
+        bool vary;
+    } cases[] = {
+        {{simple + "/Widths [600 600 0 600] >>"}, false},
+        {{simple + "/Widths [600 278 556 600] >>"}, true},
+        {{identityFont, cid + "/W [1 90 600 100 [600 600 0]] >>"}, false},
+        {{identityFont, cid + "/W [1 9 600 10 20 500] >>"}, true},
+        {{identityFont, cid + "/W [1 [600 250]] >>"}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.objects.back());
+        font.reset();
+        doc.reset();
+        open(c.objects);
+        EXPECT_EQ(c.vary, flags().widthsVary);
+    }
+}
+
 // High single bytes stay unsigned; a glyph name without a Unicode value
 // marks the font as having non-standard glyphs (the engine's decoder then
 // falls back to the code itself).
