@@ -318,6 +318,9 @@ bool xpdf_readCIDWidths(XRef* xref, GfxFont* font, zorCIDWidths& out, Dict* font
             break;
         }
     }
+    // W may list its groups in any order; they are looked up by halving.
+    std::stable_sort(out.exceptions.begin(), out.exceptions.end(),
+                     [](const zorCIDWidthExcept& a, const zorCIDWidthExcept& b) { return a.first < b.first; });
     return true;
 }
 

@@ -90,8 +90,9 @@ struct zorCIDWidths {
     std::vector<zorCIDWidthExcept> exceptions;
 };
 
-// Reads the widths of a CID font; false for other fonts or without its
-// dictionary (fontDict as above). Malformed entries of W are skipped.
+// Reads the widths of a CID font, in the order of their first CIDs; false
+// for other fonts or without its dictionary (fontDict as above). Malformed
+// entries of W are skipped.
 bool xpdf_readCIDWidths(XRef* xref, GfxFont* font, zorCIDWidths& out, Dict* fontDict = nullptr);
 
 // The font's direct code-to-Unicode table, one first Unicode value (0 for

@@ -67,12 +67,14 @@ const char* const identityFont = "<< /Type /Font /Subtype /Type0 /BaseFont /Deja
                                  "/DescendantFonts [6 0 R] >>";
 const char* const identityDescendant = "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /Dejavu "
                                        "/CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> "
-                                       "/DW 500 /W [65 [600 700] 100 120 250 /bad 7] >>";
+                                       "/DW 500 /W [100 120 250 65 [600 700] /bad 7] >>";
 
 } // namespace
 
 // Two-byte codes pack big-endian and the CID is the decoder's code; a
-// string far beyond any fixed buffer keeps every character.
+// string far beyond any fixed buffer keeps every character. The width
+// groups, listed out of order, read in the order of their CIDs (their
+// readers look a CID up by halving).
 TEST_F(FontText, IdentityCodesPackPerCharacter)
 {
     open({identityFont, identityDescendant});
