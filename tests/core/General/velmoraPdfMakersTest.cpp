@@ -954,7 +954,8 @@ InkVerdict inkMatch(const vmrPicture& ours, const vmrPicture& theirs, int reach)
 // in folder), ours against theirs as inkMatch judges them, within two pels.
 InkVerdict firstPagesInk(const std::string& ours, const std::string& theirs, int dpi, const std::string& folder)
 {
-    const std::string r = "pdftoppm -r " + std::to_string(dpi) + " -f 1 -l 1 '";
+    // Quiet: a warning would land in the picture.
+    const std::string r = "pdftoppm -q -r " + std::to_string(dpi) + " -f 1 -l 1 '";
     zpdfRun(r + theirs + "' > '" + folder + "/theirs.ppm'");
     zpdfRun(r + ours + "' > '" + folder + "/ours.ppm'");
     return inkMatch(vmrReadNetpbm(vmrReadFile(folder + "/ours.ppm")), vmrReadNetpbm(vmrReadFile(folder + "/theirs.ppm")),
@@ -2069,36 +2070,52 @@ TEST_F(PdfMakersTest, KernedWordsAndLeadersKeepTheirWordsThroughAfpOutput)
 }
 
 // An embedded program FreeType cannot read (a Type 1 header over bytes that
-// decrypt to nothing) travels with AFP output neither as itself nor as a
-// TrueType font: W037 names it, and its text goes in the substitute, read
-// back as the input reads.
+// decrypt to nothing, a TrueType table directory over nothing) travels with
+// AFP output neither as itself nor as a TrueType font: W037 names it, and
+// its text goes in the substitute, read back as the input reads.
 TEST_F(PdfMakersTest, AnEmbeddedProgramThatCannotBeConvertedIsNamedAndItsTextKept)
 {
-    std::string junk = "%!PS-AdobeFont-1.0: Junk 001\n/FontName /Junk def\ncurrentfile eexec\n";
+    std::string type1 = "%!PS-AdobeFont-1.0: Junk 001\n/FontName /Junk def\ncurrentfile eexec\n";
     for (int i = 0; i < 1024; ++i)
-        junk += static_cast<char>(i & 0xFF);
-    junk += "\ncleartomark\n";
+        type1 += static_cast<char>(i & 0xFF);
+    type1 += "\ncleartomark\n";
+    // Four tables, each said to lie beyond the end of the file.
+    std::string trueType("\0\1\0\0\0\4\0\x40\0\2\0\0", 12);
+    for (const char* tag : {"glyf", "head", "loca", "maxp"})
+        trueType += std::string(tag) + std::string("\0\0\0\0\0\1\0\0\0\0\1\0", 12);
+    const struct {
+        const char* subtype;
+        const char* file;
+        std::string program;
+        std::string lengths;
+    } programs[] = {{"Type1", "FontFile", type1, " /Length1 60 /Length2 1024 /Length3 13"},
+                    {"TrueType", "FontFile2", trueType, " /Length1 " + std::to_string(trueType.size())}};
     std::string widths;
     for (int code = 32; code <= 126; ++code)
         widths += " 500";
-    const int font = vmrPdfFirstExtra(1);
-    vmrPdfSpec spec;
-    spec.pages = {"BT /F1 24 Tf 72 700 Td (Hello junk) Tj ET"};
-    spec.page = "/Resources << /Font << /F1 " + std::to_string(font) + " 0 R >> >>";
-    spec.extra = {"<< /Type /Font /Subtype /Type1 /BaseFont /Junk /FirstChar 32 /LastChar 126 /Widths [" + widths +
-                      " ] /Encoding /WinAnsiEncoding /FontDescriptor " + std::to_string(font + 1) + " 0 R >>",
-                  "<< /Type /FontDescriptor /FontName /Junk /Flags 32 /FontBBox [0 -200 1000 800] /ItalicAngle 0 "
-                  "/Ascent 800 /Descent -200 /CapHeight 700 /StemV 80 /FontFile " +
-                      std::to_string(font + 2) + " 0 R >>",
-                  "<< /Length " + std::to_string(junk.size()) + " /Length1 60 /Length2 1024 /Length3 13 >>\nstream\n" +
-                      junk + "\nendstream"};
-    const std::string bytes = vmrPdf(spec);
-    vmrWriteFile(path("junk.pdf"), std::vector<unsigned char>(bytes.begin(), bytes.end()));
-    mkdir(path("afp").c_str(), 0755);
-    std::string console;
-    ASSERT_EQ(0, run({"-pdfin", "-AFP", "-op:" + path("afp"), path("junk.pdf")}, &console));
-    EXPECT_THAT(console, HasSubstr("W037: The font program Junk of font Junk cannot be carried")) << console;
-    EXPECT_THAT(afpReadBack(path("junk.pdf"), "junk"), HasSubstr("Hello junk"));
+    for (const auto& p : programs) {
+        SCOPED_TRACE(p.subtype);
+        const int font = vmrPdfFirstExtra(1);
+        vmrPdfSpec spec;
+        spec.pages = {"BT /F1 24 Tf 72 700 Td (Hello junk) Tj ET"};
+        spec.page = "/Resources << /Font << /F1 " + std::to_string(font) + " 0 R >> >>";
+        spec.extra = {std::string("<< /Type /Font /Subtype /") + p.subtype +
+                          " /BaseFont /Junk /FirstChar 32 /LastChar 126 /Widths [" + widths +
+                          " ] /Encoding /WinAnsiEncoding /FontDescriptor " + std::to_string(font + 1) + " 0 R >>",
+                      "<< /Type /FontDescriptor /FontName /Junk /Flags 32 /FontBBox [0 -200 1000 800] /ItalicAngle 0 "
+                      "/Ascent 800 /Descent -200 /CapHeight 700 /StemV 80 /" +
+                          std::string(p.file) + " " + std::to_string(font + 2) + " 0 R >>",
+                      "<< /Length " + std::to_string(p.program.size()) + p.lengths + " >>\nstream\n" + p.program +
+                          "\nendstream"};
+        const std::string bytes = vmrPdf(spec);
+        vmrWriteFile(path("junk.pdf"), std::vector<unsigned char>(bytes.begin(), bytes.end()));
+        zpdfRun("rm -rf '" + path("afp") + "'");
+        mkdir(path("afp").c_str(), 0755);
+        std::string console;
+        ASSERT_EQ(0, run({"-pdfin", "-AFP", "-op:" + path("afp"), path("junk.pdf")}, &console));
+        EXPECT_THAT(console, HasSubstr("W037: The font program Junk of font Junk cannot be carried")) << console;
+        EXPECT_THAT(afpReadBack(path("junk.pdf"), "junk"), HasSubstr("Hello junk"));
+    }
 }
 
 // Text of a Type 3 font whose letters read as U+FFFD, in an encrypted
@@ -2294,13 +2311,16 @@ TEST_F(PdfSweepTest, EmbeddedProgramsAreCarriedAsProgramsOfTheirKind)
     }
 }
 
-// Type 1 and CFF programs the input embeds travel with AFP output as
-// TrueType fonts made from them: pdfTeX's Computer Modern subsets (their
-// ligatures read as letters), ReportLab's whole TeX Gyre programs with the
-// pieces of radicals and big parentheses of an embedded Symbol,
-// Ghostscript's CFF subsets of groff's eqn (a radical's bar of Symbol's
-// pieces) and its whole CFF programs, whole CID-keyed CFF programs, cairo's
-// Type 1 and CID-keyed CFF subsets. No text
+// The programs the input embeds travel with AFP output as TrueType fonts
+// made from them: pdfTeX's Computer Modern subsets (their ligatures read as
+// letters), ReportLab's whole TeX Gyre programs with the pieces of radicals
+// and big parentheses of an embedded Symbol, Ghostscript's CFF subsets of
+// groff's eqn (a radical's bar of Symbol's pieces) and its whole CFF
+// programs, whole CID-keyed CFF programs, cairo's Type 1 and CID-keyed CFF
+// subsets; TrueType programs: whole ones as composite fonts with a
+// CIDToGIDMap stream and as OpenType, as simple fonts of the WinAnsi
+// encoding and symbolic ones, and FOP's CID-keyed subset whose ligature
+// glyphs read as their letters (all flagged as of fixed pitch). No text
 // becomes a picture, each program travels once (one container a program),
 // and the AFP written on as PDF reads as pdftotext reads the input and inks
 // as pdftoppm draws it.
@@ -2309,15 +2329,18 @@ TEST_F(PdfSweepTest, EmbeddedProgramsTravelWithAfpOutputAsTrueType)
     const struct {
         const char* name;
         std::string pdf;
-        int programs; // embedded Type 1 and CFF programs, as pdffonts lists them
+        int programs; // embedded programs, as pdffonts lists them
         bool words;   // (eqn: a power set after its letter reads apart from it)
-        bool ink;     // (tex: PDF output spells the heading's ligature in letters its font lacks)
+        bool ink;     // (tex, fop-ligatures: PDF output of the AFP spells ligatures in letters
+                      // the font made lacks)
     } inputs[] = {{"tex", texPage(), 4, true, false},
                   {"math", sweep("math"), 5, true, true},
                   {"eqn", sweep("eqn"), 3, false, true},
                   {"cff", sweep("cff"), 3, true, true},
                   {"cidwhole", sweep("cidwhole"), 2, true, true},
-                  {"cidcff", sweep("cidcff"), 6, true, true}};
+                  {"cidcff", sweep("cidcff"), 6, true, true},
+                  {"truetype", sweep("truetype"), 4, true, true},
+                  {"fop-ligatures", std::string(VMR_TEST_DATA_DIR) + "/pdf/fop-ligatures.pdf", 1, true, false}};
     for (const auto& in : inputs) {
         SCOPED_TRACE(in.name);
         const std::string pdf = input(in.pdf, in.name);
