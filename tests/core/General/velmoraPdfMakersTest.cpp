@@ -2070,9 +2070,12 @@ TEST_F(PdfMakersTest, KernedWordsAndLeadersKeepTheirWordsThroughAfpOutput)
 }
 
 // An embedded program FreeType cannot read (a Type 1 header over bytes that
-// decrypt to nothing, a TrueType table directory over nothing) travels with
-// AFP output neither as itself nor as a TrueType font: W037 names it, and
-// its text goes in the substitute, read back as the input reads.
+// decrypt to nothing, a TrueType table directory over nothing, as a simple
+// and as a composite font) travels with AFP output neither as itself nor as
+// a TrueType font: W037 names it, and its text goes in the substitute, read
+// back as the input reads. Each font is flagged as of fixed pitch, as FOP
+// flags its TrueType fonts, but its widths differ: its substitute is not
+// the resident Courier.
 TEST_F(PdfMakersTest, AnEmbeddedProgramThatCannotBeConvertedIsNamedAndItsTextKept)
 {
     std::string type1 = "%!PS-AdobeFont-1.0: Junk 001\n/FontName /Junk def\ncurrentfile eexec\n";
@@ -2083,30 +2086,53 @@ TEST_F(PdfMakersTest, AnEmbeddedProgramThatCannotBeConvertedIsNamedAndItsTextKep
     std::string trueType("\0\1\0\0\0\4\0\x40\0\2\0\0", 12);
     for (const char* tag : {"glyf", "head", "loca", "maxp"})
         trueType += std::string(tag) + std::string("\0\0\0\0\0\1\0\0\0\0\1\0", 12);
+    std::string widths;
+    for (int code = 32; code <= 126; ++code)
+        widths += code % 2 != 0 ? " 600" : " 278";
+    const int font = vmrPdfFirstExtra(1);
+    const std::string descriptor = " /FontDescriptor " + std::to_string(font + 1) + " 0 R";
+    // CIDs are the letters' ASCII codes.
+    const std::string toUnicode = "/CIDInit /ProcSet findresource begin 12 dict begin begincmap\n/CMapName /Junk-UCS def "
+                                  "/CMapType 2 def\n1 begincodespacerange <0000> <FFFF> endcodespacerange\n1 beginbfrange "
+                                  "<0020> <007E> <0020> endbfrange\nendcmap CMapName currentdict /CMap defineresource pop "
+                                  "end end\n";
     const struct {
-        const char* subtype;
+        const char* what;
         const char* file;
         std::string program;
         std::string lengths;
-    } programs[] = {{"Type1", "FontFile", type1, " /Length1 60 /Length2 1024 /Length3 13"},
-                    {"TrueType", "FontFile2", trueType, " /Length1 " + std::to_string(trueType.size())}};
-    std::string widths;
-    for (int code = 32; code <= 126; ++code)
-        widths += " 500";
+        std::vector<std::string> fonts; // the font and its further objects
+        const char* shown;
+    } programs[] = {
+        {"Type 1", "FontFile", type1, " /Length1 60 /Length2 1024 /Length3 13",
+         {"<< /Type /Font /Subtype /Type1 /BaseFont /Junk /FirstChar 32 /LastChar 126 /Widths [" + widths +
+          " ] /Encoding /WinAnsiEncoding" + descriptor + " >>"},
+         "(Hello junk)"},
+        {"TrueType", "FontFile2", trueType, " /Length1 " + std::to_string(trueType.size()),
+         {"<< /Type /Font /Subtype /TrueType /BaseFont /Junk /FirstChar 32 /LastChar 126 /Widths [" + widths +
+          " ] /Encoding /WinAnsiEncoding" + descriptor + " >>"},
+         "(Hello junk)"},
+        {"composite TrueType", "FontFile2", trueType, " /Length1 " + std::to_string(trueType.size()),
+         {"<< /Type /Font /Subtype /Type0 /BaseFont /Junk /Encoding /Identity-H /DescendantFonts [" +
+              std::to_string(font + 3) + " 0 R] /ToUnicode " + std::to_string(font + 4) + " 0 R >>",
+          "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /Junk /CIDSystemInfo << /Registry (Adobe) /Ordering "
+          "(Identity) /Supplement 0 >>" +
+              descriptor + " /DW 500 /W [32 [" + widths + "]] >>",
+          "<< /Length " + std::to_string(toUnicode.size()) + " >>\nstream\n" + toUnicode + "\nendstream"},
+         "<00480065006C006C006F0020006A0075006E006B>"},
+    };
     for (const auto& p : programs) {
-        SCOPED_TRACE(p.subtype);
-        const int font = vmrPdfFirstExtra(1);
+        SCOPED_TRACE(p.what);
         vmrPdfSpec spec;
-        spec.pages = {"BT /F1 24 Tf 72 700 Td (Hello junk) Tj ET"};
+        spec.pages = {std::string("BT /F1 24 Tf 72 700 Td ") + p.shown + " Tj ET"};
         spec.page = "/Resources << /Font << /F1 " + std::to_string(font) + " 0 R >> >>";
-        spec.extra = {std::string("<< /Type /Font /Subtype /") + p.subtype +
-                          " /BaseFont /Junk /FirstChar 32 /LastChar 126 /Widths [" + widths +
-                          " ] /Encoding /WinAnsiEncoding /FontDescriptor " + std::to_string(font + 1) + " 0 R >>",
-                      "<< /Type /FontDescriptor /FontName /Junk /Flags 32 /FontBBox [0 -200 1000 800] /ItalicAngle 0 "
-                      "/Ascent 800 /Descent -200 /CapHeight 700 /StemV 80 /" +
-                          std::string(p.file) + " " + std::to_string(font + 2) + " 0 R >>",
+        spec.extra = {p.fonts.front(),
+                      std::string("<< /Type /FontDescriptor /FontName /Junk /Flags 33 /FontBBox [0 -200 1000 800] "
+                                  "/ItalicAngle 0 /Ascent 800 /Descent -200 /CapHeight 700 /StemV 80 /") +
+                          p.file + " " + std::to_string(font + 2) + " 0 R >>",
                       "<< /Length " + std::to_string(p.program.size()) + p.lengths + " >>\nstream\n" + p.program +
                           "\nendstream"};
+        spec.extra.insert(spec.extra.end(), p.fonts.begin() + 1, p.fonts.end());
         const std::string bytes = vmrPdf(spec);
         vmrWriteFile(path("junk.pdf"), std::vector<unsigned char>(bytes.begin(), bytes.end()));
         zpdfRun("rm -rf '" + path("afp") + "'");
@@ -2114,6 +2140,8 @@ TEST_F(PdfMakersTest, AnEmbeddedProgramThatCannotBeConvertedIsNamedAndItsTextKep
         std::string console;
         ASSERT_EQ(0, run({"-pdfin", "-AFP", "-op:" + path("afp"), path("junk.pdf")}, &console));
         EXPECT_THAT(console, HasSubstr("W037: The font program Junk of font Junk cannot be carried")) << console;
+        // Courier's character sets are "CZ4...".
+        EXPECT_EQ(std::string::npos, vmrReadFile(path("afp/junk.afp")).find("\xC3\xE9\xF4")) << "a resident Courier";
         EXPECT_THAT(afpReadBack(path("junk.pdf"), "junk"), HasSubstr("Hello junk"));
     }
 }
@@ -2349,15 +2377,18 @@ TEST_F(PdfSweepTest, EmbeddedProgramsTravelWithAfpOutputAsTrueType)
         ASSERT_EQ(0, run({"-pdfin", "-AFP", "-op:" + path("afp"), pdf}, &console)) << console;
         const std::string afp = vmrReadFile(path("afp/") + in.name + ".afp");
         const std::string group = vmrReadFile(path("afp/") + in.name + ".rgp");
-        const auto count = [](const std::string& bytes, const char* field) {
+        const auto count = [](const std::string& bytes, const std::string& field) {
             size_t n = 0;
-            for (size_t at = bytes.find(field, 0, 3); at != std::string::npos; at = bytes.find(field, at + 3, 3))
+            for (size_t at = bytes.find(field); at != std::string::npos; at = bytes.find(field, at + 3))
                 ++n;
             return n;
         };
-        // Begin Image (X'D3A8FB'), Begin Object Container (X'D3A892').
+        // Begin Image (X'D3A8FB'), Begin Object Container (X'D3A892'), one
+        // of a font made of a program named "VMROT...".
+        const std::string container = "\xD3\xA8\x92";
         EXPECT_EQ(0u, count(afp, "\xD3\xA8\xFB"));
-        EXPECT_EQ(size_t(in.programs), count(group, "\xD3\xA8\x92"));
+        EXPECT_EQ(size_t(in.programs), count(group, container));
+        EXPECT_EQ(size_t(in.programs), count(group, container + std::string(3, '\0') + "\xE5\xD4\xD9\xD6\xE3"));
         ASSERT_EQ(0, run({"-rf:" + path("afp/") + in.name + ".rgp", "-PDF", "-op:" + path("out"),
                           path("afp/") + in.name + ".afp"}));
         const std::string back = path("out/") + in.name + ".pdf";
