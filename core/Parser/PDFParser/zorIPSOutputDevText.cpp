@@ -1636,8 +1636,10 @@ void zorIPSOutputDev::showString(GfxState* state, const GooString* s, int ordina
         afpFont->setBold(bold);
         afpFont->setItalic(italic);
         // Its descriptor's flags: a font of fixed pitch whose name says
-        // nothing of it (TeX Gyre Cursor) is one all the same.
-        afpFont->setFontFlags(static_cast<uint64_t>(font->getFlags()));
+        // nothing of it (TeX Gyre Cursor) is one all the same; one whose
+        // widths differ is none, whatever its flags say.
+        const uint64_t fixedPitch = 1;
+        afpFont->setFontFlags(static_cast<uint64_t>(font->getFlags()) & ~(info.flags.widthsVary ? fixedPitch : 0));
         // The outputs treat a PDF font as an outline font.
         zorFontRepresentation* representation = afpFont->getIPFontRepresentation();
         if (representation != nullptr && representation->getType() == ZOR_REP_PDF)
