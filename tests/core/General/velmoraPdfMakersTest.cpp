@@ -2012,7 +2012,8 @@ TEST_F(PdfMakersTest, RunsSetOneAfterAnotherKeepTheBlanksOfTheirLine)
 // their words through AFP output: read back as text and through PDF output
 // as pdftotext reads the input, in a standard font without widths (written
 // as runs in a resident font of other widths), with widths (placed letter
-// by letter), and in Times and Courier.
+// by letter), and in Times and Courier; a word space below nothing is
+// written, never a failed document.
 TEST_F(PdfMakersTest, KernedWordsAndLeadersKeepTheirWordsThroughAfpOutput)
 {
     // Leaders right after a term, in Helvetica at 11 points: "Introduction"
@@ -2028,6 +2029,14 @@ TEST_F(PdfMakersTest, KernedWordsAndLeadersKeepTheirWordsThroughAfpOutput)
         "72 700 Td [(Ker)-80(ned)] TJ ( text) Tj",
         "72 700 Td [(K)20(e)-30(r)20(ned)-300(text)] TJ",
         "72 700 Td [(Ker)-200(ned)] TJ ( apart) Tj",
+        // Letters kerned closer by more than a tenth of their size, as a
+        // "T" and an "o" are.
+        "72 700 Td [(Ker)120(ned)] TJ ( text) Tj",
+        "72 700 Td [(T)150(oday)] TJ ( text) Tj",
+        // Word spacing that sets a word back over its blank, plain and on a
+        // condensed line (where it is scaled too).
+        "72 700 Td -5 Tw (Tight words here) Tj",
+        "72 700 Td 70 Tz -1 Tc -2 Tw (Tight words here) Tj",
         leader("Introduction", 57.475),
         leader("Getting started with the system", 151.008),
     };
@@ -2074,15 +2083,24 @@ TEST_F(PdfMakersTest, KernedWordsAndLeadersKeepTheirWordsThroughAfpOutput)
             spec.extra = {font};
             const std::string bytes = vmrPdf(spec);
             vmrWriteFile(path("kern.pdf"), std::vector<unsigned char>(bytes.begin(), bytes.end()));
-            const std::string expected = wordsOf(zpdfRun("pdftotext '" + path("kern.pdf") + "' -"));
+            // A blank below nothing is written as none: its letters all
+            // there, whether a reader takes the blank or not.
+            const bool blankBelowNothing = content.find(" Tw ") != std::string::npos;
+            const auto judged = [&](std::string words) {
+                if (blankBelowNothing)
+                    words.erase(std::remove(words.begin(), words.end(), ' '), words.end());
+                return words;
+            };
+            const std::string expected = judged(wordsOf(zpdfRun("pdftotext '" + path("kern.pdf") + "' -")));
             for (const char* stale : {"afp/kern.afp", "afp/kern.rgp", "afp/kern.txt", "out/kern.pdf"})
                 std::remove(path(stale).c_str());
-            EXPECT_EQ(expected, wordsOf(afpReadBack(path("kern.pdf"), "kern"))) << "AFP read back";
+            EXPECT_EQ(expected, judged(wordsOf(afpReadBack(path("kern.pdf"), "kern")))) << "AFP read back";
             std::vector<std::string> args = {"-PDF", "-op:" + path("out"), path("afp/kern.afp")};
             if (!vmrReadFile(path("afp/kern.rgp")).empty())
                 args.insert(args.begin(), "-rf:" + path("afp/kern.rgp"));
             ASSERT_EQ(0, run(args));
-            EXPECT_EQ(expected, wordsOf(zpdfRun("pdftotext '" + path("out/kern.pdf") + "' -"))) << "AFP to PDF";
+            EXPECT_EQ(expected, judged(wordsOf(zpdfRun("pdftotext '" + path("out/kern.pdf") + "' -"))))
+                << "AFP to PDF";
         }
     }
 }
