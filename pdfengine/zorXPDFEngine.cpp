@@ -200,10 +200,16 @@ bool zorUndecodableData::engineMessage(Goffset position, const char* message)
     if (filter == nullptr)
         return false;
     std::string text(message);
-    // Our decoders' reports run over lines; the first says enough.
-    const size_t line = text.find('\n');
-    if (line != std::string::npos)
-        text.resize(line);
+    // Our decoders' reports run over lines (which the engine's messages
+    // write "<0a>"): the first decoder's words, after "Msg:", say enough.
+    const size_t said = text.find("Msg:");
+    if (said != std::string::npos)
+        text.erase(0, said + 4);
+    for (const char* end : {"\n", "<0a>"}) {
+        const size_t line = text.find(end);
+        if (line != std::string::npos)
+            text.resize(line);
+    }
     note(pictures > 0 ? PICTURE : CONTENT_STREAM, std::string(filter) + ": " + text);
     return true;
 }
