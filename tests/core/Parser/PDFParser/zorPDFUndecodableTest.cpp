@@ -47,20 +47,6 @@ Outcome run(const vmrScratchFolder& scratch, const std::string& arguments)
 
 void writeFile(const std::string& name, const std::string& bytes) { std::ofstream(name, std::ios::binary) << bytes; }
 
-// What pdftotext reads of a PDF file.
-std::string pdftotextOf(const std::string& pdf)
-{
-    std::string words;
-    if (FILE* reader = popen(("pdftotext -q '" + pdf + "' - 2>/dev/null").c_str(), "r")) {
-        char buffer[4096];
-        size_t n;
-        while ((n = fread(buffer, 1, sizeof buffer, reader)) > 0)
-            words.append(buffer, n);
-        pclose(reader);
-    }
-    return words;
-}
-
 // A stream object of data with its filter broken as how says: a filter of
 // no known name, Flate data cut in the middle, or Flate data whose first
 // block is of no known type.
@@ -140,7 +126,7 @@ TEST(PDFUndecodableData, StreamsThatCannotBeDecodedAreNamedAndTheRestKept)
             EXPECT_THAT(text.err, Not(HasSubstr(other)));
             Outcome pdf = run(scratch, "-PDF -op:out broken.pdf");
             EXPECT_EQ(0, pdf.status) << pdf.err;
-            const std::string words = pdftotextOf(scratch.file("out/broken.pdf"));
+            const std::string words = vmrPdftotext(scratch.file("out/broken.pdf"));
             EXPECT_THAT(words, HasSubstr("Kept words."));
             // Flate data cut in the middle keep what comes before the cut.
             if (content && std::string(c.how) == "cut short")
