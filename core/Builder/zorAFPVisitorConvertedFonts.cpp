@@ -101,9 +101,18 @@ zorAFPVisitor::ConvertedProgram* zorAFPVisitor::convertedProgramOf(const char* f
             warnNotConverted(fontName, fontName, "FreeType cannot read it");
         return nullptr;
     }
-    char name[16];
-    std::snprintf(name, sizeof name, "VMROT%03d", ++convertedContainers % 1000);
-    program->name = name;
+    // Each container of the print file's resource group has a name of its
+    // own: "VMROT" and three letters or digits, numbered through the run (a
+    // name given twice left the later font out, its texts mapped to the
+    // earlier one's).
+    static const char symbols[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+    const int number = convertedContainers + 1;
+    if (number >= 36 * 36 * 36) {
+        warnNotConverted(fontName, fontName, "more programs than the print file can name");
+        return nullptr;
+    }
+    convertedContainers = number;
+    program->name = std::string("VMROT") + symbols[number / (36 * 36)] + symbols[number / 36 % 36] + symbols[number % 36];
     std::string own = program->font.programName();
     if (own.empty())
         own = fontName;

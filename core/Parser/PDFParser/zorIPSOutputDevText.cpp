@@ -1262,21 +1262,17 @@ void zorIPSOutputDev::joinLettersBesidePieces(bool forget)
                 // glyphs): its gap is judged as any word gap of such a line.
                 // Words set over each other between the two (a radical's bar
                 // over its letters) leave it to the order they were drawn
-                // in.
+                // in. Whether such a word stands before is carried along the
+                // line, so that a line of many letters costs a step a word.
+                bool wordBefore = false;
                 for (size_t i = start + 1; i < end; ++i) {
                     const PageWord& w = *line[i];
-                    if (!w.first || !(w.from - line[i - 1]->to >= BLANK_GAP * line[start]->size) ||
+                    wordBefore = !overlaps(i) && (!line[i - 1]->single || wordBefore);
+                    if (!wordBefore || !w.first || !(w.from - line[i - 1]->to >= BLANK_GAP * line[start]->size) ||
                         w.text->getSeamBefore() != zorTextObject::SEAM_JOINED ||
                         !std::binary_search(lettersJoined.begin(), lettersJoined.end(), w.text))
                         continue;
-                    bool wordBefore = false;
-                    for (size_t k = i; k > start && !overlaps(k); --k)
-                        if (!line[k - 1]->single) {
-                            wordBefore = true;
-                            break;
-                        }
-                    if (wordBefore)
-                        w.text->setSeamBefore(zorTextObject::SEAM_BLANK);
+                    w.text->setSeamBefore(zorTextObject::SEAM_BLANK);
                 }
             } else if (narrowest > 0) {
                 const double joinBelow =

@@ -334,6 +334,20 @@ TEST(CostBombTest, OperandsAreWeighedBeforeTheEngineReadsThem)
     EXPECT_THAT(r.out, HasSubstr(std::string(1000, 'y')));
 }
 
+// A line of letters set apart one by one, each shown on its own, after a
+// word of two letters drawn last: judging the letters' gaps beside the word
+// costs a step a letter, not a walk back over the letters before each.
+TEST(CostBombTest, ALineOfLettersSetApartAfterAWordIsJudgedInOneWalk)
+{
+    Scratch scratch;
+    scratch.write("letters.pdf", onePage(deflatedStream("BT /F1 0.05 Tf 10 700 Td ", "(x) Tj 0.0325 0 Td ", 60000,
+                                                        " ET BT /F1 0.05 Tf 9.94 700 Td (ab) Tj ET"),
+                                         {}, "0 0 9000 792"));
+    Outcome r = run(scratch, "-q -ASCII -so letters.pdf");
+    expectBounded(r);
+    EXPECT_EQ(0, r.status) << r.err;
+}
+
 // A warning the engine gives again and again on a page is written once,
 // then once more with how often it came.
 TEST(CostBombTest, ARepeatedEngineWarningIsWrittenOnceWithItsCount)

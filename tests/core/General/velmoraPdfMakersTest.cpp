@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <map>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -2099,6 +2100,70 @@ TEST_F(PdfMakersTest, AnEmbeddedProgramThatCannotBeConvertedIsNamedAndItsTextKep
     ASSERT_EQ(0, run({"-pdfin", "-AFP", "-op:" + path("afp"), path("junk.pdf")}, &console));
     EXPECT_THAT(console, HasSubstr("W037: The font program Junk of font Junk cannot be carried")) << console;
     EXPECT_THAT(afpReadBack(path("junk.pdf"), "junk"), HasSubstr("Hello junk"));
+}
+
+// Each embedded program carried as a TrueType font has a container of its
+// own in the resource group, past a thousand programs too: a name given
+// twice left the later font out, its text mapped to the earlier one.
+TEST_F(PdfMakersTest, EveryConvertedProgramHasAContainerOfItsOwn)
+{
+    const std::string program =
+        vmrReadFile(std::string(VMR_TEST_DATA_DIR) + "/../../fuzz/corpus/outline_truetype/gs-eqn-times-italic-subset.cff");
+    const size_t notice = program.find("Design & Development");
+    ASSERT_NE(std::string::npos, notice);
+    const int programs = 1002;
+    vmrPdfSpec spec;
+    std::string fonts, shown = "BT 20 780 Td";
+    for (int i = 0; i < programs; ++i) {
+        // Programs apart by three letters of their notice.
+        std::string own = program;
+        own.replace(notice, 3, {char('A' + i / 676 % 26), char('A' + i / 26 % 26), char('A' + i % 26)});
+        const int font = vmrPdfFirstExtra(1) + 3 * i;
+        fonts += "/F" + std::to_string(i) + " " + std::to_string(font) + " 0 R ";
+        spec.extra.push_back("<< /Type /Font /Subtype /Type1 /BaseFont /Italic" + std::to_string(i) +
+                             " /FirstChar 97 /LastChar 97 /Widths [500] /Encoding /WinAnsiEncoding /FontDescriptor " +
+                             std::to_string(font + 1) + " 0 R >>");
+        spec.extra.push_back("<< /Type /FontDescriptor /FontName /Italic" + std::to_string(i) +
+                             " /Flags 32 /FontBBox [0 -200 1000 800] /ItalicAngle 0 /Ascent 800 /Descent -200 "
+                             "/CapHeight 700 /StemV 80 /FontFile3 " + std::to_string(font + 2) + " 0 R >>");
+        spec.extra.push_back("<< /Subtype /Type1C /Length " + std::to_string(own.size()) + " >>\nstream\n" + own +
+                             "\nendstream");
+        shown += " /F" + std::to_string(i) + " 10 Tf " + (i % 50 == 0 && i > 0 ? "-490 -14" : "10 0") + " Td (a) Tj";
+    }
+    spec.pages = {shown + " ET"};
+    spec.page = "/Resources << /Font << " + fonts + ">> >>";
+    const std::string bytes = vmrPdf(spec);
+    vmrWriteFile(path("many.pdf"), std::vector<unsigned char>(bytes.begin(), bytes.end()));
+    mkdir(path("afp").c_str(), 0755);
+    std::string console;
+    ASSERT_EQ(0, run({"-pdfin", "-AFP", "-op:" + path("afp"), path("many.pdf")}, &console)) << console;
+    // The Begin Resource fields of the group: their names, in EBCDIC.
+    const std::string read = vmrReadFile(path("afp/many.rgp"));
+    const std::vector<unsigned char> group(read.begin(), read.end());
+    std::set<std::string> names;
+    size_t containers = 0;
+    for (size_t at = 0; at + 17 <= group.size();) {
+        ASSERT_EQ(0x5A, group[at]) << "at " << at;
+        const size_t length = static_cast<size_t>(group[at + 1]) << 8 | group[at + 2];
+        if (group[at + 3] == 0xD3 && group[at + 4] == 0xA8 && group[at + 5] == 0xCE) {
+            std::string name;
+            for (size_t k = 0; k < 8; ++k) {
+                const unsigned char c = group[at + 9 + k];
+                name += c >= 0xF0 && c <= 0xF9 ? char('0' + c - 0xF0)
+                        : c >= 0xC1 && c <= 0xC9 ? char('A' + c - 0xC1)
+                        : c >= 0xD1 && c <= 0xD9 ? char('J' + c - 0xD1)
+                        : c >= 0xE2 && c <= 0xE9 ? char('S' + c - 0xE2)
+                                                 : '?';
+            }
+            if (name.compare(0, 5, "VMROT") == 0) {
+                ++containers;
+                names.insert(name);
+            }
+        }
+        at += 1 + length;
+    }
+    EXPECT_EQ(static_cast<size_t>(programs), containers);
+    EXPECT_EQ(static_cast<size_t>(programs), names.size());
 }
 
 // Text of a Type 3 font whose letters read as U+FFFD, in an encrypted
