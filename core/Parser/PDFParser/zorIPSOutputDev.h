@@ -523,6 +523,8 @@ private:
         zorTextObject* text;
         unsigned short place;  // the run's placed word
         int readingBlank;      // the blank its gap put into the reading text, else -1
+        int blanksFrom;        // the blank characters of its gap in the reading text
+        int blanksTo;          // (of the text when it has none of its own), else -1
         double gap;            // before it, device units
         double size;           // font size on the device
         bool blanks;           // blank characters in the gap

@@ -757,6 +757,20 @@ TEST_F(PdfMakersTest, SpacingPartsWordsAsReadersDo)
         {"[(H) -300 (I)] TJ", "HI"},
         {"2 Tc (Go) Tj 0 Tc ( now) Tj", "G o now"},
         {"[(1) -2000 (2) -2000 (3)] TJ", "1 2 3"},
+        // Single letters parted by blanks are judged alike: in one string,
+        // at the end or start of a string, in two sizes, and in a font
+        // whose blank is half its size wide (apart).
+        {"(g G) Tj", "gG"},
+        {"(x = a + b) Tj", "x=a+b"},
+        {"(a b c  d) Tj", "abc d"},
+        {"(a ) Tj (b) Tj", "ab"},
+        {"(a) Tj ( b) Tj", "ab"},
+        {"(a b) Tj /F1 7 Tf ( c d) Tj", "a bcd"},
+        {"/F2 10 Tf (a b) Tj", "a b"},
+        {"(I am a) Tj", "I am a"},
+        // A manual's command letters set apart, their description a column
+        // further on: the gap of more than a font size parts the line.
+        {"2.5 Tc (gG) Tj 0 Tc 36 0 Td (Copy hold space) Tj", "gG Copy hold space"},
         // Ghostscript's justified line: word gaps set as character spacing
         // inside strings of single letters among whole words.
         {"(act as if it had been invoke) Tj 2.5 Tc [(da) 250 (sal)] TJ 0 Tc [250 (ogin shell)] TJ",
@@ -1873,7 +1887,7 @@ TEST_F(PdfMakersTest, AnOutlineKeepsTheEntriesOfThePagesWritten)
 
 // What a run goes past is never an error with exit 0: a picture declared
 // far larger than its data (100000 x 100000 pels in 23 bytes) is left out
-// with a numbered warning, and a Type 3 font drawn in colour (an emoji
+// with a numbered warning by the outputs that draw pictures, and a Type 3 font drawn in colour (an emoji
 // font: its glyph a picture, no mask to measure) keeps its text and its
 // drawing without a message. Every output keeps the page's text.
 TEST_F(PdfMakersTest, WhatARunGoesPastIsNeverAnErrorMessage)
@@ -1932,8 +1946,11 @@ TEST_F(PdfMakersTest, WhatARunGoesPastIsNeverAnErrorMessage)
             std::string console;
             ASSERT_EQ(0, run({"-pdfin", type, "-op:" + out, pdf}, &console)) << console;
             EXPECT_FALSE(std::regex_search(console, errorMessage)) << console;
-            if (c.warning != nullptr)
+            // Text output writes no pictures and reads none: nothing is left out.
+            if (c.warning != nullptr && std::string(type) != "-ASCII")
                 EXPECT_THAT(console, HasSubstr(c.warning));
+            if (c.warning != nullptr && std::string(type) == "-ASCII")
+                EXPECT_THAT(console, ::testing::Not(HasSubstr(c.warning)));
             if (std::string(type) == "-ASCII")
                 expectSameWords(expected, out + "/past.txt");
             if (std::string(type) == "-PDF")
