@@ -47,6 +47,7 @@
 #include "zorReferenceObject.h"
 #include "zorUtils.h"
 #include "zorVMRCCITTFaxStream.h"
+#include "zorXPDFEngine.h"
 #include "zorZlibFlateStream.h"
 
 namespace {
@@ -827,6 +828,7 @@ long long zorIPSOutputDev::imageStreamId(Object* ref, Stream* str) const
 void zorIPSOutputDev::drawImage(GfxState* state, Object* ref, Stream* str, int width, int height,
                                 GfxImageColorMap* colorMap, bool, const int* maskColors, bool inlineImg)
 {
+    zorUndecodableData::Picture reading;
     flushGlyphs();
     spend();
     if (inlineImg)
@@ -849,6 +851,7 @@ void zorIPSOutputDev::drawImage(GfxState* state, Object* ref, Stream* str, int w
 void zorIPSOutputDev::drawImageMask(GfxState* state, Object* ref, Stream* str, int width, int height, bool invert,
                                     bool, bool inlineImg)
 {
+    zorUndecodableData::Picture reading;
     flushGlyphs();
     spend();
     if (inlineImg)
@@ -870,6 +873,7 @@ void zorIPSOutputDev::drawImageMask(GfxState* state, Object* ref, Stream* str, i
 void zorIPSOutputDev::drawMaskedImage(GfxState* state, Object* ref, Stream* str, int width, int height,
                                       GfxImageColorMap* colorMap, bool interpolate, Stream*, int, int, bool, bool)
 {
+    zorUndecodableData::Picture reading;
     flushGlyphs();
     spend();
     // An explicit mask is not kept: the image is drawn whole.
@@ -1575,6 +1579,7 @@ void zorIPSOutputDev::drawSoftMaskedImage(GfxState* state, Object* ref, Stream* 
                                           GfxImageColorMap* colorMap, bool interpolate, Stream* maskStr,
                                           int maskWidth, int maskHeight, GfxImageColorMap* maskColorMap, bool)
 {
+    zorUndecodableData::Picture reading;
     flushGlyphs();
     spend();
     if (page == nullptr || state == nullptr || str == nullptr || width <= 0 || height <= 0 || !placeable(this, state))
