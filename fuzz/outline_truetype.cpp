@@ -1,9 +1,9 @@
-// Outline programs (Type 1, bare and CID-keyed CFF, OpenType CFF) made into
-// TrueType fonts, as AFP output carries the programs PDF input embeds: the
-// first glyphs of the program, each with a letter and some without, then
-// the font built. What is built FreeType reads as a TrueType font with
-// every glyph and every code point given, the same glyphs making the same
-// font.
+// Outline programs (Type 1, bare and CID-keyed CFF, OpenType CFF, TrueType)
+// made into TrueType fonts, as AFP output carries the programs PDF input
+// embeds: the first glyphs of the program, each with a letter and some
+// without, then the font built. What is built FreeType reads as a TrueType
+// font with every glyph and every code point given, the same glyphs making
+// the same font.
 #include <cstdlib>
 #include <vector>
 

@@ -130,6 +130,19 @@ Object fontDictOf(XRef* xref, GfxFont* font, Dict* given)
     return xref->fetch(*id);
 }
 
+// Whether the widths above 0 among those given differ by more than a
+// hundredth.
+bool widthsDiffer(const std::vector<double>& widths)
+{
+    double low = 0, high = 0;
+    for (double w : widths)
+        if (w > 0) {
+            low = high == 0 ? w : std::min(low, w);
+            high = std::max(high, w);
+        }
+    return high > 0 && high - low > high / 100;
+}
+
 } // namespace
 
 bool xpdf_readFontFlags(XRef* xref, GfxFont* font, zorPDFFontFlags& out, Dict* fontDict)
@@ -147,9 +160,26 @@ bool xpdf_readFontFlags(XRef* xref, GfxFont* font, zorPDFFontFlags& out, Dict* f
             Object descendant = descendants.arrayGet(0);
             out.widthArrayExists = descendant.isDict() && descendant.dictLookup("W").isArray();
         }
+        zorCIDWidths cid;
+        if (out.widthArrayExists && xpdf_readCIDWidths(xref, font, cid, fontDict)) {
+            std::vector<double> widths;
+            for (const zorCIDWidthExcept& e : cid.exceptions)
+                widths.push_back(e.width);
+            out.widthsVary = widthsDiffer(widths);
+        }
         return true;
     }
-    out.widthArrayExists = dict.dictLookup("Widths").isArray();
+    Object widths = dict.dictLookup("Widths");
+    out.widthArrayExists = widths.isArray();
+    if (out.widthArrayExists) {
+        std::vector<double> listed;
+        for (int i = 0; i < widths.arrayGetLength() && i < 256; ++i) {
+            Object w = widths.arrayGet(i);
+            if (w.isNum())
+                listed.push_back(w.getNum());
+        }
+        out.widthsVary = widthsDiffer(listed);
+    }
 
     const char* base = nullptr;
     Object encoding = dict.dictLookup("Encoding");
@@ -288,6 +318,9 @@ bool xpdf_readCIDWidths(XRef* xref, GfxFont* font, zorCIDWidths& out, Dict* font
             break;
         }
     }
+    // W may list its groups in any order; they are looked up by halving.
+    std::stable_sort(out.exceptions.begin(), out.exceptions.end(),
+                     [](const zorCIDWidthExcept& a, const zorCIDWidthExcept& b) { return a.first < b.first; });
     return true;
 }
 

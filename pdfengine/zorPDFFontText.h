@@ -63,6 +63,9 @@ struct zorPDFFontFlags {
     bool customEncoding = false;   // Encoding dictionary with Differences
     bool unicodeTable = false;     // ToUnicode stream
     bool nonStdGlyphs = false;     // a glyph name without a Unicode value
+    // The widths listed differ: whatever its descriptor's flags say, the
+    // font is of no fixed pitch (FOP flags every TrueType font so).
+    bool widthsVary = false;
     // Per code, true when Differences redefines it (simple fonts).
     bool customEncodingFlags[256] = {};
     // "MacRoman", "MacExpert", "WinAnsi", "Standard", "Symbol",
@@ -87,8 +90,9 @@ struct zorCIDWidths {
     std::vector<zorCIDWidthExcept> exceptions;
 };
 
-// Reads the widths of a CID font; false for other fonts or without its
-// dictionary (fontDict as above). Malformed entries of W are skipped.
+// Reads the widths of a CID font, in the order of their first CIDs; false
+// for other fonts or without its dictionary (fontDict as above). Malformed
+// entries of W are skipped.
 bool xpdf_readCIDWidths(XRef* xref, GfxFont* font, zorCIDWidths& out, Dict* fontDict = nullptr);
 
 // The font's direct code-to-Unicode table, one first Unicode value (0 for

@@ -11,6 +11,8 @@
 #include <poppler/goo/gfile.h>
 #include <poppler/goo/gmem.h>
 
+#include "zorXPDFEngine.h"
+
 namespace {
 
 bool isFlateName(const Object& name) { return name.isName("FlateDecode") || name.isName("Fl"); }
@@ -152,6 +154,14 @@ private:
     const unsigned char* next = nullptr;
     const unsigned char* end = nullptr;
 };
+
+// The page being drawn learns whose stream starts where: the engine names
+// a filter it does not know by the stream's place as it makes its filters.
+void tellMade(Goffset start, const Object& dict)
+{
+    if (zorUndecodableData* undecodable = zorUndecodableData::current())
+        undecodable->streamMade(start, dict.isDict() && dict.dictLookup("Subtype").isName("Image"));
+}
 
 } // namespace
 
@@ -336,6 +346,8 @@ zorPDFInputStream::zorPDFInputStream(const char* bytes, Goffset length)
 
 Stream* zorPDFInputStream::makeSubStream(Goffset start, bool limited, Goffset length, Object&& dict)
 {
+    if (limited)
+        tellMade(start, dict);
     if (!inflating || start < 0 || start >= inputLength)
         return MemStream::makeSubStream(start, limited, length, std::move(dict));
     if (!limited)
@@ -390,6 +402,8 @@ const unsigned char* zorPDFFileInputStream::readPiece(void* self, Goffset start,
 
 Stream* zorPDFFileInputStream::makeSubStream(Goffset start, bool limited, Goffset length, Object&& dict)
 {
+    if (limited)
+        tellMade(start, dict);
     if (start < 0 || start >= fileLength)
         return FileStream::makeSubStream(start, limited, length, std::move(dict));
     if (!limited)

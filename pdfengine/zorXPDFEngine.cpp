@@ -130,6 +130,105 @@ void xpdf_displayPages(PDFDoc* document, OutputDev* device, zorAnnotHooks* hooks
     decision.finishDrawn();
 }
 
+// ================================================================ undecodable data
+
+namespace {
+thread_local zorUndecodableData* collecting = nullptr;
+
+// The filter an engine message about undecodable data names, by the words
+// the engine's decoders (and ours) use; null for any other message.
+const char* failedFilter(const char* message)
+{
+    static const struct {
+        const char* words;
+        const char* filter;
+    } known[] = {{"in flate stream", "FlateDecode"},
+                 {"LZW stream", "LZWDecode"},
+                 {"CCITTFax", "CCITTFaxDecode"},
+                 {"ZILDecoder=>", "CCITTFaxDecode"},
+                 {"JBIG2", "JBIG2Decode"},
+                 {"JPEG", "DCTDecode"},
+                 {"JPX Stream", "JPXDecode"},
+                 {"in ASCIIHex stream", "ASCIIHexDecode"}};
+    for (const auto& each : known)
+        if (std::strstr(message, each.words) != nullptr)
+            return each.filter;
+    return nullptr;
+}
+} // namespace
+
+zorUndecodableData* zorUndecodableData::current() { return collecting; }
+
+zorUndecodableData::Drawing::Drawing(zorUndecodableData* data) : previous(collecting) { collecting = data; }
+
+zorUndecodableData::Drawing::~Drawing() { collecting = previous; }
+
+zorUndecodableData::Picture::Picture() : data(collecting)
+{
+    if (data != nullptr)
+        ++data->pictures;
+}
+
+zorUndecodableData::Picture::~Picture()
+{
+    if (data != nullptr)
+        --data->pictures;
+}
+
+void zorUndecodableData::streamMade(Goffset start, bool picture)
+{
+    madeStart = start;
+    madePicture = picture;
+}
+
+bool zorUndecodableData::engineMessage(Goffset position, const char* message)
+{
+    if (message == nullptr)
+        return false;
+    static const char unknown[] = "Unknown filter '";
+    if (std::strncmp(message, unknown, sizeof unknown - 1) == 0) {
+        // Named as the stream is made, before anything reads it: the stream
+        // the input made last at that place tells whose it is.
+        std::string name(message + sizeof unknown - 1);
+        if (!name.empty() && name.back() == '\'')
+            name.pop_back();
+        const bool picture = position >= 0 && position == madeStart ? madePicture : pictures > 0;
+        note(picture ? PICTURE : CONTENT_STREAM, "unknown filter " + name);
+        return true;
+    }
+    const char* filter = failedFilter(message);
+    if (filter == nullptr)
+        return false;
+    std::string text(message);
+    // Our decoders' reports run over lines (which the engine's messages
+    // write "<0a>"): the first decoder's words, after "Msg:", say enough.
+    const size_t said = text.find("Msg:");
+    if (said != std::string::npos)
+        text.erase(0, said + 4);
+    for (const char* end : {"\n", "<0a>"}) {
+        const size_t line = text.find(end);
+        if (line != std::string::npos)
+            text.resize(line);
+    }
+    note(pictures > 0 ? PICTURE : CONTENT_STREAM, std::string(filter) + ": " + text);
+    return true;
+}
+
+void zorUndecodableData::note(Kind kind, const std::string& reason)
+{
+    if (reasons[kind].empty())
+        reasons[kind] = reason.empty() ? std::string("?") : reason;
+}
+
+void zorUndecodableData::clear()
+{
+    for (std::string& reason : reasons)
+        reason.clear();
+    pictures = 0;
+    madeStart = -1;
+    madePicture = false;
+}
+
 // ================================================================ page budget
 
 namespace {

@@ -5,6 +5,7 @@
 #define ZORXPDFENGINE_H
 
 #include <set>
+#include <string>
 
 #include <poppler/Error.h>
 
@@ -47,6 +48,61 @@ public:
 void xpdf_displayPages(PDFDoc* document, OutputDev* device, zorAnnotHooks* hooks, int firstPage, int lastPage,
                        double hDPI, double vDPI, int rotate, bool useMediaBox, bool crop, bool printing,
                        bool (*abortCheck)(void*), void* abortCheckData);
+
+// What of a page could not be decoded while it was drawn, by kind: its
+// content streams (forms and glyph procedures with them) and its pictures.
+// The engine and our own decoders report a filter of no known name and data
+// that end early or are damaged through the engine's message callback; the
+// page being drawn on this thread collects them here (Drawing), one reason
+// a kind, the first. Nothing is decoded to find them.
+class zorUndecodableData {
+public:
+    enum Kind { CONTENT_STREAM, PICTURE, KINDS };
+
+    // The collector of the page being drawn on this thread, or null.
+    static zorUndecodableData* current();
+
+    // Collects for data while it lives, the thread's former collector
+    // coming back after it.
+    class Drawing {
+    public:
+        explicit Drawing(zorUndecodableData* data);
+        ~Drawing();
+        Drawing(const Drawing&) = delete;
+        Drawing& operator=(const Drawing&) = delete;
+
+    private:
+        zorUndecodableData* previous;
+    };
+    // While it lives, what the engine reports is of a picture being read.
+    class Picture {
+    public:
+        Picture();
+        ~Picture();
+        Picture(const Picture&) = delete;
+        Picture& operator=(const Picture&) = delete;
+
+    private:
+        zorUndecodableData* data;
+    };
+
+    // The input made the stream whose data start at start: the engine makes
+    // its filters next and names a filter it does not know by that place.
+    void streamMade(Goffset start, bool picture);
+    // An engine message at position (-1: none); true when it says that data
+    // cannot be decoded, which is then noted.
+    bool engineMessage(Goffset position, const char* message);
+    void note(Kind kind, const std::string& reason);
+    // The first reason noted of a kind; empty when none.
+    const std::string& reason(Kind kind) const { return reasons[kind]; }
+    void clear();
+
+private:
+    std::string reasons[KINDS];
+    int pictures = 0;
+    Goffset madeStart = -1;
+    bool madePicture = false;
+};
 
 // What drawing one page of PDF input may cost: drawing operations (text
 // runs, path points, images, saved states) and seconds; a limit of 0 or less

@@ -264,14 +264,24 @@ int ZlibFlateStream::fill_buffer()
             zs.next_in = input.data();
             zs.avail_in = static_cast<uInt>(n);
         }
-        if (zs.avail_in == 0)
+        if (zs.avail_in == 0) {
+            // The data end before the compressed stream does: what was
+            // inflated is delivered, and the loss said, as the engine's own
+            // filter says it.
+            error(errSyntaxError, getPos(), "Unexpected end of file in flate stream");
+            status = Z_STREAM_END;
             break;
+        }
         status = inflate(&zs, Z_NO_FLUSH);
         if (trace)
             report(static_cast<int>(zs.avail_in));
         bool leave = false;
-        if (status == Z_DATA_ERROR) {
-            // Damaged data end the stream after what was inflated so far.
+        if (status == Z_DATA_ERROR || status == Z_NEED_DICT) {
+            // Damaged data end the stream after what was inflated so far. A
+            // checksum found wrong comes after the last byte: nothing is lost.
+            if (zs.msg == nullptr || std::strcmp(zs.msg, "incorrect data check") != 0)
+                error(errSyntaxError, getPos(), "Damaged data in flate stream ({0:s})",
+                      zs.msg != nullptr ? zs.msg : "a preset dictionary");
             status = Z_STREAM_END;
             leave = true;
         } else if (status != Z_OK && status != Z_BUF_ERROR) {

@@ -1,7 +1,8 @@
 // ZlibFlateStream: a FlateDecode filter of the PDF engine that inflates
 // through zlib in large chunks, applies a PNG or TIFF predictor through the
-// engine's predictor and ends quietly at damaged data, delivering the bytes
-// inflated before the damage. With the engine's developer test setting it
+// engine's predictor and ends at damaged or cut data, delivering the bytes
+// inflated before the damage and saying so through the engine's message
+// callback, as the engine's own filter does. With the engine's developer test setting it
 // reports every inflate step and writes every chunk to a file of the
 // temporary folder.
 #ifndef ZORZLIBFLATESTREAM_H

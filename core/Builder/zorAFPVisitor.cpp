@@ -122,6 +122,11 @@ unsigned short zorAFPVisitor::toUShort(double value)
     return static_cast<unsigned short>(fieldValue(value, 0, 65535));
 }
 
+unsigned short zorAFPVisitor::blankIncrement(double advance)
+{
+    return toUShort(advance < 0 ? 0.0 : zorUtils::round(advance));
+}
+
 int zorAFPVisitor::complianceLevelOf(const char* option)
 {
     if (option != nullptr && strcasecmp(option, "modcais1") == 0)

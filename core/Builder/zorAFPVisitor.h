@@ -211,6 +211,11 @@ public:
     // value the field cannot hold (or no number) raises E201.
     static short toShort(double value);
     static unsigned short toUShort(double value);
+    // The variable space increment of a blank advance in AFP units: an
+    // advance below zero (word spacing that sets the next word back over
+    // the blank) goes as none, the closest the unsigned field holds, rather
+    // than fail the document.
+    static unsigned short blankIncrement(double advance);
 
     // AFPComplianceLevel: "modcais1" 3, "modcais2" 4 (either case), else 2.
     static int complianceLevelOf(const char* option);

@@ -1,6 +1,7 @@
-// AFP output: the Type 1 and CFF programs PDF input embeds travel with the
-// print file as TrueType fonts made from them (a printer takes TrueType
-// fonts only), so that their texts stay text in the program's own glyphs:
+// AFP output: the font programs PDF input embeds (Type 1, CFF, TrueType)
+// travel with the print file as TrueType fonts made from them (a printer
+// takes TrueType fonts only, and whole programs would carry every glyph
+// of theirs), so that their texts stay text in the program's own glyphs:
 // signs without a letter of their own (the pieces of radicals and big
 // delimiters) included, at the private code points the input's text gives
 // them or at ones of their own. One font a program a document, of the
@@ -102,11 +103,7 @@ zorAFPVisitor::ConvertedProgram* zorAFPVisitor::convertedProgramOf(const char* f
     }
     auto program = std::make_shared<ConvertedProgram>();
     if (!program->font.load(bytes.data(), bytes.size())) {
-        // A TrueType program needs no converting.
-        const bool trueType = bytes.size() >= 4 && ((bytes[0] == 0 && bytes[1] == 1 && bytes[2] == 0 && bytes[3] == 0) ||
-                                                    std::memcmp(bytes.data(), "true", 4) == 0);
-        if (!trueType)
-            warnNotConverted(fontName, fontName, "FreeType cannot read it");
+        warnNotConverted(fontName, fontName, "FreeType cannot read it");
         return nullptr;
     }
     const size_t held = program->font.heldBytes() + PROGRAM_SHARE;
@@ -142,51 +139,88 @@ zorAFPVisitor::ConvertedProgram* zorAFPVisitor::convertedProgramOf(const char* f
 
 zor::ResFont* zorAFPVisitor::getConvertedResFont(zorTextObject* text, zorAFPFont* font)
 {
-    // A TrueType program goes the ways of TrueType fonts.
     const int type = font != nullptr ? font->getFontType() : -1;
     const char* file = font != nullptr ? font->getEmbeddedProgramFile() : nullptr;
-    if (text == nullptr || file == nullptr || type == de::tovi::ips::FONT_TYPE_TRUETYPE ||
-        type == de::tovi::ips::FONT_TYPE_CID_TRUETYPE || type == de::tovi::ips::FONT_TYPE_CID_OT_TRUETYPE ||
-        type == de::tovi::ips::FONT_TYPE_TYPE3)
+    if (text == nullptr || file == nullptr || type == de::tovi::ips::FONT_TYPE_TYPE3)
         return nullptr;
     ConvertedProgram* program = convertedProgramOf(file, font);
     if (program == nullptr)
         return nullptr;
 
-    // The program's glyph of each code: a CID of a composite font, a byte
-    // of a simple one by its glyph's name in the input's encoding, else by
-    // the program's own encoding. A ligature's glyph is written at its
-    // ligature character: the input reads it as its letters, or as its
-    // first letter alone.
+    // The program's glyph of each code, as the page draws it. A TrueType
+    // program's glyph index: a CID's by the input's CIDToGIDMap (the CID
+    // itself without one), a byte's as the input's encoding and the
+    // program's cmap give it. A CID of a CFF program itself. A byte of other
+    // simple fonts by its glyph's name in the input's encoding, else by the
+    // program's own encoding. A ligature's glyph is written at its ligature
+    // character: the input reads it as its letters, or as its first letter
+    // alone.
+    static const char* const ligatureNames[] = {"ff", "fi", "fl", "ffi", "ffl"};
+    const auto ligatureOf = [](const char* spelled) {
+        for (int l = 0; spelled != nullptr && l < 5; ++l)
+            if (std::strcmp(spelled, ligatureNames[l]) == 0)
+                return 0xFB00 + static_cast<uint32_t>(l);
+        return uint32_t{0};
+    };
+    de::tovi::ips::EncodingTableResource* table = font->getEncodingTableResource(font->getEncoding());
+    de::tovi::ips::_EncTable** entries = table != nullptr ? table->getEncondingTable() : nullptr;
+    const auto entryOf = [&](unsigned int code) -> const de::tovi::ips::_EncTable* {
+        return entries != nullptr && code < static_cast<unsigned int>(table->getEncondingTableLength()) ? entries[code]
+                                                                                                        : nullptr;
+    };
+    const bool trueType = program->font.isTrueType();
     std::vector<unsigned int> glyphs;
     std::vector<uint32_t> ligatures;
     size_t spelled = 0;
     if (isCIDKeyedFont(font)) {
-        for (int i = 0; text->getCIDs() != nullptr && i < text->getCIDCount(); ++i)
-            glyphs.push_back(text->getCIDs()[i]);
-        ligatures.assign(glyphs.size(), 0);
+        // A glyph of several letters reads as them where they make a
+        // ligature; other clusters keep the ways of the substitute.
+        const std::vector<std::pair<unsigned short, int>>& further = text->getFurtherUnicodes();
+        const int* unicode = text->getUnicodeText();
+        size_t more = 0;
+        for (int i = 0; text->getCIDs() != nullptr && i < text->getCIDCount(); ++i) {
+            const unsigned int cid = text->getCIDs()[i];
+            unsigned int glyph = cid;
+            if (trueType && entries != nullptr) {
+                const de::tovi::ips::_EncTable* entry = entryOf(cid);
+                if (entry == nullptr)
+                    return nullptr;
+                glyph = entry->glyphId;
+            }
+            glyphs.push_back(glyph);
+            std::string letters;
+            if (unicode != nullptr && i < text->getUnicodeTextLen() && unicode[i] > 0 && unicode[i] < 0x80)
+                letters.push_back(static_cast<char>(unicode[i]));
+            bool several = false;
+            for (; more < further.size() && further[more].first == i; ++more) {
+                several = true;
+                if (further[more].second > 0 && further[more].second < 0x80)
+                    letters.push_back(static_cast<char>(further[more].second));
+            }
+            const uint32_t ligature = several ? ligatureOf(letters.c_str()) : 0;
+            if (several && ligature == 0)
+                return nullptr;
+            ligatures.push_back(ligature);
+        }
         spelled = glyphs.size();
     } else {
-        de::tovi::ips::EncodingTableResource* table = font->getEncodingTableResource(font->getEncoding());
-        de::tovi::ips::_EncTable** entries = table != nullptr ? table->getEncondingTable() : nullptr;
         const auto* bytes = reinterpret_cast<const unsigned char*>(text->getOrgText());
         for (int i = 0; bytes != nullptr && i < text->getOrgTextStored(); ++i) {
             const unsigned int code = bytes[i];
-            const char* name = entries != nullptr && static_cast<int>(code) < table->getEncondingTableLength() &&
-                                       entries[code] != nullptr
-                                   ? entries[code]->glyphName
-                                   : nullptr;
-            unsigned int glyph = program->font.glyphOfName(name);
-            if (glyph == 0)
-                glyph = program->font.glyphOfCode(code);
+            const de::tovi::ips::_EncTable* entry = entryOf(code);
+            const char* name = entry != nullptr ? entry->glyphName : nullptr;
+            unsigned int glyph = 0;
+            if (trueType) {
+                glyph = entry != nullptr ? entry->glyphId : 0;
+            } else {
+                glyph = program->font.glyphOfName(name);
+                if (glyph == 0)
+                    glyph = program->font.glyphOfCode(code);
+            }
             if (glyph == 0)
                 return nullptr;
             glyphs.push_back(glyph);
-            static const char* const ligatureNames[] = {"ff", "fi", "fl", "ffi", "ffl"};
-            uint32_t ligature = 0;
-            for (int l = 0; name != nullptr && l < 5; ++l)
-                if (std::strcmp(name, ligatureNames[l]) == 0)
-                    ligature = 0xFB00 + static_cast<uint32_t>(l);
+            const uint32_t ligature = ligatureOf(name);
             ligatures.push_back(ligature);
             spelled += ligature != 0 ? std::strlen(name) : 1;
         }

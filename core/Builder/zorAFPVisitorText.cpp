@@ -948,7 +948,7 @@ void zorAFPVisitor::writeTextRun(zorTextObject* text, zorAFPFont* font, de::tovi
     run->setInterCharacterIncrement(toShort(zorUtils::round(std::fabs(ici))));
     run->setDirection(ici < 0 ? 1 : 0);
     if (vsi != 0)
-        run->setVariableSpaceIncrement(toUShort(zorUtils::round(vsi)));
+        run->setVariableSpaceIncrement(blankIncrement(vsi));
     addTextToPage(run.get(), true);
     run.release();
     keepRunEnd(text, f, y);
@@ -973,9 +973,11 @@ float zorAFPVisitor::gapToRunBefore(zorTextObject* text, float f) const
     if (std::fabs(text->getAbsoluteYPos() * f - runPen.placedY) > 2 * em)
         return NAN;
     const float gap = text->getAbsoluteXPos() * f + placed.front().from * f - runPen.end;
-    // Kerning sets letters closer by a tenth of their size at most; a run
-    // set further back (an accent over the letter before) keeps its place.
-    return gap > -0.1f * em ? gap : NAN;
+    // Kerning sets letters closer by up to a fifth of their size (a "T"
+    // and an "o", an "A" and a "V"), as readers of the page still join them;
+    // a run set further back (an accent over the letter before) keeps its
+    // place.
+    return gap > -0.2f * em ? gap : NAN;
 }
 
 short zorAFPVisitor::baselineAfterRunBefore(float placedY) const
@@ -1330,7 +1332,7 @@ void zorAFPVisitor::writeRegularTextObject(zorTextObject* text)
     short y = toShort(text->getAbsoluteYPos() * f);
     short relX = toShort(text->getRelativeXPos() * f);
     short relY = toShort(text->getRelativeYPos() * f);
-    auto vsi = toUShort(zorUtils::round(text->getVariableSpaceAdvance() * f));
+    auto vsi = blankIncrement(text->getVariableSpaceAdvance() * f);
     float ici = incrementOf(text->getInterCharacterIncrement(), f);
     int length = 0;
     std::unique_ptr<unsigned char[]> ebcdic(runEBCDIC(text, font, resource, &length));

@@ -466,8 +466,14 @@ void zorRasterVisitor::decodeRasterImage(zorImageObject* image)
         // Ink is drawn as the red, green and blue it prints as.
         std::unique_ptr<_zorImgDIB> rgb;
         _zorImgInfo* decoded = in != nullptr ? in : processor->getInfo();
-        if (dib->Header->biBitCount == 32 && zorImageConversion::isCMYK(decoded)) {
-            rgb.reset(zorImageConversion::rgbOfCMYK(dib, zorImageConversion::isInvertedCMYK(decoded)));
+        // A PDF page's CMYK picture comes as a DIB of four samples a pel
+        // (where its header keeps the plane count), its inks stored as they
+        // read, unless its decode array turns them round (photometric 0).
+        const bool pageCMYK = image->getImageType() == KIND_DIB && length > 14 && dib->Header->biBitCount == 32 &&
+                              (data[12] | data[13] << 8) == 4;
+        if (dib->Header->biBitCount == 32 && (pageCMYK || zorImageConversion::isCMYK(decoded))) {
+            rgb.reset(zorImageConversion::rgbOfCMYK(
+                dib, pageCMYK ? image->getPhotometric() == 0 : zorImageConversion::isInvertedCMYK(decoded)));
             dib = rgb.get();
         }
         std::unique_ptr<_zorImgDIB> grey;

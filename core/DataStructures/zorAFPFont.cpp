@@ -868,16 +868,17 @@ const char* zorAFPFont::getEmbeddedProgramFile() const
 bool zorAFPFont::hasEmbeddedOutlineProgram() const
 {
     if (outlineProgram < 0) {
-        // Type 1 (as PDF embeds it, or in PFB segments), OpenType CFF, or a
+        // Type 1 (as PDF embeds it, or in PFB segments), OpenType CFF, a
         // bare CFF program (major version 1, a header of 4 bytes or more),
-        // that the converter reads.
+        // or TrueType, that the converter reads.
         outlineProgram = 0;
         const char* file = getEmbeddedProgramFile();
         std::ifstream in(file != nullptr ? file : "", std::ios::binary);
         unsigned char head[4] = {0, 0, 0, 0};
         if (in && in.read(reinterpret_cast<char*>(head), sizeof head) &&
             ((head[0] == '%' && head[1] == '!') || (head[0] == 0x80 && head[1] == 1) ||
-             std::memcmp(head, "OTTO", 4) == 0 || (head[0] == 1 && head[2] >= 4))) {
+             std::memcmp(head, "OTTO", 4) == 0 || (head[0] == 1 && head[2] >= 4) ||
+             (head[0] == 0 && head[1] == 1 && head[2] == 0 && head[3] == 0) || std::memcmp(head, "true", 4) == 0)) {
             in.seekg(0);
             std::vector<unsigned char> bytes;
             const int64_t size = zorUtils::getFileSize(file);

@@ -203,9 +203,9 @@ public:
     // The file of the program a font of PDF input embeds; null when it
     // embeds none.
     const char* getEmbeddedProgramFile() const;
-    // Whether that program holds outlines of its own that are no TrueType
-    // outlines (a Type 1 program, a bare, CID-keyed or OpenType CFF
-    // program), judged by its first bytes once.
+    // Whether that program is one whose outlines AFP output can carry (a
+    // Type 1 program, a bare, CID-keyed or OpenType CFF program, a TrueType
+    // program), judged by its first bytes and read once.
     bool hasEmbeddedOutlineProgram() const;
 
     // Owned; the previous one is deleted.

@@ -216,8 +216,8 @@ bool zorPDFPage::hasTextTobeRasterized(zorTextObject* text)
     // standard Symbol or Dingbats font it names, that has no letter of its
     // own (the pieces of a radical or of a big delimiter sit at private
     // code points): no font of the output has its glyph, so the text is
-    // drawn as the page shows it. AFP output carries a Type 1 or CFF
-    // program the input embeds as a font of its own, signs and all.
+    // drawn as the page shows it. AFP output carries a program the input
+    // embeds as a font of its own, signs and all.
     zorIni* ini = zorGlobalDSPool::getSingleton()->getIni();
     const bool carried = ini != nullptr && ini->getOutputFormat() == zorIni::OUT_AFP && font->hasEmbeddedOutlineProgram();
     if (!carried && font->isPDFFont() &&

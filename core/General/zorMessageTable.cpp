@@ -290,7 +290,7 @@ const char* const achWarnMsg[ZOR_WARN_MSG_COUNT] = {
     "W036: Character U+%04X is in neither font %s nor any font of the system: it is shown as the font's empty box.",
     "W037: The font program %s of font %s cannot be carried in AFP output as a TrueType font (%s): its texts are written in the font's substitute.",
     "W038: Code page %s names %d character(s) by GCGIDs that give no letter here (%s): the font draws them, and their text reads U+FFFD (a gcgid2unicode.def in the code page folder can name their letters).",
-    "W039: NOT_USED",
+    "W039: A %s of page %ld of %s cannot be decoded (%s): it is converted as far as it decodes.",
     "W040: NOT_USED",
     "W041: NOT_USED",
     "W042: NOT_USED",

@@ -142,7 +142,7 @@ void refuseUnreadKind(const zorSpoolFileType* sft)
 
 zorVelmora::zorVelmora()
     : initialized(false), processInitialized(false), startTimeSet(false), abortProcess(false),
-      afpDocumentIndexExist(false), fileCreationMode(ALL), startTime(0), endTime(0), documentBuffer(nullptr),
+      pageHandedOut(false), afpDocumentIndexExist(false), fileCreationMode(ALL), startTime(0), endTime(0), documentBuffer(nullptr),
       documentBufferLength(0), subDirectoryCount(-1), pageFrom(0), pageTo(0), pageCount(0),
       inputFileFormat(FILE_FORMAT_UNKNOWN), inputFilename(nullptr), indexFilename(nullptr),
       resourceFilename(nullptr), parameterList(nullptr), outputFilePath(nullptr), protocol(nullptr),

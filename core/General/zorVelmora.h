@@ -258,6 +258,8 @@ private:
     bool processInitialized;
     bool startTimeSet;
     bool abortProcess;
+    // Whether the input being processed has handed the output a page yet.
+    bool pageHandedOut;
     bool afpDocumentIndexExist;
     OPFileMode fileCreationMode;
     time_t startTime;

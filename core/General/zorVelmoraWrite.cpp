@@ -107,10 +107,10 @@ int zorVelmora::process()
     if (dynamic_cast<zorModcaParser*>(documentParser) != nullptr ||
         dynamic_cast<zorDataParser*>(documentParser) != nullptr)
         static_cast<void>(checkoutStream.release());
+    pageHandedOut = false;
     zorDocument* doc = documentParser->parseFirst(this);
-    bool pagesGiven = false;
     while (doc != nullptr) {
-        pagesGiven = pagesGiven || doc->getPageCount() > 0;
+        pageHandedOut = pageHandedOut || doc->getPageCount() > 0;
         try {
             writeDocument(doc, documentParser->getParserStatus());
         } catch (...) {
@@ -140,12 +140,15 @@ int zorVelmora::process()
             break;
         doc = documentParser->parseNext(this);
     }
-    // A script that dropped every page of its input, and added none of its
-    // own, leaves no output: the run says so, as line data's reader does for
-    // its own input.
-    if (sfMethodsFactory != nullptr && !pagesGiven && dynamic_cast<zorDataParser*>(documentParser) == nullptr &&
-        sfMethodsFactory->getPagesAnswered() > 0 &&
-        sfMethodsFactory->getPagesDropped() == sfMethodsFactory->getPagesAnswered()) {
+    // An input with pages of which none reached the output (a script
+    // dropped every one and added none of its own, or the page range or the
+    // first document asked for lies past the input's end) leaves no output:
+    // the run says so, as line data's reader does for its own input and the
+    // program for an input without pages.
+    const bool scriptDroppedAll = sfMethodsFactory != nullptr && sfMethodsFactory->getPagesAnswered() > 0 &&
+                                  sfMethodsFactory->getPagesDropped() == sfMethodsFactory->getPagesAnswered();
+    if (!pageHandedOut && dynamic_cast<zorDataParser*>(documentParser) == nullptr &&
+        (scriptDroppedAll || documentParser->getPageCount() > 0)) {
         const char* name = documentParser->getFileName();
         delete new zorException(__FILE__, __LINE__, zorException::TYPE_WARNING, 23, zorException::SEVERITY_WARNING,
                                 true, name != nullptr ? name : "standard input");
@@ -489,6 +492,7 @@ int zorVelmora::writePage(zorDocument* doc, zorPage* page)
     if (visitor == nullptr)
         return -1;
     doDocStartup(doc);
+    pageHandedOut = true;
     doc->incrementCurrentPageNr();
     long n = doc->getCurrentPageNr();
     const long id = page->getId();

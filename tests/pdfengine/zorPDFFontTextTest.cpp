@@ -67,12 +67,14 @@ const char* const identityFont = "<< /Type /Font /Subtype /Type0 /BaseFont /Deja
                                  "/DescendantFonts [6 0 R] >>";
 const char* const identityDescendant = "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /Dejavu "
                                        "/CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> "
-                                       "/DW 500 /W [65 [600 700] 100 120 250 /bad 7] >>";
+                                       "/DW 500 /W [100 120 250 65 [600 700] /bad 7] >>";
 
 } // namespace
 
 // Two-byte codes pack big-endian and the CID is the decoder's code; a
-// string far beyond any fixed buffer keeps every character.
+// string far beyond any fixed buffer keeps every character. The width
+// groups, listed out of order, read in the order of their CIDs (their
+// readers look a CID up by halving).
 TEST_F(FontText, IdentityCodesPackPerCharacter)
 {
     open({identityFont, identityDescendant});
@@ -108,6 +110,33 @@ TEST_F(FontText, IdentityCodesPackPerCharacter)
     EXPECT_EQ(100u, widths.exceptions[2].first);
     EXPECT_EQ(120u, widths.exceptions[2].last);
     EXPECT_DOUBLE_EQ(0.25, widths.exceptions[2].width);
+}
+
+// The widths a font lists tell whether it is of one pitch, whatever its
+// descriptor's flags say: widths of 0 do not count, and CID fonts' "first
+// [w ...]" and "first last w" groups both do.
+TEST_F(FontText, WidthsVaryOnlyWhereTheListedWidthsDiffer)
+{
+    const std::string simple = "<< /Type /Font /Subtype /TrueType /BaseFont /Mono /FirstChar 32 /LastChar 35 ";
+    const std::string cid = "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /Dejavu /CIDSystemInfo << /Registry "
+                            "(Adobe) /Ordering (Identity) /Supplement 0 >> /DW 1000 ";
+    const struct {
+        std::vector<std::string> objects;
+        bool vary;
+    } cases[] = {
+        {{simple + "/Widths [600 600 0 600] >>"}, false},
+        {{simple + "/Widths [600 278 556 600] >>"}, true},
+        {{identityFont, cid + "/W [1 90 600 100 [600 600 0]] >>"}, false},
+        {{identityFont, cid + "/W [1 9 600 10 20 500] >>"}, true},
+        {{identityFont, cid + "/W [1 [600 250]] >>"}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.objects.back());
+        font.reset();
+        doc.reset();
+        open(c.objects);
+        EXPECT_EQ(c.vary, flags().widthsVary);
+    }
 }
 
 // High single bytes stay unsigned; a glyph name without a Unicode value

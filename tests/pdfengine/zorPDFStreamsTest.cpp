@@ -138,8 +138,9 @@ TEST_F(StreamTest, KindsLengthsAndFilterNames)
     EXPECT_EQ(xpdf_getActualKind(two->getNextStream()), 1);
 }
 
-// Chunks of the output buffer's size, then the end; damaged data end after
-// what was inflated before the damage.
+// Chunks of the output buffer's size, then the end; cut or damaged data end
+// after what was inflated before, with one message of the loss (a picture
+// read through it is then named as not decoded whole).
 TEST_F(StreamTest, ZlibFlateChunksAndDamage)
 {
     std::string plain(1200000, '\0');
@@ -162,21 +163,35 @@ TEST_F(StreamTest, ZlibFlateChunksAndDamage)
     }
     // Cut data: the bytes inflated before the cut.
     const std::string cut = packed.substr(0, packed.size() / 2);
-    ZlibFlateStream partial(memoryOf(cut), 1, 1, 1, 8);
-    const std::string head = readAll(&partial);
-    EXPECT_GT(head.size(), 0u);
-    EXPECT_LT(head.size(), plain.size());
-    EXPECT_TRUE(head == plain.substr(0, head.size()));
-    // Damaged data: the same, quietly.
+    {
+        Messages messages;
+        ZlibFlateStream partial(memoryOf(cut), 1, 1, 1, 8);
+        const std::string head = readAll(&partial);
+        EXPECT_GT(head.size(), 0u);
+        EXPECT_LT(head.size(), plain.size());
+        EXPECT_TRUE(head == plain.substr(0, head.size()));
+        EXPECT_EQ(messages.texts, std::vector<std::string>{"Unexpected end of file in flate stream"});
+    }
+    // Damaged data: the same.
     std::string damaged = packed;
     for (size_t i = packed.size() / 2; i < packed.size() / 2 + 16; ++i)
         damaged[i] = static_cast<char>(0xFF);
+    {
+        Messages messages;
+        ZlibFlateStream broken(memoryOf(damaged), 1, 1, 1, 8);
+        const std::string before = readAll(&broken);
+        // What inflates after the damage is not known, what comes before is.
+        ASSERT_GT(before.size(), 100000u);
+        EXPECT_TRUE(before.compare(0, 100000, plain, 0, 100000) == 0);
+        ASSERT_EQ(messages.texts.size(), 1u);
+        EXPECT_NE(messages.texts[0].find(" in flate stream"), std::string::npos) << messages.texts[0];
+    }
+    // A checksum found wrong follows the last byte: all is there, nothing said.
+    std::string checksum = packed;
+    checksum.back() = static_cast<char>(checksum.back() ^ 0x5A);
     Messages messages;
-    ZlibFlateStream broken(memoryOf(damaged), 1, 1, 1, 8);
-    const std::string before = readAll(&broken);
-    // What inflates after the damage is not known, what comes before is.
-    ASSERT_GT(before.size(), 100000u);
-    EXPECT_TRUE(before.compare(0, 100000, plain, 0, 100000) == 0);
+    ZlibFlateStream whole(memoryOf(checksum), 1, 1, 1, 8);
+    EXPECT_TRUE(readAll(&whole) == plain);
     EXPECT_TRUE(messages.texts.empty());
 }
 

@@ -90,6 +90,43 @@ TEST(XPDFFunctions, ErrorHandlerIsReplacedAndRestored)
 // Relative names of the path commands join the base folder, with or
 // without its separator; absolute ones stay; a line short of its file is a
 // bad command and registers nothing.
+// What a page's drawing could not decode, by kind: a filter of no known name
+// belongs to the stream made at the place the engine names, other decoder
+// failures to the picture being read or else to the content; the first
+// reason of a kind stays, and other messages are no failure.
+TEST(XPDFFunctions, UndecodableDataIsCollectedForThePageBeingDrawn)
+{
+    zorUndecodableData page;
+    EXPECT_EQ(zorUndecodableData::current(), nullptr);
+    {
+        zorUndecodableData::Drawing drawing(&page);
+        ASSERT_EQ(zorUndecodableData::current(), &page);
+        EXPECT_FALSE(page.engineMessage(10, "Leftover args in content stream"));
+        page.streamMade(500, true);
+        EXPECT_TRUE(page.engineMessage(500, "Unknown filter 'Junk'"));
+        EXPECT_TRUE(page.engineMessage(900, "Unknown filter 'Other'"));
+        {
+            zorUndecodableData::Picture reading;
+            EXPECT_TRUE(page.engineMessage(
+                40, "Error while getting DIB at decode(3)<0a>XPDFDecoder=>RC=2, Msg:CCITTFax row is wrong length (65)"
+                    "<0a>ZILDecoder=>RC=20"));
+        }
+        EXPECT_TRUE(page.engineMessage(60, "Bad block header in flate stream"));
+    }
+    EXPECT_EQ(zorUndecodableData::current(), nullptr);
+    EXPECT_EQ(page.reason(zorUndecodableData::PICTURE), "unknown filter Junk");
+    EXPECT_EQ(page.reason(zorUndecodableData::CONTENT_STREAM), "unknown filter Other");
+    page.clear();
+    zorUndecodableData::Drawing drawing(&page);
+    {
+        zorUndecodableData::Picture reading;
+        page.engineMessage(40, "XPDFDecoder=>RC=2, Msg:CCITTFax row is wrong length (65)<0a>ZILDecoder=>RC=20");
+    }
+    page.engineMessage(60, "Bad block header in flate stream");
+    EXPECT_EQ(page.reason(zorUndecodableData::PICTURE), "CCITTFaxDecode: CCITTFax row is wrong length (65)");
+    EXPECT_EQ(page.reason(zorUndecodableData::CONTENT_STREAM), "FlateDecode: Bad block header in flate stream");
+}
+
 TEST_F(EngineTest, ConfigurationResolvesNamesAgainstTheBaseFolder)
 {
     struct Case {

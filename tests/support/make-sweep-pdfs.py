@@ -29,6 +29,10 @@ maker: pages that each try one thing readers of PDFs get wrong.
                  CID-keyed CFF programs (CIDFontType0C), as CJK fonts are
                  embedded: URW serif and sans made CID-keyed, their capitals
                  under a font DICT of their own (tests/support/cidcff.py)
+  truetype.pdf   lines in TrueType programs embedded whole: composite
+                 fonts with a CIDToGIDMap stream and as OpenType, simple
+                 fonts of the WinAnsi encoding and symbolic ones, all of
+                 them flagged as of fixed pitch (as FOP flags them)
   eqn.pdf        formulas set by groff's eqn (radicals, big parentheses
                  and brackets, sums, integrals, powers and indices) through
                  Ghostscript's prepress setting, which embeds its Symbol
@@ -51,6 +55,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import zlib
 
 out = sys.argv[1]
 os.makedirs(out, exist_ok=True)
@@ -591,25 +596,72 @@ CID_LINES = [
 ]
 
 
+def objects_adder(objects):
+    def add(body):
+        objects.append(body)
+        return len(objects)
+    return add
+
+
+def pdf_stream(data, extra=b""):
+    packed = zlib.compress(data)
+    return b"<< /Length %d /Filter /FlateDecode %s>>\nstream\n" % (len(packed), extra) + packed + b"\nendstream"
+
+
+def unicode_cmap(cid):
+    """A ToUnicode map of the codes of a {Unicode value: code} map."""
+    unicode = b"".join(b"<%04X> <%04X>\n" % (c, u) for u, c in sorted(cid.items()) if u < 0x10000)
+    cmap = (b"/CIDInit /ProcSet findresource begin 12 dict begin begincmap\n"
+            b"/CIDSystemInfo << /Registry (Adobe) /Ordering (UCS) /Supplement 0 >> def\n"
+            b"/CMapName /Adobe-Identity-UCS def /CMapType 2 def\n"
+            b"1 begincodespacerange <0000> <FFFF> endcodespacerange\n")
+    entries = unicode.splitlines(keepends=True)
+    for at in range(0, len(entries), 100):
+        chunk = entries[at:at + 100]
+        cmap += b"%d beginbfchar\n" % len(chunk) + b"".join(chunk) + b"endbfchar\n"
+    return cmap + b"endcmap CMapName currentdict /CMap defineresource pop end end\n"
+
+
+def write_objects(objects, root, name):
+    """The objects (numbered from 1) as the PDF file name of the folder."""
+    pdf = b"%PDF-1.4\n%\xe2\xe3\xcf\xd3\n"
+    offsets = []
+    for n, body in enumerate(objects, 1):
+        offsets.append(len(pdf))
+        pdf += b"%d 0 obj\n" % n + body + b"\nendobj\n"
+    xref = len(pdf)
+    pdf += b"xref\n0 %d\n0000000000 65535 f \n" % (len(objects) + 1)
+    pdf += b"".join(b"%010d 00000 n \n" % o for o in offsets)
+    pdf += b"trailer\n<< /Size %d /Root %d 0 R >>\nstartxref\n%d\n%%%%EOF\n" % (len(objects) + 1, root, xref)
+    with open(out + "/" + name, "wb") as f:
+        f.write(pdf)
+    made.append(name)
+
+
+# The TrueType page: a program of fonts-dejavu-core or fonts-liberation a
+# line, embedded whole as a composite font whose CIDs a CIDToGIDMap stream
+# maps to glyphs (numbered as the letters come), as one embedded as an
+# OpenType font (FontFile3) with the Identity map, as a simple font of the
+# WinAnsi encoding, and as a symbolic simple font without an encoding. The
+# composite fonts list their widths as the letters come, not by CID.
+TRUETYPE_LINES = (
+    ("liberation/LiberationSans-Regular.ttf", "cidtogid", "The staff office filed waffles: \u0141\u00f3d\u017a \u03a9\u03bc\u03ad\u03b3\u03b1 \u0421\u044a\u0435\u0448\u044c"),
+    ("dejavu/DejaVuSerif.ttf", "opentype", "Serif shuffles affine fjords, na\u00efve \u201cquoted\u201d \u2014 end"),
+    ("dejavu/DejaVuSans.ttf", "winansi", "Sans caf\u00e9 Gr\u00f6\u00dfe \u20ac 12.50 (fifty) baffled staff"),
+    ("liberation/LiberationMono-Regular.ttf", "symbolic", "Mono fixed pitch code = 42;"),
+)
+
+
 def cid_whole_file():
     """Two pages, each line in a Type 0 font over a whole CID-keyed program."""
     sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
     try:
-        import zlib
         import cidcff
     except ImportError as e:
         skip("cidwhole.pdf", "fontTools missing: %s" % e)
         return
     objects = []
-
-    def add(body):
-        objects.append(body)
-        return len(objects)
-
-    def stream(data, extra=b""):
-        packed = zlib.compress(data)
-        return b"<< /Length %d /Filter /FlateDecode %s>>\nstream\n" % (len(packed), extra) + packed + b"\nendstream"
-
+    add = objects_adder(objects)
     fonts = {}
     for name, _ in CID_LINES:
         otf = "/usr/share/fonts/opentype/urw-base35/%s.otf" % name
@@ -623,24 +675,15 @@ def cid_whole_file():
         gid = {glyph: g for g, glyph in enumerate(order)}
         cid = {u: cidcff.cid_of(gid[glyph]) for u, glyph in cmap.items()}
         widths = b" ".join(b"%d [%d]" % (cidcff.cid_of(g), metrics[glyph][0]) for g, glyph in enumerate(order) if g)
-        unicode = b"".join(b"<%04X> <%04X>\n" % (c, u) for u, c in sorted(cid.items()) if u < 0x10000)
-        to_unicode = (b"/CIDInit /ProcSet findresource begin 12 dict begin begincmap\n"
-                      b"/CIDSystemInfo << /Registry (Adobe) /Ordering (UCS) /Supplement 0 >> def\n"
-                      b"/CMapName /Adobe-Identity-UCS def /CMapType 2 def\n"
-                      b"1 begincodespacerange <0000> <FFFF> endcodespacerange\n")
-        entries = unicode.splitlines(keepends=True)
-        for at in range(0, len(entries), 100):
-            chunk = entries[at:at + 100]
-            to_unicode += b"%d beginbfchar\n" % len(chunk) + b"".join(chunk) + b"endbfchar\n"
-        to_unicode += b"endcmap CMapName currentdict /CMap defineresource pop end end\n"
-        program_ref = add(stream(program, b"/Subtype /CIDFontType0C "))
+        to_unicode = unicode_cmap(cid)
+        program_ref = add(pdf_stream(program, b"/Subtype /CIDFontType0C "))
         descriptor = add(b"<< /Type /FontDescriptor /FontName /%s /Flags 4 /FontBBox [-200 -300 1200 1000] "
                          b"/ItalicAngle 0 /Ascent 900 /Descent -250 /CapHeight 700 /StemV 80 /FontFile3 %d 0 R >>"
                          % (name.encode(), program_ref))
         descendant = add(b"<< /Type /Font /Subtype /CIDFontType0 /BaseFont /%s /CIDSystemInfo << /Registry (Adobe) "
                          b"/Ordering (Identity) /Supplement 0 >> /FontDescriptor %d 0 R /DW 1000 /W [%s] >>"
                          % (name.encode(), descriptor, widths))
-        unicode_ref = add(stream(to_unicode))
+        unicode_ref = add(pdf_stream(to_unicode))
         fonts[name] = (add(b"<< /Type /Font /Subtype /Type0 /BaseFont /%s-Identity-H /Encoding /Identity-H "
                            b"/DescendantFonts [%d 0 R] /ToUnicode %d 0 R >>" % (name.encode(), descendant, unicode_ref)),
                        cid)
@@ -651,24 +694,92 @@ def cid_whole_file():
         for line in lines:
             content += b"<" + b"".join(b"%04X" % cid[ord(c)] for c in line) + b"> Tj T*\n"
         content += b"ET\n"
-        pages.append((add(stream(content)), number))
+        pages.append((add(pdf_stream(content)), number))
     parent = len(objects) + len(pages) + 1
     kids = [add(b"<< /Type /Page /Parent %d 0 R /MediaBox [0 0 595 842] /Contents %d 0 R "
                 b"/Resources << /Font << /F1 %d 0 R >> >> >>" % (parent, content, font)) for content, font in pages]
     add(b"<< /Type /Pages /Count %d /Kids [%s] >>" % (len(kids), b" ".join(b"%d 0 R" % k for k in kids)))
     root = add(b"<< /Type /Catalog /Pages %d 0 R >>" % parent)
-    pdf = b"%PDF-1.4\n%\xe2\xe3\xcf\xd3\n"
-    offsets = []
-    for n, body in enumerate(objects, 1):
-        offsets.append(len(pdf))
-        pdf += b"%d 0 obj\n" % n + body + b"\nendobj\n"
-    xref = len(pdf)
-    pdf += b"xref\n0 %d\n0000000000 65535 f \n" % (len(objects) + 1)
-    pdf += b"".join(b"%010d 00000 n \n" % o for o in offsets)
-    pdf += b"trailer\n<< /Size %d /Root %d 0 R >>\nstartxref\n%d\n%%%%EOF\n" % (len(objects) + 1, root, xref)
-    with open(out + "/cidwhole.pdf", "wb") as f:
-        f.write(pdf)
-    made.append("cidwhole.pdf")
+    write_objects(objects, root, "cidwhole.pdf")
+
+
+def true_type_file():
+    """One page, each line in a TrueType program embedded another way."""
+    try:
+        from fontTools.ttLib import TTFont as Program
+    except ImportError as e:
+        skip("truetype.pdf", "fontTools missing: %s" % e)
+        return
+    objects = []
+    add = objects_adder(objects)
+    fonts, shown = [], []
+    for file, kind, text in TRUETYPE_LINES:
+        path = "/usr/share/fonts/truetype/" + file
+        if not os.path.exists(path):
+            skip("truetype.pdf", "%s missing" % path)
+            return
+        data = open(path, "rb").read()
+        font = Program(path)
+        cmap = font.getBestCmap()
+        order = font.getGlyphOrder()
+        gid = {glyph: g for g, glyph in enumerate(order)}
+        scale = 1000.0 / font["head"].unitsPerEm
+        advance = {g: int(round(font["hmtx"].metrics[glyph][0] * scale)) for g, glyph in enumerate(order)}
+        name = os.path.basename(file)[:-4].encode()
+        # FOP flags every TrueType font it embeds as of fixed pitch (1),
+        # besides nonsymbolic (32) or symbolic (4).
+        flags = 1 | (4 if kind == "symbolic" else 32)
+        if kind == "opentype":
+            program = add(pdf_stream(data, b"/Subtype /OpenType "))
+        else:
+            program = add(pdf_stream(data, b"/Length1 %d " % len(data)))
+        descriptor = add(b"<< /Type /FontDescriptor /FontName /%s /Flags %d /FontBBox [-600 -300 2000 1100] "
+                         b"/ItalicAngle 0 /Ascent 900 /Descent -250 /CapHeight 700 /StemV 80 /%s %d 0 R >>"
+                         % (name, flags, b"FontFile3" if kind == "opentype" else b"FontFile2", program))
+        if kind in ("winansi", "symbolic"):
+            # A simple font: WinAnsi codes, by the font's Unicode cmap; or a
+            # symbolic one without an encoding, codes by its Mac cmap.
+            codes = text.encode("cp1252")
+            widths = b" ".join(b"%d" % advance[gid.get(cmap.get(ord(bytes([c]).decode("cp1252", "replace"))), 0)]
+                               for c in range(32, 256))
+            encoding = b"/Encoding /WinAnsiEncoding " if kind == "winansi" else b""
+            fonts.append(add(b"<< /Type /Font /Subtype /TrueType /BaseFont /%s %s/FirstChar 32 /LastChar 255 "
+                             b"/Widths [%s] /FontDescriptor %d 0 R >>" % (name, encoding, widths, descriptor)))
+            shown.append(b"(" + re.sub(rb"([()\\])", rb"\\\1", codes) + b")")
+        else:
+            # A composite font: CIDs by Identity-H; with a CIDToGIDMap
+            # stream the CIDs are numbered as the letters come, else they
+            # are the glyph ids.
+            letters = sorted(set(text), key=text.index)
+            if kind == "cidtogid":
+                cid = {ord(c): i + 1 for i, c in enumerate(letters)}
+                table = bytearray(2 * (len(letters) + 1))
+                for c in letters:
+                    g = gid[cmap[ord(c)]]
+                    table[2 * cid[ord(c)]:2 * cid[ord(c)] + 2] = bytes([g >> 8, g & 0xFF])
+                map_entry = b"/CIDToGIDMap %d 0 R " % add(pdf_stream(bytes(table)))
+            else:
+                cid = {ord(c): gid[cmap[ord(c)]] for c in letters}
+                map_entry = b"/CIDToGIDMap /Identity "
+            widths = b" ".join(b"%d [%d]" % (cid[ord(c)], advance[gid[cmap[ord(c)]]]) for c in letters)
+            descendant = add(b"<< /Type /Font /Subtype /CIDFontType2 /BaseFont /%s /CIDSystemInfo << /Registry "
+                             b"(Adobe) /Ordering (Identity) /Supplement 0 >> /FontDescriptor %d 0 R /DW 1000 "
+                             b"/W [%s] %s>>" % (name, descriptor, widths, map_entry))
+            unicode_ref = add(pdf_stream(unicode_cmap(cid)))
+            fonts.append(add(b"<< /Type /Font /Subtype /Type0 /BaseFont /%s /Encoding /Identity-H "
+                             b"/DescendantFonts [%d 0 R] /ToUnicode %d 0 R >>" % (name, descendant, unicode_ref)))
+            shown.append(b"<" + b"".join(b"%04X" % cid[ord(c)] for c in text) + b">")
+    content = b"BT 24 TL 54 740 Td\n"
+    for n, string in enumerate(shown, 1):
+        content += b"/F%d 15 Tf %s Tj T*\n" % (n, string)
+    content += b"ET\n"
+    contents = add(pdf_stream(content))
+    parent = len(objects) + 2
+    page = add(b"<< /Type /Page /Parent %d 0 R /MediaBox [0 0 612 792] /Contents %d 0 R /Resources << /Font << %s >> >> >>"
+               % (parent, contents, b" ".join(b"/F%d %d 0 R" % (n, f) for n, f in enumerate(fonts, 1))))
+    add(b"<< /Type /Pages /Count 1 /Kids [%d 0 R] >>" % page)
+    root = add(b"<< /Type /Catalog /Pages %d 0 R >>" % parent)
+    write_objects(objects, root, "truetype.pdf")
 EQN = ("x = sqrt {a sup 2 + b sup 2} over {left ( c + d right )}",
        "sqrt {x + y} + left ( {a over b} right )",
        "sum from i=1 to n x sub i = int from 0 to 1 f(x) dx",
@@ -693,6 +804,7 @@ if canvas is not None:
 cid_cff()
 cff_page()
 cid_whole_file()
+true_type_file()
 eqn_page()
 type3_page()
 print("\n".join(made))

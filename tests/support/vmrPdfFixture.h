@@ -79,4 +79,18 @@ inline std::string vmrPdf(const vmrPdfSpec& spec)
     return vmrPdfFile(objects, infoNumber != 0 ? " /Info " + std::to_string(infoNumber) + " 0 R" : "");
 }
 
+// What pdftotext reads of a PDF file (empty when it reads nothing).
+inline std::string vmrPdftotext(const std::string& pdf)
+{
+    std::string words;
+    if (FILE* reader = popen(("pdftotext -q '" + pdf + "' - 2>/dev/null").c_str(), "r")) {
+        char buffer[4096];
+        size_t n;
+        while ((n = fread(buffer, 1, sizeof buffer, reader)) > 0)
+            words.append(buffer, n);
+        pclose(reader);
+    }
+    return words;
+}
+
 #endif

@@ -355,6 +355,15 @@ private:
     void manipulateFontMetrics(zorAFPFont* afpFont, GfxFont* font, double sizeInPoints);
 
     // ---- Images
+    // Whether the run's output writes pictures: every output but text,
+    // which reads letters only, unless a user script is handed the pages.
+    // A picture that is not written is placed where the page draws it
+    // without its data being read.
+    bool writesPictures();
+    // The image object of a picture whose data are not read: its name,
+    // place, turn and size as drawn now, no pixels; null when there is
+    // nothing to place.
+    zorImageObject* createUnreadImageObject(GfxState* state, Stream* str, int width, int height, bool isMask);
     void createAndAddGlobalImage(GfxState* state, Object* ref, Stream* str, int width, int height,
                                  GfxImageColorMap* colorMap, const int* maskColors, bool inverted, bool isMask);
     void createAndAddImage(GfxState* state, Object* ref, Stream* str, int width, int height,
@@ -514,6 +523,8 @@ private:
         zorTextObject* text;
         unsigned short place;  // the run's placed word
         int readingBlank;      // the blank its gap put into the reading text, else -1
+        int blanksFrom;        // the blank characters of its gap in the reading text
+        int blanksTo;          // (of the text when it has none of its own), else -1
         double gap;            // before it, device units
         double size;           // font size on the device
         bool blanks;           // blank characters in the gap

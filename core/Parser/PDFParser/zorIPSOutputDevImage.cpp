@@ -47,6 +47,7 @@
 #include "zorReferenceObject.h"
 #include "zorUtils.h"
 #include "zorVMRCCITTFaxStream.h"
+#include "zorXPDFEngine.h"
 #include "zorZlibFlateStream.h"
 
 namespace {
@@ -205,6 +206,116 @@ private:
     int blocksAcross;
     std::vector<uint32_t> sums;
     int summed = 0;
+};
+
+// A mask's rows, read one at a time, as the rows of its blocks of pels: a
+// block's pel is painted (bit 1) where more than half of the block's pels
+// are (a 600-dpi scan drawn at 240 pels an inch then inks within a few
+// hundredths of the engine's own drawing of it). The mask is never held
+// whole; data that end early leave every pel after them as the missing
+// bytes give it (255 each) without reading on.
+class MaskBlocks {
+public:
+    // invert: the data's 0 bits are the painted ones. rows: the bitmap's
+    // rows of blocks (zeroed), rowBytes apart.
+    MaskBlocks(PelBlock block, int width, int height, bool invert, unsigned char* rows, int64_t rowBytes)
+        : block(block), width(width), height(height), invert(invert), rows(rows), rowBytes(rowBytes),
+          blocksAcross((width + block.across - 1) / block.across), counts(static_cast<size_t>(blocksAcross), 0)
+    {
+    }
+    void read(Stream* source)
+    {
+        const size_t bytes = static_cast<size_t>((static_cast<int64_t>(width) + 7) / 8);
+        std::vector<unsigned char> line(bytes);
+        for (int row = 0; row < height; ++row) {
+            const size_t got = readRow(source, line.data(), bytes);
+            if (got < bytes) {
+                // The data end: the rest of the mask is all painted or none.
+                std::memset(line.data() + got, 0xFF, bytes - got);
+                add(line.data(), bytes);
+                endRest(row, !invert);
+                return;
+            }
+            add(line.data(), bytes);
+            if ((row + 1) % block.down == 0 || row == height - 1)
+                endBlockRow(row / block.down);
+        }
+    }
+
+private:
+    static size_t readRow(Stream* source, unsigned char* to, size_t bytes)
+    {
+        size_t n = 0;
+        for (; n < bytes; ++n) {
+            const int c = source->getChar();
+            if (c == EOF)
+                break;
+            to[n] = static_cast<unsigned char>(c);
+        }
+        return n;
+    }
+    // Counts the painted pels of a row of the data.
+    void add(const unsigned char* line, size_t bytes)
+    {
+        for (size_t i = 0; i < bytes; ++i) {
+            const unsigned char painted = invert ? static_cast<unsigned char>(~line[i]) : line[i];
+            if (painted == 0)
+                continue;
+            const int x = static_cast<int>(i * 8);
+            const int last = std::min(x + 7, width - 1);
+            if (x / block.across == last / block.across && last == x + 7) {
+                counts[static_cast<size_t>(x / block.across)] += static_cast<uint64_t>(__builtin_popcount(painted));
+                continue;
+            }
+            for (int b = 0; x + b <= last; ++b)
+                if ((painted & (0x80 >> b)) != 0)
+                    ++counts[static_cast<size_t>((x + b) / block.across)];
+        }
+    }
+    // The pels of a block row's block column.
+    uint64_t pelsOf(int blockRow, int column) const
+    {
+        const int down = std::min(block.down, height - blockRow * block.down);
+        const int across = std::min(block.across, width - column * block.across);
+        return static_cast<uint64_t>(down) * static_cast<uint64_t>(across);
+    }
+    void endBlockRow(int blockRow)
+    {
+        unsigned char* out = rows + blockRow * rowBytes;
+        for (int column = 0; column < blocksAcross; ++column)
+            if (2 * counts[static_cast<size_t>(column)] > pelsOf(blockRow, column))
+                out[column / 8] |= static_cast<unsigned char>(0x80 >> (column % 8));
+        std::fill(counts.begin(), counts.end(), uint64_t(0));
+    }
+    // The data ended in row: every later pel is painted (or none is).
+    void endRest(int row, bool painted)
+    {
+        const int blockRow = row / block.down;
+        if (painted) {
+            const int rowsLeft = std::min(height, (blockRow + 1) * block.down) - row - 1;
+            for (int column = 0; column < blocksAcross; ++column) {
+                const int across = std::min(block.across, width - column * block.across);
+                counts[static_cast<size_t>(column)] += static_cast<uint64_t>(rowsLeft) * static_cast<uint64_t>(across);
+            }
+        }
+        endBlockRow(blockRow);
+        if (!painted)
+            return;
+        const int blockRows = (height + block.down - 1) / block.down;
+        for (int r = blockRow + 1; r < blockRows; ++r) {
+            unsigned char* out = rows + r * rowBytes;
+            for (int column = 0; column < blocksAcross; ++column)
+                out[column / 8] |= static_cast<unsigned char>(0x80 >> (column % 8));
+        }
+    }
+
+    PelBlock block;
+    int width, height;
+    bool invert;
+    unsigned char* rows;
+    int64_t rowBytes;
+    int blocksAcross;
+    std::vector<uint64_t> counts;
 };
 
 // Angle and flip of an image drawn with the current matrix.
@@ -513,13 +624,35 @@ std::unique_ptr<zorImageObject> imageObjectOf(const ImageSettings& s, unsigned c
 // warning that says so: the rest of the page is converted (an exception
 // through the engine's page drawing would leave its state behind), and the
 // run never ends as if nothing were lost, nor with an error it went past.
+void pictureLeftOut(const std::string& reason, int width, int height)
+{
+    delete new zorException(__FILE__, __LINE__, zorException::TYPE_WARNING, 29, zorException::SEVERITY_WARNING, true,
+                            width, height, reason.c_str());
+}
+
 void pictureLeftOut(zorImgException* e, int width, int height)
 {
     const char* message = e->getExceptionMessage();
     const std::string text = message != nullptr ? message : "";
     delete e;
-    delete new zorException(__FILE__, __LINE__, zorException::TYPE_WARNING, 29, zorException::SEVERITY_WARNING, true,
-                            width, height, text.c_str());
+    pictureLeftOut(text, width, height);
+}
+
+// Why a bitmap of the bytes cannot be made within the memory the whole
+// conversion may hold (ConversionMemoryMB, 0 for no limit); empty when it
+// can. Such a bitmap would end the run once its rows were read, however
+// little data the picture has: it is refused before any row is read.
+std::string overConversionMemory(uint64_t bytes)
+{
+    zorIni* ini = settings();
+    const long limit = ini != nullptr ? ini->getConversionMemoryMB() : 0;
+    const uint64_t mb = uint64_t(1) << 20;
+    if (limit <= 0 || bytes <= static_cast<uint64_t>(limit) * mb)
+        return std::string();
+    char text[160];
+    std::snprintf(text, sizeof text, "%llu MB, over the %ld MB the conversion may hold",
+                  static_cast<unsigned long long>((bytes + mb - 1) / mb), limit);
+    return text;
 }
 
 // The device bitmap's header and table over a zeroed block of the given
@@ -534,6 +667,11 @@ std::unique_ptr<unsigned char[]> newDib(int width, int height, int samples, int 
         zorImgDIBUtils::requireDIBSize(*total, where);
     } catch (zorImgException* e) {
         pictureLeftOut(e, width, height);
+        return nullptr;
+    }
+    const std::string over = overConversionMemory(*total);
+    if (!over.empty()) {
+        pictureLeftOut(over, width, height);
         return nullptr;
     }
     std::unique_ptr<unsigned char[]> dib(new (std::nothrow) unsigned char[*total]());
@@ -690,6 +828,7 @@ long long zorIPSOutputDev::imageStreamId(Object* ref, Stream* str) const
 void zorIPSOutputDev::drawImage(GfxState* state, Object* ref, Stream* str, int width, int height,
                                 GfxImageColorMap* colorMap, bool, const int* maskColors, bool inlineImg)
 {
+    zorUndecodableData::Picture reading;
     flushGlyphs();
     spend();
     if (inlineImg)
@@ -701,7 +840,9 @@ void zorIPSOutputDev::drawImage(GfxState* state, Object* ref, Stream* str, int w
     const bool forced = ini != nullptr && ini->isAFPOutputForcePDFImageAsPSEG();
     if (pdfInfo())
         logImage(state, ref, str, width, height, colorMap, maskColors, inverted, false, inlineImg, false);
-    if (inlineImg && !forced)
+    if (!writesPictures())
+        addImageAsInlineToPage(createUnreadImageObject(state, str, width, height, false), state);
+    else if (inlineImg && !forced)
         createAndAddImage(state, ref, str, width, height, colorMap, maskColors, inverted, false);
     else
         createAndAddGlobalImage(state, ref, str, width, height, colorMap, maskColors, inverted, false);
@@ -710,6 +851,7 @@ void zorIPSOutputDev::drawImage(GfxState* state, Object* ref, Stream* str, int w
 void zorIPSOutputDev::drawImageMask(GfxState* state, Object* ref, Stream* str, int width, int height, bool invert,
                                     bool, bool inlineImg)
 {
+    zorUndecodableData::Picture reading;
     flushGlyphs();
     spend();
     if (inlineImg)
@@ -720,7 +862,9 @@ void zorIPSOutputDev::drawImageMask(GfxState* state, Object* ref, Stream* str, i
     const bool forced = ini != nullptr && ini->isAFPOutputForcePDFImageAsPSEG();
     if (pdfInfo())
         logImage(state, ref, str, width, height, nullptr, nullptr, invert, true, inlineImg, false);
-    if (!inlineImg || forced)
+    if (!writesPictures())
+        addImageAsInlineToPage(createUnreadImageObject(state, str, width, height, true), state);
+    else if (!inlineImg || forced)
         createAndAddGlobalImage(state, ref, str, width, height, nullptr, nullptr, invert, true);
     else
         createAndAddImage(state, ref, str, width, height, nullptr, nullptr, invert, true);
@@ -729,6 +873,7 @@ void zorIPSOutputDev::drawImageMask(GfxState* state, Object* ref, Stream* str, i
 void zorIPSOutputDev::drawMaskedImage(GfxState* state, Object* ref, Stream* str, int width, int height,
                                       GfxImageColorMap* colorMap, bool interpolate, Stream*, int, int, bool, bool)
 {
+    zorUndecodableData::Picture reading;
     flushGlyphs();
     spend();
     // An explicit mask is not kept: the image is drawn whole.
@@ -749,6 +894,30 @@ void zorIPSOutputDev::drawMaskedImage(GfxState* state, Object* ref, Stream* str,
 }
 
 // ================================================================ placement
+
+bool zorIPSOutputDev::writesPictures()
+{
+    // A user script is handed the pages' pictures and may read or write
+    // them whatever the output.
+    zorIni* ini = settings();
+    return ini == nullptr || ini->getOutputFormat() != zorIni::OUT_ASCII || sfMethodsFactory != nullptr;
+}
+
+zorImageObject* zorIPSOutputDev::createUnreadImageObject(GfxState* state, Stream* str, int width, int height,
+                                                         bool isMask)
+{
+    if (state == nullptr || str == nullptr || str->getDict() == nullptr || width <= 0 || height <= 0)
+        return nullptr;
+    zorIni* ini = settings();
+    const Drawn drawn = drawnOf(this, page, state, str, ini == nullptr || ini->getOPFileCreationMode() != 5, redrawName);
+    const ImageSettings unread{drawn.name,       drawn.flip,   drawn.angle, drawn.presentationWidth,
+                               drawn.presentationHeight, drawn.resolution, width, height, 1, drawn.colourSpace,
+                               drawn.colour,     0,            isMask,      false};
+    std::unique_ptr<zorImageObject> image = imageObjectOf(unread, nullptr, 0);
+    if (!drawn.filter.empty())
+        image->setInputCompression(drawn.filter.c_str());
+    return image.release();
+}
 
 std::string zorIPSOutputDev::imagePoolKey(Object* ref)
 {
@@ -782,7 +951,7 @@ void zorIPSOutputDev::createAndAddGlobalImage(GfxState* state, Object* ref, Stre
     std::string key = imagePoolKey(ref);
     // A picture decoded in blocks for raster output serves the drawings of
     // its size; a larger drawing decodes it again with the pels it needs.
-    const PelBlock block = isMask || maskColors != nullptr ? PelBlock() : pelBlockOf(settings(), page, state, width, height);
+    const PelBlock block = maskColors != nullptr ? PelBlock() : pelBlockOf(settings(), page, state, width, height);
     if (block.reduces())
         key += "B" + std::to_string(block.across) + "x" + std::to_string(block.down);
     zorGlobalRes* pool = zorGlobalDSPool::getSingleton()->getGlobalRes();
@@ -1058,7 +1227,10 @@ zorImageObject* zorIPSOutputDev::createImageObject(GfxState* state, Object* ref,
                           (layout == Layout::RGB24 || layout == Layout::TO_RGB24 || layout == Layout::GRAY8 ||
                            layout == Layout::CMYK32 || layout == Layout::TO_CMYK32 ||
                            (layout == Layout::INDEX8 && evenGreyTable(table)));
-    const PelBlock block = averaged ? pelBlockOf(ini, page, state, width, height) : PelBlock();
+    // A mask is drawn in blocks too, a pel of it painted where more than
+    // half of its block is.
+    const PelBlock block =
+        averaged || layout == Layout::STENCIL ? pelBlockOf(ini, page, state, width, height) : PelBlock();
     // A picture beyond the bitmap cap is refused at its own size (declared
     // pels the data may never hold are not read), drawn in blocks or not.
     const int fullWidth = depth == 1 ? (width + 7) / 8 * 8 : (depth == 4 ? width + (width & 1) : width);
@@ -1073,7 +1245,9 @@ zorImageObject* zorIPSOutputDev::createImageObject(GfxState* state, Object* ref,
             return nullptr;
         }
     }
-    const int dibWidth = block.reduces() ? (width + block.across - 1) / block.across : fullWidth;
+    int dibWidth = block.reduces() ? (width + block.across - 1) / block.across : fullWidth;
+    if (block.reduces() && depth == 1)
+        dibWidth = (dibWidth + 7) / 8 * 8;
     const int dibHeight = block.reduces() ? (height + block.down - 1) / block.down : height;
     const int64_t rowBytes = static_cast<int64_t>(dibWidth) * depth / 8;
     const int64_t pixelBytes = rowBytes * dibHeight;
@@ -1111,20 +1285,35 @@ zorImageObject* zorIPSOutputDev::createImageObject(GfxState* state, Object* ref,
                 }
             }
             source->reset();
-            const int pad = depth == 1 ? (width % 8 != 0 ? 8 - width % 8 : 0) : (width & 1 ? 4 : 0);
-            const unsigned char padMask = static_cast<unsigned char>(0xFF << pad);
-            for (int row = 0; row < height; ++row) {
-                unsigned char* out = pixels + row * rowBytes;
-                for (int64_t i = 0; i < rowBytes; ++i) {
-                    const int c = source->getChar();
-                    const unsigned char byte = static_cast<unsigned char>(c == EOF ? 255 : c);
-                    out[i] = invertBytes ? static_cast<unsigned char>(~byte) : byte;
+            if (block.reduces()) {
+                MaskBlocks(block, width, height, invertBytes, pixels, rowBytes).read(source);
+                source->close();
+            } else {
+                const int pad = depth == 1 ? (width % 8 != 0 ? 8 - width % 8 : 0) : (width & 1 ? 4 : 0);
+                const unsigned char padMask = static_cast<unsigned char>(0xFF << pad);
+                // Once the data end every byte left reads as 255: the rest is
+                // filled, not read byte by byte (a mask may declare far more
+                // rows than its data hold).
+                const unsigned char ended = invertBytes ? 0 : 255;
+                bool atEnd = false;
+                for (int row = 0; row < height; ++row) {
+                    unsigned char* out = pixels + row * rowBytes;
+                    for (int64_t i = 0; i < rowBytes; ++i) {
+                        const int c = atEnd ? EOF : source->getChar();
+                        if (c == EOF) {
+                            atEnd = true;
+                            std::memset(out + i, ended, static_cast<size_t>(rowBytes - i));
+                            break;
+                        }
+                        const unsigned char byte = static_cast<unsigned char>(c);
+                        out[i] = invertBytes ? static_cast<unsigned char>(~byte) : byte;
+                    }
+                    // Pad bits are white (index 0), exchanged tables too.
+                    if (pad != 0 && rowBytes > 0)
+                        out[rowBytes - 1] &= padMask;
                 }
-                // Pad bits are white (index 0), exchanged tables too.
-                if (pad != 0 && rowBytes > 0)
-                    out[rowBytes - 1] &= padMask;
+                source->close();
             }
-            source->close();
         } else {
             const int streamComponents = colorMap->getNumPixelComps();
             ImageStream rows(source, width, streamComponents, sourceBits);
@@ -1390,6 +1579,7 @@ void zorIPSOutputDev::drawSoftMaskedImage(GfxState* state, Object* ref, Stream* 
                                           GfxImageColorMap* colorMap, bool interpolate, Stream* maskStr,
                                           int maskWidth, int maskHeight, GfxImageColorMap* maskColorMap, bool)
 {
+    zorUndecodableData::Picture reading;
     flushGlyphs();
     spend();
     if (page == nullptr || state == nullptr || str == nullptr || width <= 0 || height <= 0 || !placeable(this, state))
@@ -1398,6 +1588,10 @@ void zorIPSOutputDev::drawSoftMaskedImage(GfxState* state, Object* ref, Stream* 
     if (pdfInfo()) {
         logImage(state, ref, str, width, height, colorMap, nullptr, inverted, false, false, false);
         logSoftMaskImage(state, str, maskStr, maskWidth, maskHeight, maskColorMap);
+    }
+    if (!writesPictures()) {
+        addImageAsInlineToPage(createUnreadImageObject(state, str, width, height, false), state);
+        return;
     }
     zorIni* ini = settings();
     if (ini == nullptr || !ini->isAFPOutputForcePDFImageAsPSEG()) {

@@ -580,21 +580,26 @@ const char* ligatureLetters(unsigned int unicode, const char* name)
 // (before the characters words.breaks names), without the blanks that
 // read as nothing (words.dropped). differs tells whether it differs from
 // the converted text; spelled receives each character that reads as other
-// letters than its converted byte, with those letters.
+// letters than its converted byte, with those letters; readingAt where
+// each character's letters start in the text, and its length last.
 std::string readingTextOf(GfxFont* font, const zorShownChars& chars, const std::vector<int>& unicode,
                           const std::string& ansi, const zorReadersWords& words, bool& differs,
-                          std::vector<std::pair<unsigned short, std::string>>& spelled, std::vector<int>& breakAt)
+                          std::vector<std::pair<unsigned short, std::string>>& spelled, std::vector<int>& breakAt,
+                          std::vector<int>& readingAt)
 {
     breakAt.clear();
+    readingAt.clear();
     differs = false;
     spelled.clear();
     if (ansi.size() != chars.size())
         return std::string();
     std::string reading;
     reading.reserve(chars.size() + words.breaks.size());
+    readingAt.reserve(chars.size() + 1);
     const bool cid = font->isCIDFont();
     size_t more = 0, nextBreak = 0;
     for (size_t i = 0; i < chars.size(); ++i) {
+        readingAt.push_back(static_cast<int>(reading.size()));
         if (i < words.dropped.size() && words.dropped[i]) {
             differs = true;
             continue;
@@ -636,6 +641,7 @@ std::string readingTextOf(GfxFont* font, const zorShownChars& chars, const std::
         if (reading.size() != start + 1 || reading[start] != ansi[i])
             spelled.emplace_back(static_cast<unsigned short>(std::min<size_t>(i, 0xFFFF)), reading.substr(start));
     }
+    readingAt.push_back(static_cast<int>(reading.size()));
     return reading;
 }
 
@@ -927,6 +933,15 @@ std::string withoutTrailingBlanks(const char* text)
     return out;
 }
 
+// The text a reader extracts from a run: its reading text, else its
+// converted text.
+std::string readingOf(const zorTextObject* text)
+{
+    const char* reading = text->getReadingText() != nullptr ? text->getReadingText()
+                                                            : reinterpret_cast<const char*>(text->getText());
+    return reading != nullptr ? reading : "";
+}
+
 } // namespace
 
 zorTextObject::Seam zorIPSOutputDev::judgeWordGaps(GfxState* state, GfxFont* font, const zorShownChars& chars,
@@ -1074,10 +1089,7 @@ zorTextObject::Seam zorIPSOutputDev::seamTo(double x, double y, double dirX, dou
     // Blanks the run before ends with that read as nothing go.
     if (seam == zorTextObject::SEAM_JOINED && lastShown.blanksAfter && lastShown.text != nullptr) {
         zorTextObject* before = lastShown.text;
-        const char* reading = before->getReadingText() != nullptr
-                                  ? before->getReadingText()
-                                  : reinterpret_cast<const char*>(before->getText());
-        before->setReadingText(withoutTrailingBlanks(reading).c_str());
+        before->setReadingText(withoutTrailingBlanks(readingOf(before).c_str()).c_str());
     }
     return seam;
 }
@@ -1090,12 +1102,10 @@ void zorIPSOutputDev::endLetterSpacedLine(bool forget)
     const std::vector<LinePiece>& line = judgedLine;
     if (forget || line.size() < 2)
         return;
-    // A line of letters set apart one by one that a gap of a font size or
-    // more parts (the words of a heading set far apart): readers take its
-    // stretches as lines of their own, each judged by its own letter
-    // spacing. A line with a word of several glyphs is no such line.
-    if (!std::all_of(line.begin(), line.end(), [](const LinePiece& p) { return p.single; }))
-        return;
+    // A gap of a font size or more parts a line into stretches that readers
+    // take as lines of their own (the words of a heading set far apart, a
+    // manual's letters set apart before the column of their description),
+    // each judged by its own letter spacing.
     std::vector<std::pair<size_t, size_t>> stretches;
     size_t from = 0;
     for (size_t i = 1; i <= line.size(); ++i) {
@@ -1114,65 +1124,113 @@ void zorIPSOutputDev::joinLetterSpaced(const std::vector<LinePiece>& line, size_
 {
     if (to - from < 2)
         return;
-    // Every word one glyph, and spacing (not only blanks) parting some:
-    // letters set apart one by one. Readers judge such a line whole: its
+    // Every word one glyph: letters set apart one by one, by spacing or by
+    // blanks ("g G", "x = a + b"). Readers judge such a line whole: its
     // glyphs are one word below 1.3 times the line's narrowest gap (and
     // never at 0.4 of its first glyph's size or more), so two letters set
     // apart are one word as well. Sizes may differ along it: a
     // subscript set after a sum sign and its letter, smaller and raised,
     // is a letter of its word.
     const double size = line[from].size;
-    bool spaced = false;
     double narrowest = -1;
     for (size_t i = from; i < to; ++i) {
         if (!line[i].single)
             return;
-        if (i == from)
-            continue;
-        spaced = spaced || !line[i].blanks;
-        narrowest = narrowest < 0 ? line[i].gap : std::min(narrowest, line[i].gap);
+        if (i > from)
+            narrowest = narrowest < 0 ? line[i].gap : std::min(narrowest, line[i].gap);
     }
-    if (!spaced || !(narrowest > 0))
+    if (!(narrowest > 0))
         return;
     const double joinBelow = std::min(LETTER_SPACED_JOIN * narrowest, LETTER_SPACED_MOST * size);
     // The words of each run that go on from the word before it.
     std::vector<std::pair<zorTextObject*, std::vector<const LinePiece*>>> joined;
     for (size_t i = from + 1; i < to; ++i) {
         const LinePiece& p = line[i];
-        if (p.blanks || !(p.gap < joinBelow))
+        if (!(p.gap < joinBelow) || (p.blanks && p.blanksFrom < 0))
             continue;
         if (p.place == 0) {
             p.text->setSeamBefore(zorTextObject::SEAM_JOINED);
             lettersJoined.push_back(p.text);
-            continue;
+            // Blanks the run before ends with read as nothing.
+            zorTextObject* before = line[i - 1].text;
+            if (p.blanks && before != p.text) {
+                const std::string reading = readingOf(before);
+                const std::string kept = withoutTrailingBlanks(reading.c_str());
+                if (kept != reading)
+                    before->setReadingText(kept.c_str());
+            }
+            if (p.blanksTo <= p.blanksFrom)
+                continue;
         }
         if (joined.empty() || joined.back().first != p.text)
             joined.emplace_back(p.text, std::vector<const LinePiece*>());
         joined.back().second.push_back(&p);
     }
+    // Each run in one pass over its words and its reading, however many of
+    // its letters join.
     for (const auto& run : joined) {
         zorTextObject* text = run.first;
-        std::vector<zorTextObject::PlacedWord> places = text->getPlacedWords();
-        std::vector<unsigned short> starts = text->getWordBreaks();
-        std::string reading = text->getReadingText() != nullptr ? text->getReadingText() : "";
-        // From the last, so that earlier places and offsets stay.
-        for (auto it = run.second.rbegin(); it != run.second.rend(); ++it) {
-            const LinePiece& p = **it;
-            if (p.place == 0 || p.place >= places.size())
+        const std::vector<zorTextObject::PlacedWord>& placed = text->getPlacedWords();
+        const bool ownReading = text->getReadingText() != nullptr;
+        const std::string reading = readingOf(text);
+        // The words that go on from the word before, and the stretches of the
+        // reading that go: the blank a gap put there, or the blanks between
+        // two letters, which read as nothing (each letter keeps its place,
+        // where the page draws it).
+        std::vector<bool> goesOn(placed.size(), false);
+        std::vector<std::pair<size_t, size_t>> cuts;
+        bool blanksGone = false;
+        for (const LinePiece* piece : run.second) {
+            const LinePiece& p = *piece;
+            if (p.blanks) {
+                const auto at = static_cast<size_t>(p.blanksFrom), end = static_cast<size_t>(p.blanksTo);
+                if (end <= reading.size() && reading.find_first_not_of(' ', at) >= end) {
+                    cuts.emplace_back(at, end);
+                    blanksGone = true;
+                }
                 continue;
-            const zorTextObject::PlacedWord word = places[p.place];
-            places[p.place - 1].end = word.end;
-            places[p.place - 1].to = word.to;
-            places.erase(places.begin() + p.place);
-            starts.erase(std::remove(starts.begin(), starts.end(), word.first), starts.end());
-            if (p.readingBlank >= 0 && static_cast<size_t>(p.readingBlank) < reading.size() &&
-                reading[static_cast<size_t>(p.readingBlank)] == ' ')
-                reading.erase(static_cast<size_t>(p.readingBlank), 1);
+            }
+            if (p.place == 0 || p.place >= placed.size())
+                continue;
+            goesOn[p.place] = true;
+            const auto blank = static_cast<size_t>(p.readingBlank);
+            if (p.readingBlank >= 0 && blank < reading.size() && reading[blank] == ' ')
+                cuts.emplace_back(blank, blank + 1);
         }
+        std::vector<zorTextObject::PlacedWord> places;
+        places.reserve(placed.size());
+        std::vector<unsigned short> joinedStarts;
+        for (size_t k = 0; k < placed.size(); ++k) {
+            if (!goesOn[k] || places.empty()) {
+                places.push_back(placed[k]);
+                continue;
+            }
+            places.back().end = placed[k].end;
+            places.back().to = placed[k].to;
+            joinedStarts.push_back(placed[k].first);
+        }
+        std::sort(joinedStarts.begin(), joinedStarts.end());
+        std::vector<unsigned short> starts = text->getWordBreaks();
+        starts.erase(std::remove_if(starts.begin(), starts.end(),
+                                    [&](unsigned short s) {
+                                        return std::binary_search(joinedStarts.begin(), joinedStarts.end(), s);
+                                    }),
+                     starts.end());
+        std::sort(cuts.begin(), cuts.end());
+        std::string kept;
+        kept.reserve(reading.size());
+        size_t from = 0;
+        for (const auto& cut : cuts) {
+            if (cut.first < from)
+                continue;
+            kept.append(reading, from, cut.first - from);
+            from = cut.second;
+        }
+        kept.append(reading, std::min(from, reading.size()), std::string::npos);
         text->setPlacedWords(std::move(places));
         text->setWordBreaks(std::move(starts));
-        if (text->getReadingText() != nullptr)
-            text->setReadingText(reading.c_str());
+        if (ownReading || blanksGone)
+            text->setReadingText(kept.c_str());
     }
 }
 
@@ -1578,8 +1636,10 @@ void zorIPSOutputDev::showString(GfxState* state, const GooString* s, int ordina
         afpFont->setBold(bold);
         afpFont->setItalic(italic);
         // Its descriptor's flags: a font of fixed pitch whose name says
-        // nothing of it (TeX Gyre Cursor) is one all the same.
-        afpFont->setFontFlags(static_cast<uint64_t>(font->getFlags()));
+        // nothing of it (TeX Gyre Cursor) is one all the same; one whose
+        // widths differ is none, whatever its flags say.
+        const uint64_t fixedPitch = 1;
+        afpFont->setFontFlags(static_cast<uint64_t>(font->getFlags()) & ~(info.flags.widthsVary ? fixedPitch : 0));
         // The outputs treat a PDF font as an outline font.
         zorFontRepresentation* representation = afpFont->getIPFontRepresentation();
         if (representation != nullptr && representation->getType() == ZOR_REP_PDF)
@@ -1738,8 +1798,8 @@ void zorIPSOutputDev::showString(GfxState* state, const GooString* s, int ordina
     lastShown.text = text;
     bool differs = false;
     std::vector<std::pair<unsigned short, std::string>> spelled;
-    std::vector<int> breakAt;
-    const std::string reading = readingTextOf(font, chars, unicode, ansi, words, differs, spelled, breakAt);
+    std::vector<int> breakAt, readingAt;
+    const std::string reading = readingTextOf(font, chars, unicode, ansi, words, differs, spelled, breakAt, readingAt);
     if (differs)
         text->setReadingText(reading.c_str());
     if (words.pieces.size() == words.places.size() && !words.pieces.empty()) {
@@ -1751,8 +1811,14 @@ void zorIPSOutputDev::showString(GfxState* state, const GooString* s, int ordina
             const int blankAt = differs && p.breakIndex >= 0 && static_cast<size_t>(p.breakIndex) < breakAt.size()
                                     ? breakAt[static_cast<size_t>(p.breakIndex)]
                                     : -1;
-            LinePiece piece = {text, static_cast<unsigned short>(k), blankAt, p.gap, state->getTransformedFontSize(),
-                               p.blanks, p.single};
+            // The blanks of the gap before it in the reading text: the
+            // run's first ones before its first word.
+            int blanksFrom = -1, blanksTo = -1;
+            const size_t gapFrom = k > 0 ? words.places[k - 1].end : 0, gapTo = words.places[k].first;
+            if (p.blanks && readingAt.size() == chars.size() + 1 && gapFrom <= gapTo && gapTo < readingAt.size())
+                blanksFrom = readingAt[gapFrom], blanksTo = readingAt[gapTo];
+            LinePiece piece = {text, static_cast<unsigned short>(k), blankAt, blanksFrom, blanksTo, p.gap,
+                               state->getTransformedFontSize(), p.blanks, p.single};
             // A run joined to the one before goes on with its last word.
             if (k == 0 && seam == zorTextObject::SEAM_JOINED && !linePieces.empty()) {
                 linePieces.back().single = false;

@@ -179,6 +179,9 @@ void zorPDFDocumentParser::flushRepeatedWarnings()
 void zorPDFDocumentParser::pdfparserWarningHandler(void*, int, int code, char* message)
 {
     const char* text = message != nullptr ? message : "";
+    // Data the page being drawn cannot decode is named with the page.
+    if (zorUndecodableData* undecodable = zorUndecodableData::current())
+        undecodable->engineMessage(code, text);
     {
         std::lock_guard<std::mutex> hold(warningsMutex);
         bool known = false;
@@ -857,6 +860,16 @@ zorPDFPage* zorPDFDocumentParser::parsePage(long pageNumber)
             ~Flush() { flushRepeatedWarnings(); }
         } flush;
         page.reset(pageParser->parse(pageNumber));
+    }
+    // What the page could not decode is said once a kind; what decoded is
+    // converted.
+    static const char* const kinds[] = {"content stream", "picture"};
+    for (int kind = 0; kind < zorUndecodableData::KINDS; ++kind) {
+        const std::string& reason = pageParser->getUndecodable().reason(static_cast<zorUndecodableData::Kind>(kind));
+        if (!reason.empty())
+            delete new zorException(__FILE__, __LINE__, zorException::TYPE_WARNING, 39, zorException::SEVERITY_WARNING,
+                                    true, kinds[kind], pageNumber, getFileName() != nullptr ? getFileName() : "",
+                                    reason.c_str());
     }
     if (bErrorTriggered)
         checkEngineError(step);

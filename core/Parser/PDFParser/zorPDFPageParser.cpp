@@ -64,6 +64,7 @@ void zorPDFPageParser::getScaledResolution(PDFDoc* document, long pageNumber, do
 
 zorPDFPage* zorPDFPageParser::parse(long pageNumber)
 {
+    undecodable.clear();
     if (documentReference == nullptr || outputDeviceReference == nullptr || pageNumber < 1)
         return nullptr;
     zorIni* ini = zorGlobalDSPool::getSingleton()->getIni();
@@ -92,6 +93,9 @@ zorPDFPage* zorPDFPageParser::parse(long pageNumber)
         budget.raise(pageNumber);
     }
     outputDeviceReference->setPageBudget(&budget);
+    // Only what the drawing itself reads is judged: the measure above reads
+    // what the page's resources hold, drawn or not.
+    zorUndecodableData::Drawing collecting(&undecodable);
     try {
         xpdf_displayPages(documentReference, outputDeviceReference, outputDeviceReference,
                           static_cast<int>(pageNumber), static_cast<int>(pageNumber), h, v, 0, false, true, false,

@@ -7,6 +7,7 @@
 #include <set>
 
 #include "zorPDFParser.h"
+#include "zorXPDFEngine.h"
 
 class PDFDoc;
 class zorIPSOutputDev;
@@ -43,6 +44,9 @@ public:
     // document at resolution, fitted to the ScaleToSize record when its
     // test finds the page's size off: resolution x (target / 240) / (media
     // size / 72) on each axis, both the smaller with proportions kept.
+    // What the last page drawn could not decode.
+    const zorUndecodableData& getUndecodable() const { return undecodable; }
+
     static void getScaledResolution(PDFDoc* document, long pageNumber, double resolution, const _ScaleSize* target,
                                     double* horizontal, double* vertical);
 
@@ -51,6 +55,7 @@ private:
     // The document's objects whose operands were measured within the page
     // limit on its earlier pages.
     std::set<int> measuredObjects;
+    zorUndecodableData undecodable;
     zorIPSOutputDev* outputDeviceReference = nullptr;
     zorSFMethodsFactory* sfMethodsFactory = nullptr;
 };

@@ -97,18 +97,7 @@ std::vector<std::string> namesIn(const std::string& folder, const std::string& p
 }
 
 // pdftotext's text of a PDF file.
-std::string wordsOf(const std::string& pdf)
-{
-    std::string words;
-    if (FILE* reader = popen(("pdftotext -q '" + pdf + "' - 2>/dev/null").c_str(), "r")) {
-        char buffer[4096];
-        size_t n;
-        while ((n = fread(buffer, 1, sizeof buffer, reader)) > 0)
-            words.append(buffer, n);
-        pclose(reader);
-    }
-    return words;
-}
+std::string wordsOf(const std::string& pdf) { return vmrPdftotext(pdf); }
 
 // A Flate stream object of head, count times unit, and tail, compressed a
 // block at a time: a few hundred kilobytes for hundreds of megabytes.

@@ -758,6 +758,20 @@ TEST_F(PdfMakersTest, SpacingPartsWordsAsReadersDo)
         {"[(H) -300 (I)] TJ", "HI"},
         {"2 Tc (Go) Tj 0 Tc ( now) Tj", "G o now"},
         {"[(1) -2000 (2) -2000 (3)] TJ", "1 2 3"},
+        // Single letters parted by blanks are judged alike: in one string,
+        // at the end or start of a string, in two sizes, and in a font
+        // whose blank is half its size wide (apart).
+        {"(g G) Tj", "gG"},
+        {"(x = a + b) Tj", "x=a+b"},
+        {"(a b c  d) Tj", "abc d"},
+        {"(a ) Tj (b) Tj", "ab"},
+        {"(a) Tj ( b) Tj", "ab"},
+        {"(a b) Tj /F1 7 Tf ( c d) Tj", "a bcd"},
+        {"/F2 10 Tf (a b) Tj", "a b"},
+        {"(I am a) Tj", "I am a"},
+        // A manual's command letters set apart, their description a column
+        // further on: the gap of more than a font size parts the line.
+        {"2.5 Tc (gG) Tj 0 Tc 36 0 Td (Copy hold space) Tj", "gG Copy hold space"},
         // Ghostscript's justified line: word gaps set as character spacing
         // inside strings of single letters among whole words.
         {"(act as if it had been invoke) Tj 2.5 Tc [(da) 250 (sal)] TJ 0 Tc [250 (ogin shell)] TJ",
@@ -956,7 +970,8 @@ InkVerdict inkMatch(const vmrPicture& ours, const vmrPicture& theirs, int reach)
 // in folder), ours against theirs as inkMatch judges them, within two pels.
 InkVerdict firstPagesInk(const std::string& ours, const std::string& theirs, int dpi, const std::string& folder)
 {
-    const std::string r = "pdftoppm -r " + std::to_string(dpi) + " -f 1 -l 1 '";
+    // Quiet: a warning would land in the picture.
+    const std::string r = "pdftoppm -q -r " + std::to_string(dpi) + " -f 1 -l 1 '";
     zpdfRun(r + theirs + "' > '" + folder + "/theirs.ppm'");
     zpdfRun(r + ours + "' > '" + folder + "/ours.ppm'");
     return inkMatch(vmrReadNetpbm(vmrReadFile(folder + "/ours.ppm")), vmrReadNetpbm(vmrReadFile(folder + "/theirs.ppm")),
@@ -1874,7 +1889,7 @@ TEST_F(PdfMakersTest, AnOutlineKeepsTheEntriesOfThePagesWritten)
 
 // What a run goes past is never an error with exit 0: a picture declared
 // far larger than its data (100000 x 100000 pels in 23 bytes) is left out
-// with a numbered warning, and a Type 3 font drawn in colour (an emoji
+// with a numbered warning by the outputs that draw pictures, and a Type 3 font drawn in colour (an emoji
 // font: its glyph a picture, no mask to measure) keeps its text and its
 // drawing without a message. Every output keeps the page's text.
 TEST_F(PdfMakersTest, WhatARunGoesPastIsNeverAnErrorMessage)
@@ -1933,8 +1948,11 @@ TEST_F(PdfMakersTest, WhatARunGoesPastIsNeverAnErrorMessage)
             std::string console;
             ASSERT_EQ(0, run({"-pdfin", type, "-op:" + out, pdf}, &console)) << console;
             EXPECT_FALSE(std::regex_search(console, errorMessage)) << console;
-            if (c.warning != nullptr)
+            // Text output writes no pictures and reads none: nothing is left out.
+            if (c.warning != nullptr && std::string(type) != "-ASCII")
                 EXPECT_THAT(console, HasSubstr(c.warning));
+            if (c.warning != nullptr && std::string(type) == "-ASCII")
+                EXPECT_THAT(console, ::testing::Not(HasSubstr(c.warning)));
             if (std::string(type) == "-ASCII")
                 expectSameWords(expected, out + "/past.txt");
             if (std::string(type) == "-PDF")
@@ -1995,7 +2013,8 @@ TEST_F(PdfMakersTest, RunsSetOneAfterAnotherKeepTheBlanksOfTheirLine)
 // their words through AFP output: read back as text and through PDF output
 // as pdftotext reads the input, in a standard font without widths (written
 // as runs in a resident font of other widths), with widths (placed letter
-// by letter), and in Times and Courier.
+// by letter), and in Times and Courier; a word space below nothing is
+// written, never a failed document.
 TEST_F(PdfMakersTest, KernedWordsAndLeadersKeepTheirWordsThroughAfpOutput)
 {
     // Leaders right after a term, in Helvetica at 11 points: "Introduction"
@@ -2011,6 +2030,14 @@ TEST_F(PdfMakersTest, KernedWordsAndLeadersKeepTheirWordsThroughAfpOutput)
         "72 700 Td [(Ker)-80(ned)] TJ ( text) Tj",
         "72 700 Td [(K)20(e)-30(r)20(ned)-300(text)] TJ",
         "72 700 Td [(Ker)-200(ned)] TJ ( apart) Tj",
+        // Letters kerned closer by more than a tenth of their size, as a
+        // "T" and an "o" are.
+        "72 700 Td [(Ker)120(ned)] TJ ( text) Tj",
+        "72 700 Td [(T)150(oday)] TJ ( text) Tj",
+        // Word spacing that sets a word back over its blank, plain and on a
+        // condensed line (where it is scaled too).
+        "72 700 Td -5 Tw (Tight words here) Tj",
+        "72 700 Td 70 Tz -1 Tc -2 Tw (Tight words here) Tj",
         leader("Introduction", 57.475),
         leader("Getting started with the system", 151.008),
     };
@@ -2057,50 +2084,103 @@ TEST_F(PdfMakersTest, KernedWordsAndLeadersKeepTheirWordsThroughAfpOutput)
             spec.extra = {font};
             const std::string bytes = vmrPdf(spec);
             vmrWriteFile(path("kern.pdf"), std::vector<unsigned char>(bytes.begin(), bytes.end()));
-            const std::string expected = wordsOf(zpdfRun("pdftotext '" + path("kern.pdf") + "' -"));
+            // A blank below nothing is written as none: its letters all
+            // there, whether a reader takes the blank or not.
+            const bool blankBelowNothing = content.find(" Tw ") != std::string::npos;
+            const auto judged = [&](std::string words) {
+                if (blankBelowNothing)
+                    words.erase(std::remove(words.begin(), words.end(), ' '), words.end());
+                return words;
+            };
+            const std::string expected = judged(wordsOf(zpdfRun("pdftotext '" + path("kern.pdf") + "' -")));
             for (const char* stale : {"afp/kern.afp", "afp/kern.rgp", "afp/kern.txt", "out/kern.pdf"})
                 std::remove(path(stale).c_str());
-            EXPECT_EQ(expected, wordsOf(afpReadBack(path("kern.pdf"), "kern"))) << "AFP read back";
+            EXPECT_EQ(expected, judged(wordsOf(afpReadBack(path("kern.pdf"), "kern")))) << "AFP read back";
             std::vector<std::string> args = {"-PDF", "-op:" + path("out"), path("afp/kern.afp")};
             if (!vmrReadFile(path("afp/kern.rgp")).empty())
                 args.insert(args.begin(), "-rf:" + path("afp/kern.rgp"));
             ASSERT_EQ(0, run(args));
-            EXPECT_EQ(expected, wordsOf(zpdfRun("pdftotext '" + path("out/kern.pdf") + "' -"))) << "AFP to PDF";
+            EXPECT_EQ(expected, judged(wordsOf(zpdfRun("pdftotext '" + path("out/kern.pdf") + "' -"))))
+                << "AFP to PDF";
         }
     }
 }
 
 // An embedded program FreeType cannot read (a Type 1 header over bytes that
-// decrypt to nothing) travels with AFP output neither as itself nor as a
-// TrueType font: W037 names it, and its text goes in the substitute, read
-// back as the input reads.
+// decrypt to nothing, a TrueType table directory over nothing, as a simple
+// and as a composite font) travels with AFP output neither as itself nor as
+// a TrueType font: W037 names it, and its text goes in the substitute, read
+// back as the input reads. Each font is flagged as of fixed pitch, as FOP
+// flags its TrueType fonts, but its widths differ: its substitute is not
+// the resident Courier.
 TEST_F(PdfMakersTest, AnEmbeddedProgramThatCannotBeConvertedIsNamedAndItsTextKept)
 {
-    std::string junk = "%!PS-AdobeFont-1.0: Junk 001\n/FontName /Junk def\ncurrentfile eexec\n";
+    std::string type1 = "%!PS-AdobeFont-1.0: Junk 001\n/FontName /Junk def\ncurrentfile eexec\n";
     for (int i = 0; i < 1024; ++i)
-        junk += static_cast<char>(i & 0xFF);
-    junk += "\ncleartomark\n";
+        type1 += static_cast<char>(i & 0xFF);
+    type1 += "\ncleartomark\n";
+    // Four tables, each said to lie beyond the end of the file.
+    std::string trueType("\0\1\0\0\0\4\0\x40\0\2\0\0", 12);
+    for (const char* tag : {"glyf", "head", "loca", "maxp"})
+        trueType += std::string(tag) + std::string("\0\0\0\0\0\1\0\0\0\0\1\0", 12);
     std::string widths;
     for (int code = 32; code <= 126; ++code)
-        widths += " 500";
+        widths += code % 2 != 0 ? " 600" : " 278";
     const int font = vmrPdfFirstExtra(1);
-    vmrPdfSpec spec;
-    spec.pages = {"BT /F1 24 Tf 72 700 Td (Hello junk) Tj ET"};
-    spec.page = "/Resources << /Font << /F1 " + std::to_string(font) + " 0 R >> >>";
-    spec.extra = {"<< /Type /Font /Subtype /Type1 /BaseFont /Junk /FirstChar 32 /LastChar 126 /Widths [" + widths +
-                      " ] /Encoding /WinAnsiEncoding /FontDescriptor " + std::to_string(font + 1) + " 0 R >>",
-                  "<< /Type /FontDescriptor /FontName /Junk /Flags 32 /FontBBox [0 -200 1000 800] /ItalicAngle 0 "
-                  "/Ascent 800 /Descent -200 /CapHeight 700 /StemV 80 /FontFile " +
-                      std::to_string(font + 2) + " 0 R >>",
-                  "<< /Length " + std::to_string(junk.size()) + " /Length1 60 /Length2 1024 /Length3 13 >>\nstream\n" +
-                      junk + "\nendstream"};
-    const std::string bytes = vmrPdf(spec);
-    vmrWriteFile(path("junk.pdf"), std::vector<unsigned char>(bytes.begin(), bytes.end()));
-    mkdir(path("afp").c_str(), 0755);
-    std::string console;
-    ASSERT_EQ(0, run({"-pdfin", "-AFP", "-op:" + path("afp"), path("junk.pdf")}, &console));
-    EXPECT_THAT(console, HasSubstr("W037: The font program Junk of font Junk cannot be carried")) << console;
-    EXPECT_THAT(afpReadBack(path("junk.pdf"), "junk"), HasSubstr("Hello junk"));
+    const std::string descriptor = " /FontDescriptor " + std::to_string(font + 1) + " 0 R";
+    // CIDs are the letters' ASCII codes.
+    const std::string toUnicode = "/CIDInit /ProcSet findresource begin 12 dict begin begincmap\n/CMapName /Junk-UCS def "
+                                  "/CMapType 2 def\n1 begincodespacerange <0000> <FFFF> endcodespacerange\n1 beginbfrange "
+                                  "<0020> <007E> <0020> endbfrange\nendcmap CMapName currentdict /CMap defineresource pop "
+                                  "end end\n";
+    const struct {
+        const char* what;
+        const char* file;
+        std::string program;
+        std::string lengths;
+        std::vector<std::string> fonts; // the font and its further objects
+        const char* shown;
+    } programs[] = {
+        {"Type 1", "FontFile", type1, " /Length1 60 /Length2 1024 /Length3 13",
+         {"<< /Type /Font /Subtype /Type1 /BaseFont /Junk /FirstChar 32 /LastChar 126 /Widths [" + widths +
+          " ] /Encoding /WinAnsiEncoding" + descriptor + " >>"},
+         "(Hello junk)"},
+        {"TrueType", "FontFile2", trueType, " /Length1 " + std::to_string(trueType.size()),
+         {"<< /Type /Font /Subtype /TrueType /BaseFont /Junk /FirstChar 32 /LastChar 126 /Widths [" + widths +
+          " ] /Encoding /WinAnsiEncoding" + descriptor + " >>"},
+         "(Hello junk)"},
+        {"composite TrueType", "FontFile2", trueType, " /Length1 " + std::to_string(trueType.size()),
+         {"<< /Type /Font /Subtype /Type0 /BaseFont /Junk /Encoding /Identity-H /DescendantFonts [" +
+              std::to_string(font + 3) + " 0 R] /ToUnicode " + std::to_string(font + 4) + " 0 R >>",
+          "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /Junk /CIDSystemInfo << /Registry (Adobe) /Ordering "
+          "(Identity) /Supplement 0 >>" +
+              descriptor + " /DW 500 /W [32 [" + widths + "]] >>",
+          "<< /Length " + std::to_string(toUnicode.size()) + " >>\nstream\n" + toUnicode + "\nendstream"},
+         "<00480065006C006C006F0020006A0075006E006B>"},
+    };
+    for (const auto& p : programs) {
+        SCOPED_TRACE(p.what);
+        vmrPdfSpec spec;
+        spec.pages = {std::string("BT /F1 24 Tf 72 700 Td ") + p.shown + " Tj ET"};
+        spec.page = "/Resources << /Font << /F1 " + std::to_string(font) + " 0 R >> >>";
+        spec.extra = {p.fonts.front(),
+                      std::string("<< /Type /FontDescriptor /FontName /Junk /Flags 33 /FontBBox [0 -200 1000 800] "
+                                  "/ItalicAngle 0 /Ascent 800 /Descent -200 /CapHeight 700 /StemV 80 /") +
+                          p.file + " " + std::to_string(font + 2) + " 0 R >>",
+                      "<< /Length " + std::to_string(p.program.size()) + p.lengths + " >>\nstream\n" + p.program +
+                          "\nendstream"};
+        spec.extra.insert(spec.extra.end(), p.fonts.begin() + 1, p.fonts.end());
+        const std::string bytes = vmrPdf(spec);
+        vmrWriteFile(path("junk.pdf"), std::vector<unsigned char>(bytes.begin(), bytes.end()));
+        zpdfRun("rm -rf '" + path("afp") + "'");
+        mkdir(path("afp").c_str(), 0755);
+        std::string console;
+        ASSERT_EQ(0, run({"-pdfin", "-AFP", "-op:" + path("afp"), path("junk.pdf")}, &console));
+        EXPECT_THAT(console, HasSubstr("W037: The font program Junk of font Junk cannot be carried")) << console;
+        // Courier's character sets are "CZ4...".
+        EXPECT_EQ(std::string::npos, vmrReadFile(path("afp/junk.afp")).find("\xC3\xE9\xF4")) << "a resident Courier";
+        EXPECT_THAT(afpReadBack(path("junk.pdf"), "junk"), HasSubstr("Hello junk"));
+    }
 }
 
 namespace {
@@ -2461,13 +2541,16 @@ TEST_F(PdfSweepTest, EmbeddedProgramsAreCarriedAsProgramsOfTheirKind)
     }
 }
 
-// Type 1 and CFF programs the input embeds travel with AFP output as
-// TrueType fonts made from them: pdfTeX's Computer Modern subsets (their
-// ligatures read as letters), ReportLab's whole TeX Gyre programs with the
-// pieces of radicals and big parentheses of an embedded Symbol,
-// Ghostscript's CFF subsets of groff's eqn (a radical's bar of Symbol's
-// pieces) and its whole CFF programs, whole CID-keyed CFF programs, cairo's
-// Type 1 and CID-keyed CFF subsets. No text
+// The programs the input embeds travel with AFP output as TrueType fonts
+// made from them: pdfTeX's Computer Modern subsets (their ligatures read as
+// letters), ReportLab's whole TeX Gyre programs with the pieces of radicals
+// and big parentheses of an embedded Symbol, Ghostscript's CFF subsets of
+// groff's eqn (a radical's bar of Symbol's pieces) and its whole CFF
+// programs, whole CID-keyed CFF programs, cairo's Type 1 and CID-keyed CFF
+// subsets; TrueType programs: whole ones as composite fonts with a
+// CIDToGIDMap stream and as OpenType, as simple fonts of the WinAnsi
+// encoding and symbolic ones, and FOP's CID-keyed subset whose ligature
+// glyphs read as their letters (all flagged as of fixed pitch). No text
 // becomes a picture, each program travels once (one container a program),
 // and the AFP written on as PDF reads as pdftotext reads the input and inks
 // as pdftoppm draws it.
@@ -2476,15 +2559,18 @@ TEST_F(PdfSweepTest, EmbeddedProgramsTravelWithAfpOutputAsTrueType)
     const struct {
         const char* name;
         std::string pdf;
-        int programs; // embedded Type 1 and CFF programs, as pdffonts lists them
+        int programs; // embedded programs, as pdffonts lists them
         bool words;   // (eqn: a power set after its letter reads apart from it)
-        bool ink;     // (tex: PDF output spells the heading's ligature in letters its font lacks)
+        bool ink;     // (tex, fop-ligatures: PDF output of the AFP spells ligatures in letters
+                      // the font made lacks)
     } inputs[] = {{"tex", texPage(), 4, true, false},
                   {"math", sweep("math"), 5, true, true},
                   {"eqn", sweep("eqn"), 3, false, true},
                   {"cff", sweep("cff"), 3, true, true},
                   {"cidwhole", sweep("cidwhole"), 2, true, true},
-                  {"cidcff", sweep("cidcff"), 6, true, true}};
+                  {"cidcff", sweep("cidcff"), 6, true, true},
+                  {"truetype", sweep("truetype"), 4, true, true},
+                  {"fop-ligatures", std::string(VMR_TEST_DATA_DIR) + "/pdf/fop-ligatures.pdf", 1, true, false}};
     for (const auto& in : inputs) {
         SCOPED_TRACE(in.name);
         const std::string pdf = input(in.pdf, in.name);
@@ -2493,15 +2579,18 @@ TEST_F(PdfSweepTest, EmbeddedProgramsTravelWithAfpOutputAsTrueType)
         ASSERT_EQ(0, run({"-pdfin", "-AFP", "-op:" + path("afp"), pdf}, &console)) << console;
         const std::string afp = vmrReadFile(path("afp/") + in.name + ".afp");
         const std::string group = vmrReadFile(path("afp/") + in.name + ".rgp");
-        const auto count = [](const std::string& bytes, const char* field) {
+        const auto count = [](const std::string& bytes, const std::string& field) {
             size_t n = 0;
-            for (size_t at = bytes.find(field, 0, 3); at != std::string::npos; at = bytes.find(field, at + 3, 3))
+            for (size_t at = bytes.find(field); at != std::string::npos; at = bytes.find(field, at + 3))
                 ++n;
             return n;
         };
-        // Begin Image (X'D3A8FB'), Begin Object Container (X'D3A892').
+        // Begin Image (X'D3A8FB'), Begin Object Container (X'D3A892'), one
+        // of a font made of a program named "VMROT...".
+        const std::string container = "\xD3\xA8\x92";
         EXPECT_EQ(0u, count(afp, "\xD3\xA8\xFB"));
-        EXPECT_EQ(size_t(in.programs), count(group, "\xD3\xA8\x92"));
+        EXPECT_EQ(size_t(in.programs), count(group, container));
+        EXPECT_EQ(size_t(in.programs), count(group, container + std::string(3, '\0') + "\xE5\xD4\xD9\xD6\xE3"));
         ASSERT_EQ(0, run({"-rf:" + path("afp/") + in.name + ".rgp", "-PDF", "-op:" + path("out"),
                           path("afp/") + in.name + ".afp"}));
         const std::string back = path("out/") + in.name + ".pdf";

@@ -751,6 +751,60 @@ TEST_F(PictureTest, GreyOutputKeepsEachPicturesLuminance)
     }
 }
 
+// A PDF page's CMYK pictures (inks as stored, and turned round by their
+// decode array) are drawn by PNG and TIFF output, grey and in colour, in the
+// colours pdftoppm draws them, never failing the page.
+TEST_F(PictureTest, CmykPicturesOfAPdfPageAreDrawnInTheirColours)
+{
+    // Left an orange of C 0, M 50 %, Y 100 %; right a blue of C 100 %,
+    // M 60 %, stored inverted under a decode array from 1 to 0.
+    std::string orange, blue;
+    for (int i = 0; i < 16 * 16; ++i) {
+        orange += std::string("\x00\x80\xff\x00", 4);
+        blue += std::string("\x00\x66\xff\xff", 4);
+    }
+    const std::string picture = "<< /Type /XObject /Subtype /Image /Width 16 /Height 16 /ColorSpace /DeviceCMYK "
+                                "/BitsPerComponent 8 ";
+    const std::string pdf = vmrPdfFile({
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 200] /Contents 4 0 R "
+        "/Resources << /XObject << /A 5 0 R /B 6 0 R >> >> >>",
+        vmrPdfStream("q 100 0 0 100 20 50 cm /A Do Q q 100 0 0 100 180 50 cm /B Do Q"),
+        picture + "/Length 1024 >>\nstream\n" + orange + "\nendstream",
+        picture + "/Decode [1 0 1 0 1 0 1 0] /Length 1024 >>\nstream\n" + blue + "\nendstream",
+    });
+    ASSERT_TRUE(vmrWriteFile(path("cmyk.pdf"), std::vector<unsigned char>(pdf.begin(), pdf.end())));
+    const vmrPicture theirs = pictureOf(path("cmyk.pdf"));
+    ASSERT_FALSE(theirs.rgb.empty());
+    int run = 0;
+    for (const char* options : {"-PNG", "-PNG -c", "-TIFF:LZW", "-TIFF:LZW -c"}) {
+        SCOPED_TRACE(options);
+        const std::string folder = "cmyk" + std::to_string(++run);
+        std::string err;
+        ASSERT_EQ(0, runProgram(folder, std::string("-pdfin ") + options + " '" + path("cmyk.pdf") + "'", &err))
+            << err;
+        const std::vector<std::string> files = filesIn(folder);
+        ASSERT_EQ(1u, files.size());
+        const vmrPicture ours = pictureOf(path(folder + "/" + files[0]));
+        ASSERT_FALSE(ours.rgb.empty());
+        const bool colour = std::strstr(options, "-c") != nullptr;
+        for (double x : {70.0 / 300, 230.0 / 300}) {
+            const Rgb want = pixelAt(theirs, x, 0.5), got = pixelAt(ours, x, 0.5);
+            const auto lum = [](const Rgb& c) { return (299 * c.r + 587 * c.g + 114 * c.b) / 1000; };
+            // Inks go to red, green and blue by their plain complement,
+            // a little brighter than pdftoppm's model of printed ink.
+            if (colour) {
+                EXPECT_NEAR(want.r, got.r, 80) << x;
+                EXPECT_NEAR(want.g, got.g, 80) << x;
+                EXPECT_NEAR(want.b, got.b, 80) << x;
+            } else {
+                EXPECT_NEAR(lum(want), lum(got), 64) << x;
+            }
+        }
+    }
+}
+
 // Every raster format gives the same bytes through the memory and file
 // families as the program writes.
 TEST_F(PictureTest, RasterFormatsGiveTheProgramsBytesThroughEveryFamily)

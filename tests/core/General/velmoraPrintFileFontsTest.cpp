@@ -814,10 +814,13 @@ TEST_F(velmoraPrintFileFontsTest, AfpRoundTripKeepsTheWordsOfEveryPage)
     }
 }
 
-// PDF input to AFP: the standard and embedded fonts of FOP's PDFs go to the
-// printer's resident fonts in code page 500, so every letter pdftotext finds
-// on a page (accented ones included) is on that page of the AFP read back;
-// no character set is generated for them.
+// PDF input to AFP: the standard fonts of FOP's PDFs go to the printer's
+// resident fonts in code page 500 and the programs it embeds travel as
+// TrueType fonts made of them, so every letter pdftotext finds on a page
+// (accented ones included) is on that page of the AFP read back; no
+// character set is generated for them. FOP flags its TrueType fonts as of
+// fixed pitch, but their widths differ: none of them is the resident
+// Courier.
 TEST_F(velmoraPrintFileFontsTest, PdfInputToAfpKeepsEveryLetterOfEveryPage)
 {
     // The letters of a page as UTF-8 characters, white space left out.
@@ -841,9 +844,10 @@ TEST_F(velmoraPrintFileFontsTest, PdfInputToAfpKeepsEveryLetterOfEveryPage)
     };
     struct Case {
         const char* stem;
-        bool carried; // letters outside code pages 500 and 1148 travel in a TrueType font
-    } cases[] = {{"fop-three", false}, {"fop-letter", false}, {"fop-dejavu", false}, {"fop-signs", true},
+        bool carried; // a program embedded, or letters outside code pages 500 and 1148: a TrueType font travels
+    } cases[] = {{"fop-three", false}, {"fop-letter", false}, {"fop-dejavu", true}, {"fop-signs", true},
                    {"fop-mixed", true}};
+    const vmrBytes courier = vmrEbcdic("CZ4");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.stem);
         const std::string input = std::string(VMR_TEST_DATA_DIR) + "/pdf/" + c.stem + ".pdf";
@@ -856,6 +860,7 @@ TEST_F(velmoraPrintFileFontsTest, PdfInputToAfpKeepsEveryLetterOfEveryPage)
             EXPECT_TRUE(holds(resources, vmrHex("D3A892"))) << "no font container";
         else
             EXPECT_TRUE(resources.empty()) << "a resource file for fonts the printer holds";
+        EXPECT_FALSE(holds(bytesOf(folder + "/" + c.stem + ".afp"), courier)) << "a resident Courier";
         write(std::string(c.stem) + ".afp", vmrJoin({resources, bytesOf(folder + "/" + c.stem + ".afp")}));
         ASSERT_EQ(0, velmora(std::string("-PDF ") + c.stem + ".afp", &console)) << console;
         const std::string pdf = path(std::string(c.stem) + ".pdf");

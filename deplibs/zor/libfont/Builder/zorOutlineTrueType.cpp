@@ -15,6 +15,7 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_OUTLINE_H
+#include FT_MODULE_H
 
 namespace {
 
@@ -163,9 +164,8 @@ bool zorOutlineTrueType::load(const unsigned char* data, size_t length)
 {
     if (face != nullptr || data == nullptr || length < 4 || length > MAX_PROGRAM)
         return false;
-    // A TrueType font needs no conversion.
-    if ((data[0] == 0 && data[1] == 1 && data[2] == 0 && data[3] == 0) || std::memcmp(data, "true", 4) == 0 ||
-        std::memcmp(data, "ttcf", 4) == 0)
+    // A collection holds more than one program.
+    if (std::memcmp(data, "ttcf", 4) == 0)
         return false;
     program.assign(data, data + length);
     if (FT_Init_FreeType(&library) != 0) {
@@ -182,6 +182,8 @@ bool zorOutlineTrueType::load(const unsigned char* data, size_t length)
         return false;
     }
     upem = face->units_per_EM;
+    const char* driver = FT_FACE_DRIVER_NAME(face);
+    trueType = driver != nullptr && std::strcmp(driver, "truetype") == 0;
     const char* name = FT_Get_Postscript_Name(face);
     postScriptName = name != nullptr ? name : "";
     bold = (face->style_flags & FT_STYLE_FLAG_BOLD) != 0;

@@ -1,10 +1,11 @@
 // zorOutlineTrueType: a TrueType font made from an outline program that
 // FreeType reads (a Type 1 program, a bare or CID-keyed CFF program, an
-// OpenType font with CFF outlines), so that a writer whose readers take
-// TrueType only can carry the program's glyphs. Only the glyphs asked for
-// go into the font; their cubic curves are split into quadratic ones, their
-// advances kept, and each glyph is mapped from the code points given for it
-// (a glyph without one gets a private code point of its own).
+// OpenType font with CFF outlines, a TrueType program), so that a writer
+// whose readers take TrueType only can carry the program's glyphs. Only the
+// glyphs asked for go into the font; cubic curves are split into quadratic
+// ones, quadratic ones copied as they are, advances kept, and each glyph is
+// mapped from the code points given for it (a glyph without one gets a
+// private code point of its own).
 #ifndef ZOR_OUTLINE_TRUETYPE_H
 #define ZOR_OUTLINE_TRUETYPE_H
 
@@ -34,9 +35,12 @@ public:
     zorOutlineTrueType& operator=(const zorOutlineTrueType&) = delete;
 
     // Reads the program (its bytes are copied); false when FreeType cannot
-    // read it, when it is too large, or when it is a TrueType font already.
+    // read it, when it is too large, or when it is a font collection.
     bool load(const unsigned char* data, size_t length);
     bool isLoaded() const { return face != nullptr; }
+    // A TrueType program: its glyphs are asked for by glyph index, never by
+    // CID or by name.
+    bool isTrueType() const { return trueType; }
 
     // The program's glyph of a name (0 for none); of a code of its own
     // encoding (a Type 1 program's built-in one; 0 for none).
@@ -94,7 +98,7 @@ private:
     struct FT_FaceRec_* face = nullptr;
     int upem = 1000;
     std::string postScriptName;
-    bool bold = false, italic = false, fixed = false;
+    bool bold = false, italic = false, fixed = false, trueType = false;
     int ascender = 800, descender = -200;
     // The font's glyphs after .notdef, and the program's glyph each is.
     std::vector<Glyph> glyphs;

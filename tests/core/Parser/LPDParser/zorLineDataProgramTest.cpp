@@ -1110,6 +1110,44 @@ TEST_F(LineDataProgramTest, AScriptThatDropsEveryPageSaysSo)
     }
 }
 
+// A page range that none of the input's pages falls in (past the last page,
+// or its end before its start) writes nothing and says so with W023,
+// whatever the input; a range that holds a page writes it without a word.
+TEST_F(LineDataProgramTest, APageRangeThatHoldsNoPageSaysSo)
+{
+    ASSERT_TRUE(vmrWriteFile(path("in.txt"), bytesOf("1PAGE ONE\n1PAGE TWO\n1PAGE THREE\n")));
+    ASSERT_TRUE(vmrWriteFile(path("in.afp"), bytesOf(vmrReadFile(VMR_TEST_DATA_DIR "/afp/fop-threepages.afp"))));
+    ASSERT_TRUE(vmrWriteFile(path("in.pdf"), bytesOf(vmrReadFile(VMR_TEST_DATA_DIR "/pdf/fop-three.pdf"))));
+    ASSERT_TRUE(vmrWriteFile(path("in.tif"), bytesOf(vmrReadFile(VMR_TEST_DATA_DIR "/images/g3.tif"))));
+    const struct {
+        const char* input;
+        const char* range;
+        const char* message; // in standard error; empty: nothing there
+        int files;
+    } cases[] = {{"-lpdin in.txt", "-pp:5-9", "W023: No page found in ./in.txt", 0},
+                 {"in.afp", "-pp:5-9", "W023: No page found in ./in.afp", 0},
+                 {"-pdfin in.pdf", "-pp:5-9", "W023: No page found in ./in.pdf", 0},
+                 {"-pdfin in.pdf", "-pp:3-2", "W023: No page found in ./in.pdf", 0},
+                 {"in.tif", "-pp:2-3", "W023: No page found in ./in.tif", 0},
+                 {"in.afp", "-pp:3-5", "", 1},
+                 {"-pdfin in.pdf", "-pp:3-5", "", 1}};
+    for (const auto& c : cases) {
+        for (const char* format : {"-PDF", "-ASCII"}) {
+            SCOPED_TRACE(std::string(c.input) + " " + c.range + " " + format);
+            EXPECT_EQ(0, run("rm -rf o && mkdir o && " + program() + " " + format + " -q " + c.range + " -op:o " +
+                                 c.input,
+                             "out"));
+            const std::string err = vmrReadFile(path("run.err"));
+            if (*c.message == '\0')
+                EXPECT_EQ("", err);
+            else
+                EXPECT_THAT(err, ::testing::HasSubstr(c.message));
+            ASSERT_EQ(0, run("ls o | wc -l", "count"));
+            EXPECT_EQ(std::to_string(c.files) + "\n", vmrReadFile(path("count")));
+        }
+    }
+}
+
 // Line data to PDF holds one page at a time, as text and AFP output do:
 // ten times the records (50 and 500 pages) to a file, to standard output and
 // from block descriptor words peak at about the same resident size. The

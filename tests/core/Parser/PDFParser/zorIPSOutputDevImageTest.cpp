@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -936,5 +937,168 @@ TEST_F(ImageDeviceTest, OwnDecodersGiveTheEnginesBitmaps)
         }
         EXPECT_FALSE(bitmaps[0].empty());
         EXPECT_EQ(bitmaps[0], bitmaps[1]);
+    }
+}
+
+// Text output writes no pictures: each kind is placed where the page draws
+// it, as a drawing output places it, turned as it is drawn, but its data
+// are never read (the image has no pixels).
+TEST_F(ImageDeviceTest, TextOutputPlacesPicturesUnread)
+{
+    const int extra = vmrPdfFirstExtra(1);
+    const std::string gray = "/Width 8 /Height 1 /ColorSpace /DeviceGray /BitsPerComponent 8";
+    const std::string softMask = " /SMask " + std::to_string(extra + 1) + " 0 R";
+    const struct {
+        const char* kind;
+        std::string content, image;
+    } cases[] = {
+        {"picture", "q 100 0 0 50 72 72 cm /Im1 Do Q", imageObject(gray, std::string(8, 'x'))},
+        {"turned mask", "q 0 50 -100 0 300 72 cm /Im1 Do Q",
+         imageObject("/Width 8 /Height 1 /ImageMask true", std::string("\x0F", 1))},
+        {"soft-masked", "q 100 0 0 50 72 400 cm /Im1 Do Q", imageObject(gray + softMask, std::string(8, 'x'))},
+        {"inline", "q 100 0 0 50 72 72 cm BI /W 8 /H 1 /CS /G /BPC 8 ID xxxxxxxx EI Q",
+         imageObject(gray, std::string(8, 'x'))},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind);
+        vmrPdfSpec spec;
+        spec.pages = {c.content};
+        spec.page = "/Resources << /XObject << /Im1 " + std::to_string(extra) + " 0 R >> >>";
+        spec.extra = {c.image, imageObject(gray, std::string(8, '\x80'))};
+        std::vector<zorGraphicObject*> placed;
+        for (const uint64_t format : {zorIni::OUT_PDF, zorIni::OUT_ASCII}) {
+            ini()->setOutputFormat(format);
+            auto pages = parse(vmrPdf(spec), (std::string(c.kind) + std::to_string(format) + ".pdf").c_str());
+            ASSERT_EQ(pages.size(), 1u);
+            ASSERT_EQ(pages[0].size(), 1u);
+            placed.push_back(pages[0][0]);
+        }
+        zorImageObject* drawn = imageOf(placed[0]);
+        zorImageObject* unread = imageOf(placed[1]);
+        ASSERT_NE(drawn, nullptr);
+        ASSERT_NE(unread, nullptr);
+        EXPECT_NE(drawn->getImageBuffer(), nullptr);
+        EXPECT_EQ(unread->getImageBuffer(), nullptr);
+        EXPECT_EQ(unread->getImageDataLength(), 0u);
+        EXPECT_EQ(unread->isMask(), drawn->isMask());
+        EXPECT_EQ(unread->getIAxisRot(), drawn->getIAxisRot());
+        ASSERT_NE(placed[0]->getBBox(), nullptr);
+        ASSERT_NE(placed[1]->getBBox(), nullptr);
+        EXPECT_EQ(std::memcmp(placed[0]->getBBox(), placed[1]->getBBox(), sizeof(*placed[0]->getBBox())), 0);
+    }
+    EXPECT_EQ(errors, "");
+}
+
+// A mask whose bitmap the conversion could not hold (ConversionMemoryMB) is
+// left out with W029 before any row is read, whatever little data it has;
+// the rest of the page is kept.
+TEST_F(ImageDeviceTest, MaskBeyondTheConversionMemoryIsRefusedAtOnce)
+{
+    ini()->setOutputFormat(zorIni::OUT_PDF);
+    ini()->setConversionMemoryMB(64);
+    vmrLogCapture log;
+    log.open(dir, "log.txt");
+    const auto start = std::chrono::steady_clock::now();
+    // 30000 x 30000 pels: some 108 MB of bitmap, 100 bytes of data.
+    auto pages = parse(drawing({"100 0 0 100 72 72"}, imageObject("/Width 30000 /Height 30000 /ImageMask true",
+                                                                   std::string(100, '\x55')),
+                               "0 0 1 rg 10 10 50 50 re f"));
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    ASSERT_EQ(pages.size(), 1u);
+    EXPECT_EQ(lastImage(pages[0]), nullptr);
+    EXPECT_FALSE(pages[0].empty()) << "the rest of the page";
+    EXPECT_NE((log.written() + errors).find("W029: A picture of 30000 x 30000 pixels is more than a page may hold "
+                                            "in memory (108 MB, over the 64 MB the conversion may hold)"),
+              std::string::npos)
+        << log.written() << errors;
+    EXPECT_LT(seconds, 5.0);
+}
+
+namespace {
+class PictureCostTest : public vmrApiTest {};
+} // namespace
+
+// Text output of a page whose pictures could not be decoded within any
+// bound (a Flate picture and a mask each declaring 100000 x 100000 pels, a
+// soft mask as large, an inline picture as large) reads the page's text
+// and nothing of the pictures: no picture is left out, for none is made.
+TEST_F(PictureCostTest, TextOutputReadsNoPictureData)
+{
+    const int extra = vmrPdfFirstExtra(1);
+    const std::string huge = "/Width 100000 /Height 100000 /ColorSpace /DeviceGray /BitsPerComponent 8";
+    vmrPdfSpec spec;
+    spec.pages = {"BT /F1 12 Tf 72 720 Td (Before the pictures) Tj ET "
+                  "q 400 0 0 400 100 200 cm /Im1 Do /Im2 Do /Im3 Do "
+                  "BI /W 100000 /H 100000 /CS /G /BPC 8 /F /Fl ID xxxxxxxx EI Q "
+                  "BT /F1 12 Tf 72 100 Td (After the pictures) Tj ET"};
+    const auto ref = [&](int n) { return std::to_string(extra + n) + " 0 R"; };
+    spec.page = "/Resources << /Font << /F1 " + ref(0) + " >> /XObject << /Im1 " + ref(1) + " /Im2 " + ref(2) +
+                " /Im3 " + ref(3) + " >> >>";
+    spec.extra = {"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+                  imageObject(huge + " /Filter /FlateDecode", std::string(100, 'x')),
+                  imageObject("/Width 100000 /Height 100000 /ImageMask true", std::string(100, '\x55')),
+                  imageObject(huge + " /SMask " + ref(4), std::string(100, 'x')),
+                  imageObject(huge, std::string(100, 'x'))};
+    const std::string pdf = path("pictures.pdf");
+    std::ofstream(pdf, std::ios::binary) << vmrPdf(spec);
+    std::string program = path("velmora"), input = pdf;
+    char* argv[] = {&program[0], const_cast<char*>("-pdfin"), const_cast<char*>("-ASCII"), &input[0], nullptr};
+    int rc;
+    std::string console;
+    const auto start = std::chrono::steady_clock::now();
+    {
+        vmrConsoleCapture capture;
+        rc = _velmora_m(4, argv);
+        console = capture.text();
+    }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_EQ(rc, 0) << console;
+    EXPECT_FALSE(std::regex_search(console, std::regex("[EW][0-9]{3}:"))) << console;
+    const std::string text = vmrReadFile(path("pictures.txt"));
+    EXPECT_NE(text.find("Before the pictures"), std::string::npos) << text;
+    EXPECT_NE(text.find("After the pictures"), std::string::npos) << text;
+    EXPECT_LT(seconds, 10.0);
+}
+
+// Raster output draws a mask of several pels to each drawn pel from its
+// blocks, read a row at a time: a drawn pel is painted where more than half
+// of its block is. Rows past the data's end are read as the missing bytes
+// give them (all unpainted, all painted with Decode [1 0]) without a read.
+TEST_F(ImageDeviceTest, MasksAreDrawnInBlocksInRasterOutput)
+{
+    ini()->setOutputFormat(zorIni::OUT_PNG);
+    // 1400 x 700 pels drawn 100 x 50 points at 240 pels an inch (333 x
+    // 167): blocks of 4 x 4. Columns of 352 pels of the bytes 00, FF, 11
+    // and 55 (the last 344 pels); 348 of the 700 rows have data.
+    std::string row = std::string(44, '\x00') + std::string(44, '\xFF') + std::string(44, '\x11') +
+                      std::string(43, '\x55');
+    std::string data;
+    for (int i = 0; i < 348; ++i)
+        data += row;
+    for (const bool decoded : {false, true}) {
+        SCOPED_TRACE(decoded ? "Decode [1 0]" : "no Decode");
+        zorImageObject* mask = onlyImage(imageObject(std::string("/Width 1400 /Height 700 /ImageMask true") +
+                                                         (decoded ? " /Decode [1 0]" : ""),
+                                                     data));
+        ASSERT_NE(mask, nullptr);
+        const Dib dib(mask);
+        ASSERT_EQ(dib.depth, 1);
+        ASSERT_EQ(dib.width, 352);
+        ASSERT_EQ(dib.height, 175);
+        ASSERT_EQ(dib.pixels.size(), 44u * 175u);
+        // Blocks of 88 columns, 11 bytes each, bits 1 painted: painted are
+        // the 0 bits, else the 1 bits; the 11 bytes have three quarters of
+        // their pels painted or one, 55 half (not more). The last two
+        // columns are the row's padding, never painted.
+        const unsigned char on = 0xFF, off = 0x00;
+        const std::string withData = decoded ? std::string(11, off) + std::string(11, on) + std::string(22, off)
+                                             : std::string(11, on) + std::string(11, off) + std::string(11, on) +
+                                                   std::string(11, off);
+        const std::string past = decoded ? std::string(43, on) + "\xFC" : std::string(44, off);
+        for (int r = 0; r < 175; ++r) {
+            const std::string got(dib.pixels.begin() + r * 44, dib.pixels.begin() + (r + 1) * 44);
+            ASSERT_EQ(got, r < 87 ? withData : past) << "block row " << r;
+        }
     }
 }

@@ -1,9 +1,10 @@
 // TrueType fonts made from outline programs: a Type 1 program, OpenType
-// and bare CFF programs, and a CID-keyed CFF program, each cut to a few
-// glyphs. FreeType reads the font made: its glyphs, found by the code points
-// given, draw at 64 pixels as the program's own glyphs draw, with the
-// program's advances, under the full name given; fontTools reads every
-// table with its checksums.
+// and bare CFF programs, a CID-keyed CFF program and a TrueType program
+// (its quadratic outlines copied, a glyph made of others among them), each
+// cut to a few glyphs. FreeType reads the font made: its glyphs, found by
+// the code points given, draw at 64 pixels as the program's own glyphs
+// draw, with the program's advances, under the full name given; fontTools
+// reads every table with its checksums.
 #include <gtest/gtest.h>
 
 #include <ft2build.h>
@@ -145,12 +146,18 @@ TEST_F(OutlineTrueTypeTest, GlyphsDrawAsTheProgramsOwnUnderTheirCodePoints)
           {"bracketlefttp", 0xF8EE, 0xF8EE},
           {"parenrightex", 0xFFFD, 0xE000}}},
         {"CID-keyed CFF", bytesOf(vmrReadFile(cid)), true, {{"69", 'B', 'B'}, {"139", 'b', 'b'}}},
+        // Glyphs by index; "Aacute" is made of other glyphs.
+        {"TrueType",
+         bytesOf(vmrReadFile("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf")),
+         false,
+         {{"A", 'A', 'A'}, {"g", 'g', 'g'}, {"Aacute", 0xC1, 0xC1}, {"fi", 0xFB01, 0xFB01}, {"uni0416", 0x416, 0x416}}},
     };
     for (const auto& p : programs) {
         SCOPED_TRACE(p.what);
         ASSERT_FALSE(p.program.empty());
         zorOutlineTrueType font;
         ASSERT_TRUE(font.load(p.program.data(), p.program.size()));
+        EXPECT_EQ(std::string(p.what) == "TrueType", font.isTrueType());
         std::vector<unsigned int> indices;
         for (const auto& g : p.glyphs) {
             const unsigned int index =
@@ -206,12 +213,14 @@ TEST_F(OutlineTrueTypeTest, GlyphsDrawAsTheProgramsOwnUnderTheirCodePoints)
 TEST_F(OutlineTrueTypeTest, WhatCannotBeConvertedIsRefused)
 {
     zorOutlineTrueType none;
-    const std::vector<unsigned char> trueType = bytesOf(vmrReadFile("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"));
-    ASSERT_FALSE(trueType.empty());
+    // A collection of TrueType fonts, which holds more than one program.
+    std::vector<unsigned char> collection = bytesOf(vmrReadFile("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"));
+    ASSERT_FALSE(collection.empty());
+    std::copy_n("ttcf", 4, collection.begin());
     const std::vector<unsigned char> junk(100, 0x41);
-    // Nothing FreeType reads, or a TrueType font already.
+    // Nothing FreeType reads, or a collection.
     EXPECT_FALSE(none.load(junk.data(), junk.size()));
-    EXPECT_FALSE(none.load(trueType.data(), trueType.size()));
+    EXPECT_FALSE(none.load(collection.data(), collection.size()));
     EXPECT_FALSE(none.load(nullptr, 0));
     EXPECT_EQ(zorOutlineTrueType::GLYPH_MISSING, none.glyph(1));
     EXPECT_TRUE(none.build("x").empty());

@@ -1,0 +1,138 @@
+// PDF input whose content streams or pictures cannot be decoded, converted
+// by the program as a user runs it, from an empty folder with its installed
+// settings, and judged by pdftotext.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include "vmrPdfFixture.h"
+#include "vmrTestSupport.h"
+
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+namespace
+{
+struct Outcome {
+    int status = -1;
+    std::string out, err;
+};
+
+// The program with arguments, run in the folder.
+Outcome run(const vmrScratchFolder& scratch, const std::string& arguments)
+{
+    Outcome result;
+    const std::string errName = scratch.file("stderr.txt");
+    const std::string line = "cd " + scratch.path + " && ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 timeout -s KILL 60 " +
+                             VMR_VELMORA_PROGRAM + " " + arguments + " 2>" + errName;
+    if (FILE* pipe = popen(line.c_str(), "r")) {
+        char buffer[4096];
+        size_t n;
+        while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
+            result.out.append(buffer, n);
+        const int status = pclose(pipe);
+        result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    result.err = vmrReadFile(errName);
+    return result;
+}
+
+void writeFile(const std::string& name, const std::string& bytes) { std::ofstream(name, std::ios::binary) << bytes; }
+
+// A stream object of data with its filter broken as how says: a filter of
+// no known name, Flate data cut in the middle, or Flate data whose first
+// block is of no known type.
+std::string brokenStream(const std::string& data, const std::string& how, const std::string& entries)
+{
+    if (how == "unknown filter")
+        return "<< /Length " + std::to_string(data.size()) + " /Filter /Junk " + entries + ">>\nstream\n" + data +
+               "\nendstream";
+    uLongf size = compressBound(data.size());
+    std::string packed(size, '\0');
+    compress(reinterpret_cast<Bytef*>(&packed[0]), &size, reinterpret_cast<const Bytef*>(data.data()), data.size());
+    packed.resize(size);
+    if (how == "cut short")
+        packed.resize(packed.size() / 2);
+    else
+        packed[2] = static_cast<char>(packed[2] | 0x06);
+    return "<< /Length " + std::to_string(packed.size()) + " /Filter /FlateDecode " + entries + ">>\nstream\n" +
+           packed + "\nendstream";
+}
+} // namespace
+
+// A content stream or a picture whose data cannot be decoded is named once
+// with a numbered warning giving the page, the kind and the filter, in text
+// and PDF output alike, and what decodes is converted: a blank page or a
+// lost picture never passes unsaid.
+TEST(PDFUndecodableData, StreamsThatCannotBeDecodedAreNamedAndTheRestKept)
+{
+    const struct {
+        const char* how;
+        const char* content;  // the warning's reason for a content stream
+        const char* picture;  // and for a picture
+    } cases[] = {
+        {"unknown filter", "(unknown filter Junk)", "(unknown filter Junk)"},
+        {"cut short", "(FlateDecode: Unexpected end of file in flate stream)",
+         "(FlateDecode: Unexpected end of file in flate stream)"},
+        {"bad block", "(FlateDecode: Bad block header in flate stream)",
+         "(FlateDecode: Damaged data in flate stream (invalid block type))"},
+    };
+    const std::string kept = "BT /F1 12 Tf 72 700 Td (Kept words.) Tj ET q 100 0 0 100 72 500 cm /X1 Do Q";
+    std::string lost = "BT /F1 12 Tf 72 400 Td (Decoded words.) Tj ET";
+    for (int line = 0; line < 40; ++line)
+        lost += " BT /F1 12 Tf 72 " + std::to_string(380 - 8 * line) + " Td (Line " + std::to_string(line) + ") Tj ET";
+    std::string pels;
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x)
+            pels += static_cast<char>((x * 3 + y + (x * y) % 7) & 0xFF);
+    const std::string picture = "/Type /XObject /Subtype /Image /Width 64 /Height 64 /ColorSpace /DeviceGray "
+                                "/BitsPerComponent 8 ";
+    const std::string page = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents [4 0 R 6 0 R] "
+                             "/Resources << /Font << /F1 5 0 R >> /XObject << /X1 7 0 R >> >> >>";
+    vmrScratchFolder scratch("vmrUndecodable");
+    mkdir(scratch.file("out").c_str(), 0755);
+    for (const auto& c : cases)
+        for (const bool content : {true, false}) {
+            const std::string kind = content ? "content stream" : "picture";
+            SCOPED_TRACE(std::string(c.how) + " in a " + kind);
+            writeFile(scratch.file("broken.pdf"),
+                          vmrPdfFile({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                                      page,
+                                      "<< /Length " + std::to_string(kept.size()) + " >>\nstream\n" + kept +
+                                          "\nendstream",
+                                      "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+                                      content ? brokenStream(lost, c.how, "") : "<< /Length 0 >>\nstream\n\nendstream",
+                                      content ? "<< " + picture + "/Length 4096 >>\nstream\n" + pels + "\nendstream"
+                                              : brokenStream(pels, c.how, picture)}));
+            const std::string warning = "W039: A " + kind + " of page 1 of ./broken.pdf cannot be decoded " +
+                                        (content ? c.content : c.picture) + ": it is converted as far as it decodes.";
+            const std::string other = std::string("W039: A ") + (content ? "picture" : "content stream");
+            Outcome text = run(scratch, "-ASCII -so broken.pdf");
+            EXPECT_THAT(text.out, HasSubstr("Kept words."));
+            // Text output need not read a picture's data, which it does not
+            // write; a filter of no known name is named as the engine makes
+            // the picture's stream.
+            if (content || std::string(c.how) == "unknown filter")
+                EXPECT_THAT(text.err, HasSubstr(warning));
+            EXPECT_EQ(text.err.find("W039"), text.err.rfind("W039")) << "once a page and kind";
+            EXPECT_THAT(text.err, Not(HasSubstr(other)));
+            Outcome pdf = run(scratch, "-PDF -op:out broken.pdf");
+            EXPECT_EQ(0, pdf.status) << pdf.err;
+            const std::string words = vmrPdftotext(scratch.file("out/broken.pdf"));
+            EXPECT_THAT(words, HasSubstr("Kept words."));
+            // Flate data cut in the middle keep what comes before the cut.
+            if (content && std::string(c.how) == "cut short")
+                EXPECT_THAT(words, HasSubstr("Decoded words."));
+            EXPECT_THAT(pdf.err, HasSubstr(warning));
+            EXPECT_THAT(pdf.err, Not(HasSubstr(other)));
+            unlink(scratch.file("out/broken.pdf").c_str());
+        }
+}
