@@ -541,6 +541,7 @@ void zorAFPVisitor::cleanup()
         lettersRefused = false;
         convertedPrograms.clear();
         convertedProgramFiles.clear();
+        convertedBytes = 0;
         try {
             spool->finalize();
         } catch (...) {

@@ -589,10 +589,12 @@ private:
     // (an empty path: none was found), searched once a run.
     std::map<std::string, CarriedFontFile> carriedFontFiles;
     // The document's converted programs by digest of their bytes, the
-    // digest of each file ("" for none), the containers named so far in
-    // the run, and the UTF-16 text getConvertedResFont made for a text.
+    // digest of each file ("" for none), what they hold together, the
+    // containers named so far in the run, and the UTF-16 text
+    // getConvertedResFont made for a text.
     std::map<std::string, std::shared_ptr<ConvertedProgram>> convertedPrograms;
     std::map<std::string, std::string> convertedProgramFiles;
+    size_t convertedBytes = 0;
     int convertedContainers = 0;
     const zorTextObject* convertedRunOf = nullptr;
     std::vector<unsigned char> convertedRun;

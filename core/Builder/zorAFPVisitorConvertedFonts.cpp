@@ -41,6 +41,14 @@ namespace {
 // W037: a program of the input that cannot be carried as TrueType.
 const int PROGRAM_NOT_CONVERTED = 37;
 
+// What the converted programs of a document may hold together: their
+// bytes, the glyphs made of them, and a share for what FreeType keeps of
+// each (some 22 KB a small program). A program past it is not converted,
+// nor is a glyph new to a program once it is reached.
+const size_t CONVERTED_BUDGET = 64u << 20;
+const size_t PROGRAM_SHARE = 24u << 10;
+const char* const PAST_BUDGET = "past the 64 MB a document's converted programs may hold";
+
 void warnNotConverted(const std::string& program, const char* font, const char* reason)
 {
     delete new zorException(__FILE__, __LINE__, zorException::TYPE_WARNING, PROGRAM_NOT_CONVERTED,
@@ -98,6 +106,12 @@ zorAFPVisitor::ConvertedProgram* zorAFPVisitor::convertedProgramOf(const char* f
         warnNotConverted(fontName, fontName, "FreeType cannot read it");
         return nullptr;
     }
+    const size_t held = program->font.heldBytes() + PROGRAM_SHARE;
+    if (convertedBytes + held > CONVERTED_BUDGET) {
+        const std::string& named = program->font.programName();
+        warnNotConverted(named.empty() ? std::string(fontName) : named, fontName, PAST_BUDGET);
+        return nullptr;
+    }
     // Each container of the print file's resource group has a name of its
     // own: "VMROT" and three letters or digits, numbered through the run (a
     // name given twice left the later font out, its texts mapped to the
@@ -116,6 +130,7 @@ zorAFPVisitor::ConvertedProgram* zorAFPVisitor::convertedProgramOf(const char* f
     program->fullName = own + " " + program->name;
     digest = key;
     convertedPrograms[key] = program;
+    convertedBytes += held;
     if (log != nullptr && (log->logLevel & ZOR_LOG_FONT) != 0)
         log->log("\n==>TF=%s Embedded program carried as TrueType font \"%s\" (%s).", fontName,
                  program->fullName.c_str(), program->name.c_str());
@@ -226,13 +241,16 @@ zor::ResFont* zorAFPVisitor::getConvertedResFont(zorTextObject* text, zorAFPFont
     std::vector<unsigned char> run;
     size_t next = 0;
     for (size_t i = 0; i < glyphs.size(); ++i) {
-        const int glyph = program->font.glyph(glyphs[i]);
-        if (glyph < 0) {
+        const bool past = convertedBytes > CONVERTED_BUDGET && !program->font.hasGlyph(glyphs[i]);
+        const size_t before = program->font.heldBytes();
+        const int glyph = past ? 0 : program->font.glyph(glyphs[i]);
+        convertedBytes += program->font.heldBytes() - before;
+        if (glyph <= 0) {
             if (!program->warned) {
                 program->warned = true;
                 warnNotConverted(program->font.programName(),
                                  !zorUtils::isEmpty(font->getAfpFontName()) ? font->getAfpFontName() : "(unnamed)",
-                                 failureText(glyph));
+                                 past ? PAST_BUDGET : failureText(glyph));
             }
             return nullptr;
         }
@@ -291,5 +309,6 @@ std::string zorAFPVisitor::addConvertedFonts()
     }
     convertedPrograms.clear();
     convertedProgramFiles.clear();
+    convertedBytes = 0;
     return failure;
 }

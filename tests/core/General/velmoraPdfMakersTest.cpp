@@ -25,6 +25,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include "vmrAfpWalk.h"
 #include "vmrApiTest.h"
@@ -2182,48 +2183,76 @@ TEST_F(PdfMakersTest, AnEmbeddedProgramThatCannotBeConvertedIsNamedAndItsTextKep
     }
 }
 
-// Each embedded program carried as a TrueType font has a container of its
-// own in the resource group, past a thousand programs too: a name given
-// twice left the later font out, its text mapped to the earlier one.
-TEST_F(PdfMakersTest, EveryConvertedProgramHasAContainerOfItsOwn)
+namespace {
+
+// A page whose fonts /F0, /F1 ... (Italic0, Italic1 ... with the widths of
+// 'a' to 'z') embed the given CFF programs, each stream deflated when it is
+// larger than a megabyte.
+std::string pdfOfCffPrograms(const std::vector<std::string>& programs, const std::string& content)
+{
+    vmrPdfSpec spec;
+    std::string fonts;
+    for (size_t i = 0; i < programs.size(); ++i) {
+        const int font = vmrPdfFirstExtra(1) + 3 * static_cast<int>(i);
+        const std::string n = std::to_string(i);
+        fonts += "/F" + n + " " + std::to_string(font) + " 0 R ";
+        std::string widths;
+        for (int k = 0; k < 26; ++k)
+            widths += " 500";
+        spec.extra.push_back("<< /Type /Font /Subtype /Type1 /BaseFont /Italic" + n +
+                             " /FirstChar 97 /LastChar 122 /Widths [" + widths +
+                             " ] /Encoding /WinAnsiEncoding /FontDescriptor " + std::to_string(font + 1) + " 0 R >>");
+        spec.extra.push_back("<< /Type /FontDescriptor /FontName /Italic" + n +
+                             " /Flags 32 /FontBBox [0 -200 1000 800] /ItalicAngle 0 /Ascent 800 /Descent -200 "
+                             "/CapHeight 700 /StemV 80 /FontFile3 " + std::to_string(font + 2) + " 0 R >>");
+        std::string data = programs[i], filter;
+        if (data.size() > (1u << 20)) {
+            uLongf size = compressBound(static_cast<uLong>(data.size()));
+            std::string packed(size, '\0');
+            compress2(reinterpret_cast<Bytef*>(&packed[0]), &size, reinterpret_cast<const Bytef*>(data.data()),
+                      static_cast<uLong>(data.size()), 9);
+            packed.resize(size);
+            data.swap(packed);
+            filter = " /Filter /FlateDecode";
+        }
+        spec.extra.push_back("<< /Subtype /Type1C" + filter + " /Length " + std::to_string(data.size()) +
+                             " >>\nstream\n" + data + "\nendstream");
+    }
+    spec.pages = {content};
+    spec.page = "/Resources << /Font << " + fonts + ">> >>";
+    return vmrPdf(spec);
+}
+
+// Copies of a small CFF program (Times-Italic, glyphs a b c d f i n x y),
+// apart by three letters of their notice, each padded to `size` bytes
+// (none: as they are).
+std::vector<std::string> cffProgramCopies(int count, size_t size = 0)
 {
     const std::string program =
         vmrReadFile(std::string(VMR_TEST_DATA_DIR) + "/../../fuzz/corpus/outline_truetype/gs-eqn-times-italic-subset.cff");
     const size_t notice = program.find("Design & Development");
-    ASSERT_NE(std::string::npos, notice);
-    const int programs = 1002;
-    vmrPdfSpec spec;
-    std::string fonts, shown = "BT 20 780 Td";
-    for (int i = 0; i < programs; ++i) {
-        // Programs apart by three letters of their notice.
+    EXPECT_NE(std::string::npos, notice);
+    std::vector<std::string> copies;
+    for (int i = 0; i < count && notice != std::string::npos; ++i) {
         std::string own = program;
         own.replace(notice, 3, {char('A' + i / 676 % 26), char('A' + i / 26 % 26), char('A' + i % 26)});
-        const int font = vmrPdfFirstExtra(1) + 3 * i;
-        fonts += "/F" + std::to_string(i) + " " + std::to_string(font) + " 0 R ";
-        spec.extra.push_back("<< /Type /Font /Subtype /Type1 /BaseFont /Italic" + std::to_string(i) +
-                             " /FirstChar 97 /LastChar 97 /Widths [500] /Encoding /WinAnsiEncoding /FontDescriptor " +
-                             std::to_string(font + 1) + " 0 R >>");
-        spec.extra.push_back("<< /Type /FontDescriptor /FontName /Italic" + std::to_string(i) +
-                             " /Flags 32 /FontBBox [0 -200 1000 800] /ItalicAngle 0 /Ascent 800 /Descent -200 "
-                             "/CapHeight 700 /StemV 80 /FontFile3 " + std::to_string(font + 2) + " 0 R >>");
-        spec.extra.push_back("<< /Subtype /Type1C /Length " + std::to_string(own.size()) + " >>\nstream\n" + own +
-                             "\nendstream");
-        shown += " /F" + std::to_string(i) + " 10 Tf " + (i % 50 == 0 && i > 0 ? "-490 -14" : "10 0") + " Td (a) Tj";
+        if (own.size() < size)
+            own.resize(size, '\0');
+        copies.push_back(own);
     }
-    spec.pages = {shown + " ET"};
-    spec.page = "/Resources << /Font << " + fonts + ">> >>";
-    const std::string bytes = vmrPdf(spec);
-    vmrWriteFile(path("many.pdf"), std::vector<unsigned char>(bytes.begin(), bytes.end()));
-    mkdir(path("afp").c_str(), 0755);
-    std::string console;
-    ASSERT_EQ(0, run({"-pdfin", "-AFP", "-op:" + path("afp"), path("many.pdf")}, &console)) << console;
-    // The Begin Resource fields of the group: their names, in EBCDIC.
-    const std::string read = vmrReadFile(path("afp/many.rgp"));
+    return copies;
+}
+
+// The names of the converted programs' containers ("VMROT...") of a
+// resource group, in its order.
+std::vector<std::string> convertedContainers(const std::string& read)
+{
     const std::vector<unsigned char> group(read.begin(), read.end());
-    std::set<std::string> names;
-    size_t containers = 0;
+    std::vector<std::string> names;
     for (size_t at = 0; at + 17 <= group.size();) {
-        ASSERT_EQ(0x5A, group[at]) << "at " << at;
+        EXPECT_EQ(0x5A, group[at]) << "at " << at;
+        if (group[at] != 0x5A)
+            break;
         const size_t length = static_cast<size_t>(group[at + 1]) << 8 | group[at + 2];
         if (group[at + 3] == 0xD3 && group[at + 4] == 0xA8 && group[at + 5] == 0xCE) {
             std::string name;
@@ -2235,15 +2264,88 @@ TEST_F(PdfMakersTest, EveryConvertedProgramHasAContainerOfItsOwn)
                         : c >= 0xE2 && c <= 0xE9 ? char('S' + c - 0xE2)
                                                  : '?';
             }
-            if (name.compare(0, 5, "VMROT") == 0) {
-                ++containers;
-                names.insert(name);
-            }
+            if (name.compare(0, 5, "VMROT") == 0)
+                names.push_back(name);
         }
         at += 1 + length;
     }
-    EXPECT_EQ(static_cast<size_t>(programs), containers);
+    return names;
+}
+
+} // namespace
+
+// Each embedded program carried as a TrueType font has a container of its
+// own in the resource group, past a thousand programs too: a name given
+// twice left the later font out, its text mapped to the earlier one.
+TEST_F(PdfMakersTest, EveryConvertedProgramHasAContainerOfItsOwn)
+{
+    const int programs = 1002;
+    std::string shown = "BT 20 780 Td";
+    for (int i = 0; i < programs; ++i)
+        shown += " /F" + std::to_string(i) + " 10 Tf " + (i % 50 == 0 && i > 0 ? "-490 -14" : "10 0") + " Td (a) Tj";
+    const std::string bytes = pdfOfCffPrograms(cffProgramCopies(programs), shown + " ET");
+    vmrWriteFile(path("many.pdf"), std::vector<unsigned char>(bytes.begin(), bytes.end()));
+    mkdir(path("afp").c_str(), 0755);
+    std::string console;
+    ASSERT_EQ(0, run({"-pdfin", "-AFP", "-op:" + path("afp"), path("many.pdf")}, &console)) << console;
+    const std::vector<std::string> names = convertedContainers(vmrReadFile(path("afp/many.rgp")));
     EXPECT_EQ(static_cast<size_t>(programs), names.size());
+    EXPECT_EQ(static_cast<size_t>(programs), std::set<std::string>(names.begin(), names.end()).size());
+}
+
+// What the converted programs of a document hold together (their bytes and
+// their glyphs) is bounded, 64 MB: a program past it is not converted, nor
+// a glyph new to a program once it is reached. W037 gives the reason, and
+// the text goes in the substitute, read back whole.
+TEST_F(PdfMakersTest, ConvertedProgramsOfADocumentHoldBoundedTogether)
+{
+    // What the budget counts of a program beside its bytes.
+    const size_t share = 24u << 10, budget = 64u << 20;
+    const struct {
+        const char* what;
+        int programs;
+        size_t size;
+        std::string content;
+        size_t containers;
+    } cases[] = {
+        // Four of 15 MB are held; the fifth is past the budget.
+        {"five large programs", 5, 15u << 20,
+         "BT 72 700 Td /F0 20 Tf (a) Tj /F1 20 Tf (b) Tj /F2 20 Tf (c) Tj /F3 20 Tf (d) Tj /F4 20 Tf (f) Tj ET", 4},
+        // Four programs, read for letters they lack ('e'), fill the budget
+        // but for 8 bytes: the first glyph passes it, the next program's
+        // glyphs are refused, the first program's glyph is still shown.
+        {"glyphs past the budget", 4, budget / 4 - share - 2,
+         "BT 72 700 Td /F0 20 Tf (e) Tj /F1 20 Tf (e) Tj /F2 20 Tf (e) Tj /F3 20 Tf (e) Tj /F0 20 Tf (a) Tj "
+         "/F1 20 Tf (an) Tj /F0 20 Tf (a) Tj ET",
+         1},
+    };
+    const auto letters = [](const std::string& text) {
+        std::string kept;
+        for (char c : text)
+            if (c >= 'a' && c <= 'z')
+                kept += c;
+        return kept;
+    };
+    mkdir(path("afp").c_str(), 0755);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string bytes = pdfOfCffPrograms(cffProgramCopies(c.programs, c.size), c.content);
+        vmrWriteFile(path("held.pdf"), std::vector<unsigned char>(bytes.begin(), bytes.end()));
+        std::string console;
+        ASSERT_EQ(0, run({"-pdfin", "-AFP", "-op:" + path("afp"), path("held.pdf")}, &console)) << console;
+        EXPECT_EQ(c.containers, convertedContainers(vmrReadFile(path("afp/held.rgp"))).size());
+        EXPECT_THAT(console, HasSubstr("W037: The font program Times-Italic of font "));
+        EXPECT_THAT(console, HasSubstr(" cannot be carried in AFP output as a TrueType font (past the 64 MB a "
+                                       "document's converted programs may hold)"));
+        size_t warnings = 0;
+        for (size_t at = console.find("W037"); at != std::string::npos; at = console.find("W037", at + 1))
+            ++warnings;
+        EXPECT_EQ(1u, warnings) << console;
+        std::remove(path("afp/held.txt").c_str());
+        ASSERT_EQ(0, run({"-rf:" + path("afp/held.rgp"), "-ASCII", "-op:" + path("afp"), path("afp/held.afp")}));
+        EXPECT_THAT(letters(vmrReadFile(path("afp/held.txt"))),
+                    HasSubstr(letters(zpdfRun("pdftotext '" + path("held.pdf") + "' -"))));
+    }
 }
 
 // Text of a Type 3 font whose letters read as U+FFFD, in an encrypted

@@ -276,6 +276,7 @@ int zorOutlineTrueType::glyph(unsigned int index)
                                     [](const std::vector<Point>& c) { return c.size() < 2; }),
                      g.contours.end());
     encodeGlyph(&g);
+    std::vector<std::vector<Point>>().swap(g.contours);
     if (glyphBytes + g.data.size() > MAX_OUTPUT / 2)
         return TOO_LARGE;
     glyphBytes += g.data.size();
@@ -291,6 +292,8 @@ void zorOutlineTrueType::encodeGlyph(Glyph* g)
     size_t count = 0;
     for (const auto& c : g->contours)
         count += c.size();
+    g->points = count;
+    g->contourCount = g->contours.size();
     if (count == 0)
         return;
     int box[4] = {32767, 32767, -32768, -32768};
@@ -390,11 +393,8 @@ std::vector<unsigned char> zorOutlineTrueType::build(const std::string& fullName
         advanceMax = std::max(advanceMax, g.advance);
         if (g.data.empty())
             continue;
-        size_t points = 0;
-        for (const auto& c : g.contours)
-            points += c.size();
-        maxPoints = std::max(maxPoints, points);
-        maxContours = std::max(maxContours, g.contours.size());
+        maxPoints = std::max(maxPoints, g.points);
+        maxContours = std::max(maxContours, g.contourCount);
         if (!anyBox) {
             std::copy(g.box, g.box + 4, box);
             anyBox = true;

@@ -63,6 +63,10 @@ public:
     const std::string& programName() const { return postScriptName; }
     int unitsPerEm() const { return upem; }
     size_t glyphCount() const { return glyphs.size(); }
+    // Whether the program's glyph is in the font already; the bytes the
+    // font holds, the program's and its glyphs' as encoded.
+    bool hasGlyph(unsigned int index) const { return byProgramGlyph.count(index) != 0; }
+    size_t heldBytes() const { return program.size() + glyphBytes; }
     // The glyph's advance (0 for .notdef and failures), in font units.
     int advanceOf(int glyph) const;
 
@@ -78,11 +82,14 @@ public:
                                  double tolerance, int depth, std::vector<Point>* out);
 
 private:
+    // The contours of a glyph go once it is encoded: the font keeps their
+    // counts only.
     struct Glyph {
         int advance = 0;
         std::vector<std::vector<Point>> contours;
         std::vector<unsigned char> data; // as the glyph table holds it
         int box[4] = {0, 0, 0, 0};
+        size_t points = 0, contourCount = 0;
     };
     static void encodeGlyph(Glyph* g);
 

@@ -25,6 +25,10 @@
 #include "vmrTestSupport.h"
 #include "zorOutlineTrueType.h"
 
+// The bytes allocated now, as the address sanitizer's runtime counts them
+// (absent without it).
+extern "C" size_t __sanitizer_get_current_allocated_bytes() __attribute__((weak));
+
 namespace {
 
 const std::string kType1 = "/usr/share/fonts/type1/urw-base35/";
@@ -173,7 +177,9 @@ TEST_F(OutlineTrueTypeTest, GlyphsDrawAsTheProgramsOwnUnderTheirCodePoints)
         const std::string check = "/usr/bin/python3 -c \"from fontTools.ttLib import TTFont\n"
                                   "f = TTFont('" + file + "', checkChecksums=2)\n"
                                   "[f[t] for t in f.keys() if t != 'GlyphOrder']\n"
-                                  "assert f['maxp'].numGlyphs == len(f.getGlyphOrder())\"";
+                                  "assert f['maxp'].numGlyphs == len(f.getGlyphOrder())\n"
+                                  "m = f['maxp']; kept = (m.maxPoints, m.maxContours); m.recalc(f)\n"
+                                  "assert kept == (m.maxPoints, m.maxContours), kept\"";
         EXPECT_EQ(0, std::system(check.c_str()));
 
         Face original(p.program), ours(made);
@@ -228,6 +234,32 @@ TEST_F(OutlineTrueTypeTest, WhatCannotBeConvertedIsRefused)
     ASSERT_GT(glyph, 0);
     EXPECT_EQ(uint32_t('A'), font.codePointFor(glyph, 'A'));
     EXPECT_EQ(0u, font.codePointFor(0, 'B'));
+}
+
+// A font holds of each glyph what the glyph table takes, not the points it
+// was encoded from: converting hundreds of glyphs of a text face costs
+// little beside their encoded bytes.
+TEST_F(OutlineTrueTypeTest, GlyphsAreHeldAsEncoded)
+{
+    if (__sanitizer_get_current_allocated_bytes == nullptr)
+        GTEST_SKIP() << "needs the address sanitizer's count of allocations";
+    const std::vector<unsigned char> program = bytesOf(vmrReadFile(kType1 + "NimbusRoman-Regular.t1"));
+    zorOutlineTrueType font;
+    ASSERT_TRUE(font.load(program.data(), program.size()));
+    ASSERT_EQ(program.size(), font.heldBytes());
+    const size_t before = __sanitizer_get_current_allocated_bytes();
+    size_t converted = 0;
+    for (unsigned int index = 1; index <= 800; ++index)
+        if (font.glyph(index) > 0)
+            ++converted;
+    const size_t grown = __sanitizer_get_current_allocated_bytes() - before;
+    ASSERT_GT(converted, 500u);
+    const size_t encoded = font.heldBytes() - program.size();
+    // The encoded bytes (their buffers at most twice as large), a glyph's
+    // record and index entry, and what FreeType keeps of the last glyph
+    // loaded.
+    EXPECT_LE(grown, 2 * encoded + 256 * converted + (64u << 10)) << encoded << " encoded of " << converted;
+    EXPECT_FALSE(font.build("Held Font").empty());
 }
 
 // A cubic curve as quadratic pieces: each piece within the tolerance of the
