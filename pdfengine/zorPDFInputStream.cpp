@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 #include <libdeflate.h>
+#include <zlib.h>
 #include <poppler/goo/gfile.h>
 #include <poppler/goo/gmem.h>
 
@@ -38,6 +39,61 @@ bool inflatesHere(const Object& dict)
         return false;
     const Object subtype = dict.dictLookup("Subtype");
     return !subtype.isName("Image");
+}
+
+// Whether zlib data end before their compressed stream does. The engine's
+// filter says nothing where they end inside a stored block; data whole but
+// for their checksum decode whole, as the engine has them. At most limit
+// bytes are inflated (and thrown away) to tell.
+bool endsEarly(const unsigned char* in, size_t length, size_t limit)
+{
+    // The compressed stream alone, after the two bytes of its header (no
+    // preset dictionary), without the checksum after it.
+    if (length < 2 || (in[1] & 0x20) != 0)
+        return false;
+    z_stream zs{};
+    if (inflateInit2(&zs, -15) != Z_OK)
+        return false;
+    unsigned char out[16384];
+    zs.next_in = const_cast<unsigned char*>(in + 2);
+    zs.avail_in = static_cast<uInt>(std::min<size_t>(length - 2, 0x7FFFFFFF));
+    size_t made = 0;
+    int result = Z_OK;
+    while (result == Z_OK && made < limit) {
+        zs.next_out = out;
+        zs.avail_out = sizeof out;
+        result = inflate(&zs, Z_NO_FLUSH);
+        made += sizeof out - zs.avail_out;
+        if (result == Z_BUF_ERROR && zs.avail_in == 0)
+            break;
+    }
+    const bool early = (result == Z_OK || result == Z_BUF_ERROR) && zs.avail_in == 0 && made < limit;
+    inflateEnd(&zs);
+    return early;
+}
+
+// Whether a stream of this dictionary is drawn as a page's contents are: no
+// font program, character map or other data of a type of its own.
+bool drawnAsContents(const Object& dict)
+{
+    if (!dict.isDict())
+        return false;
+    for (const char* key : {"Length1", "Length2", "Length3"})
+        if (!dict.dictLookupNF(key).isNull())
+            return false;
+    const Object type = dict.dictLookup("Type");
+    const Object subtype = dict.dictLookup("Subtype");
+    return (type.isNull() || type.isName("XObject") || type.isName("Pattern")) &&
+           (subtype.isNull() || subtype.isName("Form"));
+}
+
+// The page being drawn is told of contents whose data end early.
+void tellCutShort(const Object& dict)
+{
+    if (zorUndecodableData* undecodable = zorUndecodableData::current())
+        if (drawnAsContents(dict))
+            undecodable->note(zorUndecodableData::CONTENT_STREAM,
+                              "FlateDecode: Unexpected end of file in flate stream");
 }
 
 // The input from an offset to its end, as the engine reads an object: the
@@ -229,8 +285,9 @@ zorPDFInflatedStreams::~zorPDFInflatedStreams()
         libdeflate_free_decompressor(decompressor);
 }
 
-bool zorPDFInflatedStreams::inflate(Goffset start, Goffset length, Inflated& out)
+bool zorPDFInflatedStreams::inflate(Goffset start, Goffset length, Inflated& out, bool* cutShort)
 {
+    *cutShort = false;
     if (decompressor == nullptr && (decompressor = libdeflate_alloc_decompressor()) == nullptr)
         return false;
     const auto inLength = static_cast<size_t>(length);
@@ -255,7 +312,11 @@ bool zorPDFInflatedStreams::inflate(Goffset start, Goffset length, Inflated& out
             return true;
         }
         gfree(buffer);
-        if (result != LIBDEFLATE_INSUFFICIENT_SPACE || capacity >= STREAM_LIMIT)
+        if (result != LIBDEFLATE_INSUFFICIENT_SPACE) {
+            *cutShort = endsEarly(in, inLength, STREAM_LIMIT);
+            return false;
+        }
+        if (capacity >= STREAM_LIMIT)
             return false;
         capacity = std::min<size_t>(STREAM_LIMIT, capacity * 4);
     }
@@ -266,8 +327,12 @@ Stream* zorPDFInflatedStreams::make(Goffset start, Goffset length, Object& dict)
     if (length <= 0 || !inflatesHere(dict))
         return nullptr;
     const auto key = std::make_pair(start, length);
-    if (refused.count(key) != 0)
+    const auto refusal = refused.find(key);
+    if (refusal != refused.end()) {
+        if (refusal->second)
+            tellCutShort(dict);
         return nullptr;
+    }
     // The engine's filters are not made over inflated bytes. A dictionary
     // may give a key twice (the engine reads the last one); every copy goes,
     // or the one left would be applied to the inflated bytes.
@@ -293,10 +358,13 @@ Stream* zorPDFInflatedStreams::make(Goffset start, Goffset length, Object& dict)
         last = Last{};
     } else {
         Inflated made{};
-        if (!inflate(start, length, made)) {
+        bool cutShort = false;
+        if (!inflate(start, length, made, &cutShort)) {
             if (refused.size() >= SEEN_LIMIT)
                 refused.clear();
-            refused.insert(key);
+            refused.emplace(key, cutShort);
+            if (cutShort)
+                tellCutShort(dict);
             return nullptr;
         }
         ++inflatedCount;

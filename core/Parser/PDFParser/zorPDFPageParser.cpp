@@ -96,6 +96,7 @@ zorPDFPage* zorPDFPageParser::parse(long pageNumber)
     // Only what the drawing itself reads is judged: the measure above reads
     // what the page's resources hold, drawn or not.
     zorUndecodableData::Drawing collecting(&undecodable);
+    undecodable.judgeContents(documentReference, static_cast<int>(pageNumber), &emptiedContents);
     try {
         xpdf_displayPages(documentReference, outputDeviceReference, outputDeviceReference,
                           static_cast<int>(pageNumber), static_cast<int>(pageNumber), h, v, 0, false, true, false,

@@ -6,12 +6,15 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <zlib.h>
+
+#include <jpeglib.h>
 
 #include "vmrPdfFixture.h"
 #include "vmrTestSupport.h"
@@ -135,4 +138,140 @@ TEST(PDFUndecodableData, StreamsThatCannotBeDecodedAreNamedAndTheRestKept)
             EXPECT_THAT(pdf.err, Not(HasSubstr(other)));
             unlink(scratch.file("out/broken.pdf").c_str());
         }
+}
+
+namespace
+{
+// A 64 x 64 grey JPEG of a pattern, made by libjpeg.
+std::string greyJpeg()
+{
+    jpeg_compress_struct info;
+    jpeg_error_mgr errors;
+    info.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&info);
+    unsigned char* out = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&info, &out, &size);
+    info.image_width = 64;
+    info.image_height = 64;
+    info.input_components = 1;
+    info.in_color_space = JCS_GRAYSCALE;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, 90, TRUE);
+    jpeg_start_compress(&info, TRUE);
+    unsigned char row[64];
+    while (info.next_scanline < 64) {
+        for (unsigned x = 0; x < 64; ++x)
+            row[x] = static_cast<unsigned char>((x * 3 + info.next_scanline + (x * info.next_scanline) % 7) & 0xFF);
+        JSAMPROW rows[1] = {row};
+        jpeg_write_scanlines(&info, rows, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    std::string bytes(reinterpret_cast<char*>(out), size);
+    free(out);
+    return bytes;
+}
+
+// Content deflated in stored blocks only, as some makers write it.
+std::string storedBlocks(const std::string& data)
+{
+    uLongf size = compressBound(data.size()) + 64;
+    std::string packed(size, '\0');
+    compress2(reinterpret_cast<Bytef*>(&packed[0]), &size, reinterpret_cast<const Bytef*>(data.data()), data.size(),
+              0);
+    packed.resize(size);
+    return packed;
+}
+
+std::string pdfStream(const std::string& entries, const std::string& data)
+{
+    return "<< /Length " + std::to_string(data.size()) + " " + entries + ">>\nstream\n" + data + "\nendstream";
+}
+} // namespace
+
+// Damage the engine passes over without a word: JPEG data cut, flipped or
+// of another size than their dictionary's, Flate data that end inside a
+// stored block, and contents naming an object that does not exist or is
+// not a stream. Each is named once with W039 in every output that reads
+// it, and the rest of the page is converted.
+TEST(PDFUndecodableData, DamageTheEngineLeavesUnsaidIsNamed)
+{
+    const std::string jpeg = greyJpeg();
+    const size_t scan = jpeg.find("\xFF\xDA");
+    ASSERT_NE(std::string::npos, scan);
+    std::string flipped = jpeg;
+    // Flipped to markers in the scan: the decoder (and djpeg) tells.
+    for (size_t at = scan + 40; at + 40 < flipped.size(); at += 11)
+        flipped[at] = static_cast<char>(flipped[at] ^ 0xFF);
+    std::string noScan = jpeg;
+    noScan[scan + 1] = '\xD9';
+    std::string words = "BT /F1 12 Tf 72 400 Td (Decoded words.) Tj ET";
+    for (int line = 0; line < 40; ++line)
+        words += " BT /F1 12 Tf 72 " + std::to_string(380 - 8 * line) + " Td (Line " + std::to_string(line) + ") Tj ET";
+    const std::string stored = storedBlocks(words);
+    const std::string kept = "BT /F1 12 Tf 72 700 Td (Kept words.) Tj ET q 100 0 0 100 72 500 cm /X1 Do Q";
+    auto picture = [](int size) {
+        return "/Type /XObject /Subtype /Image /Width " + std::to_string(size) + " /Height " + std::to_string(size) +
+               " /ColorSpace /DeviceGray /BitsPerComponent 8 /Filter /DCTDecode ";
+    };
+    const struct {
+        const char* what;
+        const char* kind;
+        std::string contents;  // the page's /Contents; 4 0 R holds the kept words
+        std::string object6, object7;
+        const char* reason;
+        const char* lost;  // words pdftotext reads of the input that are not kept, if any
+    } cases[] = {
+        {"cut JPEG", "picture", "4 0 R", "<< /Foo 1 >>", pdfStream(picture(64), jpeg.substr(0, scan + (jpeg.size() - scan) / 2)),
+         "(DCTDecode: Premature end of JPEG file)", ""},
+        {"flipped JPEG", "picture", "4 0 R", "<< /Foo 1 >>", pdfStream(picture(64), flipped),
+         "(DCTDecode: Corrupt JPEG data", ""},
+        {"JPEG without its scan", "picture", "4 0 R", "<< /Foo 1 >>", pdfStream(picture(64), noScan),
+         "(DCTDecode: ", ""},
+        {"JPEG smaller than declared", "picture", "4 0 R", "<< /Foo 1 >>", pdfStream(picture(128), jpeg),
+         "(DCTDecode: the data hold 64 x 64 pels, the dictionary 128 x 128)", ""},
+        {"stored block cut", "content stream", "[4 0 R 6 0 R]",
+         pdfStream("/Filter /FlateDecode ", stored.substr(0, stored.size() / 2)), pdfStream(picture(64), jpeg),
+         "(FlateDecode: Unexpected end of file in flate stream)", ""},
+        {"missing contents", "content stream", "12 0 R", "<< /Foo 1 >>", pdfStream(picture(64), jpeg),
+         "(object 12 0 is missing)", "Kept words."},
+        {"missing member of contents", "content stream", "[4 0 R 12 0 R]", "<< /Foo 1 >>", pdfStream(picture(64), jpeg),
+         "(object 12 0 is missing)", ""},
+        {"contents not a stream", "content stream", "6 0 R", "<< /Foo 1 >>", pdfStream(picture(64), jpeg),
+         "(object 6 0 is not a stream)", "Kept words."},
+    };
+    vmrScratchFolder scratch("vmrUndecodable");
+    mkdir(scratch.file("out").c_str(), 0755);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeFile(scratch.file("broken.pdf"),
+                  vmrPdfFile({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                              "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents " + c.contents +
+                                  " /Resources << /Font << /F1 5 0 R >> /XObject << /X1 7 0 R >> >> >>",
+                              pdfStream("", kept), "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+                              c.object6, c.object7}));
+        const std::string warning =
+            std::string("W039: A ") + c.kind + " of page 1 of ./broken.pdf cannot be decoded " + c.reason;
+        const bool content = std::string(c.kind) == "content stream";
+        const std::string kept = c.lost[0] == '\0' ? "Kept words." : "";
+        for (const char* output : {"-ASCII -so", "-PDF -op:out", "-PNG -op:out", "-AFP -op:out"}) {
+            SCOPED_TRACE(output);
+            // Text output does not read pictures, which it does not write.
+            const bool text = std::string(output) == "-ASCII -so";
+            Outcome outcome = run(scratch, std::string("-pdfin ") + output + " broken.pdf");
+            EXPECT_EQ(0, outcome.status) << outcome.err;
+            EXPECT_EQ(outcome.err.find("W039"), outcome.err.rfind("W039")) << "once a page and kind";
+            // The judging decoder prints nothing of its own.
+            EXPECT_THAT(outcome.err, Not(HasSubstr("\nPremature end")));
+            if (text && !content)
+                continue;
+            EXPECT_THAT(outcome.err, HasSubstr(warning));
+            if (text && !kept.empty())
+                EXPECT_THAT(outcome.out, HasSubstr(kept));
+        }
+        if (!kept.empty())
+            EXPECT_THAT(vmrPdftotext(scratch.file("out/broken.pdf")), HasSubstr(kept));
+        unlink(scratch.file("out/broken.pdf").c_str());
+    }
 }
