@@ -88,7 +88,7 @@ bool drawnAsContents(const Object& dict)
 }
 
 // The page being drawn is told of contents whose data end early.
-void tellCutShort(const Object& dict)
+void tellInflatingCutShort(const Object& dict)
 {
     if (zorUndecodableData* undecodable = zorUndecodableData::current())
         if (drawnAsContents(dict))
@@ -219,6 +219,125 @@ void tellMade(Goffset start, const Object& dict)
         undecodable->streamMade(start, dict.isDict() && dict.dictLookup("Subtype").isName("Image"));
 }
 
+const unsigned char* inMemory(void* source, Goffset start, size_t)
+{
+    return reinterpret_cast<const unsigned char*>(static_cast<const char*>(source) + start);
+}
+
+// Why the encoded data of a stream with this one filter end before their
+// end of data where the engine's filter ends quietly, or empty. Data cut at
+// a run's or a group's end decode whole, as the engine has them; the
+// compression codes are counted, not decoded.
+std::string cutShort(const std::string& filter, const unsigned char* p, size_t n, int early)
+{
+    if (filter == "RunLengthDecode") {
+        for (size_t i = 0; i < n;) {
+            const unsigned length = p[i++];
+            if (length == 128)
+                return "";
+            const size_t need = length < 128 ? length + 1 : 1;
+            if (n - i < need)
+                return "RunLengthDecode: the data end inside a run";
+            i += need;
+        }
+        return "";
+    }
+    if (filter == "ASCII85Decode") {
+        int group = 0;
+        for (size_t i = 0; i < n; ++i) {
+            const unsigned char c = p[i];
+            if (c == '~')
+                return "";
+            if (c >= '!' && c <= 'u')
+                group = (group + 1) % 5;
+            else if (c == 'z' && group == 0)
+                continue;
+            else if (!(c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\0'))
+                return "";
+        }
+        return group != 0 ? "ASCII85Decode: the data end inside a group, before ~>" : "";
+    }
+    if (filter == "LZWDecode") {
+        // The code width follows the table's size as the decoder's does.
+        size_t bit = 0;
+        int nextCode = 258, width = 9;
+        bool first = true;
+        while (bit + static_cast<size_t>(width) <= n * 8) {
+            int code = 0;
+            for (int k = 0; k < width; ++k, ++bit)
+                code = (code << 1) | ((p[bit / 8] >> (7 - bit % 8)) & 1);
+            if (code == 257)
+                return "";
+            if (code == 256) {
+                nextCode = 258;
+                width = 9;
+                first = true;
+                continue;
+            }
+            // A code of no entry yet: the engine says so itself.
+            if (code > nextCode)
+                return "";
+            if (first) {
+                first = false;
+            } else if (nextCode < 4097) {
+                ++nextCode;
+                if (nextCode + early == 512)
+                    width = 10;
+                else if (nextCode + early == 1024)
+                    width = 11;
+                else if (nextCode + early == 2048)
+                    width = 12;
+            }
+        }
+        return "LZWDecode: the data end before their end-of-data code";
+    }
+    return "";
+}
+
+// Tells the page being drawn of a drawn stream whose data end before their
+// filter's end of data (data the input reads at start, length bytes).
+void tellCutShort(Goffset start, Goffset length, const Object& dict, zorPDFInflatedStreams::Reader read,
+                  void* source)
+{
+    zorUndecodableData* undecodable = zorUndecodableData::current();
+    if (undecodable == nullptr || length <= 0 || !dict.isDict())
+        return;
+    const bool picture = dict.dictLookup("Subtype").isName("Image");
+    if (!picture && !drawnAsContents(dict))
+        return;
+    Object filter = dict.dictLookup("Filter");
+    if (filter.isArray() && filter.arrayGetLength() == 1)
+        filter = filter.arrayGet(0);
+    if (!filter.isName())
+        return;
+    static const char* const names[][2] = {{"RunLengthDecode", "RunLengthDecode"}, {"RL", "RunLengthDecode"},
+                                           {"ASCII85Decode", "ASCII85Decode"},     {"A85", "ASCII85Decode"},
+                                           {"LZWDecode", "LZWDecode"},             {"LZW", "LZWDecode"}};
+    const char* name = nullptr;
+    for (const auto& pair : names)
+        if (filter.isName(pair[0]))
+            name = pair[1];
+    const auto kind = picture ? zorUndecodableData::PICTURE : zorUndecodableData::CONTENT_STREAM;
+    if (name == nullptr || !undecodable->reason(kind).empty() ||
+        static_cast<size_t>(length) > zorPDFInflatedStreams::STREAM_LIMIT)
+        return;
+    int early = 1;
+    Object params = dict.dictLookup("DecodeParms");
+    if (params.isArray() && params.arrayGetLength() == 1)
+        params = params.arrayGet(0);
+    if (params.isDict()) {
+        const Object value = params.dictLookup("EarlyChange");
+        if (value.isInt())
+            early = value.getInt();
+    }
+    const unsigned char* bytes = read(source, start, static_cast<size_t>(length));
+    if (bytes == nullptr)
+        return;
+    const std::string why = cutShort(name, bytes, static_cast<size_t>(length), early);
+    if (!why.empty())
+        undecodable->note(kind, why);
+}
+
 } // namespace
 
 std::shared_ptr<const zorPDFFileBlocks::Block> zorPDFFileBlocks::at(Goffset pos)
@@ -330,7 +449,7 @@ Stream* zorPDFInflatedStreams::make(Goffset start, Goffset length, Object& dict)
     const auto refusal = refused.find(key);
     if (refusal != refused.end()) {
         if (refusal->second)
-            tellCutShort(dict);
+            tellInflatingCutShort(dict);
         return nullptr;
     }
     // The engine's filters are not made over inflated bytes. A dictionary
@@ -364,7 +483,7 @@ Stream* zorPDFInflatedStreams::make(Goffset start, Goffset length, Object& dict)
                 refused.clear();
             refused.emplace(key, cutShort);
             if (cutShort)
-                tellCutShort(dict);
+                tellInflatingCutShort(dict);
             return nullptr;
         }
         ++inflatedCount;
@@ -399,12 +518,6 @@ void zorPDFInflatedStreams::endPage()
     ++pages;
 }
 
-namespace {
-const unsigned char* inMemory(void* source, Goffset start, size_t)
-{
-    return reinterpret_cast<const unsigned char*>(static_cast<const char*>(source) + start);
-}
-} // namespace
 
 zorPDFInputStream::zorPDFInputStream(const char* bytes, Goffset length)
     : MemStream(bytes, 0, length, Object(objNull)), zorPDFInflatingInput(inMemory, const_cast<char*>(bytes)),
@@ -414,8 +527,11 @@ zorPDFInputStream::zorPDFInputStream(const char* bytes, Goffset length)
 
 Stream* zorPDFInputStream::makeSubStream(Goffset start, bool limited, Goffset length, Object&& dict)
 {
-    if (limited)
+    if (limited) {
         tellMade(start, dict);
+        if (start >= 0 && start < inputLength)
+            tellCutShort(start, std::min(length, inputLength - start), dict, inMemory, const_cast<char*>(input));
+    }
     if (!inflating || start < 0 || start >= inputLength)
         return MemStream::makeSubStream(start, limited, length, std::move(dict));
     if (!limited)
@@ -470,8 +586,11 @@ const unsigned char* zorPDFFileInputStream::readPiece(void* self, Goffset start,
 
 Stream* zorPDFFileInputStream::makeSubStream(Goffset start, bool limited, Goffset length, Object&& dict)
 {
-    if (limited)
+    if (limited) {
         tellMade(start, dict);
+        if (start >= 0 && start < fileLength)
+            tellCutShort(start, std::min(length, fileLength - start), dict, readPiece, this);
+    }
     if (start < 0 || start >= fileLength)
         return FileStream::makeSubStream(start, limited, length, std::move(dict));
     if (!limited)

@@ -8,7 +8,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <string>
+#include <utility>
+#include <vector>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -188,6 +191,67 @@ std::string pdfStream(const std::string& entries, const std::string& data)
 {
     return "<< /Length " + std::to_string(data.size()) + " " + entries + ">>\nstream\n" + data + "\nendstream";
 }
+
+// Runs of 128 literal bytes, without the end-of-data byte.
+std::string runLength(const std::string& data)
+{
+    std::string out;
+    for (size_t at = 0; at < data.size(); at += 128) {
+        const std::string run = data.substr(at, 128);
+        out += static_cast<char>(run.size() - 1) + run;
+    }
+    return out;
+}
+
+// Groups of five, without the end mark.
+std::string ascii85(const std::string& data)
+{
+    std::string out;
+    for (size_t at = 0; at < data.size(); at += 4) {
+        unsigned long word = 0;
+        for (size_t k = 0; k < 4; ++k)
+            word = word * 256 + (at + k < data.size() ? static_cast<unsigned char>(data[at + k]) : 0);
+        char group[5];
+        for (int k = 4; k >= 0; --k, word /= 85)
+            group[k] = static_cast<char>('!' + word % 85);
+        out.append(group, at + 4 <= data.size() ? 5 : data.size() - at + 1);
+    }
+    return out;
+}
+
+// LZW codes (early change) from a clear code on, without the end-of-data code.
+std::string lzwWithoutEnd(const std::string& data)
+{
+    std::map<std::string, int> table;
+    for (int c = 0; c < 256; ++c)
+        table[std::string(1, static_cast<char>(c))] = c;
+    std::vector<std::pair<int, int>> codes{{256, 9}};
+    int next = 258, width = 9;
+    std::string word;
+    for (const char c : data) {
+        if (table.count(word + c) != 0) {
+            word += c;
+            continue;
+        }
+        codes.push_back({table[word], width});
+        table[word + c] = next++;
+        if (next + 1 > (1 << width) && width < 12)
+            ++width;
+        word = std::string(1, c);
+    }
+    codes.push_back({table[word], width});
+    std::string out;
+    unsigned long bits = 0;
+    int held = 0;
+    for (const auto& code : codes) {
+        bits = (bits << code.second) | static_cast<unsigned long>(code.first);
+        for (held += code.second; held >= 8; held -= 8)
+            out += static_cast<char>((bits >> (held - 8)) & 0xFF);
+    }
+    if (held > 0)
+        out += static_cast<char>((bits << (8 - held)) & 0xFF);
+    return out;
+}
 } // namespace
 
 // Damage the engine passes over without a word: JPEG data cut, flipped or
@@ -231,6 +295,19 @@ TEST(PDFUndecodableData, DamageTheEngineLeavesUnsaidIsNamed)
          "(DCTDecode: ", ""},
         {"JPEG smaller than declared", "picture", "4 0 R", "<< /Foo 1 >>", pdfStream(picture(128), jpeg),
          "(DCTDecode: the data hold 64 x 64 pels, the dictionary 128 x 128)", ""},
+        {"run cut", "content stream", "[4 0 R 6 0 R]",
+         pdfStream("/Filter /RunLengthDecode ", runLength(words).substr(0, 129 * 3 + 50)), pdfStream(picture(64), jpeg),
+         "(RunLengthDecode: the data end inside a run)", ""},
+        {"runs without their end", "content stream", "[4 0 R 6 0 R]",
+         pdfStream("/Filter /RunLengthDecode ", runLength(words)), pdfStream(picture(64), jpeg), "", ""},
+        {"group cut", "content stream", "[4 0 R 6 0 R]",
+         pdfStream("/Filter /ASCII85Decode ", ascii85(words).substr(0, 5 * 100 + 3)), pdfStream(picture(64), jpeg),
+         "(ASCII85Decode: the data end inside a group, before ~>)", ""},
+        {"groups without their end", "content stream", "[4 0 R 6 0 R]",
+         pdfStream("/Filter /ASCII85Decode ", ascii85(words).substr(0, 5 * 100)), pdfStream(picture(64), jpeg), "", ""},
+        {"codes without their end", "content stream", "[4 0 R 6 0 R]",
+         pdfStream("/Filter /LZWDecode ", lzwWithoutEnd(words)), pdfStream(picture(64), jpeg),
+         "(LZWDecode: the data end before their end-of-data code)", ""},
         {"stored block cut", "content stream", "[4 0 R 6 0 R]",
          pdfStream("/Filter /FlateDecode ", stored.substr(0, stored.size() / 2)), pdfStream(picture(64), jpeg),
          "(FlateDecode: Unexpected end of file in flate stream)", ""},
@@ -262,6 +339,12 @@ TEST(PDFUndecodableData, DamageTheEngineLeavesUnsaidIsNamed)
             Outcome outcome = run(scratch, std::string("-pdfin ") + output + " broken.pdf");
             EXPECT_EQ(0, outcome.status) << outcome.err;
             EXPECT_EQ(outcome.err.find("W039"), outcome.err.rfind("W039")) << "once a page and kind";
+            // Data whole but for their end mark decode whole, and the
+            // engine's filter and pdftoppm say nothing of them either.
+            if (c.reason[0] == '\0') {
+                EXPECT_THAT(outcome.err, Not(HasSubstr("W039")));
+                continue;
+            }
             // The judging decoder prints nothing of its own.
             EXPECT_THAT(outcome.err, Not(HasSubstr("\nPremature end")));
             if (text && !content)
