@@ -295,16 +295,23 @@ std::string cutShort(const std::string& filter, const unsigned char* p, size_t n
 }
 
 // Tells the page being drawn of a drawn stream whose data end before their
-// filter's end of data (data the input reads at start, length bytes).
-void tellCutShort(Goffset start, Goffset length, const Object& dict, zorPDFInflatedStreams::Reader read,
-                  void* source)
+// /Length does (promised bytes at start, of which the input holds
+// available) or before their filter's end of data.
+void tellCutShort(Goffset start, Goffset promised, Goffset available, const Object& dict,
+                  zorPDFInflatedStreams::Reader read, void* source)
 {
     zorUndecodableData* undecodable = zorUndecodableData::current();
-    if (undecodable == nullptr || length <= 0 || !dict.isDict())
+    if (undecodable == nullptr || promised <= 0 || !dict.isDict())
         return;
     const bool picture = dict.dictLookup("Subtype").isName("Image");
     if (!picture && !drawnAsContents(dict))
         return;
+    if (promised > available) {
+        undecodable->note(picture ? zorUndecodableData::PICTURE : zorUndecodableData::CONTENT_STREAM,
+                          "the input ends " + std::to_string(promised - available) + " bytes before its /Length does");
+        return;
+    }
+    const Goffset length = promised;
     Object filter = dict.dictLookup("Filter");
     if (filter.isArray() && filter.arrayGetLength() == 1)
         filter = filter.arrayGet(0);
@@ -530,7 +537,7 @@ Stream* zorPDFInputStream::makeSubStream(Goffset start, bool limited, Goffset le
     if (limited) {
         tellMade(start, dict);
         if (start >= 0 && start < inputLength)
-            tellCutShort(start, std::min(length, inputLength - start), dict, inMemory, const_cast<char*>(input));
+            tellCutShort(start, length, inputLength - start, dict, inMemory, const_cast<char*>(input));
     }
     if (!inflating || start < 0 || start >= inputLength)
         return MemStream::makeSubStream(start, limited, length, std::move(dict));
@@ -589,7 +596,7 @@ Stream* zorPDFFileInputStream::makeSubStream(Goffset start, bool limited, Goffse
     if (limited) {
         tellMade(start, dict);
         if (start >= 0 && start < fileLength)
-            tellCutShort(start, std::min(length, fileLength - start), dict, readPiece, this);
+            tellCutShort(start, length, fileLength - start, dict, readPiece, this);
     }
     if (start < 0 || start >= fileLength)
         return FileStream::makeSubStream(start, limited, length, std::move(dict));

@@ -252,6 +252,34 @@ std::string lzwWithoutEnd(const std::string& data)
         out += static_cast<char>((bits << (8 - held)) & 0xFF);
     return out;
 }
+
+// A PDF file whose object 6 follows its cross-reference table and trailer,
+// the file ending keep bytes into that object.
+std::string pdfEndingInObject6(const std::vector<std::string>& objects, size_t keep)
+{
+    std::string out = "%PDF-1.4\n";
+    std::vector<size_t> offsets(objects.size(), 0);
+    for (size_t i = 0; i < objects.size(); ++i) {
+        if (i == 5)
+            continue;
+        offsets[i] = out.size();
+        out += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+    }
+    const size_t xref = out.size();
+    auto table = [&]() {
+        std::string t = "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
+        char line[32];
+        for (size_t offset : offsets) {
+            std::snprintf(line, sizeof line, "%010zu 00000 n \n", offset);
+            t += line;
+        }
+        return t + "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
+               std::to_string(xref) + "\n%%EOF\n";
+    };
+    offsets[5] = xref + table().size();
+    out += table();
+    return out + ("6 0 obj\n" + objects[5]).substr(0, keep);
+}
 } // namespace
 
 // Damage the engine passes over without a word: JPEG data cut, flipped or
@@ -286,6 +314,7 @@ TEST(PDFUndecodableData, DamageTheEngineLeavesUnsaidIsNamed)
         std::string object6, object7;
         const char* reason;
         const char* lost;  // words pdftotext reads of the input that are not kept, if any
+        size_t cut = 0;    // when not 0, object 6 ends the file after this many bytes
     } cases[] = {
         {"cut JPEG", "picture", "4 0 R", "<< /Foo 1 >>", pdfStream(picture(64), jpeg.substr(0, scan + (jpeg.size() - scan) / 2)),
          "(DCTDecode: Premature end of JPEG file)", ""},
@@ -295,6 +324,8 @@ TEST(PDFUndecodableData, DamageTheEngineLeavesUnsaidIsNamed)
          "(DCTDecode: ", ""},
         {"JPEG smaller than declared", "picture", "4 0 R", "<< /Foo 1 >>", pdfStream(picture(128), jpeg),
          "(DCTDecode: the data hold 64 x 64 pels, the dictionary 128 x 128)", ""},
+        {"file cut inside the contents", "content stream", "[4 0 R 6 0 R]", pdfStream("", words),
+         pdfStream(picture(64), jpeg), "(the input ends ", "", 700},
         {"run cut", "content stream", "[4 0 R 6 0 R]",
          pdfStream("/Filter /RunLengthDecode ", runLength(words).substr(0, 129 * 3 + 50)), pdfStream(picture(64), jpeg),
          "(RunLengthDecode: the data end inside a run)", ""},
@@ -322,16 +353,16 @@ TEST(PDFUndecodableData, DamageTheEngineLeavesUnsaidIsNamed)
     mkdir(scratch.file("out").c_str(), 0755);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        writeFile(scratch.file("broken.pdf"),
-                  vmrPdfFile({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-                              "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents " + c.contents +
-                                  " /Resources << /Font << /F1 5 0 R >> /XObject << /X1 7 0 R >> >> >>",
-                              pdfStream("", kept), "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
-                              c.object6, c.object7}));
+        const std::vector<std::string> objects{
+            "<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+            "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents " + c.contents +
+                " /Resources << /Font << /F1 5 0 R >> /XObject << /X1 7 0 R >> >> >>",
+            pdfStream("", kept), "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>", c.object6, c.object7};
+        writeFile(scratch.file("broken.pdf"), c.cut != 0 ? pdfEndingInObject6(objects, c.cut) : vmrPdfFile(objects));
         const std::string warning =
             std::string("W039: A ") + c.kind + " of page 1 of ./broken.pdf cannot be decoded " + c.reason;
         const bool content = std::string(c.kind) == "content stream";
-        const std::string kept = c.lost[0] == '\0' ? "Kept words." : "";
+        const std::string keptWords = c.lost[0] == '\0' ? "Kept words." : "";
         for (const char* output : {"-ASCII -so", "-PDF -op:out", "-PNG -op:out", "-AFP -op:out"}) {
             SCOPED_TRACE(output);
             // Text output does not read pictures, which it does not write.
@@ -350,11 +381,11 @@ TEST(PDFUndecodableData, DamageTheEngineLeavesUnsaidIsNamed)
             if (text && !content)
                 continue;
             EXPECT_THAT(outcome.err, HasSubstr(warning));
-            if (text && !kept.empty())
-                EXPECT_THAT(outcome.out, HasSubstr(kept));
+            if (text && !keptWords.empty())
+                EXPECT_THAT(outcome.out, HasSubstr(keptWords));
         }
-        if (!kept.empty())
-            EXPECT_THAT(vmrPdftotext(scratch.file("out/broken.pdf")), HasSubstr(kept));
+        if (!keptWords.empty())
+            EXPECT_THAT(vmrPdftotext(scratch.file("out/broken.pdf")), HasSubstr(keptWords));
         unlink(scratch.file("out/broken.pdf").c_str());
     }
 }
