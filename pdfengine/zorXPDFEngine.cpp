@@ -205,6 +205,11 @@ bool zorUndecodableData::engineMessage(Goffset position, const char* message)
         note(picture ? PICTURE : CONTENT_STREAM, "unknown filter " + name);
         return true;
     }
+    // Contents that are not all streams: the engine draws none of them.
+    if (std::strcmp(message, "Weird page contents") == 0) {
+        weirdContents = true;
+        return true;
+    }
     const char* filter = failedFilter(message);
     if (filter == nullptr)
         return false;
@@ -355,8 +360,15 @@ void zorUndecodableData::judgePicture(Stream* str, int width, int height)
 
 // ================================================================ page contents judged
 
-void zorUndecodableData::judgeContents(PDFDoc* document, int pageNumber, std::set<std::pair<int, int>>* emptied)
+void zorUndecodableData::judgeContents(PDFDoc* document, int pageNumber, std::set<std::pair<int, int>>* emptied,
+                                       bool drawn)
 {
+    // Before drawing, only members the cross-reference table does not hold
+    // are fetched: fetching a stream reads (and inflates) its data, which
+    // the drawing then reads again. After drawing, where the engine found
+    // contents it would not draw, every member is.
+    if (drawn && !weirdContents)
+        return;
     Catalog* catalog = document != nullptr ? document->getCatalog() : nullptr;
     XRef* xref = document != nullptr ? document->getXRef() : nullptr;
     if (catalog == nullptr || xref == nullptr || !catalog->isOk() || pageNumber < 1 ||
@@ -380,6 +392,11 @@ void zorUndecodableData::judgeContents(PDFDoc* document, int pageNumber, std::se
         const Ref ref = member.getRef();
         if (emptied != nullptr && emptied->count({ref.num, ref.gen}) != 0)
             return name(ref) + " is missing";
+        if (!drawn && ref.num >= 0 && ref.num < xref->getNumObjects()) {
+            const XRefEntry* entry = xref->getEntry(ref.num, false);
+            if (entry != nullptr && entry->type != xrefEntryFree && entry->type != xrefEntryNone)
+                return "";
+        }
         const Object target = xref->fetch(ref);
         if (target.isStream())
             return "";
@@ -401,7 +418,7 @@ void zorUndecodableData::judgeContents(PDFDoc* document, int pageNumber, std::se
         if (why.empty())
             continue;
         note(CONTENT_STREAM, why);
-        if (!missing || emptied == nullptr)
+        if (!missing || emptied == nullptr || drawn)
             continue;
         // The member is given empty data, so that the others are drawn.
         const Ref ref = member.getRef();
@@ -418,6 +435,7 @@ void zorUndecodableData::clear()
     for (std::string& reason : reasons)
         reason.clear();
     pictures = 0;
+    weirdContents = false;
     madeStart = -1;
     madePicture = false;
 }

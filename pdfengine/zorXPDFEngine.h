@@ -104,11 +104,13 @@ public:
     static void judgePicture(Stream* str, int width, int height);
     // The page's /Contents as the page object names them: an object that
     // does not exist or is not a stream is noted as a content stream that
-    // cannot be decoded. The engine draws nothing of an array with such a
-    // member, so a missing member is given empty data in the document
-    // (emptied keeps those, so that later pages naming them are told too)
-    // and the rest of the array is drawn.
-    void judgeContents(PDFDoc* document, int pageNumber, std::set<std::pair<int, int>>* emptied);
+    // cannot be decoded. Called before the page is drawn (drawn false), it
+    // finds the objects the cross-reference table does not hold; the
+    // engine draws nothing of an array with such a member, so the member is
+    // given empty data in the document (emptied keeps those, so that later
+    // pages naming them are told too) and the rest of the array is drawn.
+    // Called after (drawn true), it names what the engine would not draw.
+    void judgeContents(PDFDoc* document, int pageNumber, std::set<std::pair<int, int>>* emptied, bool drawn);
     // The first reason noted of a kind; empty when none.
     const std::string& reason(Kind kind) const { return reasons[kind]; }
     void clear();
@@ -116,6 +118,8 @@ public:
 private:
     std::string reasons[KINDS];
     int pictures = 0;
+    // The engine found page contents that are not all streams.
+    bool weirdContents = false;
     Goffset madeStart = -1;
     bool madePicture = false;
 };
