@@ -100,7 +100,8 @@ public:
     // through a JPEG decoder of its own (no colour work, an eighth of the
     // size), and the first complaint about damaged or missing data, or
     // JPEG data of another size than the dictionary's, is noted for the
-    // page on this thread. The engine's own JPEG decoder says nothing.
+    // page on this thread. The engine's own JPEG decoder gives no message
+    // of its own for these.
     static void judgePicture(Stream* str, int width, int height);
     // The page's /Contents as the page object names them: an object that
     // does not exist or is not a stream is noted as a content stream that
