@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 #include <libdeflate.h>
+#include <zlib.h>
 #include <poppler/goo/gfile.h>
 #include <poppler/goo/gmem.h>
 
@@ -38,6 +39,61 @@ bool inflatesHere(const Object& dict)
         return false;
     const Object subtype = dict.dictLookup("Subtype");
     return !subtype.isName("Image");
+}
+
+// Whether zlib data end before their compressed stream does. The engine's
+// filter says nothing where they end inside a stored block; data whole but
+// for their checksum decode whole, as the engine has them. At most limit
+// bytes are inflated (and thrown away) to tell.
+bool endsEarly(const unsigned char* in, size_t length, size_t limit)
+{
+    // The compressed stream alone, after the two bytes of its header (no
+    // preset dictionary), without the checksum after it.
+    if (length < 2 || (in[1] & 0x20) != 0)
+        return false;
+    z_stream zs{};
+    if (inflateInit2(&zs, -15) != Z_OK)
+        return false;
+    unsigned char out[16384];
+    zs.next_in = const_cast<unsigned char*>(in + 2);
+    zs.avail_in = static_cast<uInt>(std::min<size_t>(length - 2, 0x7FFFFFFF));
+    size_t made = 0;
+    int result = Z_OK;
+    while (result == Z_OK && made < limit) {
+        zs.next_out = out;
+        zs.avail_out = sizeof out;
+        result = inflate(&zs, Z_NO_FLUSH);
+        made += sizeof out - zs.avail_out;
+        if (result == Z_BUF_ERROR && zs.avail_in == 0)
+            break;
+    }
+    const bool early = (result == Z_OK || result == Z_BUF_ERROR) && zs.avail_in == 0 && made < limit;
+    inflateEnd(&zs);
+    return early;
+}
+
+// Whether a stream of this dictionary is drawn as a page's contents are: no
+// font program, character map or other data of a type of its own.
+bool drawnAsContents(const Object& dict)
+{
+    if (!dict.isDict())
+        return false;
+    for (const char* key : {"Length1", "Length2", "Length3"})
+        if (!dict.dictLookupNF(key).isNull())
+            return false;
+    const Object type = dict.dictLookup("Type");
+    const Object subtype = dict.dictLookup("Subtype");
+    return (type.isNull() || type.isName("XObject") || type.isName("Pattern")) &&
+           (subtype.isNull() || subtype.isName("Form"));
+}
+
+// The page being drawn is told of contents whose data end early.
+void tellInflatingCutShort(const Object& dict)
+{
+    if (zorUndecodableData* undecodable = zorUndecodableData::current())
+        if (drawnAsContents(dict))
+            undecodable->note(zorUndecodableData::CONTENT_STREAM,
+                              "FlateDecode: Unexpected end of file in flate stream");
 }
 
 // The input from an offset to its end, as the engine reads an object: the
@@ -163,6 +219,132 @@ void tellMade(Goffset start, const Object& dict)
         undecodable->streamMade(start, dict.isDict() && dict.dictLookup("Subtype").isName("Image"));
 }
 
+const unsigned char* inMemory(void* source, Goffset start, size_t)
+{
+    return reinterpret_cast<const unsigned char*>(static_cast<const char*>(source) + start);
+}
+
+// Why the encoded data of a stream with this one filter end before their
+// end of data where the engine's filter ends quietly, or empty. Data cut at
+// a run's or a group's end decode whole, as the engine has them; the
+// compression codes are counted, not decoded.
+std::string cutShort(const std::string& filter, const unsigned char* p, size_t n, int early)
+{
+    if (filter == "RunLengthDecode") {
+        for (size_t i = 0; i < n;) {
+            const unsigned length = p[i++];
+            if (length == 128)
+                return "";
+            const size_t need = length < 128 ? length + 1 : 1;
+            if (n - i < need)
+                return "RunLengthDecode: the data end inside a run";
+            i += need;
+        }
+        return "";
+    }
+    if (filter == "ASCII85Decode") {
+        int group = 0;
+        for (size_t i = 0; i < n; ++i) {
+            const unsigned char c = p[i];
+            if (c == '~')
+                return "";
+            if (c >= '!' && c <= 'u')
+                group = (group + 1) % 5;
+            else if (c == 'z' && group == 0)
+                continue;
+            else if (!(c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\0'))
+                return "";
+        }
+        return group != 0 ? "ASCII85Decode: the data end inside a group, before ~>" : "";
+    }
+    if (filter == "LZWDecode") {
+        // The code width follows the table's size as the decoder's does.
+        size_t bit = 0;
+        int nextCode = 258, width = 9;
+        bool first = true;
+        while (bit + static_cast<size_t>(width) <= n * 8) {
+            int code = 0;
+            for (int k = 0; k < width; ++k, ++bit)
+                code = (code << 1) | ((p[bit / 8] >> (7 - bit % 8)) & 1);
+            if (code == 257)
+                return "";
+            if (code == 256) {
+                nextCode = 258;
+                width = 9;
+                first = true;
+                continue;
+            }
+            // A code of no entry yet: the engine says so itself.
+            if (code > nextCode)
+                return "";
+            if (first) {
+                first = false;
+            } else if (nextCode < 4097) {
+                ++nextCode;
+                if (nextCode + early == 512)
+                    width = 10;
+                else if (nextCode + early == 1024)
+                    width = 11;
+                else if (nextCode + early == 2048)
+                    width = 12;
+            }
+        }
+        return "LZWDecode: the data end before their end-of-data code";
+    }
+    return "";
+}
+
+// Tells the page being drawn of a drawn stream whose data end before their
+// /Length does (promised bytes at start, of which the input holds
+// available) or before their filter's end of data.
+void tellCutShort(Goffset start, Goffset promised, Goffset available, const Object& dict,
+                  zorPDFInflatedStreams::Reader read, void* source)
+{
+    zorUndecodableData* undecodable = zorUndecodableData::current();
+    if (undecodable == nullptr || promised <= 0 || !dict.isDict())
+        return;
+    const bool picture = dict.dictLookup("Subtype").isName("Image");
+    if (!picture && !drawnAsContents(dict))
+        return;
+    if (promised > available) {
+        undecodable->note(picture ? zorUndecodableData::PICTURE : zorUndecodableData::CONTENT_STREAM,
+                          "the input ends " + std::to_string(promised - available) + " bytes before its /Length does");
+        return;
+    }
+    const Goffset length = promised;
+    Object filter = dict.dictLookup("Filter");
+    if (filter.isArray() && filter.arrayGetLength() == 1)
+        filter = filter.arrayGet(0);
+    if (!filter.isName())
+        return;
+    static const char* const names[][2] = {{"RunLengthDecode", "RunLengthDecode"}, {"RL", "RunLengthDecode"},
+                                           {"ASCII85Decode", "ASCII85Decode"},     {"A85", "ASCII85Decode"},
+                                           {"LZWDecode", "LZWDecode"},             {"LZW", "LZWDecode"}};
+    const char* name = nullptr;
+    for (const auto& pair : names)
+        if (filter.isName(pair[0]))
+            name = pair[1];
+    const auto kind = picture ? zorUndecodableData::PICTURE : zorUndecodableData::CONTENT_STREAM;
+    if (name == nullptr || !undecodable->reason(kind).empty() ||
+        static_cast<size_t>(length) > zorPDFInflatedStreams::STREAM_LIMIT)
+        return;
+    int early = 1;
+    Object params = dict.dictLookup("DecodeParms");
+    if (params.isArray() && params.arrayGetLength() == 1)
+        params = params.arrayGet(0);
+    if (params.isDict()) {
+        const Object value = params.dictLookup("EarlyChange");
+        if (value.isInt())
+            early = value.getInt();
+    }
+    const unsigned char* bytes = read(source, start, static_cast<size_t>(length));
+    if (bytes == nullptr)
+        return;
+    const std::string why = cutShort(name, bytes, static_cast<size_t>(length), early);
+    if (!why.empty())
+        undecodable->note(kind, why);
+}
+
 } // namespace
 
 std::shared_ptr<const zorPDFFileBlocks::Block> zorPDFFileBlocks::at(Goffset pos)
@@ -229,8 +411,9 @@ zorPDFInflatedStreams::~zorPDFInflatedStreams()
         libdeflate_free_decompressor(decompressor);
 }
 
-bool zorPDFInflatedStreams::inflate(Goffset start, Goffset length, Inflated& out)
+bool zorPDFInflatedStreams::inflate(Goffset start, Goffset length, Inflated& out, bool* cutShort)
 {
+    *cutShort = false;
     if (decompressor == nullptr && (decompressor = libdeflate_alloc_decompressor()) == nullptr)
         return false;
     const auto inLength = static_cast<size_t>(length);
@@ -255,7 +438,11 @@ bool zorPDFInflatedStreams::inflate(Goffset start, Goffset length, Inflated& out
             return true;
         }
         gfree(buffer);
-        if (result != LIBDEFLATE_INSUFFICIENT_SPACE || capacity >= STREAM_LIMIT)
+        if (result != LIBDEFLATE_INSUFFICIENT_SPACE) {
+            *cutShort = endsEarly(in, inLength, STREAM_LIMIT);
+            return false;
+        }
+        if (capacity >= STREAM_LIMIT)
             return false;
         capacity = std::min<size_t>(STREAM_LIMIT, capacity * 4);
     }
@@ -266,8 +453,12 @@ Stream* zorPDFInflatedStreams::make(Goffset start, Goffset length, Object& dict)
     if (length <= 0 || !inflatesHere(dict))
         return nullptr;
     const auto key = std::make_pair(start, length);
-    if (refused.count(key) != 0)
+    const auto refusal = refused.find(key);
+    if (refusal != refused.end()) {
+        if (refusal->second)
+            tellInflatingCutShort(dict);
         return nullptr;
+    }
     // The engine's filters are not made over inflated bytes. A dictionary
     // may give a key twice (the engine reads the last one); every copy goes,
     // or the one left would be applied to the inflated bytes.
@@ -293,10 +484,13 @@ Stream* zorPDFInflatedStreams::make(Goffset start, Goffset length, Object& dict)
         last = Last{};
     } else {
         Inflated made{};
-        if (!inflate(start, length, made)) {
+        bool cutShort = false;
+        if (!inflate(start, length, made, &cutShort)) {
             if (refused.size() >= SEEN_LIMIT)
                 refused.clear();
-            refused.insert(key);
+            refused.emplace(key, cutShort);
+            if (cutShort)
+                tellInflatingCutShort(dict);
             return nullptr;
         }
         ++inflatedCount;
@@ -331,12 +525,6 @@ void zorPDFInflatedStreams::endPage()
     ++pages;
 }
 
-namespace {
-const unsigned char* inMemory(void* source, Goffset start, size_t)
-{
-    return reinterpret_cast<const unsigned char*>(static_cast<const char*>(source) + start);
-}
-} // namespace
 
 zorPDFInputStream::zorPDFInputStream(const char* bytes, Goffset length)
     : MemStream(bytes, 0, length, Object(objNull)), zorPDFInflatingInput(inMemory, const_cast<char*>(bytes)),
@@ -346,8 +534,11 @@ zorPDFInputStream::zorPDFInputStream(const char* bytes, Goffset length)
 
 Stream* zorPDFInputStream::makeSubStream(Goffset start, bool limited, Goffset length, Object&& dict)
 {
-    if (limited)
+    if (limited) {
         tellMade(start, dict);
+        if (start >= 0 && start < inputLength)
+            tellCutShort(start, length, inputLength - start, dict, inMemory, const_cast<char*>(input));
+    }
     if (!inflating || start < 0 || start >= inputLength)
         return MemStream::makeSubStream(start, limited, length, std::move(dict));
     if (!limited)
@@ -402,8 +593,11 @@ const unsigned char* zorPDFFileInputStream::readPiece(void* self, Goffset start,
 
 Stream* zorPDFFileInputStream::makeSubStream(Goffset start, bool limited, Goffset length, Object&& dict)
 {
-    if (limited)
+    if (limited) {
         tellMade(start, dict);
+        if (start >= 0 && start < fileLength)
+            tellCutShort(start, length, fileLength - start, dict, readPiece, this);
+    }
     if (start < 0 || start >= fileLength)
         return FileStream::makeSubStream(start, limited, length, std::move(dict));
     if (!limited)

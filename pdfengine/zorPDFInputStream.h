@@ -74,14 +74,17 @@ private:
         std::shared_ptr<char> bytes;
         size_t length = 0;
     };
-    // The inflated bytes of start..start+length (malloc'd), or false.
-    bool inflate(Goffset start, Goffset length, Inflated& out);
+    // The inflated bytes of start..start+length (malloc'd), or false; then
+    // cutShort tells data that end before the compressed stream does.
+    bool inflate(Goffset start, Goffset length, Inflated& out, bool* cutShort);
 
     Reader reader;
     void* readerSource;
     libdeflate_decompressor* decompressor = nullptr;
     std::set<std::pair<Goffset, Goffset>> seen;
-    std::set<std::pair<Goffset, Goffset>> refused;
+    // Refused streams, and whether their data end before the compressed
+    // stream does.
+    std::map<std::pair<Goffset, Goffset>, bool> refused;
     std::map<std::pair<Goffset, Goffset>, Kept> kept;
     Last last;
     size_t keptBytes = 0;

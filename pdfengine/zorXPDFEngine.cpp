@@ -11,14 +11,23 @@
 #include <memory>
 #include <set>
 
+#include <csetjmp>
+#include <cstdio>
+
+#include <jerror.h>
+#include <jpeglib.h>
 #include <poppler/Annot.h>
+#include <poppler/Catalog.h>
 #include <poppler/Form.h>
 #include <poppler/GlobalParams.h>
 #include <poppler/Page.h>
 #include <poppler/PDFDoc.h>
 #include <poppler/poppler-config.h>
+#include <poppler/Stream.h>
+#include <poppler/XRef.h>
 
 #include "zorException.h"
+#include "zorPDFStreamInfo.h"
 #include "zorWatchdog.h"
 
 namespace {
@@ -196,6 +205,11 @@ bool zorUndecodableData::engineMessage(Goffset position, const char* message)
         note(picture ? PICTURE : CONTENT_STREAM, "unknown filter " + name);
         return true;
     }
+    // Contents that are not all streams: the engine draws none of them.
+    if (std::strcmp(message, "Weird page contents") == 0) {
+        weirdContents = true;
+        return true;
+    }
     const char* filter = failedFilter(message);
     if (filter == nullptr)
         return false;
@@ -220,11 +234,208 @@ void zorUndecodableData::note(Kind kind, const std::string& reason)
         reasons[kind] = reason.empty() ? std::string("?") : reason;
 }
 
+// ================================================================ JPEG data judged
+
+namespace {
+// One decoder's complaints: the first about damaged or missing data, in
+// the decoder's words; nothing is printed.
+struct JpegComplaint {
+    jpeg_error_mgr pub;
+    std::jmp_buf fail;
+    char first[JMSG_LENGTH_MAX];
+};
+
+void keepComplaint(j_common_ptr info)
+{
+    auto* complaint = reinterpret_cast<JpegComplaint*>(info->err);
+    if (complaint->first[0] == '\0')
+        info->err->format_message(info, complaint->first);
+}
+
+void jpegFailed(j_common_ptr info)
+{
+    keepComplaint(info);
+    std::longjmp(reinterpret_cast<JpegComplaint*>(info->err)->fail, 1);
+}
+
+// Warnings of data damaged or cut short; others (an unknown JFIF revision,
+// an unknown colour transform) are not about the data, and traces are not
+// warnings.
+void jpegWarned(j_common_ptr info, int level)
+{
+    if (level >= 0)
+        return;
+    switch (info->err->msg_code) {
+    case JWRN_EXTRANEOUS_DATA:
+    case JWRN_HIT_MARKER:
+    case JWRN_HUFF_BAD_CODE:
+    case JWRN_JPEG_EOF:
+    case JWRN_MUST_RESYNC:
+    case JWRN_NOT_SEQUENTIAL:
+    case JWRN_BOGUS_PROGRESSION:
+        keepComplaint(info);
+        break;
+    default:
+        break;
+    }
+    ++info->err->num_warnings;
+}
+
+void jpegSilent(j_common_ptr) {}
+
+// Decodes data at an eighth of their size, rows thrown away, giving the
+// size the data declare; false when the decoder gave up. Nothing here owns
+// memory but the decoder's own pool, which the jump back leaves to
+// jpeg_destroy_decompress.
+bool decodeJpeg(const unsigned char* data, size_t length, JpegComplaint* complaint, unsigned* width,
+                unsigned* height)
+{
+    jpeg_decompress_struct info;
+    info.err = jpeg_std_error(&complaint->pub);
+    complaint->pub.error_exit = jpegFailed;
+    complaint->pub.emit_message = jpegWarned;
+    complaint->pub.output_message = jpegSilent;
+    complaint->first[0] = '\0';
+    jpeg_create_decompress(&info);
+    if (setjmp(complaint->fail) != 0) {
+        jpeg_destroy_decompress(&info);
+        return false;
+    }
+    jpeg_mem_src(&info, data, static_cast<unsigned long>(length));
+    jpeg_read_header(&info, TRUE);
+    *width = info.image_width;
+    *height = info.image_height;
+    info.scale_num = 1;
+    info.scale_denom = 8;
+    info.dct_method = JDCT_IFAST;
+    info.do_fancy_upsampling = FALSE;
+    jpeg_start_decompress(&info);
+    JSAMPARRAY row = info.mem->alloc_sarray(reinterpret_cast<j_common_ptr>(&info), JPOOL_IMAGE,
+                                            info.output_width * static_cast<JDIMENSION>(info.output_components), 1);
+    while (info.output_scanline < info.output_height)
+        jpeg_read_scanlines(&info, row, 1);
+    // The end marker is not asked for: data whole but for it decode whole,
+    // as the engine draws them.
+    jpeg_destroy_decompress(&info);
+    return true;
+}
+} // namespace
+
+void zorUndecodableData::judgePicture(Stream* str, int width, int height)
+{
+    zorUndecodableData* data = collecting;
+    if (data == nullptr || str == nullptr || !data->reasons[PICTURE].empty() || xpdf_getFilterCount(str) != 1 ||
+        xpdf_getFirstFilterName(str) != "DCTDecode")
+        return;
+    Stream* below = str->getNextStream();
+    const int kind = xpdf_getActualKind(below);
+    if (below == nullptr || (kind != STREAM_CLASS_FILE && kind != STREAM_CLASS_MEMORY))
+        return;
+    const int64_t length = xpdf_getLength(below);
+    if (length <= 0 || length > 0x7FFFFFFF)
+        return;
+    std::vector<unsigned char> bytes(static_cast<size_t>(length));
+    below->reset();
+    const int got = below->doGetChars(static_cast<int>(length), bytes.data());
+    below->close();
+    if (got <= 0)
+        return;
+    bytes.resize(static_cast<size_t>(got));
+    // The engine looks past anything before the data's start marker.
+    size_t start = 0;
+    while (start + 1 < bytes.size() && !(bytes[start] == 0xFF && bytes[start + 1] == 0xD8))
+        ++start;
+    if (start + 1 >= bytes.size())
+        start = 0;
+    JpegComplaint complaint;
+    unsigned w = 0, h = 0;
+    decodeJpeg(bytes.data() + start, bytes.size() - start, &complaint, &w, &h);
+    if (complaint.first[0] != '\0') {
+        data->note(PICTURE, std::string("DCTDecode: ") + complaint.first);
+    } else if (w != 0 && h != 0 && (w != static_cast<unsigned>(width) || h != static_cast<unsigned>(height))) {
+        data->note(PICTURE, "DCTDecode: the data hold " + std::to_string(w) + " x " + std::to_string(h) +
+                                " pels, the dictionary " + std::to_string(width) + " x " + std::to_string(height));
+    }
+}
+
+// ================================================================ page contents judged
+
+void zorUndecodableData::judgeContents(PDFDoc* document, int pageNumber, std::set<std::pair<int, int>>* emptied,
+                                       bool drawn)
+{
+    // Before drawing, only members the cross-reference table does not hold
+    // are fetched: fetching a stream reads (and inflates) its data, which
+    // the drawing then reads again. After drawing, where the engine found
+    // contents it would not draw, every member is.
+    if (drawn && !weirdContents)
+        return;
+    Catalog* catalog = document != nullptr ? document->getCatalog() : nullptr;
+    XRef* xref = document != nullptr ? document->getXRef() : nullptr;
+    if (catalog == nullptr || xref == nullptr || !catalog->isOk() || pageNumber < 1 ||
+        pageNumber > catalog->getNumPages())
+        return;
+    const Ref* pageRef = catalog->getPageRef(pageNumber);
+    if (pageRef == nullptr)
+        return;
+    const Object pageObject = xref->fetch(*pageRef);
+    if (!pageObject.isDict())
+        return;
+    const Object contents = pageObject.dictLookupNF("Contents").copy();
+    auto name = [](const Ref& ref) { return "object " + std::to_string(ref.num) + " " + std::to_string(ref.gen); };
+    // Why a member is not a content stream; empty when it is one.
+    auto fault = [&](const Object& member, bool* missing) -> std::string {
+        *missing = false;
+        if (member.isStream())
+            return "";
+        if (!member.isRef())
+            return "the contents hold a " + std::string(member.getTypeName()) + ", not a stream";
+        const Ref ref = member.getRef();
+        if (emptied != nullptr && emptied->count({ref.num, ref.gen}) != 0)
+            return name(ref) + " is missing";
+        if (!drawn && ref.num >= 0 && ref.num < xref->getNumObjects()) {
+            const XRefEntry* entry = xref->getEntry(ref.num, false);
+            if (entry != nullptr && entry->type != xrefEntryFree && entry->type != xrefEntryNone)
+                return "";
+        }
+        const Object target = xref->fetch(ref);
+        if (target.isStream())
+            return "";
+        *missing = target.isNull();
+        return name(ref) + (target.isNull() ? " is missing" : " is not a stream");
+    };
+    bool missing = false;
+    if (contents.isNull()) {
+        return;
+    } else if (!contents.isArray()) {
+        const std::string why = fault(contents, &missing);
+        if (!why.empty())
+            note(CONTENT_STREAM, why);
+        return;
+    }
+    for (int i = 0; i < contents.arrayGetLength(); ++i) {
+        const Object member = contents.arrayGetNF(i).copy();
+        const std::string why = fault(member, &missing);
+        if (why.empty())
+            continue;
+        note(CONTENT_STREAM, why);
+        if (!missing || emptied == nullptr || drawn)
+            continue;
+        // The member is given empty data, so that the others are drawn.
+        const Ref ref = member.getRef();
+        if (ref.num <= 0 || !xref->add(ref.num, ref.gen, 0, true))
+            continue;
+        Object empty(static_cast<Stream*>(new MemStream("", 0, 0, Object(new Dict(xref)))));
+        xref->setModifiedObject(&empty, ref);
+        emptied->insert({ref.num, ref.gen});
+    }
+}
+
 void zorUndecodableData::clear()
 {
     for (std::string& reason : reasons)
         reason.clear();
     pictures = 0;
+    weirdContents = false;
     madeStart = -1;
     madePicture = false;
 }

@@ -6,6 +6,7 @@
 
 #include <set>
 #include <string>
+#include <utility>
 
 #include <poppler/Error.h>
 
@@ -14,6 +15,7 @@
 class Annot;
 class OutputDev;
 class PDFDoc;
+class Stream;
 
 // An error or warning of the engine: category (0 syntax warning to 7
 // internal error), a code (the file offset it was found at, -1 when none)
@@ -93,6 +95,23 @@ public:
     // cannot be decoded, which is then noted.
     bool engineMessage(Goffset position, const char* message);
     void note(Kind kind, const std::string& reason);
+    // A picture about to be drawn at width x height whose one filter is
+    // DCTDecode over data read from the file or memory: its data are run
+    // through a JPEG decoder of its own (no colour work, an eighth of the
+    // size), and the first complaint about damaged or missing data, or
+    // JPEG data of another size than the dictionary's, is noted for the
+    // page on this thread. The engine's own JPEG decoder gives no message
+    // of its own for these.
+    static void judgePicture(Stream* str, int width, int height);
+    // The page's /Contents as the page object names them: an object that
+    // does not exist or is not a stream is noted as a content stream that
+    // cannot be decoded. Called before the page is drawn (drawn false), it
+    // finds the objects the cross-reference table does not hold; the
+    // engine draws nothing of an array with such a member, so the member is
+    // given empty data in the document (emptied keeps those, so that later
+    // pages naming them are told too) and the rest of the array is drawn.
+    // Called after (drawn true), it names what the engine would not draw.
+    void judgeContents(PDFDoc* document, int pageNumber, std::set<std::pair<int, int>>* emptied, bool drawn);
     // The first reason noted of a kind; empty when none.
     const std::string& reason(Kind kind) const { return reasons[kind]; }
     void clear();
@@ -100,6 +119,8 @@ public:
 private:
     std::string reasons[KINDS];
     int pictures = 0;
+    // The engine found page contents that are not all streams.
+    bool weirdContents = false;
     Goffset madeStart = -1;
     bool madePicture = false;
 };

@@ -829,6 +829,8 @@ void zorIPSOutputDev::drawImage(GfxState* state, Object* ref, Stream* str, int w
                                 GfxImageColorMap* colorMap, bool, const int* maskColors, bool inlineImg)
 {
     zorUndecodableData::Picture reading;
+    if (writesPictures())
+        zorUndecodableData::judgePicture(str, width, height);
     flushGlyphs();
     spend();
     if (inlineImg)
@@ -852,6 +854,8 @@ void zorIPSOutputDev::drawImageMask(GfxState* state, Object* ref, Stream* str, i
                                     bool, bool inlineImg)
 {
     zorUndecodableData::Picture reading;
+    if (writesPictures())
+        zorUndecodableData::judgePicture(str, width, height);
     flushGlyphs();
     spend();
     if (inlineImg)
@@ -874,6 +878,8 @@ void zorIPSOutputDev::drawMaskedImage(GfxState* state, Object* ref, Stream* str,
                                       GfxImageColorMap* colorMap, bool interpolate, Stream*, int, int, bool, bool)
 {
     zorUndecodableData::Picture reading;
+    if (writesPictures())
+        zorUndecodableData::judgePicture(str, width, height);
     flushGlyphs();
     spend();
     // An explicit mask is not kept: the image is drawn whole.
@@ -1580,6 +1586,8 @@ void zorIPSOutputDev::drawSoftMaskedImage(GfxState* state, Object* ref, Stream* 
                                           int maskWidth, int maskHeight, GfxImageColorMap* maskColorMap, bool)
 {
     zorUndecodableData::Picture reading;
+    if (writesPictures())
+        zorUndecodableData::judgePicture(str, width, height);
     flushGlyphs();
     spend();
     if (page == nullptr || state == nullptr || str == nullptr || width <= 0 || height <= 0 || !placeable(this, state))

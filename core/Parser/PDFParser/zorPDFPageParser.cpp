@@ -96,6 +96,7 @@ zorPDFPage* zorPDFPageParser::parse(long pageNumber)
     // Only what the drawing itself reads is judged: the measure above reads
     // what the page's resources hold, drawn or not.
     zorUndecodableData::Drawing collecting(&undecodable);
+    undecodable.judgeContents(documentReference, static_cast<int>(pageNumber), &emptiedContents, false);
     try {
         xpdf_displayPages(documentReference, outputDeviceReference, outputDeviceReference,
                           static_cast<int>(pageNumber), static_cast<int>(pageNumber), h, v, 0, false, true, false,
@@ -120,6 +121,7 @@ zorPDFPage* zorPDFPageParser::parse(long pageNumber)
     }
     outputDeviceReference->setPageBudget(nullptr);
     outputDeviceReference->setPageReference(nullptr);
+    undecodable.judgeContents(documentReference, static_cast<int>(pageNumber), &emptiedContents, true);
     if (budget.isExceeded())
         budget.raise(pageNumber);
     return page.release();

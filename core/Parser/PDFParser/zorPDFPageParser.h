@@ -56,6 +56,8 @@ private:
     // limit on its earlier pages.
     std::set<int> measuredObjects;
     zorUndecodableData undecodable;
+    // Members of pages' contents that do not exist, given empty data.
+    std::set<std::pair<int, int>> emptiedContents;
     zorIPSOutputDev* outputDeviceReference = nullptr;
     zorSFMethodsFactory* sfMethodsFactory = nullptr;
 };

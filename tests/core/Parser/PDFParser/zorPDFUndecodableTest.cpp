@@ -6,12 +6,18 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
+#include <map>
 #include <string>
+#include <utility>
+#include <vector>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <zlib.h>
+
+#include <jpeglib.h>
 
 #include "vmrPdfFixture.h"
 #include "vmrTestSupport.h"
@@ -135,4 +141,251 @@ TEST(PDFUndecodableData, StreamsThatCannotBeDecodedAreNamedAndTheRestKept)
             EXPECT_THAT(pdf.err, Not(HasSubstr(other)));
             unlink(scratch.file("out/broken.pdf").c_str());
         }
+}
+
+namespace
+{
+// A 64 x 64 grey JPEG of a pattern, made by libjpeg.
+std::string greyJpeg()
+{
+    jpeg_compress_struct info;
+    jpeg_error_mgr errors;
+    info.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&info);
+    unsigned char* out = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&info, &out, &size);
+    info.image_width = 64;
+    info.image_height = 64;
+    info.input_components = 1;
+    info.in_color_space = JCS_GRAYSCALE;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, 90, TRUE);
+    jpeg_start_compress(&info, TRUE);
+    unsigned char row[64];
+    while (info.next_scanline < 64) {
+        for (unsigned x = 0; x < 64; ++x)
+            row[x] = static_cast<unsigned char>((x * 3 + info.next_scanline + (x * info.next_scanline) % 7) & 0xFF);
+        JSAMPROW rows[1] = {row};
+        jpeg_write_scanlines(&info, rows, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    std::string bytes(reinterpret_cast<char*>(out), size);
+    free(out);
+    return bytes;
+}
+
+// Content deflated in stored blocks only, as some makers write it.
+std::string storedBlocks(const std::string& data)
+{
+    uLongf size = compressBound(data.size()) + 64;
+    std::string packed(size, '\0');
+    compress2(reinterpret_cast<Bytef*>(&packed[0]), &size, reinterpret_cast<const Bytef*>(data.data()), data.size(),
+              0);
+    packed.resize(size);
+    return packed;
+}
+
+std::string pdfStream(const std::string& entries, const std::string& data)
+{
+    return "<< /Length " + std::to_string(data.size()) + " " + entries + ">>\nstream\n" + data + "\nendstream";
+}
+
+// Runs of 128 literal bytes, without the end-of-data byte.
+std::string runLength(const std::string& data)
+{
+    std::string out;
+    for (size_t at = 0; at < data.size(); at += 128) {
+        const std::string run = data.substr(at, 128);
+        out += static_cast<char>(run.size() - 1) + run;
+    }
+    return out;
+}
+
+// Groups of five, without the end mark.
+std::string ascii85(const std::string& data)
+{
+    std::string out;
+    for (size_t at = 0; at < data.size(); at += 4) {
+        unsigned long word = 0;
+        for (size_t k = 0; k < 4; ++k)
+            word = word * 256 + (at + k < data.size() ? static_cast<unsigned char>(data[at + k]) : 0);
+        char group[5];
+        for (int k = 4; k >= 0; --k, word /= 85)
+            group[k] = static_cast<char>('!' + word % 85);
+        out.append(group, at + 4 <= data.size() ? 5 : data.size() - at + 1);
+    }
+    return out;
+}
+
+// LZW codes (early change) from a clear code on, without the end-of-data code.
+std::string lzwWithoutEnd(const std::string& data)
+{
+    std::map<std::string, int> table;
+    for (int c = 0; c < 256; ++c)
+        table[std::string(1, static_cast<char>(c))] = c;
+    std::vector<std::pair<int, int>> codes{{256, 9}};
+    int next = 258, width = 9;
+    std::string word;
+    for (const char c : data) {
+        if (table.count(word + c) != 0) {
+            word += c;
+            continue;
+        }
+        codes.push_back({table[word], width});
+        table[word + c] = next++;
+        if (next + 1 > (1 << width) && width < 12)
+            ++width;
+        word = std::string(1, c);
+    }
+    codes.push_back({table[word], width});
+    std::string out;
+    unsigned long bits = 0;
+    int held = 0;
+    for (const auto& code : codes) {
+        bits = (bits << code.second) | static_cast<unsigned long>(code.first);
+        for (held += code.second; held >= 8; held -= 8)
+            out += static_cast<char>((bits >> (held - 8)) & 0xFF);
+    }
+    if (held > 0)
+        out += static_cast<char>((bits << (8 - held)) & 0xFF);
+    return out;
+}
+
+// A PDF file whose object 6 follows its cross-reference table and trailer,
+// the file ending keep bytes into that object.
+std::string pdfEndingInObject6(const std::vector<std::string>& objects, size_t keep)
+{
+    std::string out = "%PDF-1.4\n";
+    std::vector<size_t> offsets(objects.size(), 0);
+    for (size_t i = 0; i < objects.size(); ++i) {
+        if (i == 5)
+            continue;
+        offsets[i] = out.size();
+        out += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+    }
+    const size_t xref = out.size();
+    auto table = [&]() {
+        std::string t = "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
+        char line[32];
+        for (size_t offset : offsets) {
+            std::snprintf(line, sizeof line, "%010zu 00000 n \n", offset);
+            t += line;
+        }
+        return t + "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
+               std::to_string(xref) + "\n%%EOF\n";
+    };
+    offsets[5] = xref + table().size();
+    out += table();
+    return out + ("6 0 obj\n" + objects[5]).substr(0, keep);
+}
+} // namespace
+
+// Damage the engine passes over without a word: JPEG data cut, flipped or
+// of another size than their dictionary's, Flate data that end inside a
+// stored block, and contents naming an object that does not exist or is
+// not a stream. Each is named once with W039 in every output that reads
+// it, and the rest of the page is converted.
+TEST(PDFUndecodableData, DamageTheEngineLeavesUnsaidIsNamed)
+{
+    const std::string jpeg = greyJpeg();
+    const size_t scan = jpeg.find("\xFF\xDA");
+    ASSERT_NE(std::string::npos, scan);
+    std::string flipped = jpeg;
+    // Flipped to markers in the scan: the decoder (and djpeg) tells.
+    for (size_t at = scan + 40; at + 40 < flipped.size(); at += 11)
+        flipped[at] = static_cast<char>(flipped[at] ^ 0xFF);
+    std::string noScan = jpeg;
+    noScan[scan + 1] = '\xD9';
+    std::string words = "BT /F1 12 Tf 72 400 Td (Decoded words.) Tj ET";
+    for (int line = 0; line < 40; ++line)
+        words += " BT /F1 12 Tf 72 " + std::to_string(380 - 8 * line) + " Td (Line " + std::to_string(line) + ") Tj ET";
+    const std::string stored = storedBlocks(words);
+    const std::string kept = "BT /F1 12 Tf 72 700 Td (Kept words.) Tj ET q 100 0 0 100 72 500 cm /X1 Do Q";
+    auto picture = [](int size) {
+        return "/Type /XObject /Subtype /Image /Width " + std::to_string(size) + " /Height " + std::to_string(size) +
+               " /ColorSpace /DeviceGray /BitsPerComponent 8 /Filter /DCTDecode ";
+    };
+    const struct {
+        const char* what;
+        const char* kind;
+        std::string contents;  // the page's /Contents; 4 0 R holds the kept words
+        std::string object6, object7;
+        const char* reason;
+        const char* lost;  // words pdftotext reads of the input that are not kept, if any
+        size_t cut = 0;    // when not 0, object 6 ends the file after this many bytes
+    } cases[] = {
+        {"cut JPEG", "picture", "4 0 R", "<< /Foo 1 >>", pdfStream(picture(64), jpeg.substr(0, scan + (jpeg.size() - scan) / 2)),
+         "(DCTDecode: Premature end of JPEG file)", ""},
+        {"flipped JPEG", "picture", "4 0 R", "<< /Foo 1 >>", pdfStream(picture(64), flipped),
+         "(DCTDecode: Corrupt JPEG data", ""},
+        {"JPEG without its scan", "picture", "4 0 R", "<< /Foo 1 >>", pdfStream(picture(64), noScan),
+         "(DCTDecode: ", ""},
+        {"JPEG smaller than declared", "picture", "4 0 R", "<< /Foo 1 >>", pdfStream(picture(128), jpeg),
+         "(DCTDecode: the data hold 64 x 64 pels, the dictionary 128 x 128)", ""},
+        {"file cut inside the contents", "content stream", "[4 0 R 6 0 R]", pdfStream("", words),
+         pdfStream(picture(64), jpeg), "(the input ends ", "", 700},
+        {"run cut", "content stream", "[4 0 R 6 0 R]",
+         pdfStream("/Filter /RunLengthDecode ", runLength(words).substr(0, 129 * 3 + 50)), pdfStream(picture(64), jpeg),
+         "(RunLengthDecode: the data end inside a run)", ""},
+        {"runs without their end", "content stream", "[4 0 R 6 0 R]",
+         pdfStream("/Filter /RunLengthDecode ", runLength(words)), pdfStream(picture(64), jpeg), "", ""},
+        {"group cut", "content stream", "[4 0 R 6 0 R]",
+         pdfStream("/Filter /ASCII85Decode ", ascii85(words).substr(0, 5 * 100 + 3)), pdfStream(picture(64), jpeg),
+         "(ASCII85Decode: the data end inside a group, before ~>)", ""},
+        {"groups without their end", "content stream", "[4 0 R 6 0 R]",
+         pdfStream("/Filter /ASCII85Decode ", ascii85(words).substr(0, 5 * 100)), pdfStream(picture(64), jpeg), "", ""},
+        {"codes without their end", "content stream", "[4 0 R 6 0 R]",
+         pdfStream("/Filter /LZWDecode ", lzwWithoutEnd(words)), pdfStream(picture(64), jpeg),
+         "(LZWDecode: the data end before their end-of-data code)", ""},
+        {"stored block cut", "content stream", "[4 0 R 6 0 R]",
+         pdfStream("/Filter /FlateDecode ", stored.substr(0, stored.size() / 2)), pdfStream(picture(64), jpeg),
+         "(FlateDecode: Unexpected end of file in flate stream)", ""},
+        {"missing contents", "content stream", "12 0 R", "<< /Foo 1 >>", pdfStream(picture(64), jpeg),
+         "(object 12 0 is missing)", "Kept words."},
+        {"missing member of contents", "content stream", "[4 0 R 12 0 R]", "<< /Foo 1 >>", pdfStream(picture(64), jpeg),
+         "(object 12 0 is missing)", ""},
+        {"contents not a stream", "content stream", "6 0 R", "<< /Foo 1 >>", pdfStream(picture(64), jpeg),
+         "(object 6 0 is not a stream)", "Kept words."},
+    };
+    vmrScratchFolder scratch("vmrUndecodable");
+    mkdir(scratch.file("out").c_str(), 0755);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::vector<std::string> objects{
+            "<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+            "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents " + c.contents +
+                " /Resources << /Font << /F1 5 0 R >> /XObject << /X1 7 0 R >> >> >>",
+            pdfStream("", kept), "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>", c.object6, c.object7};
+        writeFile(scratch.file("broken.pdf"), c.cut != 0 ? pdfEndingInObject6(objects, c.cut) : vmrPdfFile(objects));
+        const std::string warning =
+            std::string("W039: A ") + c.kind + " of page 1 of ./broken.pdf cannot be decoded " + c.reason;
+        const bool content = std::string(c.kind) == "content stream";
+        const std::string keptWords = c.lost[0] == '\0' ? "Kept words." : "";
+        for (const char* output : {"-ASCII -so", "-PDF -op:out", "-PNG -op:out", "-AFP -op:out"}) {
+            SCOPED_TRACE(output);
+            // Text output does not read pictures, which it does not write.
+            const bool text = std::string(output) == "-ASCII -so";
+            Outcome outcome = run(scratch, std::string("-pdfin ") + output + " broken.pdf");
+            EXPECT_EQ(0, outcome.status) << outcome.err;
+            EXPECT_EQ(outcome.err.find("W039"), outcome.err.rfind("W039")) << "once a page and kind";
+            // Data whole but for their end mark decode whole, and the
+            // engine's filter and pdftoppm say nothing of them either.
+            if (c.reason[0] == '\0') {
+                EXPECT_THAT(outcome.err, Not(HasSubstr("W039")));
+                continue;
+            }
+            // The judging decoder prints nothing of its own.
+            EXPECT_THAT(outcome.err, Not(HasSubstr("\nPremature end")));
+            if (text && !content)
+                continue;
+            EXPECT_THAT(outcome.err, HasSubstr(warning));
+            if (text && !keptWords.empty())
+                EXPECT_THAT(outcome.out, HasSubstr(keptWords));
+        }
+        if (!keptWords.empty())
+            EXPECT_THAT(vmrPdftotext(scratch.file("out/broken.pdf")), HasSubstr(keptWords));
+        unlink(scratch.file("out/broken.pdf").c_str());
+    }
 }
