@@ -255,8 +255,12 @@ zor::ResFont* zorAFPVisitor::getConvertedResFont(zorTextObject* text, zorAFPFont
         if (glyph <= 0) {
             if (!program->warned) {
                 program->warned = true;
-                warnNotConverted(program->font.programName(),
-                                 !zorUtils::isEmpty(font->getAfpFontName()) ? font->getAfpFontName() : "(unnamed)",
+                // A program without a name of its own (a TrueType subset
+                // without a name table) goes by its font's.
+                const char* fontName =
+                    !zorUtils::isEmpty(font->getAfpFontName()) ? font->getAfpFontName() : "(unnamed)";
+                const std::string& named = program->font.programName();
+                warnNotConverted(named.empty() ? std::string(fontName) : named, fontName,
                                  past ? PAST_BUDGET : failureText(glyph));
             }
             return nullptr;

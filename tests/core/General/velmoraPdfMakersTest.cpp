@@ -2337,6 +2337,46 @@ TEST_F(PdfMakersTest, ProgramsOfOneDigestAreConvertedApart)
     EXPECT_EQ((std::vector<std::string>{"VMROT001", "VMROT002"}), names);
 }
 
+// A TrueType program without a name of its own (cairo's subsets have no
+// name table) whose glyph cannot be carried (a CIDToGIDMap that points past
+// its glyphs) is named in W037 by its font, and its text read back whole.
+TEST_F(PdfMakersTest, AProgramWithoutANameIsNamedByItsFontWhenNotCarried)
+{
+    const std::string program =
+        vmrReadFile(std::string(VMR_TEST_DATA_DIR) + "/../../fuzz/corpus/outline_truetype/cairo-dejavuserif-subset.ttf");
+    ASSERT_FALSE(program.empty());
+    vmrPdfSpec spec;
+    const int font = vmrPdfFirstExtra(1);
+    const std::string cmap = "/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CMapName /Far def\n"
+                             "1 begincodespacerange <0000> <FFFF> endcodespacerange\n"
+                             "1 beginbfchar <0001> <0061> endbfchar\n"
+                             "endcmap CMapName currentdict /CMap defineresource pop end end";
+    spec.extra = {"<< /Type /Font /Subtype /Type0 /BaseFont /ABCDEF+DejaVuSerif /Encoding /Identity-H "
+                  "/DescendantFonts [" + std::to_string(font + 1) + " 0 R] /ToUnicode " + std::to_string(font + 5) +
+                      " 0 R >>",
+                  "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /ABCDEF+DejaVuSerif /CIDSystemInfo << /Registry "
+                  "(Adobe) /Ordering (Identity) /Supplement 0 >> /FontDescriptor " + std::to_string(font + 2) +
+                      " 0 R /DW 600 /CIDToGIDMap " + std::to_string(font + 4) + " 0 R >>",
+                  "<< /Type /FontDescriptor /FontName /ABCDEF+DejaVuSerif /Flags 32 /FontBBox [0 -200 1000 800] "
+                  "/ItalicAngle 0 /Ascent 800 /Descent -200 /CapHeight 700 /StemV 80 /FontFile2 " +
+                      std::to_string(font + 3) + " 0 R >>",
+                  "<< /Length " + std::to_string(program.size()) + " >>\nstream\n" + program + "\nendstream",
+                  vmrPdfStream(std::string("\x00\x00\xEA\x60", 4)), vmrPdfStream(cmap)};
+    spec.pages = {"BT /F0 20 Tf 72 700 Td <00010001> Tj ET"};
+    spec.page = "/Resources << /Font << /F0 " + std::to_string(font) + " 0 R >> >>";
+    const std::string bytes = vmrPdf(spec);
+    vmrWriteFile(path("far.pdf"), std::vector<unsigned char>(bytes.begin(), bytes.end()));
+    mkdir(path("afp").c_str(), 0755);
+    std::string console;
+    ASSERT_EQ(0, run({"-pdfin", "-AFP", "-op:" + path("afp"), path("far.pdf")}, &console)) << console;
+    EXPECT_THAT(console, HasSubstr("W037: The font program DejaVuSerif of font DejaVuSerif cannot be carried"));
+    std::vector<std::string> back = {"-ASCII", "-op:" + path("afp"), path("afp/far.afp")};
+    if (!vmrReadFile(path("afp/far.rgp")).empty())
+        back.insert(back.begin(), "-rf:" + path("afp/far.rgp"));
+    ASSERT_EQ(0, run(back, &console)) << console;
+    expectSameWords(pdftotext(path("far.pdf"), "far.expected"), path("afp/far.txt"));
+}
+
 // A letter beyond the basic plane (the mathematical italic x, U+1D465,
 // that a ToUnicode map gives a glyph) travels in AFP output as itself, a
 // pair of UTF-16 surrogates that the carried font maps to its glyph, alone
