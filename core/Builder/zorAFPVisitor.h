@@ -406,7 +406,9 @@ private:
     // spelled-out character replaced by its letters; length follows.
     unsigned char* spellRun(zorTextObject* text, zorAFPFont* font, zor::ResFont* resource, unsigned char* bytes,
                             int* length);
-    // unit: bytes a character (2 for a carried font's UTF-16).
+    // unit: bytes a character (2 for a carried font's UTF-16, where a
+    // letter beyond the basic plane is a pair of units); length: the
+    // units.
     void writeCharactersByWidth(zorTextObject* text, zor::afp::Text* afpText, const unsigned char* ebcdic,
                                 int length, de::tovi::ips::FontHeader* header, float startX, float startY,
                                 bool identityBlankWidths, int unit = 1);
@@ -414,6 +416,9 @@ private:
     // its converted text; false where they cannot be (a character beyond
     // the basic plane).
     static bool carriedCharacters(zorTextObject* text, std::vector<unsigned char>* out);
+    // The bytes of the UTF-16BE character at `at` (of `left`): 4 for a
+    // surrogate pair, else 2.
+    static int utf16CharacterBytes(const unsigned char* at, size_t left);
     // Adds a text to the page; a refusal of the writer drops the page and
     // raises E201.
     void addTextToPage(zor::afp::Text* afpText, bool keepWarnings);

@@ -92,14 +92,21 @@ zorAFPVisitor::ConvertedProgram* zorAFPVisitor::convertedProgramOf(const char* f
         std::ifstream in(file, std::ios::binary);
         bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
-    // Fonts that embed the same program share its font.
-    const std::string content(bytes.begin(), bytes.end());
-    char key[48];
-    std::snprintf(key, sizeof key, "%zx/%zu", std::hash<std::string>()(content), content.size());
-    auto same = convertedPrograms.find(key);
-    if (same != convertedPrograms.end()) {
-        digest = key;
-        return same->second.get();
+    // Fonts that embed the same program share its font: the same bytes, not
+    // only the same digest (a digest that is no cryptographic one is easily
+    // made equal for other bytes), each other program with its digest
+    // numbered on.
+    const size_t hash = std::hash<std::string>()(std::string(bytes.begin(), bytes.end()));
+    char key[64];
+    for (size_t other = 0;; ++other) {
+        std::snprintf(key, sizeof key, "%zx/%zu/%zu", hash, bytes.size(), other);
+        auto same = convertedPrograms.find(key);
+        if (same == convertedPrograms.end())
+            break;
+        if (same->second->font.isProgram(bytes.data(), bytes.size())) {
+            digest = key;
+            return same->second.get();
+        }
     }
     auto program = std::make_shared<ConvertedProgram>();
     if (!program->font.load(bytes.data(), bytes.size())) {
@@ -248,8 +255,12 @@ zor::ResFont* zorAFPVisitor::getConvertedResFont(zorTextObject* text, zorAFPFont
         if (glyph <= 0) {
             if (!program->warned) {
                 program->warned = true;
-                warnNotConverted(program->font.programName(),
-                                 !zorUtils::isEmpty(font->getAfpFontName()) ? font->getAfpFontName() : "(unnamed)",
+                // A program without a name of its own (a TrueType subset
+                // without a name table) goes by its font's.
+                const char* fontName =
+                    !zorUtils::isEmpty(font->getAfpFontName()) ? font->getAfpFontName() : "(unnamed)";
+                const std::string& named = program->font.programName();
+                warnNotConverted(named.empty() ? std::string(fontName) : named, fontName,
                                  past ? PAST_BUDGET : failureText(glyph));
             }
             return nullptr;
@@ -261,12 +272,18 @@ zor::ResFont* zorAFPVisitor::getConvertedResFont(zorTextObject* text, zorAFPFont
         } else {
             letter = letters[next++];
         }
-        // One UTF-16 unit a code: a letter beyond the basic plane takes a
-        // private code point as a sign without letter does.
-        const uint32_t wanted = letter > 0 && letter <= 0xFFFF ? static_cast<uint32_t>(letter) : 0;
-        const uint32_t written = program->font.codePointFor(glyph, wanted);
+        // In UTF-16: a letter beyond the basic plane as a pair of
+        // surrogates, as the font's character map gives it.
+        const uint32_t wanted = letter > 0 ? static_cast<uint32_t>(letter) : 0;
+        uint32_t written = program->font.codePointFor(glyph, wanted);
         if (written == 0)
             return nullptr;
+        if (written > 0xFFFF) {
+            written -= 0x10000;
+            run.push_back(static_cast<unsigned char>(0xD8 | written >> 18));
+            run.push_back(static_cast<unsigned char>(written >> 10 & 0xFF));
+            written = 0xDC00 | (written & 0x3FF);
+        }
         run.push_back(static_cast<unsigned char>(written >> 8));
         run.push_back(static_cast<unsigned char>(written & 0xFF));
     }

@@ -922,16 +922,16 @@ void zorAFPVisitor::writeTextRun(zorTextObject* text, zorAFPFont* font, de::tovi
     ebcdic.reset(spellRun(text, font, resource, ebcdic.release(), &length));
     setBytes(run.get(), ebcdic.get(), length);
     // The rest of a word the input kerned or moved inside its TJ array goes
-    // on from where the font ends the run before, moved on by the gap the
-    // input set (a gap back cannot be written: it is no wider than kerning,
-    // and the letters just follow): placed by the input's widths, a font of
-    // other widths would set its letters apart or over each other, and a
-    // reader of the page part the word.
+    // on from where the font ends the run before, moved on (or back) by the
+    // gap the input set: placed by the input's widths, a font of other
+    // widths would set its letters apart or over each other, and a reader
+    // of the page part the word. A kern left out would move the rest of
+    // the word on by its width, each kern of the word further.
     const float gap = gapToRunBefore(text, f);
     const bool goesOn = std::isfinite(gap);
     if (goesOn) {
-        relX = static_cast<short>(std::lround(std::max(0.0f, gap)));
-        run->setXPositionIsRelative(relX > 0);
+        relX = toShort(zorUtils::round(gap));
+        run->setXPositionIsRelative(relX != 0);
         y = baselineAfterRunBefore(text->getAbsoluteYPos() * f);
     } else {
         run->setXPositionIsAbsolute(text->isIAbsolute());
@@ -976,8 +976,10 @@ float zorAFPVisitor::gapToRunBefore(zorTextObject* text, float f) const
     // Kerning sets letters closer by up to a fifth of their size (a "T"
     // and an "o", an "A" and a "V"), as readers of the page still join them;
     // a run set further back (an accent over the letter before) keeps its
-    // place.
-    return gap > -0.2f * em ? gap : NAN;
+    // place. The interchange sets move on only (a move rounded to none
+    // aside): there a run set back keeps its own place too.
+    const bool onwardOnly = complianceLevel == LEVEL_MODCAIS1 || complianceLevel == LEVEL_MODCAIS2;
+    return gap > (onwardOnly ? -0.5f : -0.2f * em) ? gap : NAN;
 }
 
 short zorAFPVisitor::baselineAfterRunBefore(float placedY) const
@@ -1111,6 +1113,12 @@ bool zorAFPVisitor::carriedCharacters(zorTextObject* text, std::vector<unsigned 
     return true;
 }
 
+int zorAFPVisitor::utf16CharacterBytes(const unsigned char* at, size_t left)
+{
+    const bool high = left >= 4 && (at[0] & 0xFC) == 0xD8;
+    return high && (at[2] & 0xFC) == 0xDC ? 4 : 2;
+}
+
 void zorAFPVisitor::writeCharactersByWidth(zorTextObject* text, zor::afp::Text* model, const unsigned char* ebcdic,
                                            int length, de::tovi::ips::FontHeader* header, float x, float y,
                                            bool identityBlankWidths, int unit)
@@ -1130,7 +1138,7 @@ void zorAFPVisitor::writeCharactersByWidth(zorTextObject* text, zor::afp::Text* 
     unsigned short rotation = text->getIAxisRot();
     bool firstWarnings = true;
     // One character as a text of its own, placed at (at, y).
-    auto place = [&](const unsigned char* code, float at, float baseline) {
+    auto place = [&](const unsigned char* code, float at, float baseline, int bytes) {
         std::unique_ptr<zor::afp::Text> one(new zor::afp::Text());
         one->setIOrientationDegrees(model->getIOrientationDegrees());
         one->setBOrientationDegrees(model->getBOrientationDegrees());
@@ -1141,7 +1149,7 @@ void zorAFPVisitor::writeCharactersByWidth(zorTextObject* text, zor::afp::Text* 
         one->setUnderScore(model->getUnderScore());
         one->setOverStrike(model->getOverStrike());
         one->setOverStrikeCharacter(model->getOverStrikeCharacter());
-        setBytes(one.get(), code, unit);
+        setBytes(one.get(), code, bytes);
         one->setXPositionIsAbsolute(true);
         one->setYPositionIsAbsolute(true);
         // The position is carried as a float along the I and B axes and
@@ -1168,7 +1176,7 @@ void zorAFPVisitor::writeCharactersByWidth(zorTextObject* text, zor::afp::Text* 
     // the blank stands on the glyph before's baseline, where its word ends.
     if (text->getSeamBefore() == zorTextObject::SEAM_BLANK && textPen.valid && textPen.rotation == rotation &&
         std::fabs(textPen.y - y) <= z * static_cast<float>(pageResolution) / 72.0f)
-        place(blankCode, textPen.x, textPen.y);
+        place(blankCode, textPen.x, textPen.y, unit);
     const std::vector<std::pair<unsigned short, std::string>>& spelled = text->getSpelledChars();
     // Where the input placed its words (PDF input), each word starts there:
     // the font's widths alone would lose a gap that a move inside the
@@ -1180,7 +1188,13 @@ void zorAFPVisitor::writeCharactersByWidth(zorTextObject* text, zor::afp::Text* 
     size_t nextStart = 0, nextSpelled = 0;
     float penX = x;
     bool glyphs = false;
-    for (int i = 0; i < length; i++) {
+    // Where the character's bytes start: a letter beyond the basic plane
+    // is a pair of UTF-16 units, one character.
+    const size_t total = static_cast<size_t>(std::max(0, length)) * static_cast<size_t>(unit);
+    size_t byteAt = 0;
+    int bytes = unit;
+    for (int i = 0; byteAt < total; byteAt += static_cast<size_t>(bytes), i++) {
+        bytes = unit == 2 ? utf16CharacterBytes(ebcdic + byteAt, total - byteAt) : unit;
         int code = converted[i];
         if (identity)
             code = read != nullptr && 2 * i + 1 < readLength ? (read[2 * i] << 8) | read[2 * i + 1] : 0;
@@ -1207,7 +1221,7 @@ void zorAFPVisitor::writeCharactersByWidth(zorTextObject* text, zor::afp::Text* 
         while (nextStart < wordStarts.size() && wordStarts[nextStart] < i)
             ++nextStart;
         if (nextStart < wordStarts.size() && wordStarts[nextStart] == i && glyphs)
-            place(blankCode, penX, y);
+            place(blankCode, penX, y, unit);
         while (nextSpelled < spelled.size() && spelled[nextSpelled].first < i)
             ++nextSpelled;
         if (nextSpelled < spelled.size() && spelled[nextSpelled].first == i) {
@@ -1222,13 +1236,13 @@ void zorAFPVisitor::writeCharactersByWidth(zorTextObject* text, zor::afp::Text* 
                 const unsigned char out[2] = {unit == 2 ? static_cast<unsigned char>(0)
                                                         : letterCode(model->getFont(), font, letter),
                                               letter};
-                place(out, at, y);
+                place(out, at, y, unit);
                 const float share = !identity && !asRead ? static_cast<float>(header->getWidthExcept(letter)) * f * z
                                                          : width * f * z / static_cast<float>(letters.size());
                 advance(rotation, share, &at);
             }
         } else {
-            place(ebcdic + i * unit, x, y);
+            place(ebcdic + byteAt, x, y, bytes);
         }
         advance(rotation, width * f * z + ici, &x);
         penX = x;
@@ -1380,10 +1394,14 @@ void zorAFPVisitor::writeRegularTextObject(zorTextObject* text)
     float whole = std::trunc(ici);
     float fraction = ici - whole;
     float gathered = 0;
-    // A character of UTF-16 text is two bytes.
+    // A character of UTF-16 text is two bytes, or four for a letter beyond
+    // the basic plane.
     const int unit = isDataObjectFont(resource) ? 2 : 1;
-    for (int i = 0; i < length / unit; i++) {
-        std::unique_ptr<zor::afp::Text> one = make(ebcdic.get() + i * unit, unit);
+    const auto total = static_cast<size_t>(length / unit * unit);
+    int bytes = unit;
+    for (size_t i = 0, at = 0; at < total; at += static_cast<size_t>(bytes), i++) {
+        bytes = unit == 2 ? utf16CharacterBytes(ebcdic.get() + at, total - at) : unit;
+        std::unique_ptr<zor::afp::Text> one = make(ebcdic.get() + at, bytes);
         if (i == 0) {
             placeAsRun(one.get());
         } else {

@@ -15,6 +15,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <functional>
 #include <map>
 #include <regex>
 #include <set>
@@ -2291,6 +2293,173 @@ TEST_F(PdfMakersTest, EveryConvertedProgramHasAContainerOfItsOwn)
     const std::vector<std::string> names = convertedContainers(vmrReadFile(path("afp/many.rgp")));
     EXPECT_EQ(static_cast<size_t>(programs), names.size());
     EXPECT_EQ(static_cast<size_t>(programs), std::set<std::string>(names.begin(), names.end()).size());
+}
+
+// Two programs of one size and one std::hash are still two programs: the
+// later gets a font of its own rather than the earlier's. The hash mixes
+// each 8-byte word into its state by an exclusive or and an odd product,
+// so two words that each flip the state's top bit cancel; the copy differs
+// from the program so in two words of its notice.
+TEST_F(PdfMakersTest, ProgramsOfOneDigestAreConvertedApart)
+{
+    const std::string program = cffProgramCopies(1).front();
+    const size_t notice = program.find("Design & Development");
+    ASSERT_NE(std::string::npos, notice);
+    const size_t at = (notice + 7) / 8 * 8;
+    const uint64_t mul = (uint64_t(0xc6a4a793) << 32) + 0x5bd1e995;
+    uint64_t inverse = mul;
+    for (int i = 0; i < 6; ++i)
+        inverse *= 2 - mul * inverse;
+    const auto mix = [&](uint64_t k) {
+        const uint64_t v = k * mul;
+        return (v ^ v >> 47) * mul;
+    };
+    const auto unmix = [&](uint64_t y) {
+        const uint64_t v = y * inverse;
+        return (v ^ v >> 47) * inverse;
+    };
+    std::string other = program;
+    for (size_t word = at; word < at + 16; word += 8) {
+        uint64_t k;
+        std::memcpy(&k, program.data() + word, 8);
+        k = unmix(mix(k) ^ (uint64_t(1) << 63));
+        std::memcpy(&other[word], &k, 8);
+    }
+    ASSERT_NE(program, other);
+    ASSERT_EQ(std::hash<std::string>()(program), std::hash<std::string>()(other));
+    const std::string bytes =
+        pdfOfCffPrograms({program, other}, "BT 72 700 Td /F0 20 Tf (a) Tj /F1 20 Tf (b) Tj ET");
+    vmrWriteFile(path("two.pdf"), std::vector<unsigned char>(bytes.begin(), bytes.end()));
+    mkdir(path("afp").c_str(), 0755);
+    std::string console;
+    ASSERT_EQ(0, run({"-pdfin", "-AFP", "-op:" + path("afp"), path("two.pdf")}, &console)) << console;
+    const std::vector<std::string> names = convertedContainers(vmrReadFile(path("afp/two.rgp")));
+    EXPECT_EQ((std::vector<std::string>{"VMROT001", "VMROT002"}), names);
+}
+
+// A TrueType program without a name of its own (cairo's subsets have no
+// name table) whose glyph cannot be carried (a CIDToGIDMap that points past
+// its glyphs) is named in W037 by its font, and its text read back whole.
+TEST_F(PdfMakersTest, AProgramWithoutANameIsNamedByItsFontWhenNotCarried)
+{
+    const std::string program =
+        vmrReadFile(std::string(VMR_TEST_DATA_DIR) + "/../../fuzz/corpus/outline_truetype/cairo-dejavuserif-subset.ttf");
+    ASSERT_FALSE(program.empty());
+    vmrPdfSpec spec;
+    const int font = vmrPdfFirstExtra(1);
+    const std::string cmap = "/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CMapName /Far def\n"
+                             "1 begincodespacerange <0000> <FFFF> endcodespacerange\n"
+                             "1 beginbfchar <0001> <0061> endbfchar\n"
+                             "endcmap CMapName currentdict /CMap defineresource pop end end";
+    spec.extra = {"<< /Type /Font /Subtype /Type0 /BaseFont /ABCDEF+DejaVuSerif /Encoding /Identity-H "
+                  "/DescendantFonts [" + std::to_string(font + 1) + " 0 R] /ToUnicode " + std::to_string(font + 5) +
+                      " 0 R >>",
+                  "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /ABCDEF+DejaVuSerif /CIDSystemInfo << /Registry "
+                  "(Adobe) /Ordering (Identity) /Supplement 0 >> /FontDescriptor " + std::to_string(font + 2) +
+                      " 0 R /DW 600 /CIDToGIDMap " + std::to_string(font + 4) + " 0 R >>",
+                  "<< /Type /FontDescriptor /FontName /ABCDEF+DejaVuSerif /Flags 32 /FontBBox [0 -200 1000 800] "
+                  "/ItalicAngle 0 /Ascent 800 /Descent -200 /CapHeight 700 /StemV 80 /FontFile2 " +
+                      std::to_string(font + 3) + " 0 R >>",
+                  "<< /Length " + std::to_string(program.size()) + " >>\nstream\n" + program + "\nendstream",
+                  vmrPdfStream(std::string("\x00\x00\xEA\x60", 4)), vmrPdfStream(cmap)};
+    spec.pages = {"BT /F0 20 Tf 72 700 Td <00010001> Tj ET"};
+    spec.page = "/Resources << /Font << /F0 " + std::to_string(font) + " 0 R >> >>";
+    const std::string bytes = vmrPdf(spec);
+    vmrWriteFile(path("far.pdf"), std::vector<unsigned char>(bytes.begin(), bytes.end()));
+    mkdir(path("afp").c_str(), 0755);
+    std::string console;
+    ASSERT_EQ(0, run({"-pdfin", "-AFP", "-op:" + path("afp"), path("far.pdf")}, &console)) << console;
+    EXPECT_THAT(console, HasSubstr("W037: The font program DejaVuSerif of font DejaVuSerif cannot be carried"));
+    std::vector<std::string> back = {"-ASCII", "-op:" + path("afp"), path("afp/far.afp")};
+    if (!vmrReadFile(path("afp/far.rgp")).empty())
+        back.insert(back.begin(), "-rf:" + path("afp/far.rgp"));
+    ASSERT_EQ(0, run(back, &console)) << console;
+    expectSameWords(pdftotext(path("far.pdf"), "far.expected"), path("afp/far.txt"));
+}
+
+// A letter beyond the basic plane (the mathematical italic x, U+1D465,
+// that a ToUnicode map gives a glyph) travels in AFP output as itself, a
+// pair of UTF-16 surrogates that the carried font maps to its glyph, alone
+// and beside letters placed one by one: read back, the text holds it where
+// pdftotext reads it in the input, not a private code point.
+TEST_F(PdfMakersTest, LettersBeyondTheBasicPlaneTravelInAFPOutput)
+{
+    const std::string program = cffProgramCopies(1).front();
+    const std::string cmap = "/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CMapName /Astral def\n"
+                             "1 begincodespacerange <00> <FF> endcodespacerange\n"
+                             "4 beginbfchar <61> <0061> <62> <0062> <6E> <006E> <78> <D835DC65> endbfchar\n"
+                             "endcmap CMapName currentdict /CMap defineresource pop end end";
+    const char* const contents[] = {"BT /F0 20 Tf 72 700 Td (anxb) Tj ET",
+                                    "BT /F0 20 Tf 72 700 Td 3 Tc (anxxb) Tj ET"};
+    for (const char* content : contents) {
+        SCOPED_TRACE(content);
+        vmrPdfSpec spec;
+        const int font = vmrPdfFirstExtra(1);
+        std::string widths;
+        for (int code = 32; code <= 122; ++code)
+            widths += " 500";
+        spec.extra = {"<< /Type /Font /Subtype /Type1 /BaseFont /Italic /FirstChar 32 /LastChar 122 /Widths [" +
+                          widths + " ] /Encoding /WinAnsiEncoding /FontDescriptor " + std::to_string(font + 1) +
+                          " 0 R /ToUnicode " + std::to_string(font + 3) + " 0 R >>",
+                      "<< /Type /FontDescriptor /FontName /Italic /Flags 32 /FontBBox [0 -200 1000 800] /ItalicAngle 0 "
+                      "/Ascent 800 /Descent -200 /CapHeight 700 /StemV 80 /FontFile3 " +
+                          std::to_string(font + 2) + " 0 R >>",
+                      "<< /Subtype /Type1C /Length " + std::to_string(program.size()) + " >>\nstream\n" + program +
+                          "\nendstream",
+                      vmrPdfStream(cmap)};
+        spec.pages = {content};
+        spec.page = "/Resources << /Font << /F0 " + std::to_string(font) + " 0 R >> >>";
+        const std::string bytes = vmrPdf(spec);
+        vmrWriteFile(path("astral.pdf"), std::vector<unsigned char>(bytes.begin(), bytes.end()));
+        const std::string expected = pdftotext(path("astral.pdf"), "astral.expected");
+        ASSERT_THAT(vmrReadFile(expected), HasSubstr("\xF0\x9D\x91\xA5"));
+        mkdir(path("afp").c_str(), 0755);
+        std::string console;
+        ASSERT_EQ(0, run({"-pdfin", "-AFP", "-op:" + path("afp"), path("astral.pdf")}, &console)) << console;
+        std::remove(path("afp/astral.txt").c_str());
+        ASSERT_EQ(0, run({"-rf:" + path("afp/astral.rgp"), "-ASCII", "-op:" + path("afp"), path("afp/astral.afp")},
+                         &console))
+            << console;
+        expectSameWords(expected, path("afp/astral.txt"));
+    }
+}
+
+// The runs of a word the input kerned inside its TJ array go on from the
+// run before by the kern, back as well: the word ends where pdftotext finds
+// it in the input, and the word after it stands apart (left out, eight kerns
+// of 0.15 em moved the word's end 29 points on, over the next word).
+TEST_F(PdfMakersTest, KernedWordsKeepTheirPlaceInAFPOutput)
+{
+    vmrPdfSpec spec;
+    const int font = vmrPdfFirstExtra(1);
+    spec.extra = {"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"};
+    spec.pages = {"BT /F1 24 Tf 72 700 Td [(W)150(A)150(V)150(A)150(V)150(A)150(V)150(A)150(T)] TJ ( next) Tj ET"};
+    spec.page = "/Resources << /Font << /F1 " + std::to_string(font) + " 0 R >> >>";
+    const std::string bytes = vmrPdf(spec);
+    vmrWriteFile(path("kerned.pdf"), std::vector<unsigned char>(bytes.begin(), bytes.end()));
+    // Each word and its horizontal extent, as pdftotext finds them.
+    const auto words = [&](const std::string& pdf) {
+        std::vector<std::pair<std::string, std::pair<double, double>>> found;
+        const std::regex word("<word xMin=\"([0-9.]+)\" yMin=\"[0-9.]+\" xMax=\"([0-9.]+)\" yMax=\"[0-9.]+\">([^<]*)<");
+        const std::string html = zpdfRun("pdftotext -bbox '" + pdf + "' -");
+        for (std::sregex_iterator it(html.begin(), html.end(), word), end; it != end; ++it)
+            found.push_back({(*it)[3].str(), {std::stod((*it)[1].str()), std::stod((*it)[2].str())}});
+        return found;
+    };
+    const auto expected = words(path("kerned.pdf"));
+    ASSERT_EQ(2u, expected.size());
+    mkdir(path("afp").c_str(), 0755);
+    mkdir(path("back").c_str(), 0755);
+    std::string console;
+    ASSERT_EQ(0, run({"-pdfin", "-AFP", "-op:" + path("afp"), path("kerned.pdf")}, &console)) << console;
+    ASSERT_EQ(0, run({"-PDF", "-op:" + path("back"), path("afp/kerned.afp")}, &console)) << console;
+    const auto written = words(path("back/kerned.pdf"));
+    ASSERT_EQ(expected.size(), written.size());
+    for (size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(expected[i].first, written[i].first);
+        EXPECT_NEAR(expected[i].second.first, written[i].second.first, 0.5) << expected[i].first;
+        EXPECT_NEAR(expected[i].second.second, written[i].second.second, 0.5) << expected[i].first;
+    }
 }
 
 // What the converted programs of a document hold together (their bytes and

@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
@@ -67,6 +68,11 @@ public:
     // font holds, the program's and its glyphs' as encoded.
     bool hasGlyph(unsigned int index) const { return byProgramGlyph.count(index) != 0; }
     size_t heldBytes() const { return program.size() + glyphBytes; }
+    // Whether the program read is these bytes.
+    bool isProgram(const unsigned char* data, size_t length) const
+    {
+        return length == program.size() && (length == 0 || std::memcmp(data, program.data(), length) == 0);
+    }
     // The glyph's advance (0 for .notdef and failures), in font units.
     int advanceOf(int glyph) const;
 
