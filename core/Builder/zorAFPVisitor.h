@@ -238,18 +238,19 @@ public:
     zor::ResFont* getUnmappedResFont(zorAFPFont* font, const char* codePage);
     // The printer's resident outline font that stands for a font the output
     // cannot name otherwise; null only without a font.
-    // A code page other than code page 500 may be named (the euro's 1148).
-    zor::ResFont* getResidentResFont(zorAFPFont* font, const char* codePage = nullptr);
+    // A code page other than code page 500 may be named (the euro's 1148);
+    // a horizontal scale (1440ths, 0 none) draws it narrower or wider.
+    zor::ResFont* getResidentResFont(zorAFPFont* font, const char* codePage = nullptr, unsigned short scale = 0);
     // The resident character set family that stands for a font ("CZH",
     // "CZN", "CZ4"), and the standard font whose widths it has ("Helvetica",
     // "Times", "Courier").
     static const char* residentFamilyOf(zorAFPFont* font);
     static const char* residentStandardOf(zorAFPFont* font);
     // The resident outline font of a family ("CZH", "CZN", "CZ4"), style,
-    // size in points, character rotation and code page (null: code page
-    // 500), made once a run.
+    // size in points, character rotation, code page (null: code page 500)
+    // and horizontal scale, made once a run.
     zor::ResFont* residentResFont(const char* family, bool bold, bool italic, float size, short rotation,
-                                  const char* codePage = nullptr);
+                                  const char* codePage = nullptr, unsigned short scale = 0);
     // The font resource of a TrueType font the input carries as an object
     // container and shows UTF-16 text in: mapped by Map Data Resource under
     // its full name, the container carried in the resource group. Null when
@@ -321,6 +322,9 @@ public:
     // holds, with the text's UTF-16 kept for runEBCDIC; null for any other
     // font or text, which then goes the ways of the font's substitute.
     zor::ResFont* getConvertedResFont(zorTextObject* text, zorAFPFont* font);
+    // The horizontal size of a run's font as the page scales it (Tz), in
+    // twentieths of a point; 0 for the font's own proportions.
+    static unsigned short horizontalScaleOf(zorTextObject* text, float size);
     // The program of a file, read and named once a document; null when the
     // file holds none that can be converted (reported once with W037).
     ConvertedProgram* convertedProgramOf(const char* file, zorAFPFont* font);

@@ -294,8 +294,10 @@ zor::ResFont* zorAFPVisitor::getCarriedResFont(zorTextObject* text, zorAFPFont* 
 {
     const std::vector<uint32_t> characters = codePointsOf(text);
     const CarriedFontFile* file = carriedFileFor(font, characters);
+    const unsigned short fitted = fittedScale(text, font, file, characters);
     return carriedResFont(file, describeFont(font, "Helvetica"), characters, lettersOutside, sizeOf(font),
-                          static_cast<short>(font->getCharRotation()), fittedScale(text, font, file, characters));
+                          static_cast<short>(font->getCharRotation()),
+                          fitted != 0 ? fitted : horizontalScaleOf(text, sizeOf(font)));
 }
 
 zor::ResFont* zorAFPVisitor::getStandInResFont(zorTextObject* text, zorAFPFont* font)
@@ -312,8 +314,10 @@ zor::ResFont* zorAFPVisitor::getStandInResFont(zorTextObject* text, zorAFPFont* 
     const CarriedFontFile* file = carriedFileFor(font, characters);
     if (file == nullptr || lettersWithoutGlyph(file->data, characters) > 0 || !addCarriedFontToResourceGroup(*file))
         return nullptr;
+    const unsigned short fitted = fittedScale(text, font, file, characters);
     return carriedResFont(file, describeFont(font, "Helvetica"), characters, 0, sizeOf(font),
-                          static_cast<short>(font->getCharRotation()), fittedScale(text, font, file, characters));
+                          static_cast<short>(font->getCharRotation()),
+                          fitted != 0 ? fitted : horizontalScaleOf(text, sizeOf(font)));
 }
 
 double zorAFPVisitor::carriedWidth(const CarriedFontFile& file, const std::vector<uint32_t>& characters)

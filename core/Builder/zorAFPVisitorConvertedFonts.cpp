@@ -11,6 +11,7 @@
 #include "zorAFPVisitor.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -68,6 +69,25 @@ const char* failureText(int failure)
         return "a glyph the program cannot draw";
     }
 }
+
+} // namespace
+
+unsigned short zorAFPVisitor::horizontalScaleOf(zorTextObject* text, float size)
+{
+    // The page's horizontal scaling (Tz) draws its glyphs narrower or wider
+    // than they are high, while their places already follow it: the font's
+    // mapping takes it as its horizontal size, in twentieths of a point, in
+    // hundredths of the scale so that a page's runs share a few mappings.
+    // Mirrored (negative) or vanishing scales and sizes past the field keep
+    // the font's own proportions.
+    const double scale = text != nullptr ? std::round(100.0 * text->getHScaleFactor()) / 100.0 : 1.0;
+    if (!(scale > 0) || scale == 1.0 || !(size > 0))
+        return 0;
+    const double twentieths = std::round(static_cast<double>(size) * 20.0 * scale);
+    return twentieths >= 1 && twentieths <= 65535 ? static_cast<unsigned short>(twentieths) : 0;
+}
+
+namespace {
 
 bool isCIDKeyedFont(zorAFPFont* font)
 {
@@ -292,12 +312,14 @@ zor::ResFont* zorAFPVisitor::getConvertedResFont(zorTextObject* text, zorAFPFont
 
     const float size = sizeOf(font);
     const short rotation = static_cast<short>(font->getCharRotation());
-    const std::string key =
-        "converted/" + program->fullName + "/" + std::to_string(size) + "/" + std::to_string(rotation);
+    const unsigned short scale = horizontalScaleOf(text, size);
+    const std::string key = "converted/" + program->fullName + "/" + std::to_string(size) + "/" +
+                            std::to_string(rotation) + "/" + std::to_string(scale);
     std::unique_ptr<zor::ResFont>& held = unmappedFonts[key];
     if (held == nullptr) {
         held.reset(new zor::ResFont(program->fullName.c_str(), size, zor::ResFont::WEIGHT_NORMAL, false, rotation));
         held->setType(zor::ResFont::TYPE_DATA_OBJECT);
+        held->setHorizontalScale(scale);
     }
     return held.get();
 }

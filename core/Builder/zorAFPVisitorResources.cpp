@@ -324,7 +324,7 @@ std::string lowerNamesOf(zorAFPFont* font)
 
 } // namespace
 
-zor::ResFont* zorAFPVisitor::getResidentResFont(zorAFPFont* font, const char* codePage)
+zor::ResFont* zorAFPVisitor::getResidentResFont(zorAFPFont* font, const char* codePage, unsigned short scale)
 {
     // A font the output can neither carry nor name as the input did (a
     // TrueType font of an object container, a standard font of PDF input)
@@ -338,7 +338,7 @@ zor::ResFont* zorAFPVisitor::getResidentResFont(zorAFPFont* font, const char* co
     const bool bold = font->isBold() || has("bold");
     const bool italic = font->isItalic() || has("italic") || has("oblique");
     return residentResFont(residentFamilyOf(font), bold, italic, sizeOf(font),
-                           static_cast<short>(font->getCharRotation()), codePage);
+                           static_cast<short>(font->getCharRotation()), codePage, scale);
 }
 
 const char* zorAFPVisitor::residentFamilyOf(zorAFPFont* font)
@@ -360,7 +360,7 @@ const char* zorAFPVisitor::residentStandardOf(zorAFPFont* font)
 }
 
 zor::ResFont* zorAFPVisitor::residentResFont(const char* family, bool bold, bool italic, float size, short rotation,
-                                             const char* codePage)
+                                             const char* codePage, unsigned short scale)
 {
     if (codePage == nullptr)
         codePage = RESIDENT_CODE_PAGE;
@@ -368,6 +368,8 @@ zor::ResFont* zorAFPVisitor::residentResFont(const char* family, bool bold, bool
     std::string key = "resident/" + characterSet + "/" + std::to_string(size) + "/" + std::to_string(rotation);
     if (strcmp(codePage, RESIDENT_CODE_PAGE) != 0)
         key += std::string("/") + codePage;
+    if (scale != 0)
+        key += "/scale " + std::to_string(scale);
     std::unique_ptr<zor::ResFont>& held = unmappedFonts[key];
     if (held == nullptr) {
         held.reset(new zor::ResFont(characterSet.c_str(), nullptr, characterSet.c_str(), codePage, size,
@@ -375,6 +377,7 @@ zor::ResFont* zorAFPVisitor::residentResFont(const char* family, bool bold, bool
                                     rotation));
         held->setINICodePageName(settings != nullptr ? settings->getDefaultAFPCodePage() : nullptr);
         held->setType(zor::ResFont::TYPE_TYPE1);
+        held->setHorizontalScale(scale);
     }
     return held.get();
 }

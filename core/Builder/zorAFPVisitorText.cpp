@@ -604,7 +604,8 @@ zor::ResFont* zorAFPVisitor::textFont(zorTextObject* text, zorAFPFont* font)
     // its face where it can travel.
     if (zor::ResFont* standIn = getStandInResFont(text, font))
         return standIn;
-    return getResidentResFont(font, page != nullptr && *page != '\0' ? page : nullptr);
+    return getResidentResFont(font, page != nullptr && *page != '\0' ? page : nullptr,
+                              horizontalScaleOf(text, sizeOf(font)));
 }
 
 void zorAFPVisitor::addTextToPage(zor::afp::Text* afpText, bool keepWarnings)
@@ -1136,6 +1137,14 @@ void zorAFPVisitor::writeCharactersByWidth(zorTextObject* text, zor::afp::Text* 
     const unsigned char* converted = text->getText();
     int readLength = text->getTextLen();
     unsigned short rotation = text->getIAxisRot();
+    // A font mapped at the page's horizontal scale (Tz) advances its
+    // characters and their spacing by it, as the page does (a stand-in
+    // narrowed into its room keeps the input's places).
+    const zor::ResFont* mapped = model->getFont();
+    const unsigned short pageScale = mapped != nullptr ? horizontalScaleOf(text, mapped->getSize()) : 0;
+    const float h = pageScale != 0 && mapped->getHorizontalScale() == pageScale
+                        ? static_cast<float>(pageScale) / (mapped->getSize() * 20.0f)
+                        : 1.0f;
     bool firstWarnings = true;
     // One character as a text of its own, placed at (at, y).
     auto place = [&](const unsigned char* code, float at, float baseline, int bytes) {
@@ -1239,12 +1248,12 @@ void zorAFPVisitor::writeCharactersByWidth(zorTextObject* text, zor::afp::Text* 
                 place(out, at, y, unit);
                 const float share = !identity && !asRead ? static_cast<float>(header->getWidthExcept(letter)) * f * z
                                                          : width * f * z / static_cast<float>(letters.size());
-                advance(rotation, share, &at);
+                advance(rotation, share * h, &at);
             }
         } else {
             place(ebcdic + byteAt, x, y, bytes);
         }
-        advance(rotation, width * f * z + ici, &x);
+        advance(rotation, (width * f * z + ici) * h, &x);
         penX = x;
         glyphs = true;
     }

@@ -2032,6 +2032,8 @@ TEST_F(PdfMakersTest, KernedWordsAndLeadersKeepTheirWordsThroughAfpOutput)
         "72 700 Td [(Ker)-80(ned)] TJ ( text) Tj",
         "72 700 Td [(K)20(e)-30(r)20(ned)-300(text)] TJ",
         "72 700 Td [(Ker)-200(ned)] TJ ( apart) Tj",
+        // Letters kerned closer by just a fifth of their size.
+        "72 700 Td [(Ker)200(ned)] TJ ( text) Tj",
         // Letters kerned closer by more than a tenth of their size, as a
         // "T" and an "o" are.
         "72 700 Td [(Ker)120(ned)] TJ ( text) Tj",
@@ -2862,7 +2864,11 @@ TEST_F(PdfSweepTest, EachPagesWordsThroughTextPdfAndAfpOutput)
 // Type 1 program and a CFF one, one page each. PDF and PDF/A output draw
 // each page as pdftoppm draws the input, and so does PNG output: scaling
 // written as scaling (the spacing scaled with the glyphs), not the words
-// fitted to their places by widening their glyphs, nor left unscaled.
+// fitted to their places by widening their glyphs, nor left unscaled. So
+// does AFP output written on as PDF: each font mapped at the page's scale
+// (the resident outline font by a horizontal scale in its Map Coded Font,
+// the fonts made of the input's programs by their descriptor), its letters
+// placed by the scaled widths, within what the print file's units round.
 TEST_F(PdfSweepTest, SpacingAndScalingAreDrawnInEveryFontKind)
 {
     const int resolution = 150;
@@ -2900,5 +2906,22 @@ TEST_F(PdfSweepTest, SpacingAndScalingAreDrawnInEveryFontKind)
             EXPECT_LE(v.ratio, 1.1);
             EXPECT_LE(v.unmatched, 0.003);
         }
+    }
+    const std::string afp = path("afp"), out = path("out");
+    zpdfRun("rm -rf '" + afp + "' '" + out + "'; mkdir '" + afp + "' '" + out + "'");
+    std::string console;
+    ASSERT_EQ(0, run({"-pdfin", "-AFP", "-op:" + afp, pdf}, &console)) << console;
+    ASSERT_EQ(0, run({"-rf:" + afp + "/spacing.rgp", "-PDF", "-op:" + out, afp + "/spacing.afp"}, &console)) << console;
+    for (int page = 1; page <= 4; ++page) {
+        SCOPED_TRACE(std::string("AFP written as PDF ") + kinds[page - 1]);
+        const vmrPicture ours = picture(out + "/spacing.pdf", page), theirs = picture(pdf, page);
+        ASSERT_NEAR(static_cast<double>(theirs.width), static_cast<double>(ours.width), 2.0);
+        const InkVerdict v = inkMatch(ours, theirs, 2);
+        EXPECT_GE(v.ratio, 0.9);
+        EXPECT_LE(v.ratio, 1.1);
+        // The resident outline font's letters and spacing are rounded to
+        // the print file's units, the fonts made of programs placed by
+        // their own widths.
+        EXPECT_LE(v.unmatched, page == 1 ? 0.08 : 0.01);
     }
 }

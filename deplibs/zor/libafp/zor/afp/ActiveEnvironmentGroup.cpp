@@ -340,7 +340,8 @@ _MappedFontEntry* ActiveEnvironmentGroup::generateFontLocalId(ResFont* font)
     const char* name = font->getName();
     bool noAfpNames = coded == nullptr && charset == nullptr && codePage == nullptr;
     for (_MappedFontEntry& entry : fonts) {
-        if (name == nullptr || entry.dataObject || entry.fontName != name || !sameStyle(entry, *font))
+        if (name == nullptr || entry.dataObject || entry.fontName != name || !sameStyle(entry, *font) ||
+            entry.horizontalScale != font->getHorizontalScale())
             continue;
         bool names = noAfpNames ||
                      (coded != nullptr && !isDefault(coded) && entry.hasCodedFontName && entry.codedFontName == coded) ||
@@ -365,6 +366,7 @@ _MappedFontEntry* ActiveEnvironmentGroup::generateFontLocalId(ResFont* font)
     entry.italic = font->getItalic();
     entry.size = font->getSize();
     entry.characterRotation = font->getCharacterRotation();
+    entry.horizontalScale = font->getHorizontalScale();
     entry.font = font;
     if (name != nullptr)
         entry.fontName = name;
@@ -627,6 +629,8 @@ void ActiveEnvironmentGroup::addMapCodedFont2()
             fds->setOutlineFont(true);
             fds->setTransForm(true);
             group->addTriplet(fds);
+            if (entry.horizontalScale != 0)
+                group->addTriplet(new FHSFTriplet(entry.horizontalScale));
         }
         group->addTriplet(new RLITriplet(5, entry.localId));
         field->addRepeatingGroup(group);

@@ -140,7 +140,7 @@ struct _MappedFontEntry {
     bool dataObject = false; // mapped by Map Data Resource, not Map Coded Font
     float size = 0;
     short characterRotation = 0;
-    unsigned short horizontalScale = 0; // of a data-object font, 1440ths; 0 none
+    unsigned short horizontalScale = 0; // 1440ths; 0 none
     ResFont* font = nullptr; // not owned
 };
 

@@ -147,6 +147,16 @@ int EFTTriplet::write(DataStream* stream, unsigned short, DNode<WritableContext>
     return stream->write(bytes, (int)sizeof bytes);
 }
 
+int FHSFTriplet::write(DataStream* stream, unsigned short, DNode<WritableContext>*)
+{
+    if (refuses(stream, "zor::afp::FHSFTriplet::write", missingStream, true))
+        return -1;
+    unsigned char bytes[sizeof TRP_FHSF] = {TRP_FHSF[0], TRP_FHSF[1]};
+    put16(bytes + 2, scale);
+    _ao_logInfoVA("Font Horizontal Scale Factor: %d", scale);
+    return emit(stream, bytes, (int)sizeof bytes);
+}
+
 int DOFDTriplet::write(DataStream* stream, unsigned short, DNode<WritableContext>*)
 {
     if (refuses(stream, "zor::afp::DOFDTriplet::write", missingStream, false))

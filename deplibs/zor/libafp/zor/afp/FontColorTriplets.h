@@ -129,6 +129,24 @@ private:
     unsigned short gid = 0;
 };
 
+// Font Horizontal Scale Factor (X'5D') of an outline font a Map Coded Font
+// maps: the width its characters are drawn at, as the size they would
+// have at their own proportions, in 1440ths of an inch. It follows the
+// Font Descriptor Specification that gives the size.
+class FHSFTriplet : public Triplet {
+public:
+    explicit FHSFTriplet(unsigned short scale) : scale(scale) {}
+    unsigned short getHorizontalScale() const { return scale; }
+
+    unsigned char evaluateLength() override { return length = sizeof TRP_FHSF; }
+    int getType() override { return 0x5D; }
+    int write(DataStream* stream, unsigned short flags, DNode<WritableContext>* from) override;
+    using Writable::write;
+
+private:
+    unsigned short scale = 0;
+};
+
 // Data Object Font Descriptor (X'8B') of a TrueType/OpenType font mapped
 // by Map Data Resource: font technology X'20', the vertical size and the
 // horizontal scale in 1440ths of an inch (the width the characters are

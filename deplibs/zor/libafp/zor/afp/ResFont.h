@@ -43,9 +43,9 @@ public:
     void setType(Type value);
     void setCharacterRotation(short value);
     void setTranslationEncoding(TranslationEncoding value) { translationEncoding = value; }
-    // The width a data-object font's characters are drawn at, as the size
-    // they would have at their own proportions, in 1440ths of an inch; 0
-    // draws them at their own proportions.
+    // The width a data-object or outline font's characters are drawn at,
+    // as the size they would have at their own proportions, in 1440ths of
+    // an inch; 0 draws them at their own proportions.
     void setHorizontalScale(unsigned short value) { horizontalScale = value; }
     unsigned short getHorizontalScale() const { return horizontalScale; }
     float getSize() const { return size; }

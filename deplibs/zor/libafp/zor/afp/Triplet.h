@@ -39,6 +39,7 @@ extern const unsigned char TRP_OOI[61];
 extern const unsigned char TRP_MOT[3];
 extern const unsigned char TRP_ROI[19];
 extern const unsigned char TRP_EFT[4];
+extern const unsigned char TRP_FHSF[4];
 extern const unsigned char TRP_MAT[15];
 extern const unsigned char TRP_PCC[7];
 extern const unsigned char TRP_MD[14];

@@ -300,3 +300,44 @@ TEST_F(ActiveEnvironmentGroupTest, ScaledDataObjectFontsAreMappingsOfTheirOwn)
 }
 
 } // namespace
+
+// An outline font at a horizontal scale is a mapping of its own, whose
+// Font Descriptor Specification is followed by a Font Horizontal Scale
+// Factor (X'5D') with the scale in 1440ths; the font at its own
+// proportions has none.
+TEST_F(ActiveEnvironmentGroupTest, ScaledOutlineFontsAreMappingsOfTheirOwn)
+{
+    std::unique_ptr<ActiveEnvironmentGroup> group(newGroup());
+    auto outline = [&](unsigned short scale) {
+        auto* f = new zor::ResFont("Outline", nullptr, "CZH20000", "T1V10500", 10, zor::ResFont::WEIGHT_NORMAL,
+                                   false, 0);
+        f->setType(zor::ResFont::TYPE_TYPE1);
+        f->setHorizontalScale(scale);
+        fonts.emplace_back(f);
+        return f;
+    };
+    const struct {
+        unsigned short scale;
+        int localId;
+    } cases[] = {{0, 1}, {100, 2}, {300, 3}, {0, 1}, {100, 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.scale);
+        _MappedFontEntry* entry = group->generateFontLocalId(outline(c.scale));
+        ASSERT_NE(nullptr, entry);
+        EXPECT_EQ(c.localId, entry->localId);
+    }
+    group->setWritePresentationTextDescriptor(false);
+    const vmrBytes bytes = written(*group);
+    std::vector<std::pair<unsigned, unsigned>> fields = afpFieldsOf(bytes, true);
+    ASSERT_GE(fields.size(), 2u);
+    ASSERT_EQ(0xD3AB8Au, fields[1].first);
+    // The three repeating groups: FQN X'86' and X'85', the FDS (size 200),
+    // the scale where there is one, the RLI.
+    const size_t mcf = 9 + 9;
+    const std::string names = "0C 02 86 00 C3 E9 C8 F2 F0 F0 F0 F0 0C 02 85 00 E3 F1 E5 F1 F0 F5 F0 F0 ";
+    const std::string fds = "14 1F 05 05 00 C8 00 00 00 00 00 00 00 00 00 00 00 00 00 60 ";
+    EXPECT_EQ(afpHexOf(("00 32 " + names + fds + "04 24 05 01 00 36 " + names + fds + "04 5D 00 64 04 24 05 02 00 36 " +
+                        names + fds + "04 5D 01 2C 04 24 05 03")
+                           .c_str()),
+              afpHexText(vmrBytes(bytes.begin() + (long)mcf, bytes.begin() + (long)mcf + fields[1].second - 8)));
+}
