@@ -1727,7 +1727,8 @@ TEST_F(PdfMakersTest, EqnRadicalsAndBracketsReadAsPdftotextReadsThem)
 // as OCR programs write it) stays text that shows nothing: text and PDF
 // output read it as pdftotext reads the input, PDF and PDF/A draw only what
 // the input draws, PNG draws no letter of it. AFP has no unseen text: its
-// output leaves the layer out and draws the page as it looks. The layer in
+// output leaves the layer out, says so with W041, and draws the page as it
+// looks. The layer in
 // Helvetica, and as an OCR engine writes it: codes that are the letters'
 // Unicode values (Identity-H) in an embedded TrueType program whose every
 // code shows one glyph, the letters known only by the ToUnicode map.
@@ -1822,6 +1823,10 @@ TEST_F(PdfMakersTest, TheTextLayerOfAScanStaysTextThatShowsNothing)
         ASSERT_EQ(0, run({"-pdfin", "-PNG", pdf}, &console)) << console;
         zpdfRun("pngtopnm '" + path(name + ".1.1.png") + "' > '" + path("ours.ppm") + "'");
         expectDrawnAsTheInput(vmrReadNetpbm(vmrReadFile(path("ours.ppm"))));
+        ASSERT_EQ(0, run({"-pdfin", "-AFP", pdf}, &console)) << console;
+        EXPECT_THAT(console, HasSubstr("(the text layer of a scanned page), the first on page 1, are not written"))
+            << console;
+        EXPECT_THAT(console, HasSubstr("W041: ")) << console;
     }
 }
 
