@@ -46,6 +46,8 @@ const unsigned short DEVTEST_ONLY_DOCUMENT_COMMENTS = 0x20;
 const uint32_t LOG_AFPLIB_INFO = 0x1000000;
 const uint32_t LOG_AFPLIB_WARNING = 0x2000000;
 const uint32_t LOG_AFPLIB_DEBUG = 0x4000000;
+// W041: invisible texts of a document left out of AFP output.
+const int INVISIBLE_TEXT_LEFT_OUT = 41;
 
 unsigned short clip16(long value)
 {
@@ -188,6 +190,9 @@ int zorAFPVisitor::initializeDoc(zorDocument* document)
     currentGOCA = nullptr;
     gocaObjectCount = 0;
     figuresWarned = 0;
+    invisibleTexts = 0;
+    firstInvisiblePage = 0;
+    invisibleTextInput = document->getInputFilename() != nullptr ? document->getInputFilename() : "the input";
     simpleResourceGroupName = zorUtils::copyText(simpleResourceGroupName, document->getSimpleResourceGroupName());
     attachLibraryLoggers();
     if (spool == nullptr)
@@ -518,6 +523,12 @@ void zorAFPVisitor::finalizeDoc()
 {
     currentGOCA = nullptr;
     gocaObjectCount = 0;
+    if (invisibleTexts > 0) {
+        const long count = invisibleTexts;
+        invisibleTexts = 0;
+        delete new zorException(__FILE__, __LINE__, zorException::TYPE_WARNING, INVISIBLE_TEXT_LEFT_OUT,
+                                zorException::SEVERITY_WARNING, true, count, invisibleTextInput.c_str(), firstInvisiblePage);
+    }
     zorVisitor::finalizeDoc();
 }
 

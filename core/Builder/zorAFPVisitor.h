@@ -398,6 +398,8 @@ private:
     void writeRecordText(zorTextObject* text);
     // A text without a font, in the printer's resident Helvetica.
     void writeTextWithoutFont(zorTextObject* text);
+    // Counts a text left out for being invisible, for one warning a document.
+    void countInvisibleText(zorTextObject* text);
     void writeSFTextObject(zorTextObject* text);
     void writeRegularTextObject(zorTextObject* text);
     void writeTextObjectWithWidthInfo(zorTextObject* text);
@@ -557,6 +559,11 @@ private:
     int gocaOrderCount;
     // The kinds of figures already warned about in this document.
     int figuresWarned;
+    // Invisible texts of this document left out, the page of the first, and
+    // the input they come from.
+    long invisibleTexts = 0;
+    long firstInvisiblePage = 0;
+    std::string invisibleTextInput;
     bool inputFontLogged;
     // The font of the last text the font log reported.
     zorAFPFont* lastLoggedFont = nullptr;

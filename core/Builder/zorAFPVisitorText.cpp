@@ -643,6 +643,16 @@ unsigned char* zorAFPVisitor::runEBCDIC(zorTextObject* text, zorAFPFont* font, z
     return ebcdic;
 }
 
+void zorAFPVisitor::countInvisibleText(zorTextObject* text)
+{
+    // Invisible text (the text layer of a scanned page) shows nothing, and
+    // AFP text always shows: it is left out, and said so once a document.
+    if (!text->isInvisible() || text->isRemoved() || text->isSuppressed() || text->getTextLen() == 0)
+        return;
+    if (invisibleTexts++ == 0)
+        firstInvisiblePage = currentPageNo;
+}
+
 void zorAFPVisitor::writeTextObject(zorTextObject* text)
 {
     if (text == nullptr)
@@ -663,6 +673,7 @@ void zorAFPVisitor::writeTextObject(zorTextObject* text)
         font = dynamic_cast<zorAFPFont*>(text->getMappedFont()->getMappedRes());
         text->setAfpFont(font);
     }
+    countInvisibleText(text);
     if (font == nullptr) {
         if (!isTextSuppresed(text)) {
             try {

@@ -408,6 +408,8 @@ void zorASCIIVisitor::writeTextObject(zorTextObject* text)
     }
     flow.sameRun = false;
     runRow = -1;
+    runStartX = coordinateSystem->getNativeXPos();
+    runBlankSpace = vs;
     seam = text->getSeamBefore();
     if (o != 0 && !inAsciiInfo) {
         keepTurnedRun(text, chars, length, o);
@@ -668,6 +670,8 @@ void zorASCIIVisitor::placeSegment(zorTextObject* text, const char32_t* chars, i
     flow.fontWidth = measureSegment(text, chars, n, &flow.spaceWidth);
     if (flow.fontWidth < 0)
         flow.fontWidth = measureShownRun(text, chars, n, &flow.spaceWidth);
+    if (flow.fontWidth < 0)
+        flow.fontWidth = measureRunTail(text, chars, n, x, &flow.spaceWidth);
 }
 
 double zorASCIIVisitor::measureSegment(zorTextObject* text, const char32_t* chars, int n, double* spaceWidth)
@@ -752,6 +756,27 @@ double zorASCIIVisitor::measureShownRun(zorTextObject* text, const char32_t* cha
     // third of its size is the narrowest blank they set.
     const double em = text->getCurrentFontHeight() / 10.0 * resolution / 72.0;
     *spaceWidth = em / 3;
+    return width;
+}
+
+double zorASCIIVisitor::measureRunTail(zorTextObject* text, const char32_t* chars, int n, double x,
+                                       double* spaceWidth)
+{
+    *spaceWidth = 0;
+    // A run parted at its blanks (word spacing set) places its words one by
+    // one; its last word ends where the whole run does, less the blanks
+    // after it, so the run after it is judged from there as it is after a
+    // run of one word.
+    const char32_t* end = runLetters.data() + runLetters.size();
+    if (runLetters.empty() || chars == runLetters.data() || chars + n > end ||
+        std::any_of(chars + n, end, [](char32_t c) { return c != U' '; }))
+        return -1;
+    const double whole = measureShownRun(text, runLetters.data(), static_cast<int>(runLetters.size()), spaceWidth);
+    const double width = whole - (x - runStartX) - static_cast<double>(end - (chars + n)) * runBlankSpace;
+    if (whole < 0 || !(width > 0)) {
+        *spaceWidth = 0;
+        return -1;
+    }
     return width;
 }
 

@@ -210,6 +210,11 @@ private:
     // The width of a whole run from the box its glyphs cover (text of PDF
     // input), with the blank of its font size; -1 without such a box.
     double measureShownRun(zorTextObject* text, const char32_t* chars, int n, double* spaceWidth);
+    // The width of a run's last word, starting at x, from that box: the
+    // run's width less what its earlier words and blanks took, and the
+    // blanks after it; -1 without such a box or for a word that more words
+    // of its run follow.
+    double measureRunTail(zorTextObject* text, const char32_t* chars, int n, double x, double* spaceWidth);
     // Closes the output without a word (destructor, aborted runs).
     void closeStream();
     // Ends the output, every step checked: flushed, and closed when it is a
@@ -314,6 +319,10 @@ private:
     double runSpaceWidth = -1;
     // The cell width its font gives (runCellWidth), negative until asked.
     double runCell = -1;
+    // Where the run being placed starts along its row, and the variable
+    // space each of its blanks moves, in output units.
+    double runStartX = 0;
+    double runBlankSpace = 0;
     bool runAligned = false;
 };
 

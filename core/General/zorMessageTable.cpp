@@ -292,7 +292,7 @@ const char* const achWarnMsg[ZOR_WARN_MSG_COUNT] = {
     "W038: Code page %s names %d character(s) by GCGIDs that give no letter here (%s): the font draws them, and their text reads U+FFFD (a gcgid2unicode.def in the code page folder can name their letters).",
     "W039: A %s of page %ld of %s cannot be decoded (%s): it is converted as far as it decodes.",
     "W040: NOT_USED",
-    "W041: NOT_USED",
+    "W041: %ld invisible text(s) of %s (the text layer of a scanned page), the first on page %ld, are not written: AFP text always shows. Text and PDF output keep them.",
     "W042: NOT_USED",
     "W043: NOT_USED",
     "W044: NOT_USED",

@@ -1729,7 +1729,8 @@ TEST_F(PdfMakersTest, EqnRadicalsAndBracketsReadAsPdftotextReadsThem)
 // as OCR programs write it) stays text that shows nothing: text and PDF
 // output read it as pdftotext reads the input, PDF and PDF/A draw only what
 // the input draws, PNG draws no letter of it. AFP has no unseen text: its
-// output leaves the layer out and draws the page as it looks. The layer in
+// output leaves the layer out, says so with W041, and draws the page as it
+// looks. The layer in
 // Helvetica, and as an OCR engine writes it: codes that are the letters'
 // Unicode values (Identity-H) in an embedded TrueType program whose every
 // code shows one glyph, the letters known only by the ToUnicode map.
@@ -1824,6 +1825,10 @@ TEST_F(PdfMakersTest, TheTextLayerOfAScanStaysTextThatShowsNothing)
         ASSERT_EQ(0, run({"-pdfin", "-PNG", pdf}, &console)) << console;
         zpdfRun("pngtopnm '" + path(name + ".1.1.png") + "' > '" + path("ours.ppm") + "'");
         expectDrawnAsTheInput(vmrReadNetpbm(vmrReadFile(path("ours.ppm"))));
+        ASSERT_EQ(0, run({"-pdfin", "-AFP", pdf}, &console)) << console;
+        EXPECT_THAT(console, HasSubstr("(the text layer of a scanned page), the first on page 1, are not written"))
+            << console;
+        EXPECT_THAT(console, HasSubstr("W041: ")) << console;
     }
 }
 
@@ -1977,13 +1982,17 @@ TEST_F(PdfMakersTest, WhatARunGoesPastIsNeverAnErrorMessage)
 // A run that begins with its own blank right where the run before ends
 // reads with that one blank, as pdftotext reads the line, however much
 // wider the font's letters are than the text's cells; so do runs raised
-// into their line.
+// into their line, and runs after one of several words under word spacing
+// (ReportLab's justified lines), whether that run ends in a blank or not.
 TEST_F(PdfMakersTest, RunsSetOneAfterAnotherKeepTheBlanksOfTheirLine)
 {
     const char* const cases[] = {
         "BT /F1 12 Tf 72 700 Td (Hello) Tj (2) Tj ( world) Tj ET",
         "BT /F1 12 Tf 72 700 Td (word x ) Tj 5 Ts /F1 7 Tf (2) Tj 0 Ts /F1 12 Tf ( y word) Tj ET",
         "BT /F1 12 Tf 72 700 Td (A footnote) Tj 5 Ts /F1 8 Tf (1) Tj 0 Ts /F1 12 Tf ( follows here) Tj ET",
+        "BT /F1 10 Tf 72 700 Td 1 Tw (see note) Tj (a b) Tj ( then more) Tj ET",
+        ("BT /F1 10 Tf 72 700 Td 0.6 Tw (with a note) Tj /F1 8 Tf 5 Ts (1 a) Tj /F1 10 Tf 0 Ts ( set in it and ) Tj "
+         "(a change of font) Tj ET"),
     };
     for (const char* content : cases) {
         SCOPED_TRACE(content);
