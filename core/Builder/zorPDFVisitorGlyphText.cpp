@@ -6,7 +6,11 @@
 // the ids (zorPDFGlyphProgram gives its program a character map for that);
 // its widths come from the program's horizontal metrics, and the Unicode
 // values the input gave each glyph make its ToUnicode map, so the text can
-// be extracted. Only the Unicode values grow as more glyphs are used.
+// be extracted. Only the Unicode values grow as more glyphs are used. A
+// simple font's text keeps the input's codes instead, in a font whose
+// character map takes each code to the glyph the input's encoding gives it:
+// its blank stays the code the page's word spacing widens. Widths are the
+// input's, with their fractions, where it gives them.
 
 #include <algorithm>
 #include <array>
