@@ -57,16 +57,12 @@ uint32_t tagOf(const char* t)
            static_cast<uint32_t>(t[3]);
 }
 
-// The character map of a block: format 6 for Macintosh Roman (code c to
-// glyph block * 256 + c, 0 past the last glyph) and format 4 for the symbol
-// encoding (0xF000 + c by one delta). A block below 0 is the glyph -1 - block
-// for every code: a segment a code there, each delta landing on that glyph
-// ((code + delta) mod 65536).
-std::vector<unsigned char> characterMapOf(int block, int glyphCount)
+// The character map of a font of 256 codes, each showing the glyph given:
+// format 6 for Macintosh Roman and format 4 for the symbol encoding
+// (0xF000 + c), one segment reading the glyphs from the map's glyph array.
+std::vector<unsigned char> characterMapOf(const uint16_t* glyphs)
 {
-    const bool one = block < 0;
-    const uint32_t only = one && -1 - block < glyphCount ? static_cast<uint32_t>(-1 - block) : 0;
-    const uint32_t segments = one ? 256 + 1 : 2;
+    const uint32_t segments = 2; // the codes, and the closing 0xFFFF
     std::vector<unsigned char> cmap;
     put16(cmap, 0); // version
     put16(cmap, 2); // subtables, by platform and encoding: (1, 0), (3, 0)
@@ -81,35 +77,27 @@ std::vector<unsigned char> characterMapOf(int block, int glyphCount)
     put16(cmap, 0); // language
     put16(cmap, 0); // first code
     put16(cmap, 256);
-    for (int c = 0; c < 256; ++c) {
-        const int glyph = block * 256 + c;
-        put16(cmap, one ? only : glyph < glyphCount ? static_cast<uint32_t>(glyph) : 0);
-    }
-    uint32_t power = 1, selector = 0;
-    while (power * 2 <= segments) {
-        power *= 2;
-        ++selector;
-    }
+    for (int c = 0; c < 256; ++c)
+        put16(cmap, glyphs[c]);
     put16(cmap, 4);
-    put16(cmap, 16 + 8 * segments); // length
-    put16(cmap, 0);                 // language
-    put16(cmap, 2 * segments);      // the last segment the closing 0xFFFF
-    put16(cmap, 2 * power);         // search range
-    put16(cmap, selector);
-    put16(cmap, 2 * segments - 2 * power); // range shift
-    const uint32_t step = one ? 1 : 0x100;
-    for (uint32_t c = 0xF000; c <= 0xF0FF; c += step)
-        put16(cmap, one ? c : 0xF0FF); // ends
+    put16(cmap, 16 + 8 * segments + 2 * 256); // length
+    put16(cmap, 0);                           // language
+    put16(cmap, 2 * segments);
+    put16(cmap, 2 * segments); // search range
+    put16(cmap, 1);            // entry selector
+    put16(cmap, 0);            // range shift
+    put16(cmap, 0xF0FF);       // ends
     put16(cmap, 0xFFFF);
     put16(cmap, 0); // reserved
-    for (uint32_t c = 0xF000; c <= 0xF0FF; c += step)
-        put16(cmap, c); // starts
+    put16(cmap, 0xF000); // starts
     put16(cmap, 0xFFFF);
-    for (uint32_t c = 0xF000; c <= 0xF0FF; c += step)
-        put16(cmap, ((one ? only : static_cast<uint32_t>(block * 256)) - c) & 0xFFFF); // deltas
+    put16(cmap, 0); // deltas
     put16(cmap, 1);
-    for (uint32_t i = 0; i < segments; ++i)
-        put16(cmap, 0); // range offsets
+    // The first segment's glyphs start past the two range offsets.
+    put16(cmap, 4);
+    put16(cmap, 0);
+    for (int c = 0; c < 256; ++c)
+        put16(cmap, glyphs[c]);
     return cmap;
 }
 
@@ -182,7 +170,7 @@ bool zorPDFGlyphProgram::parse()
     for (size_t g = 0; g < advances.size(); ++g) {
         if (g < metrics)
             last = be16(data, hmtx->offset + 4 * g);
-        advances[g] = static_cast<uint16_t>(std::min(65535.0, std::floor(0.5 + last * 1000.0 / unitsPerEm)));
+        advances[g] = last;
     }
     return true;
 }
@@ -262,14 +250,33 @@ uint16_t zorPDFGlyphProgram::glyphOf(uint32_t unicode) const
 
 uint16_t zorPDFGlyphProgram::getAdvance(int glyph) const
 {
-    return glyph >= 0 && glyph < glyphCount ? advances[static_cast<size_t>(glyph)] : 0;
+    return static_cast<uint16_t>(std::min(65535.0, std::floor(0.5 + getFineAdvance(glyph))));
+}
+
+double zorPDFGlyphProgram::getFineAdvance(int glyph) const
+{
+    return glyph >= 0 && glyph < glyphCount ? advances[static_cast<size_t>(glyph)] * 1000.0 / unitsPerEm : 0;
 }
 
 std::vector<unsigned char> zorPDFGlyphProgram::programOf(int block) const
 {
+    // A block below 0 is the glyph -1 - block for every code.
+    uint16_t glyphs[256];
+    for (int c = 0; c < 256; ++c) {
+        const int glyph = block < 0 ? -1 - block : block * 256 + c;
+        glyphs[c] = glyph >= 0 && glyph < glyphCount ? static_cast<uint16_t>(glyph) : 0;
+    }
+    return programOfCodes(glyphs);
+}
+
+std::vector<unsigned char> zorPDFGlyphProgram::programOfCodes(const uint16_t* glyphs) const
+{
     if (data.empty())
         return {};
-    const std::vector<unsigned char> cmap = characterMapOf(block, glyphCount);
+    uint16_t kept[256];
+    for (int c = 0; c < 256; ++c)
+        kept[c] = glyphs[c] < glyphCount ? glyphs[c] : 0;
+    const std::vector<unsigned char> cmap = characterMapOf(kept);
     struct Out {
         uint32_t tag;
         const unsigned char* bytes;

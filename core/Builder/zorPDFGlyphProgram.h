@@ -26,6 +26,8 @@ public:
     size_t getSize() const { return data.size(); }
     // The advance of a glyph in 1000 units an em; 0 past the last glyph.
     uint16_t getAdvance(int glyph) const;
+    // The same with its fraction.
+    double getFineAdvance(int glyph) const;
     // In 1000 units an em, from the head and hhea tables.
     int getAscent() const { return ascent; }
     int getDescent() const { return descent; }
@@ -43,6 +45,9 @@ public:
     // input gives several Unicode values (an OCR layer's one blank glyph,
     // .notdef for letters a subset lacks), each code one of the values.
     std::vector<unsigned char> programOfGlyph(int glyph) const { return programOf(-1 - glyph); }
+    // The program whose code c shows glyphs[c] (256 of them; 0 for one past
+    // the last glyph): a simple font's codes kept as the input encodes them.
+    std::vector<unsigned char> programOfCodes(const uint16_t* glyphs) const;
 
 private:
     struct Table {
@@ -57,6 +62,7 @@ private:
     std::vector<Table> tables;
     int glyphCount = 0;
     int unitsPerEm = 1000;
+    // In the program's units an em.
     std::vector<uint16_t> advances;
     int ascent = 0;
     int descent = 0;

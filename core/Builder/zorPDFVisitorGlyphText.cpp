@@ -6,7 +6,11 @@
 // the ids (zorPDFGlyphProgram gives its program a character map for that);
 // its widths come from the program's horizontal metrics, and the Unicode
 // values the input gave each glyph make its ToUnicode map, so the text can
-// be extracted. Only the Unicode values grow as more glyphs are used.
+// be extracted. Only the Unicode values grow as more glyphs are used. A
+// simple font's text keeps the input's codes instead, in a font whose
+// character map takes each code to the glyph the input's encoding gives it:
+// its blank stays the code the page's word spacing widens. Widths are the
+// input's, with their fractions, where it gives them.
 
 #include <algorithm>
 #include <array>
@@ -70,10 +74,16 @@ struct GlyphFont {
         // The Unicode value of each code (-1 unknown) and how many are known.
         std::vector<int32_t> unicodes = std::vector<int32_t>(256, -1);
         int knownUnicodes = 0;
-        // The widths of the codes and the program with the block's
-        // character map, made once.
+        // The widths of the codes (whole, and with their fractions, as the
+        // output writes them) and the program with the block's character
+        // map, made once. A code's width is the input's where it gave one
+        // (readers place the glyphs by it), the program's own otherwise.
         uint16_t widths[256] = {};
+        float fineWidths[256] = {};
+        bool inputWidth[256] = {};
         std::vector<unsigned char> program;
+        // The number of a font of a simple font's own codes.
+        int serial = 0;
         // A font of one glyph: the code of each Unicode value given so far.
         std::map<int32_t, int> codes;
     };
@@ -81,6 +91,19 @@ struct GlyphFont {
     // The fonts of the glyphs the input shows as more than one Unicode
     // value, by glyph id; every code of such a font shows its glyph.
     std::map<int, Block> glyphFonts;
+    // Fonts that keep a simple font's codes as the input encodes them, by
+    // the glyph and width of each code.
+    std::map<std::string, Block> codeFonts;
+
+    // A code's width from the input (in thousandths of the size), else
+    // from the program.
+    static void setWidth(Block& state, int code, double input, int glyph, const zorPDFGlyphProgram& program)
+    {
+        const double w = input >= 0 ? input : program.getFineAdvance(glyph);
+        state.fineWidths[code] = static_cast<float>(w);
+        state.widths[code] = static_cast<uint16_t>(std::min(65535.0, std::floor(0.5 + w)));
+        state.inputWidth[code] = input >= 0;
+    }
 
     // The font (a block, or -1 - glyph for a glyph's own font) and code that
     // show a glyph read as the Unicode value u (-1 unknown): the block's
@@ -469,7 +492,8 @@ bool isCIDKeyed(zorAFPFont* font)
 // The glyph ids of the text: its CIDs (two-byte codes) or its single-byte
 // codes, through the font's encoding table where it has one (a CID font
 // without one maps each CID to the glyph of that number).
-std::vector<int> glyphIdsOf(zorTextObject* text, zorAFPFont* font, std::vector<bool>* blanks = nullptr)
+std::vector<int> glyphIdsOf(zorTextObject* text, zorAFPFont* font, std::vector<bool>* blanks = nullptr,
+                            std::vector<int>* kept = nullptr)
 {
     std::vector<int> codes;
     if (isCIDKeyed(font)) {
@@ -486,17 +510,96 @@ std::vector<int> glyphIdsOf(zorTextObject* text, zorAFPFont* font, std::vector<b
         // A simple font's codes are no glyph ids without its table.
         if (!isCIDKeyed(font))
             codes.clear();
+        if (kept != nullptr)
+            *kept = codes;
         return codes;
     }
     std::vector<int> ids;
     for (int code : codes)
         if (code >= 0 && code < table->getEncondingTableLength() && entries[code] != nullptr) {
             ids.push_back(entries[code]->glyphId);
+            if (kept != nullptr)
+                kept->push_back(code);
             // Word spacing applies to a simple font's single-byte code 32.
             if (blanks != nullptr)
                 blanks->push_back(code == ' ' && !isCIDKeyed(font));
         }
     return ids;
+}
+
+// The width the input gives a code or CID of the font, in thousandths of
+// the size; -1 where it gives none.
+double inputWidthOf(zorAFPFont* font, int code, float upi)
+{
+    de::tovi::ips::FontHeader* header =
+        font->getFontResource() != nullptr ? font->getFontResource()->getHeader() : nullptr;
+    if (header == nullptr || header->getWidthExcept() == nullptr || header->getWidthExceptCount() <= 0)
+        return -1;
+    // Kept per point of the size in the text's units: by code for a simple
+    // font, by ranges of CIDs for a composite one.
+    const double kept = isCIDKeyed(font) ? header->getWidthExceptByBSearch(code) : header->getWidthExceptAt(code);
+    const double w = kept * 72 / upi * 1000;
+    return std::isfinite(w) && w > 0 && w < 65535 ? w : -1;
+}
+
+// The font of a simple font's own codes (each showing the glyph the input's
+// encoding gives it, at the input's width) that shows the text, the text's
+// Unicode values added to it, and the text's codes in bytes; null where a
+// code has no glyph or reads as another value than it did in that font.
+GlyphFont::Block* codeFontOf(_zpdf_doc* doc, GlyphFont& held, zorAFPFont* font, zorTextObject* text, float upi,
+                             std::string& bytes)
+{
+    de::tovi::ips::EncodingTableResource* table = font->getEncodingTableResource(font->getEncoding());
+    de::tovi::ips::_EncTable** entries = table != nullptr ? table->getEncondingTable() : nullptr;
+    const auto* codes = reinterpret_cast<const unsigned char*>(text->getOrgText());
+    const int count = text->getOrgTextStored();
+    if (entries == nullptr || codes == nullptr || count <= 0)
+        return nullptr;
+    uint16_t glyphs[256] = {};
+    double widths[256];
+    std::string key;
+    for (int c = 0; c < 256; ++c) {
+        const int glyph = c < table->getEncondingTableLength() && entries[c] != nullptr ? entries[c]->glyphId : -1;
+        glyphs[c] = glyph > 0 && glyph < held.program.getGlyphCount() ? static_cast<uint16_t>(glyph) : 0;
+        widths[c] = inputWidthOf(font, c, upi);
+        char part[40];
+        const int n = std::snprintf(part, sizeof part, "%d:%.4f/", glyph, widths[c]);
+        key.append(part, static_cast<size_t>(std::max(0, std::min(n, static_cast<int>(sizeof part) - 1))));
+    }
+    const int* unicode = text->getUnicodeText();
+    const bool paired = unicode != nullptr && text->getUnicodeTextLen() == count;
+    std::vector<int32_t> readings(static_cast<size_t>(count), -1);
+    for (int i = 0; paired && i < count; ++i)
+        if (unicode[i] > 0)
+            readings[static_cast<size_t>(i)] = readingValueOf(doc, text, static_cast<size_t>(i), unicode[i]);
+    auto found = held.codeFonts.find(key);
+    GlyphFont::Block* state = found != held.codeFonts.end() ? &found->second : nullptr;
+    // Every code shows a glyph, and reads as no other value than before.
+    for (int i = 0; i < count; ++i) {
+        if (codes[i] >= table->getEncondingTableLength() || entries[codes[i]] == nullptr)
+            return nullptr;
+        const int32_t u = readings[static_cast<size_t>(i)];
+        if (state != nullptr && u > 0 && state->unicodes[codes[i]] > 0 && state->unicodes[codes[i]] != u)
+            return nullptr;
+    }
+    if (state == nullptr) {
+        GlyphFont::Block made;
+        made.serial = static_cast<int>(held.codeFonts.size());
+        made.program = held.program.programOfCodes(glyphs);
+        for (int c = 0; c < 256; ++c)
+            GlyphFont::setWidth(made, c, widths[c], glyphs[c], held.program);
+        state = &held.codeFonts.emplace(key, std::move(made)).first->second;
+    }
+    bytes.assign(reinterpret_cast<const char*>(codes), static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        const int32_t u = readings[static_cast<size_t>(i)];
+        int32_t& known = state->unicodes[codes[i]];
+        if (u > 0 && known < 0) {
+            known = u;
+            ++state->knownUnicodes;
+        }
+    }
+    return state;
 }
 
 } // namespace
@@ -549,10 +652,12 @@ bool zorPDFVisitor::writeTextUsingGlyphIds(zorTextObject* text, zorAFPFont* font
     if (!held->program.isLoaded())
         return writeTextUsingCarriedProgram(text, font, file);
     std::vector<bool> blanks;
-    const std::vector<int> ids = glyphIdsOf(text, font, &blanks);
+    std::vector<int> inputCodes;
+    const std::vector<int> ids = glyphIdsOf(text, font, &blanks, &inputCodes);
     if (ids.empty())
         return false;
     blanks.resize(ids.size(), false);
+    inputCodes.resize(ids.size(), -1);
 
     assertTextForOutline(text, font);
     // The Unicode values the input gave the characters, one a glyph when
@@ -569,12 +674,48 @@ bool zorPDFVisitor::writeTextUsingGlyphIds(zorTextObject* text, zorAFPFont* font
         zpdf_setHorizontalScaling(pdfDoc, 100);
         horizontalScaling = 100;
     }
+    const auto descriptorOf = [&](_zpdf_font_desc& desc, std::string& baseName) {
+        fillFontDesc(nullptr, &desc);
+        desc.ascent = held->program.getAscent();
+        desc.descent = held->program.getDescent();
+        desc.capHeight = desc.ascent;
+        std::copy(held->program.getBBox(), held->program.getBBox() + 4, desc.bbox);
+        desc.stemV = 80;
+        desc.flags = 4 + (font->isItalic() ? 64 : 0);
+        baseName = held->baseName;
+        desc.fontName = &baseName[0];
+    };
+    const bool wordSpaced = zorTextObject::isIncrementSet(text->getVariableSpaceIncrement());
+
+    // A simple font's text keeps its codes, in a font whose codes show the
+    // glyphs the input's encoding gives them: the blank stays code 32, which
+    // the page's word spacing widens, and the string is one, each glyph
+    // placed from the one before as the input places it.
+    std::string kept;
+    GlyphFont::Block* own = isCIDKeyed(font) ? nullptr : codeFontOf(pdfDoc, *held, font, text, upi, kept);
+    if (own != nullptr) {
+        _zpdf_font_desc desc;
+        std::string baseName;
+        descriptorOf(desc, baseName);
+        const std::string name = held->name + "_C" + std::to_string(own->serial);
+        zpdf_beginText(pdfDoc, 0);
+        checkLibraryCall("writeTextUsingGlyphIds()->zpdf_beginText()");
+        int rc = zpdf_setFontUsingStream(pdfDoc, 1, name.c_str(), baseName.c_str(), nullptr, 0, size, 255,
+                                         own->widths, &desc, name.c_str(), own->program.data(),
+                                         static_cast<int64_t>(own->program.size()), nullptr, nullptr, 0,
+                                         own->unicodes.data(), own->knownUnicodes);
+        checkLibraryCall("writeTextUsingGlyphIds()->zpdf_setFontUsingStream()", rc);
+        zpdf_setFontFineWidths(pdfDoc, own->fineWidths);
+        const unsigned long flags = setSpacing(text, upi, wordSpaced && kept.find(' ') != std::string::npos);
+        const float width = zpdf_stringWidth(pdfDoc, kept.data(), static_cast<int64_t>(kept.size())) / 72 * resolution;
+        endTextPiece(text, font, kept, shown, text->getRotation(), width, flags, "writeTextUsingGlyphIds()", &start);
+        return true;
+    }
 
     // The page's word spacing widens its code 32, which the glyph ids here
     // are not: the pen steps over it after each blank (in points, as the
     // font's width of the blank and the character spacing leave it of the
     // variable space; scaled, as both are, by the horizontal scaling).
-    const bool wordSpaced = zorTextObject::isIncrementSet(text->getVariableSpaceIncrement());
     const float pageScaling = pageScalingOf(text);
     std::vector<std::pair<int, int>> places(ids.size());
     for (size_t i = 0; i < ids.size(); ++i)
@@ -589,10 +730,17 @@ bool zorPDFVisitor::writeTextUsingGlyphIds(zorTextObject* text, zorAFPFont* font
         if (state.program.empty()) {
             state.program = block >= 0 ? held->program.programOf(block) : held->program.programOfGlyph(-1 - block);
             for (int c = 0; c < 256; ++c)
-                state.widths[c] = held->program.getAdvance(block >= 0 ? block * 256 + c : -1 - block);
+                GlyphFont::setWidth(state, c, -1, block >= 0 ? block * 256 + c : -1 - block, held->program);
         }
         for (; to < ids.size() && places[to].first == block; ++to) {
-            bytes.push_back(static_cast<char>(places[to].second));
+            // The first width the input gives a code's glyph stays its own.
+            const int code = places[to].second;
+            if (!state.inputWidth[code] && block >= 0) {
+                const double input = inputCodes[to] >= 0 ? inputWidthOf(font, inputCodes[to], upi) : -1;
+                if (input >= 0)
+                    GlyphFont::setWidth(state, code, input, ids[to], held->program);
+            }
+            bytes.push_back(static_cast<char>(code));
             if (wordSpaced && blanks[to]) {
                 ++to;
                 break;
@@ -603,15 +751,8 @@ bool zorPDFVisitor::writeTextUsingGlyphIds(zorTextObject* text, zorAFPFont* font
         from = to;
 
         _zpdf_font_desc desc;
-        fillFontDesc(nullptr, &desc);
-        desc.ascent = held->program.getAscent();
-        desc.descent = held->program.getDescent();
-        desc.capHeight = desc.ascent;
-        std::copy(held->program.getBBox(), held->program.getBBox() + 4, desc.bbox);
-        desc.stemV = 80;
-        desc.flags = 4 + (font->isItalic() ? 64 : 0);
-        std::string baseName = held->baseName;
-        desc.fontName = &baseName[0];
+        std::string baseName;
+        descriptorOf(desc, baseName);
         const std::string name =
             held->name + (block >= 0 ? "_G" + std::to_string(block) : "_U" + std::to_string(-1 - block));
 
@@ -622,6 +763,7 @@ bool zorPDFVisitor::writeTextUsingGlyphIds(zorTextObject* text, zorAFPFont* font
                                          static_cast<int64_t>(state.program.size()), nullptr, nullptr, 0,
                                          state.unicodes.data(), state.knownUnicodes);
         checkLibraryCall("writeTextUsingGlyphIds()->zpdf_setFontUsingStream()", rc);
+        zpdf_setFontFineWidths(pdfDoc, state.fineWidths);
         const unsigned long flags = setSpacing(text, upi, false);
         // The library leaves out the character spacing after the piece's
         // last glyph, which the next piece, or a blank's spacing, follows.
@@ -630,8 +772,8 @@ bool zorPDFVisitor::writeTextUsingGlyphIds(zorTextObject* text, zorAFPFont* font
         if (!last)
             width += pdfDoc->characterSpacing * tz;
         if (blankEnds) {
-            const float own = static_cast<float>(state.widths[static_cast<unsigned char>(bytes.back())]) * size / 1000;
-            width += (text->getVariableSpaceAdvance() * 72 / upi - own * pageScaling - pdfDoc->characterSpacing) * tz;
+            const float blank = state.fineWidths[static_cast<unsigned char>(bytes.back())] * size / 1000;
+            width += (text->getVariableSpaceAdvance() * 72 / upi - blank * pageScaling - pdfDoc->characterSpacing) * tz;
         }
         width = width / 72 * resolution;
         endTextPiece(text, font, bytes, shown, text->getRotation(), width, flags, "writeTextUsingGlyphIds()",

@@ -33,6 +33,14 @@ maker: pages that each try one thing readers of PDFs get wrong.
                  fonts with a CIDToGIDMap stream and as OpenType, simple
                  fonts of the WinAnsi encoding and symbolic ones, all of
                  them flagged as of fixed pitch (as FOP flags them)
+  ttspacing.pdf  the spacing page's lines (character spacing, word spacing
+                 and horizontal scaling, plus and minus, and kerned arrays)
+                 in TrueType programs embedded whole, a page each: a simple
+                 font of the WinAnsi encoding and a composite one with a
+                 CIDToGIDMap stream, their widths with fractions as
+                 ReportLab writes them for programs of 2048 units an em; a
+                 symbolic simple font and a composite one by glyph ids
+                 (Identity), their widths whole as FOP and cairo write them
   eqn.pdf        formulas set by groff's eqn (radicals, big parentheses
                  and brackets, sums, integrals, powers and indices) through
                  Ghostscript's prepress setting, which embeds its Symbol
@@ -780,6 +788,91 @@ def true_type_file():
     add(b"<< /Type /Pages /Count 1 /Kids [%d 0 R] >>" % page)
     root = add(b"<< /Type /Catalog /Pages %d 0 R >>" % parent)
     write_objects(objects, root, "truetype.pdf")
+# The TrueType spacing pages: program, kind, widths with fractions.
+TRUETYPE_SPACING = (("liberation/LiberationSans-Regular.ttf", "winansi", True),
+                    ("liberation/LiberationSerif-Regular.ttf", "cidtogid", True),
+                    ("liberation/LiberationMono-Regular.ttf", "symbolic", False),
+                    ("dejavu/DejaVuSans.ttf", "identity", False))
+TRUETYPE_SPACINGS = SPACINGS + ((0, -2, 100), (-0.8, -1, 120), (1.2, 0, 100))
+
+
+def true_type_spacing_file():
+    """A page a TrueType kind, each with the spaced lines and kerned arrays."""
+    try:
+        from fontTools.ttLib import TTFont as Program
+    except ImportError as e:
+        skip("ttspacing.pdf", "fontTools missing: %s" % e)
+        return
+    objects = []
+    add = objects_adder(objects)
+    pages = []
+    letters = sorted(set(SPACED + "Kerned pair"), key=(SPACED + "Kerned pair").index)
+    for file, kind, fine in TRUETYPE_SPACING:
+        path = "/usr/share/fonts/truetype/" + file
+        if not os.path.exists(path):
+            skip("ttspacing.pdf", "%s missing" % path)
+            return
+        font = Program(path)
+        cmap = font.getBestCmap()
+        gid = {glyph: g for g, glyph in enumerate(font.getGlyphOrder())}
+        scale = 1000.0 / font["head"].unitsPerEm
+
+        def width(glyph):
+            w = font["hmtx"].metrics[glyph][0] * scale
+            return b"%.4f" % w if fine else b"%d" % int(round(w))
+        name = os.path.basename(file)[:-4].encode()
+        data = open(path, "rb").read()
+        program = add(pdf_stream(data, b"/Length1 %d " % len(data)))
+        descriptor = add(b"<< /Type /FontDescriptor /FontName /%s /Flags %d /FontBBox [-600 -300 2000 1100] "
+                         b"/ItalicAngle 0 /Ascent 900 /Descent -250 /CapHeight 700 /StemV 80 /FontFile2 %d 0 R >>"
+                         % (name, 4 if kind == "symbolic" else 32, program))
+        if kind in ("winansi", "symbolic"):
+            widths = b" ".join(width(cmap.get(c, ".notdef")) for c in range(32, 256))
+            encoding = b"/Encoding /WinAnsiEncoding " if kind == "winansi" else b""
+            f = add(b"<< /Type /Font /Subtype /TrueType /BaseFont /%s %s/FirstChar 32 /LastChar 255 "
+                    b"/Widths [%s] /FontDescriptor %d 0 R >>" % (name, encoding, widths, descriptor))
+
+            def shown(text):
+                return b"(" + text.encode("cp1252") + b")"
+        else:
+            if kind == "cidtogid":
+                cid = {ord(c): i + 1 for i, c in enumerate(letters)}
+                table = bytearray(2 * (len(letters) + 1))
+                for c in letters:
+                    g = gid[cmap[ord(c)]]
+                    table[2 * cid[ord(c)]:2 * cid[ord(c)] + 2] = bytes([g >> 8, g & 0xFF])
+                map_entry = b"/CIDToGIDMap %d 0 R " % add(pdf_stream(bytes(table)))
+            else:
+                cid = {ord(c): gid[cmap[ord(c)]] for c in letters}
+                map_entry = b"/CIDToGIDMap /Identity "
+            widths = b" ".join(b"%d [%s]" % (cid[ord(c)], width(cmap[ord(c)])) for c in letters)
+            descendant = add(b"<< /Type /Font /Subtype /CIDFontType2 /BaseFont /%s /CIDSystemInfo << /Registry "
+                             b"(Adobe) /Ordering (Identity) /Supplement 0 >> /FontDescriptor %d 0 R /DW 1000 "
+                             b"/W [%s] %s>>" % (name, descriptor, widths, map_entry))
+            unicode_ref = add(pdf_stream(unicode_cmap(cid)))
+            f = add(b"<< /Type /Font /Subtype /Type0 /BaseFont /%s /Encoding /Identity-H "
+                    b"/DescendantFonts [%d 0 R] /ToUnicode %d 0 R >>" % (name, descendant, unicode_ref))
+
+            def shown(text, cid=cid):
+                return b"<" + b"".join(b"%04X" % cid[ord(c)] for c in text) + b">"
+        content = b""
+        y = 760
+        for cs, ws, hs in TRUETYPE_SPACINGS:
+            content += b"BT /F1 12 Tf %g Tc %g Tw %g Tz 1 0 0 1 72 %d Tm %s Tj ET\n" % (cs, ws, hs, y, shown(SPACED))
+            y -= 24
+        # A kern inside a word and wide ones between words, then a small one.
+        content += b"BT /F1 12 Tf 0.5 Tc 2 Tw 90 Tz 1 0 0 1 72 %d Tm [%s -120 %s 150 %s -600 %s] TJ ET\n" % (
+            y, shown("Spaced"), shown("words"), shown(" of the"), shown("file"))
+        content += b"BT /F1 12 Tf 1 0 0 1 72 %d Tm [%s 40 %s] TJ ET\n" % (y - 24, shown("Ker"), shown("ned pair"))
+        pages.append((add(pdf_stream(content)), f))
+    parent = len(objects) + len(pages) + 1
+    kids = [add(b"<< /Type /Page /Parent %d 0 R /MediaBox [0 0 612 792] /Contents %d 0 R "
+                b"/Resources << /Font << /F1 %d 0 R >> >> >>" % (parent, c, f)) for c, f in pages]
+    add(b"<< /Type /Pages /Count %d /Kids [%s] >>" % (len(kids), b" ".join(b"%d 0 R" % k for k in kids)))
+    root = add(b"<< /Type /Catalog /Pages %d 0 R >>" % parent)
+    write_objects(objects, root, "ttspacing.pdf")
+
+
 EQN = ("x = sqrt {a sup 2 + b sup 2} over {left ( c + d right )}",
        "sqrt {x + y} + left ( {a over b} right )",
        "sum from i=1 to n x sub i = int from 0 to 1 f(x) dx",
@@ -805,6 +898,7 @@ cid_cff()
 cff_page()
 cid_whole_file()
 true_type_file()
+true_type_spacing_file()
 eqn_page()
 type3_page()
 print("\n".join(made))

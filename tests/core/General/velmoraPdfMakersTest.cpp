@@ -2781,6 +2781,48 @@ TEST_F(PdfSweepTest, EmbeddedProgramsTravelWithAfpOutputAsTrueType)
     }
 }
 
+// Text in embedded TrueType programs under character spacing, word spacing
+// and horizontal scaling (plus and minus, and kerned arrays), a page a kind:
+// a simple font of the WinAnsi encoding and a composite one with a
+// CIDToGIDMap stream, their widths with fractions (as ReportLab writes
+// them), a symbolic simple font and a composite one by glyph ids, their
+// widths whole (as FOP and cairo write them). PDF and PDF/A output place
+// each glyph where the input's widths place it, the blanks widened by the
+// word spacing as the input widens them: pdftotext reads the words it reads
+// in the input (lines whose letters stand a tenth of the size apart among
+// them), and pdftoppm draws each page as it draws the input's.
+TEST_F(PdfSweepTest, TrueTypeTextKeepsItsPlacesUnderSpacing)
+{
+    const int resolution = 150;
+    const std::string pdf = input(sweep("ttspacing"), "ttspacing");
+    const std::string expected = pdftotext(pdf, "ttspacing.expected");
+    const char* const kinds[] = {"WinAnsi, widths with fractions", "CIDToGIDMap, widths with fractions",
+                                 "symbolic, whole widths", "glyph ids, whole widths"};
+    const auto picture = [&](const std::string& file, int page) {
+        zpdfRun("pdftoppm -r " + std::to_string(resolution) + " -f " + std::to_string(page) + " -l " +
+                std::to_string(page) + " '" + file + "' > '" + path("page.ppm") + "'");
+        return vmrReadNetpbm(vmrReadFile(path("page.ppm")));
+    };
+    for (const std::string type : {"-PDF", "-PDFA:B"}) {
+        SCOPED_TRACE(type);
+        const std::string out = path("out");
+        zpdfRun("rm -rf '" + out + "'; mkdir '" + out + "'");
+        std::string console;
+        ASSERT_EQ(0, run({"-pdfin", type, "-op:" + out, pdf}, &console)) << console;
+        const std::string ours = out + "/ttspacing.pdf";
+        expectSameWords(expected, pdftotext(ours, "ttspacing.txt"));
+        if (type == "-PDFA:B")
+            expectValidPdfA(ours);
+        for (int page = 1; page <= 4; ++page) {
+            SCOPED_TRACE(kinds[page - 1]);
+            const InkVerdict v = inkMatch(picture(ours, page), picture(pdf, page), 2);
+            EXPECT_GE(v.ratio, 0.95);
+            EXPECT_LE(v.ratio, 1.05);
+            EXPECT_LE(v.unmatched, 0.003);
+        }
+    }
+}
+
 // Each page's words as pdftotext reads the input, through the outputs that
 // keep them: text output, PDF output, and AFP output read back as text (the
 // words of our own text output, the pieces of big delimiters and radicals

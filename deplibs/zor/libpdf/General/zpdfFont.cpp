@@ -1,6 +1,7 @@
 // Fonts: the 52 predefined fonts, external Type 1 fonts found by name, fonts
 // handed over in memory or as a file, Type 3 fonts of glyph procedures, and
 // the metrics that text layout asks for.
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -208,6 +209,7 @@ void freeFont(_zpdf_font* f)
     std::free(f->encodingName);
     std::free(f->fontTypeName);
     std::free(f->ownWidths);
+    std::free(f->fineWidths);
     std::free(f->unicodes);
     std::free(f->cid);
     freeDescriptor(f->descriptor);
@@ -413,6 +415,9 @@ void refreshFont(_zpdf_font* font, const uint16_t* widths, int firstChar, int la
 {
     uint16_t* fresh = copyWidths(widths, firstChar, lastChar);
     if (fresh != nullptr) {
+        // Fine widths given before were for the codes the font had then.
+        std::free(font->fineWidths);
+        font->fineWidths = nullptr;
         std::free(font->ownWidths);
         font->ownWidths = fresh;
         font->widths = fresh;
@@ -732,6 +737,29 @@ int zpdf_setFontUsingStream(_zpdf_doc* doc, int type, const char* fontName,
     if (result == 0)
         addFontToPage(doc, size);
     return result;
+}
+
+int zpdf_setFontFineWidths(_zpdf_doc* doc, const float* widths)
+{
+    if (doc == nullptr || widths == nullptr || doc->currentFont < 0 || doc->currentFont >= doc->fontCount)
+        return -1;
+    _zpdf_font* font = &doc->fonts[doc->currentFont];
+    if ((font->kind != 2 && font->kind != 4 && font->kind != 5) || font->ownWidths == nullptr ||
+        font->lastChar < font->firstChar)
+        return -1;
+    const size_t n = static_cast<size_t>(font->lastChar - font->firstChar + 1);
+    if (font->fineWidths == nullptr) {
+        font->fineWidths = static_cast<float*>(std::malloc(n * sizeof(float)));
+        _zpdf_malloc_check(font->fineWidths);
+        if (font->fineWidths == nullptr)
+            return -1;
+    }
+    for (size_t i = 0; i < n; ++i) {
+        // A width no program has stays the whole one given with the font.
+        const float w = widths[i];
+        font->fineWidths[i] = std::isfinite(w) && w >= 0 && w < 65536 ? w : static_cast<float>(font->ownWidths[i]);
+    }
+    return 0;
 }
 
 int _zpdf_createFontUsingStream(_zpdf_doc* doc, int type, const char* fontName,
@@ -1240,7 +1268,9 @@ float zpdf_stringWidth(_zpdf_doc* doc, const char* text, int64_t length)
                     continue;
                 }
             }
-            sum += font->widths[code - font->firstChar] * s + cs + (code == 32 ? ws : 0.0f);
+            const float width = font->fineWidths != nullptr ? font->fineWidths[code - font->firstChar]
+                                                            : static_cast<float>(font->widths[code - font->firstChar]);
+            sum += width * s + cs + (code == 32 ? ws : 0.0f);
         }
     }
     return (sum - cs) * doc->horizontalScaling / 100.0f;

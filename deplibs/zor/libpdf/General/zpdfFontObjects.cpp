@@ -221,6 +221,19 @@ void writeFontDict(_zpdf_doc* doc, const _zpdf_font* f)
             for (int c = f->firstChar; c <= f->lastChar; ++c) {
                 if (++counter % 16 == 0)
                     _zpdf_pdfWrite(doc, "\n");
+                if (f->fineWidths != nullptr && f->kind != 1) {
+                    // Four decimals, the zeros after the last figure left out.
+                    char number[32];
+                    std::snprintf(number, sizeof number, "%.4f", static_cast<double>(f->fineWidths[c - f->firstChar]));
+                    char* end = number + std::strlen(number);
+                    while (end > number && end[-1] == '0')
+                        --end;
+                    if (end > number && end[-1] == '.')
+                        --end;
+                    *end = '\0';
+                    zpdfPrintf(doc, "%s ", number);
+                    continue;
+                }
                 int width;
                 if (f->kind != 1)
                     width = f->widths[c - f->firstChar];

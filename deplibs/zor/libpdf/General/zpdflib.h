@@ -377,6 +377,7 @@ typedef struct _zpdf_font {
     int firstChar, lastChar;
     const uint16_t* widths; /* first..last; a predefined row or ownWidths */
     uint16_t* ownWidths;
+    float* fineWidths;    /* first..last with their fractions, or null: written and measured in place of widths */
     _zpdf_font_desc* descriptor;
     _zpdf_cid_info* cid;
     _zpdf_encoding_dict* encodingDict;
@@ -926,6 +927,12 @@ int zpdf_setFontUsingStream(_zpdf_doc* doc, int type, const char* fontName,
                             const unsigned char* program, int64_t programLength,
                             const char* encodingDictName, const char* differences,
                             int64_t differencesLength, const int32_t* unicodes, int charEntries);
+/* The current stream font's widths with their fractions, in thousandths of
+ * the size, codes firstChar..lastChar as the font was set: written and
+ * measured in place of its whole ones (a program of 2048 units an em
+ * advances by fractions of a thousandth, and readers place the glyphs by
+ * the widths written). 0 set, -1 no stream font is current. */
+int zpdf_setFontFineWidths(_zpdf_doc* doc, const float* widths);
 int zpdf_setFontUsingFile(_zpdf_doc* doc, int type, const char* fontName,
                           const char* baseFontName, const char* encoding, int firstChar,
                           float size, int lastChar, const uint16_t* widths,
