@@ -352,6 +352,15 @@ void convertForPDF(zorImageObject* image, zorIni* ini)
         // Samples of 24 bits and more are colour whatever the record says.
         const bool colourData = p == 2 || p == 3 || p == 5 || b >= 24;
         const bool deep = b == 4 || b == 8 || b == 24 || b == 32;
+        // A page's inks are encoded as the red, green and blue they print
+        // as: the JPEG library makes neither grey nor colour of four
+        // samples.
+        std::unique_ptr<_zorImgDIB> inks;
+        if (image->isPageCMYK() && b == 32) {
+            _zorImgDIB* inked = processor->getDIBData();
+            if (inked != nullptr && inked->Header != nullptr && inked->Header->biBitCount == 32)
+                inks.reset(zorImageConversion::rgbOfCMYK(inked, image->hasInvertedInks()));
+        }
         if (c == 9 || c == 10) {
             if (!isJpegDepth(b))
                 unsupportedDepth(b, jpegKind(imageType));
@@ -377,14 +386,14 @@ void convertForPDF(zorImageObject* image, zorIni* ini)
                 if (!tiffOther)
                     out.info.Type = ZORIMG_IMGTYPE_RAW;
             } else if (color && (b == 24 || b == 32)) {
-                encodeJpeg(*processor, nullptr, quality, true, out);
+                encodeJpeg(*processor, inks.get(), quality, true, out);
             } else if (color && b == 48 && c == 0) {
                 // No dithering: the 16-bit samples are cut to 8.
                 std::unique_ptr<_zorImgDIB> reduced(processor->bitDemote(24, 0));
                 if (reduced != nullptr)
                     encodeJpeg(*processor, reduced.get(), quality, true, out);
             } else if (!color && colourData && deep) {
-                encodeJpeg(*processor, nullptr, quality, false, out);
+                encodeJpeg(*processor, inks.get(), quality, false, out);
             } else if (!color && (p == 0 || p == 1)) {
                 takeDecodedSamples(*processor, image, out, tiffOther);
                 out.info.Type = static_cast<ZORIMG_IMGTYPE>(tiffOther ? IMAGE_DIB : ZORIMG_IMGTYPE_RAW);
@@ -893,10 +902,16 @@ void zorPDFVisitor::placeImage(zorGraphicObject* object)
         // made for fax and bitmap data; JPEG data goes in as it is
         // whenever the PDF takes it (colour, no JPEGQuality of the user)
         // and ImagePassThrough is unset or "all" (its list has no name
-        // for JPEG).
+        // for JPEG). Flate data of a picture's own samples goes in as it is
+        // likewise, where the page shows those samples (colour, or one
+        // sample a pel): decoding and encoding them again gives the same
+        // pels at the cost of further whole copies of the picture.
         _zorImgInfo asListed = *compressed;
         _ImagePassThrough* depths = ini != nullptr ? ini->getImagePassThrough() : nullptr;
-        if ((compressed->Compression == 9 || compressed->Compression == 10) && depths != nullptr &&
+        const bool color = ini != nullptr && ini->isColor();
+        const bool ownSamples = compressed->Compression == ZORIMG_COMPRESSION_ADOBE_DEFLATE &&
+                                (color || bits <= 8);
+        if ((compressed->Compression == 9 || compressed->Compression == 10 || ownSamples) && depths != nullptr &&
             depths->count > 0)
             asListed.BitsPerPixel = depths->depths[0];
         if (isProcessable(compressed, IMAGE_DIB) && (bits == 1 || !threshold || !isJpegDepth(bits)) &&

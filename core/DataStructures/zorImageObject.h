@@ -132,6 +132,15 @@ public:
     int getFlip() const { return flip; }
     void setPhotometric(int p) { photometric = p; }
     int getPhotometric() const { return photometric; }
+    // A PDF page's CMYK picture: a bitmap of four 8-bit samples a pel
+    // whose header keeps the plane count; its inks are stored turned round
+    // (1 less the ink) where the photometric value is 0.
+    bool isPageCMYK() const
+    {
+        return imageType == IMG_DIB && data != nullptr && dataLength > 15 && (data[14] | data[15] << 8) == 32 &&
+               (data[12] | data[13] << 8) == 4;
+    }
+    bool hasInvertedInks() const { return photometric == 0; }
     void setLeftTrim(int t) { leftTrim = t; }
     int getLeftTrim() const { return leftTrim; }
     void setTopTrim(int t) { topTrim = t; }

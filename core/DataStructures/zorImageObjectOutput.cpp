@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <strings.h>
@@ -600,36 +601,46 @@ std::vector<unsigned char> pelLevels(const _zorImgDIB* dib, bool colour, const _
 }
 
 // An IOCA image segment of 8-bit grey pels, or of red, green and blue bytes,
-// as they are, uncompressed; the resolutions in pels per ten inches.
-std::vector<unsigned char> uncompressedSegment(const std::vector<unsigned char>& pels, int width, int height,
-                                               int xUnits, int yUnits, bool colour)
+// as they are, uncompressed; the resolutions in pels per ten inches. Made
+// in one block of its own size: a picture's pels are copied once.
+std::unique_ptr<unsigned char[]> uncompressedSegment(const std::vector<unsigned char>& pels, int width, int height,
+                                                     int xUnits, int yUnits, bool colour, uint64_t* length)
 {
-    auto put16 = [](std::vector<unsigned char>& out, int value) {
-        out.push_back(static_cast<unsigned char>(value >> 8));
-        out.push_back(static_cast<unsigned char>(value));
-    };
-    std::vector<unsigned char> out = {0x70, 0x00, 0x91, 0x01, 0xFF, 0x94, 0x09, 0x00};
-    put16(out, xUnits);
-    put16(out, yUnits);
-    put16(out, width);
-    put16(out, height);
     // No compression, pels recorded row by row: 8 bits each, the one
     // component of YCbCr, its luminance (0 black), as grey JPEG says; or
     // 24 bits each, red, green and blue.
-    if (colour)
-        out.insert(out.end(), {0x95, 0x02, 0x03, 0x01, 0x96, 0x01, 0x18, 0x9B, 0x08, 0x00, 0x01, 0x00, 0x00, 0x00, 0x08,
-                               0x08, 0x08});
-    else
-        out.insert(out.end(), {0x95, 0x02, 0x03, 0x01, 0x96, 0x01, 0x08, 0x9B, 0x08, 0x00, 0x12, 0x00, 0x00, 0x00, 0x08,
-                               0x00, 0x00});
+    static const unsigned char rgb[] = {0x95, 0x02, 0x03, 0x01, 0x96, 0x01, 0x18, 0x9B, 0x08,
+                                        0x00, 0x01, 0x00, 0x00, 0x00, 0x08, 0x08, 0x08};
+    static const unsigned char grey[] = {0x95, 0x02, 0x03, 0x01, 0x96, 0x01, 0x08, 0x9B, 0x08,
+                                         0x00, 0x12, 0x00, 0x00, 0x00, 0x08, 0x00, 0x00};
     const size_t chunk = 0x7FF8;
-    for (size_t at = 0; at < pels.size(); at += chunk) {
-        const size_t n = std::min(chunk, pels.size() - at);
-        out.insert(out.end(), {0xFE, 0x92});
-        put16(out, static_cast<int>(n));
-        out.insert(out.end(), pels.begin() + static_cast<long>(at), pels.begin() + static_cast<long>(at + n));
+    const size_t chunks = (pels.size() + chunk - 1) / chunk;
+    *length = 8 + 8 + sizeof rgb + 4 * chunks + pels.size() + 4;
+    std::unique_ptr<unsigned char[]> out(new unsigned char[*length]);
+    unsigned char* at = out.get();
+    auto put = [&at](std::initializer_list<unsigned char> bytes) {
+        for (unsigned char b : bytes)
+            *at++ = b;
+    };
+    auto put16 = [&at](int value) {
+        *at++ = static_cast<unsigned char>(value >> 8);
+        *at++ = static_cast<unsigned char>(value);
+    };
+    put({0x70, 0x00, 0x91, 0x01, 0xFF, 0x94, 0x09, 0x00});
+    put16(xUnits);
+    put16(yUnits);
+    put16(width);
+    put16(height);
+    std::memcpy(at, colour ? rgb : grey, sizeof rgb);
+    at += sizeof rgb;
+    for (size_t from = 0; from < pels.size(); from += chunk) {
+        const size_t n = std::min(chunk, pels.size() - from);
+        put({0xFE, 0x92});
+        put16(static_cast<int>(n));
+        std::memcpy(at, pels.data() + from, n);
+        at += n;
     }
-    out.insert(out.end(), {0x93, 0x00, 0x71, 0x00});
+    put({0x93, 0x00, 0x71, 0x00});
     return out;
 }
 
@@ -661,6 +672,11 @@ void zorImageObject::createOPImageForAFP()
         if (info == nullptr)
             return;
         const _zorImgInfo source = *info;
+        // A page's inks go out as the red, green and blue they print as,
+        // as raster output draws them: no IOCA encoding here takes a
+        // bitmap of four samples a pel.
+        if (isPageCMYK())
+            steps.take(zorImageConversion::rgbOfCMYK(steps.bitmap(), hasInvertedInks()));
         // Trimmed to the object area, shaped for IS/2, turned, or made
         // bilevel: else an IOCA image needs no change.
         auto passesAsRead = [&]() {
@@ -767,7 +783,7 @@ void zorImageObject::createOPImageForAFP()
             int tableSize = 0;
             if (twoColours)
                 steps.current().getColorTable(&table, &tableSize);
-            const std::vector<unsigned char> pels = pelLevels(dib, twoColours, table, tableSize);
+            std::vector<unsigned char> pels = pelLevels(dib, twoColours, table, tableSize);
             const size_t samples = twoColours ? 3 : 1;
             const int width = dib != nullptr && dib->Header != nullptr ? dib->Header->biWidth : 0;
             const int height = width > 0 ? static_cast<int>(pels.size() / samples / static_cast<size_t>(width)) : 0;
@@ -775,10 +791,10 @@ void zorImageObject::createOPImageForAFP()
                 _zorImgInfo result = source;
                 result.XResolution = source.XResolution > 0 ? source.XResolution : 240;
                 result.YResolution = source.YResolution > 0 ? source.YResolution : result.XResolution;
-                const std::vector<unsigned char> segment = uncompressedSegment(
-                    pels, width, height, result.XResolution * 10, result.YResolution * 10, twoColours);
-                std::unique_ptr<unsigned char[]> copy(new unsigned char[segment.size()]);
-                std::memcpy(copy.get(), segment.data(), segment.size());
+                uint64_t length = 0;
+                std::unique_ptr<unsigned char[]> segment = uncompressedSegment(
+                    pels, width, height, result.XResolution * 10, result.YResolution * 10, twoColours, &length);
+                std::vector<unsigned char>().swap(pels);
                 result.Type = ZORIMG_IMGTYPE_IOCA;
                 result.Width = width;
                 result.Height = height;
@@ -788,7 +804,7 @@ void zorImageObject::createOPImageForAFP()
                 result.BitsPerSample = 8;
                 result.Photometric = twoColours ? 2 : 1;
                 setOPImgInfo(&result);
-                zorUtils::takeOverArray(output, outputLength, copy.release(), (uint64_t)segment.size());
+                zorUtils::takeOverArray(output, outputLength, segment.release(), length);
                 functionSet = 11;
                 return;
             }

@@ -380,6 +380,11 @@ bool zorWatchdog::wasBoundedOut()
     return boundedOut;
 }
 
+long zorWatchdog::residentMegabytesNow()
+{
+    return residentMegabytes();
+}
+
 void zorWatchdog::noteLimitMet()
 {
     limitMet();

@@ -55,6 +55,10 @@ public:
     // is met (the run then ends at its next check).
     static bool spendOperations(long count);
 
+    // The process's resident size now, in megabytes (0 where it cannot be
+    // read): what a conversion holds already.
+    static long residentMegabytesNow();
+
     // Whether the conversion is to end; what for.
     static bool isTripped();
     static Reason getReason();

@@ -46,6 +46,7 @@
 #include "zorPDFStreamInfo.h"
 #include "zorReferenceObject.h"
 #include "zorUtils.h"
+#include "zorWatchdog.h"
 #include "zorVMRCCITTFaxStream.h"
 #include "zorXPDFEngine.h"
 #include "zorZlibFlateStream.h"
@@ -493,6 +494,11 @@ void keepCompressedData(zorImageObject* image, Stream* str, const std::string& f
         add(dpEarlyChange, ZORIMG_PARAM_EARLY_CHANGE, params.getIntProperty("early"));
     } else if (params.getFilter() == "DCTDecode") {
         info->Compression = ZORIMG_COMPRESSION_JPEG;
+        // Four-component data keep the page's decode array: inks stored
+        // turned round (as Adobe's CMYK JPEG stores them) are drawn with a
+        // decode from 1 to 0 where the page draws them so.
+        if (info->BitsPerPixel == 32)
+            info->Photometric = inverted ? 1 : 0;
         if (params.isDecodeParmFound(dpColorTransform)) {
             const int v = params.getIntProperty("colorxform");
             info->Predictor = v;
@@ -639,19 +645,30 @@ void pictureLeftOut(zorImgException* e, int width, int height)
 }
 
 // Why a bitmap of the bytes cannot be made within the memory the whole
-// conversion may hold (ConversionMemoryMB, 0 for no limit); empty when it
-// can. Such a bitmap would end the run once its rows were read, however
-// little data the picture has: it is refused before any row is read.
+// conversion may hold (ConversionMemoryMB, 0 for no limit) beside what it
+// holds already and the one working copy an output makes of a bitmap it
+// converts; empty when it can. Such a bitmap would end the run once
+// its rows were read, however little data the picture has: it is refused
+// before any row is read.
 std::string overConversionMemory(uint64_t bytes)
 {
     zorIni* ini = settings();
     const long limit = ini != nullptr ? ini->getConversionMemoryMB() : 0;
     const uint64_t mb = uint64_t(1) << 20;
-    if (limit <= 0 || bytes <= static_cast<uint64_t>(limit) * mb)
+    if (limit <= 0)
         return std::string();
-    char text[160];
-    std::snprintf(text, sizeof text, "%llu MB, over the %ld MB the conversion may hold",
-                  static_cast<unsigned long long>((bytes + mb - 1) / mb), limit);
+    const unsigned long long size = (bytes + mb - 1) / mb;
+    char text[200];
+    if (bytes > static_cast<uint64_t>(limit) * mb) {
+        std::snprintf(text, sizeof text, "%llu MB, over the %ld MB the conversion may hold", size, limit);
+        return text;
+    }
+    const long held = zorWatchdog::residentMegabytesNow();
+    if (static_cast<uint64_t>(held > 0 ? held : 0) * mb + 2 * bytes <= static_cast<uint64_t>(limit) * mb)
+        return std::string();
+    std::snprintf(text, sizeof text,
+                  "%llu MB and a working copy beside the %ld MB held, over the %ld MB the conversion may hold", size,
+                  held > 0 ? held : 0L, limit);
     return text;
 }
 
@@ -1411,8 +1428,15 @@ zorImageObject* zorIPSOutputDev::createImageObject(GfxState* state, Object* ref,
     if (!filter.empty()) {
         image->setInputCompression(filter.c_str());
         // Encoded bytes pass through to outputs that keep every pel; a
-        // picture drawn in blocks is drawn from its pels alone.
-        if (!block.reduces())
+        // picture drawn in blocks is drawn from its pels alone. Flate and
+        // LZW data decode to the bitmap's own samples only where they are
+        // taken as read: converted samples (16 bits, other colour spaces,
+        // a decode array) are not what their data hold.
+        const bool samplesAsRead = layout == Layout::STENCIL || layout == Layout::PACKED ||
+                                   layout == Layout::INDEX8 || layout == Layout::RGB24 || layout == Layout::CMYK32;
+        const bool samplesEncoded = strcasecmp(filter.c_str(), "FlateDecode") == 0 ||
+                                    strcasecmp(filter.c_str(), "LZWDecode") == 0;
+        if (!block.reduces() && (samplesAsRead || !samplesEncoded))
             keepCompressedData(image.get(), str, filter, inverted, width, height, false);
         if (image->getCompressedData() != nullptr && devTest() && ini != nullptr) {
             char file[1024];
@@ -1770,7 +1794,11 @@ zorImageObject* zorIPSOutputDev::createImageHavingSM(GfxState* state, Object* re
     image->setAbsoluteYPos(y < 0 ? 0.0f : static_cast<float>(y));
     if (!filter.empty()) {
         image->setInputCompression(filter.c_str());
-        if (!block.reduces())
+        // Flate and LZW data are not the bitmap's samples: the mask is
+        // composed into them over white.
+        const bool samplesEncoded = strcasecmp(filter.c_str(), "FlateDecode") == 0 ||
+                                    strcasecmp(filter.c_str(), "LZWDecode") == 0;
+        if (!block.reduces() && !samplesEncoded)
             keepCompressedData(image.get(), str, filter, inverted, width, height, true);
     }
     (void)ref;

@@ -517,3 +517,70 @@ TEST(CostBombTest, APictureCostsRasterOutputThePelsItIsDrawnWith)
         }
     }
 }
+
+// A colour picture goes into PDF output with one copy of its pels at most
+// (2400 x 2400, 17 MB decoded): its Flate data of its own samples are
+// written as read, not decoded, copied and encoded again (three copies
+// once); a grey page and raster output still draw it from its pels.
+TEST(CostBombTest, APictureCostsPdfOutputOneCopyOfItsPels)
+{
+    Scratch scratch;
+    const int side = 2400;
+    std::string row;
+    for (int x = 0; x < side; ++x)
+        row += x < side / 2 ? std::string("\xE0\x10\x10", 3) : std::string("\x10\x10\xE0", 3);
+    const std::string image = "/Type /XObject /Subtype /Image /Width 2400 /Height 2400 /ColorSpace /DeviceRGB "
+                              "/BitsPerComponent 8 ";
+    scratch.write("none.pdf", onePage(vmrPdfStream("q Q")));
+    scratch.write("photo.pdf", onePage(vmrPdfStream("q 216 0 0 216 72 360 cm /X1 Do Q"),
+                                       {deflatedStream("", row, side, "", image)}));
+    ASSERT_EQ(0, mkdir(scratch.file("out").c_str(), 0755));
+    const Outcome bare = run(scratch, "-q -op:out -pdfin -PDF -c none.pdf");
+    ASSERT_EQ(0, bare.status) << bare.err;
+    const Outcome r = run(scratch, "-q -op:out -pdfin -PDF -c photo.pdf");
+    expectBounded(r);
+    ASSERT_EQ(0, r.status) << r.err;
+    EXPECT_LT(r.peakKilobytes - bare.peakKilobytes, 26 * 1024) << "peak resident kilobytes above the bare page";
+    std::string list;
+    if (FILE* pipe = popen(("pdfimages -list " + scratch.file("out/photo.pdf") + " 2>&1").c_str(), "r")) {
+        char buffer[512];
+        size_t n;
+        while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
+            list.append(buffer, n);
+        pclose(pipe);
+    }
+    EXPECT_TRUE(std::regex_search(list, std::regex("image +2400 +2400 +rgb +3 +8 +image"))) << list;
+    // pdftoppm at 72 dpi: the picture spans 72 to 288 across and 216 to
+    // 432 down.
+    ASSERT_EQ(0, std::system(("pdftoppm -png -r 72 -singlefile " + scratch.file("out/photo.pdf") + " " +
+                              scratch.file("photo") + " 2>/dev/null")
+                                 .c_str()));
+    EXPECT_TRUE(nearColour(0xE01010, pelOf(scratch.file("photo.png"), 120, 324)));
+    EXPECT_TRUE(nearColour(0x1010E0, pelOf(scratch.file("photo.png"), 240, 324)));
+}
+
+// A mask whose bitmap fits the memory a conversion may hold, but not with
+// what the conversion holds already and the copy an output makes of it, is
+// left out at once with W029 in PDF and AFP output: it took its rows and
+// ended the run with E235 once the copies were made.
+TEST(CostBombTest, AMaskBeyondWhatTheConversionMayStillHoldIsRefusedAtOnce)
+{
+    Scratch scratch;
+    ASSERT_EQ(0, mkdir(scratch.file("limit").c_str(), 0755));
+    scratch.write("limit/velmora.ini",
+                  "[Settings]\nOutputFilePath=.\nLogPath=.\nResPath=.\nCpPath=.\nConversionMemoryMB=150\n");
+    // 34000 x 34000 pels: 138 MB of bitmap.
+    scratch.write("mask.pdf", onePage(vmrPdfStream("q 0 0 1 rg 200 0 0 200 72 360 cm /X1 Do Q "
+                                                   "BT /F1 12 Tf 72 100 Td (Beside the mask) Tj ET"),
+                                      {deflatedStream("", std::string("\xF0\x0F", 2), 34000 / 16 * 34000, "",
+                                                      "/Type /XObject /Subtype /Image /Width 34000 /Height 34000 "
+                                                      "/ImageMask true ")}));
+    for (const char* output : {"-PDF", "-AFP"}) {
+        SCOPED_TRACE(output);
+        const Outcome r = run(scratch, std::string("-ip:limit -op:limit -q -pdfin ") + output + " mask.pdf");
+        EXPECT_EQ(0, r.status) << r.err;
+        EXPECT_THAT(r.err, HasSubstr("W029: A picture of 34000 x 34000 pixels is more than a page may hold in memory "
+                                     "(138 MB and a working copy beside the"));
+        EXPECT_LT(r.seconds, 5) << r.err;
+    }
+}

@@ -20,6 +20,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include "vmrApiTest.h"
 #include "vmrPicture.h"
@@ -800,6 +801,137 @@ TEST_F(PictureTest, CmykPicturesOfAPdfPageAreDrawnInTheirColours)
                 EXPECT_NEAR(want.b, got.b, 80) << x;
             } else {
                 EXPECT_NEAR(lum(want), lum(got), 64) << x;
+            }
+        }
+    }
+}
+
+// A 16 x 16 CMYK JPEG whose left half is the first ink and right half the
+// second, its samples stored inverted under Adobe's APP14 marker.
+std::string cmykJpeg(const unsigned char (&left)[4], const unsigned char (&right)[4])
+{
+    unsigned char* bytes = nullptr;
+    unsigned long length = 0;
+    jpeg_compress_struct c;
+    jpeg_error_mgr errors;
+    c.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&c);
+    jpeg_mem_dest(&c, &bytes, &length);
+    c.image_width = 16;
+    c.image_height = 16;
+    c.input_components = 4;
+    c.in_color_space = JCS_CMYK;
+    jpeg_set_defaults(&c);
+    jpeg_set_quality(&c, 95, TRUE);
+    jpeg_start_compress(&c, TRUE);
+    unsigned char row[16 * 4];
+    for (int x = 0; x < 16; ++x)
+        for (int k = 0; k < 4; ++k)
+            row[x * 4 + k] = static_cast<unsigned char>(255 - (x < 8 ? left[k] : right[k]));
+    for (int y = 0; y < 16; ++y) {
+        JSAMPROW rows = row;
+        jpeg_write_scanlines(&c, &rows, 1);
+    }
+    jpeg_finish_compress(&c);
+    jpeg_destroy_compress(&c);
+    std::string out(reinterpret_cast<char*>(bytes), length);
+    std::free(bytes);
+    return out;
+}
+
+// Every kind of CMYK picture a PDF page holds (DeviceCMYK as stored, Flate
+// encoded, turned round by a decode array, as Adobe's JPEG; ICCBased of four
+// components; Indexed over CMYK) goes into PDF output and AFP output, grey
+// and in colour, and comes back in the colours pdftoppm draws the page with:
+// AFP output read back through our PDF output (its inks converted as raster
+// output converts them, a little brighter than pdftoppm's model of ink).
+TEST_F(PictureTest, CmykPicturesOfAPdfPageKeepTheirColoursInPdfAndAfpOutput)
+{
+    // Left an orange of C 0, M 50 %, Y 100 %; right a blue of C 100 %,
+    // M 60 %.
+    const unsigned char orange[4] = {0x00, 0x80, 0xff, 0x00}, blue[4] = {0xff, 0x99, 0x00, 0x00};
+    std::string inks, turned, indices;
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x) {
+            const unsigned char* ink = x < 8 ? orange : blue;
+            for (int k = 0; k < 4; ++k) {
+                inks += static_cast<char>(ink[k]);
+                turned += static_cast<char>(255 - ink[k]);
+            }
+            indices += static_cast<char>(x < 8 ? 0 : 1);
+        }
+    std::vector<unsigned char> packed(compressBound(inks.size()));
+    uLongf packedLength = packed.size();
+    ASSERT_EQ(Z_OK, compress2(packed.data(), &packedLength, reinterpret_cast<const Bytef*>(inks.data()), inks.size(),
+                              9));
+    const std::string flate(reinterpret_cast<const char*>(packed.data()), packedLength);
+    const std::string jpeg = cmykJpeg(orange, blue);
+    const std::string head = "<< /Type /XObject /Subtype /Image /Width 16 /Height 16 /BitsPerComponent 8 ";
+    const std::string turnedRound = "/Decode [1 0 1 0 1 0 1 0] ";
+    auto stream = [](const std::string& entries, const std::string& data) {
+        return entries + "/Length " + std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream";
+    };
+    const struct {
+        const char* name;
+        std::string picture;
+    } kinds[] = {
+        {"DeviceCMYK", stream(head + "/ColorSpace /DeviceCMYK ", inks)},
+        {"DeviceCMYK Flate", stream(head + "/ColorSpace /DeviceCMYK /Filter /FlateDecode ", flate)},
+        {"DeviceCMYK turned round", stream(head + "/ColorSpace /DeviceCMYK " + turnedRound, turned)},
+        {"DeviceCMYK JPEG", stream(head + "/ColorSpace /DeviceCMYK /Filter /DCTDecode " + turnedRound, jpeg)},
+        {"ICCBased", stream(head + "/ColorSpace [/ICCBased 6 0 R] ", inks)},
+        {"Indexed", stream(head + "/ColorSpace [/Indexed /DeviceCMYK 1 <0080ff00ff990000>] ", indices)},
+    };
+    int run = 0;
+    for (const auto& kind : kinds) {
+        const std::string pdf = vmrPdfFile({
+            "<< /Type /Catalog /Pages 2 0 R >>",
+            "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+            "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 200] /Contents 4 0 R "
+            "/Resources << /XObject << /P 5 0 R >> >> >>",
+            vmrPdfStream("q 100 0 0 100 100 50 cm /P Do Q"),
+            kind.picture,
+            stream("<< /N 4 /Alternate /DeviceCMYK ", ""),
+        });
+        const std::string input = path("cmyk" + std::to_string(run) + ".pdf");
+        ASSERT_TRUE(vmrWriteFile(input, std::vector<unsigned char>(pdf.begin(), pdf.end())));
+        const vmrPicture theirs = pictureOf(input);
+        ASSERT_FALSE(theirs.rgb.empty()) << kind.name;
+        for (const char* options : {"-PDF", "-PDF -c", "-AFP", "-AFP -c"}) {
+            SCOPED_TRACE(std::string(kind.name) + " " + options);
+            const std::string folder = "cmyk" + std::to_string(++run);
+            std::string err;
+            ASSERT_EQ(0, runProgram(folder, std::string("-pdfin ") + options + " '" + input + "'", &err)) << err;
+            EXPECT_EQ("", err);
+            std::string written = path(folder + "/" + filesIn(folder)[0]);
+            if (std::strstr(options, "-AFP") != nullptr) {
+                std::string afp, group;
+                for (const std::string& name : filesIn(folder)) {
+                    if (endsWith(name, ".afp"))
+                        afp = path(folder + "/" + name);
+                    else if (endsWith(name, ".rgp"))
+                        group = path(folder + "/" + name);
+                }
+                ASSERT_FALSE(afp.empty());
+                ASSERT_EQ(0, runProgram(folder + "b", "-PDF -c " + (group.empty() ? "" : "-rf:'" + group + "' ") +
+                                                          "'" + afp + "'",
+                                        &err))
+                    << err;
+                written = path(folder + "b/" + filesIn(folder + "b")[0]);
+            }
+            const vmrPicture ours = pictureOf(written);
+            ASSERT_FALSE(ours.rgb.empty());
+            const bool colour = std::strstr(options, "-c") != nullptr;
+            for (double x : {125.0 / 300, 175.0 / 300}) {
+                const Rgb want = pixelAt(theirs, x, 0.5), got = pixelAt(ours, x, 0.5);
+                const auto lum = [](const Rgb& c) { return (299 * c.r + 587 * c.g + 114 * c.b) / 1000; };
+                if (colour) {
+                    EXPECT_NEAR(want.r, got.r, 80) << x;
+                    EXPECT_NEAR(want.g, got.g, 80) << x;
+                    EXPECT_NEAR(want.b, got.b, 80) << x;
+                } else {
+                    EXPECT_NEAR(lum(want), lum(got), 64) << x;
+                }
             }
         }
     }
