@@ -1240,12 +1240,13 @@ TEST_F(PdfMakersTest, StandardFontsInkAsThePeerDrawsThem)
         SCOPED_TRACE(std::string(row.font) + " at " + std::to_string(row.resolution));
         writeIni("Resolution=" + std::to_string(row.resolution) + "\n");
         std::string lines;
-        int y = 760;
-        for (int size : {8, 10, 12, 16, 24}) {
-            lines += "BT /F1 " + std::to_string(size) + " Tf 40 " + std::to_string(y) +
-                     " Td (The quick brown fox jumps over the lazy dog 0123456789) Tj ET\n";
-            y -= size * 2;
-        }
+        double y = 780;
+        for (int size : {8, 10, 12, 14, 18, 24})
+            for (const char* line : {"The quick brown fox jumps over the lazy dog 0123456789",
+                                     "PACK MY BOX WITH FIVE DOZEN LIQUOR JUGS !?&%$[]"}) {
+                lines += "BT /F1 " + std::to_string(size) + " Tf 40 " + std::to_string(y) + " Td (" + line + ") Tj ET\n";
+                y -= size * 1.4;
+            }
         vmrPdfSpec spec;
         spec.pages = {lines};
         spec.page = "/Resources << /Font << /F1 " + std::to_string(vmrPdfFirstExtra(1)) + " 0 R >> >>";
