@@ -442,6 +442,17 @@ const char* zor_gdft_draw_bitmap(zorCache* tweenCache, gdImagePtr im, int fg, FT
                 value = (line[col >> 3] & (0x80 >> (col & 7))) != 0;
             else
                 value = line[col];
+            if (fg < 0 && !mono) {
+                // Without anti-aliasing a pel is ink when the glyph covers
+                // more than half of it, page otherwise.
+                if (2 * value > grays - 1) {
+                    if (im->trueColor)
+                        im->tpixels[py][px] = -fg;
+                    else
+                        im->pixels[py][px] = static_cast<unsigned char>(-fg);
+                }
+                continue;
+            }
             if (im->trueColor) {
                 int level = mono ? (value ? gdAlphaMax : 0) : value * gdAlphaMax / (grays - 1);
                 if (level == 0)
@@ -625,8 +636,17 @@ const char* renderString(RenderKind kind, gdImagePtr im, int* box, int fg, const
 {
     const double sinA = std::sin(angle), cosA = std::cos(angle);
     const bool draw = im != nullptr && (gdImageTrueColor(im) || (fg > -256 && fg < 256));
-    FT_Int32 loadFlags = interpreter == 2 ? FT_LOAD_FORCE_AUTOHINT : FT_LOAD_DEFAULT;
-    if (fg < 0)
+    // A PDF page's glyphs are drawn as PDF engines draw them: outlines
+    // unhinted, smoothed, and without anti-aliasing a pel inked where the
+    // glyph covers more than half of it. Hinting and the one-bit
+    // rasteriser keep every stem a whole pel wide, which thickens a thin
+    // face (Courier, Times) by a tenth at 100 to 150 dpi.
+    const bool asPdfEngines = interpreter < 0;
+    const bool oneBit = fg < 0 && !asPdfEngines;
+    FT_Int32 loadFlags = asPdfEngines       ? FT_LOAD_NO_HINTING
+                         : interpreter == 2 ? FT_LOAD_FORCE_AUTOHINT
+                                            : FT_LOAD_DEFAULT;
+    if (oneBit)
         loadFlags |= FT_LOAD_MONOCHROME;
     double linespace = 1.05;
     if (strex != nullptr && (strex->flags & gdFTEX_LINESPACE))
@@ -806,8 +826,8 @@ const char* renderString(RenderKind kind, gdImagePtr im, int* box, int fg, const
         const long advance = scaled(kind == DEF_ENC ? m.advance : m.linearAdvance);
         const long hinted = scaled(m.advance);
         if (draw) {
-            // The render mode follows the colour's sign, which the loading
-            // flags carry too.
+            // The render mode follows the colour's sign and the hinting,
+            // which the loading flags carry too.
             const zorGlyphKey drawKey = {charSize, hdpi, vdpi, matrix.xx, matrix.xy, matrix.yx, matrix.yy,
                                          loadFlags, glyph};
             auto kept = glyphFont->drawn.find(drawKey);
@@ -821,7 +841,7 @@ const char* renderString(RenderKind kind, gdImagePtr im, int* box, int fg, const
                     return "Problem rendering glyph";
                 }
                 if (image->format != FT_GLYPH_FORMAT_BITMAP &&
-                    FT_Glyph_To_Bitmap(&image, fg < 0 ? FT_RENDER_MODE_MONO : FT_RENDER_MODE_NORMAL, nullptr, 1) !=
+                    FT_Glyph_To_Bitmap(&image, oneBit ? FT_RENDER_MODE_MONO : FT_RENDER_MODE_NORMAL, nullptr, 1) !=
                         0) {
                     FT_Done_Glyph(image);
                     FT_Set_Transform(glyphFace, nullptr, nullptr);

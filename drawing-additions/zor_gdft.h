@@ -9,7 +9,9 @@
 // lower-right, upper-right and upper-left corners, in image pixels. A
 // negative colour draws without anti-aliasing. angle is in radians,
 // counter-clockwise; (x, y) is the first glyph's origin on the base line.
-// interpreter 2 asks for FreeType's automatic hinter. hscale, where given,
+// interpreter 2 asks for FreeType's automatic hinter; a negative one draws
+// a PDF page's glyphs as PDF engines draw them (unhinted; without
+// anti-aliasing, a pel inked where the glyph covers more than half). hscale, where given,
 // widens (above 1) or narrows each glyph along its base line and its
 // advance with it, as a PDF page's horizontal scaling does.
 #ifndef ZOR_GDFT_H

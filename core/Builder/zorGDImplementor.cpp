@@ -1378,6 +1378,15 @@ long zorGDImplementor::writeTextUsingRasterFont(zorTextObject* text, long colour
     return 1;
 }
 
+int zorGDImplementor::interpreterFor(zorAFPFont* font) const
+{
+    // A PDF page's text is drawn as PDF engines draw the page, whatever
+    // the hinting asked for the fonts of other inputs.
+    if (font != nullptr && font->isPDFFont())
+        return -1;
+    return settings != nullptr ? static_cast<int>(settings->getTTFFontInterpreter()) : 2;
+}
+
 zorGDImplementor::OutlineText zorGDImplementor::outlineTextOf(zorTextObject* text, zorAFPFont* font) const
 {
     OutlineText style;
@@ -1389,7 +1398,7 @@ zorGDImplementor::OutlineText zorGDImplementor::outlineTextOf(zorTextObject* tex
     style.drawn = createGDColor(pageImage, zorGraphicObject::COLOR_SPACE_RGB, rgb, false);
     // A negative colour draws without anti-aliasing.
     style.colour = settings == nullptr || !settings->getFontAntiAliasing() ? -style.drawn : style.drawn;
-    style.interpreter = settings != nullptr ? static_cast<int>(settings->getTTFFontInterpreter()) : 2;
+    style.interpreter = interpreterFor(font);
     return style;
 }
 
@@ -1812,7 +1821,7 @@ float zorGDImplementor::writeText(zorTextObject* text, zorAFPFont* font, long* u
     // line-data record at the size of its page's layout.
     const int height = font != nullptr ? font->getHeight() : -1;
     double points = height > 0 ? height / 10.0 : text->isRecordText() ? text->getRecordPointSize() : 10.0;
-    const int interpreter = settings != nullptr ? static_cast<int>(settings->getTTFFontInterpreter()) : 2;
+    const int interpreter = interpreterFor(font);
     int rotation = text->getIAxisRot();
     const double degrees = rotation != 0 ? 360 - rotation : 0;
     const double angle = degrees * 3.141592654 / 180;

@@ -228,6 +228,9 @@ private:
         int interpreter = 2;
     };
     OutlineText outlineTextOf(zorTextObject* text, zorAFPFont* font) const;
+    // The hinting the glyphs of the font's text are drawn with (zor_gdft):
+    // the settings' interpreter, or the PDF engines' way for a PDF page's.
+    int interpreterFor(zorAFPFont* font) const;
     // Glyph ids drawn at the resolution: two-byte character ids of an
     // identity encoding or single bytes through the font's encoding table;
     // width exceptions, the inter-character increment and, with spacesApart,

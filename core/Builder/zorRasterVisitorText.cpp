@@ -634,12 +634,24 @@ int zorRasterVisitor::setType1TTFont(zorTextObject* text, zorAFPFont* font, tagC
             char metrics[FONT_FILE_NAME_SIZE] = "";
             char program[FONT_FILE_NAME_SIZE] = "";
             ZOR_FONT_TYPE type = ZOR_FONT_UNKNOWN;
-            const bool found = findExternalFontFile(font, font->getAfpFontName(), font->isBold(), font->isItalic(),
-                                                    font->getAliasNamesList(), metrics, program, true, true, &type,
-                                                    false) == 1 &&
-                               program[0] != '\0' && (type == ZOR_FONT_TRUETYPE || type == ZOR_FONT_OPENTYPE ||
-                                                      type == ZOR_FONT_TYPE1 || type == ZOR_FONT_PFB);
-            known = substituteFiles.emplace(font, found ? program : "").first;
+            // A PDF page's standard font is drawn from the free program of
+            // its own glyphs, as PDF engines draw it, unless the settings'
+            // font places or the mapping definition give a file for it: a
+            // stand-in of its widths (Liberation Mono for Courier) inks
+            // its letters much heavier.
+            std::string drawn;
+            if (font->isPDFFont() &&
+                findFontFileInPlaces(font, font->getAfpFontName(), font->isBold(), font->isItalic(),
+                                     font->getAliasNamesList(), metrics, program, true, true, &type, false) != 1)
+                drawn = zorSystemFonts::standardProgram(font->getAfpFontName(), font->isBold(), font->isItalic());
+            if (drawn.empty() &&
+                findExternalFontFile(font, font->getAfpFontName(), font->isBold(), font->isItalic(),
+                                     font->getAliasNamesList(), metrics, program, true, true, &type, false) == 1 &&
+                program[0] != '\0' &&
+                (type == ZOR_FONT_TRUETYPE || type == ZOR_FONT_OPENTYPE || type == ZOR_FONT_TYPE1 ||
+                 type == ZOR_FONT_PFB))
+                drawn = program;
+            known = substituteFiles.emplace(font, drawn).first;
         }
         if (!known->second.empty()) {
             backEnd->setFont(&known->second[0]);

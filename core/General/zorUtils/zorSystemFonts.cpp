@@ -10,6 +10,7 @@
 #include <cstring>
 #include <fontconfig/fontconfig.h>
 #include <strings.h>
+#include <unistd.h>
 
 namespace {
 
@@ -435,5 +436,102 @@ std::string zorSystemFonts::symbolicProgram(const char* name)
         std::string("/usr/share/fonts/type1/urw-base35/") + (dingbats ? "D050000L.t1" : "StandardSymbolsPS.t1");
     if (file.empty() && isType1WithMetrics(known))
         file = known;
+    return file;
+}
+
+namespace {
+
+// The standard families by the names documents give them, and the family
+// of the free font with their glyphs and widths.
+struct StandardFamily {
+    const char* written;
+    const char* drawn;
+};
+
+const StandardFamily STANDARD_FAMILIES[] = {
+    {"Helvetica", "Nimbus Sans"},
+    {"Arial", "Nimbus Sans"},
+    {"Times", "Nimbus Roman"},
+    {"Times New Roman", "Nimbus Roman"},
+    {"Courier", "Nimbus Mono PS"},
+    {"Courier New", "Nimbus Mono PS"},
+    {"Symbol", "Standard Symbols PS"},
+    {"ZapfDingbats", "D050000L"},
+};
+
+// A font program file the PDF engine draws from: Type 1 or OpenType.
+bool isProgramFile(const std::string& file)
+{
+    static const char* const KINDS[] = {".t1", ".pfb", ".pfa", ".otf"};
+    for (const char* kind : KINDS) {
+        const size_t n = std::strlen(kind);
+        if (file.size() > n && strcasecmp(file.c_str() + file.size() - n, kind) == 0)
+            return true;
+    }
+    return false;
+}
+
+bool hasFamily(FcPattern* font, const char* family)
+{
+    FcChar8* name = nullptr;
+    for (int i = 0; FcPatternGetString(font, FC_FAMILY, i, &name) == FcResultMatch; ++i)
+        if (strcasecmp(reinterpret_cast<const char*>(name), family) == 0)
+            return true;
+    return false;
+}
+
+} // namespace
+
+std::string zorSystemFonts::standardProgram(const char* name, bool bold, bool italic)
+{
+    const std::string family = familyOf(name, &bold, &italic);
+    const StandardFamily* standard = nullptr;
+    for (const StandardFamily& s : STANDARD_FAMILIES)
+        if (strcasecmp(family.c_str(), s.written) == 0)
+            standard = &s;
+    if (standard == nullptr)
+        return std::string();
+    // Symbol and Dingbats come in one face.
+    const bool styled = std::strcmp(standard->drawn, "Nimbus Sans") == 0 ||
+                        std::strcmp(standard->drawn, "Nimbus Roman") == 0 ||
+                        std::strcmp(standard->drawn, "Nimbus Mono PS") == 0;
+    bold = bold && styled;
+    italic = italic && styled;
+    FcConfig* config = FcInitLoadConfigAndFonts();
+    FcPattern* pattern = config != nullptr ? FcPatternCreate() : nullptr;
+    std::string file;
+    if (pattern != nullptr) {
+        FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(standard->drawn));
+        FcPatternAddInteger(pattern, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+        FcPatternAddInteger(pattern, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+        FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
+        FcConfigSubstitute(config, pattern, FcMatchPattern);
+        FcDefaultSubstitute(pattern);
+        FcResult result = FcResultNoMatch;
+        FcFontSet* fonts = FcFontSort(config, pattern, FcFalse, nullptr, &result);
+        // In the order of the match, the first face of that family itself
+        // with the weight and slant asked: a bold face drawn for a regular
+        // one would be no closer than the stand-in.
+        for (int i = 0; fonts != nullptr && i < fonts->nfont && file.empty(); ++i) {
+            FcPattern* font = fonts->fonts[i];
+            FcChar8* path = nullptr;
+            int weight = FC_WEIGHT_REGULAR, slant = FC_SLANT_ROMAN, index = 0;
+            if (FcPatternGetString(font, FC_FILE, 0, &path) != FcResultMatch || !hasFamily(font, standard->drawn))
+                continue;
+            FcPatternGetInteger(font, FC_WEIGHT, 0, &weight);
+            FcPatternGetInteger(font, FC_SLANT, 0, &slant);
+            if (FcPatternGetInteger(font, FC_INDEX, 0, &index) != FcResultMatch)
+                index = 0;
+            const std::string candidate = reinterpret_cast<const char*>(path);
+            if (index == 0 && (weight >= FC_WEIGHT_DEMIBOLD) == bold && (slant != FC_SLANT_ROMAN) == italic &&
+                isProgramFile(candidate) && access(candidate.c_str(), R_OK) == 0)
+                file = candidate;
+        }
+        if (fonts != nullptr)
+            FcFontSetDestroy(fonts);
+        FcPatternDestroy(pattern);
+    }
+    if (config != nullptr)
+        FcConfigDestroy(config);
     return file;
 }

@@ -61,6 +61,15 @@ public:
     // for Symbol, D050000L for ZapfDingbats, through fontconfig or their
     // known place. Empty for other names or when none is installed.
     static std::string symbolicProgram(const char* name);
+    // The installed program of the free font drawn with the glyphs of the
+    // standard font a name gives (Helvetica, Times, Courier, Symbol,
+    // ZapfDingbats, their styles and their aliases: Arial, Times New Roman,
+    // Courier New), the face of the weight and slant asked (and those the
+    // name carries): Nimbus Sans, Nimbus Roman, Nimbus Mono PS, Standard
+    // Symbols PS, D050000L, the fonts the desktop's PDF engine draws them
+    // with, found through fontconfig. Empty for other names, or when that
+    // family is not installed: a font of another family is no stand-in.
+    static std::string standardProgram(const char* name, bool bold, bool italic);
 };
 
 #endif

@@ -1226,6 +1226,60 @@ TEST_F(PdfMakersTest, PngAndTiffDrawSpacingAndScalingAsThePeerDoes)
     }
 }
 
+// The standard fonts a page names without carrying them are drawn in PNG
+// and TIFF with the glyphs and the weight pdftoppm draws them with: from
+// the free programs of their own glyphs (Nimbus Mono PS for Courier, not
+// the far heavier Liberation Mono of its widths), and with thin stems as
+// light as the peer's at low resolutions, where hinting and a one-bit
+// rasteriser would widen every stem to a whole pel.
+TEST_F(PdfMakersTest, StandardFontsInkAsThePeerDrawsThem)
+{
+    const struct {
+        const char* font;
+        int resolution;
+    } rows[] = {{"Courier", 300}, {"Courier", 150}, {"Times-Roman", 100}, {"Helvetica-BoldOblique", 150}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::string(row.font) + " at " + std::to_string(row.resolution));
+        writeIni("Resolution=" + std::to_string(row.resolution) + "\n");
+        std::string lines;
+        double y = 780;
+        for (int size : {8, 10, 12, 14, 18, 24})
+            for (const char* line : {"The quick brown fox jumps over the lazy dog 0123456789",
+                                     "PACK MY BOX WITH FIVE DOZEN LIQUOR JUGS !?&%$[]"}) {
+                lines += "BT /F1 " + std::to_string(size) + " Tf 40 " + std::to_string(y) + " Td (" + line + ") Tj ET\n";
+                y -= size * 1.4;
+            }
+        vmrPdfSpec spec;
+        spec.pages = {lines};
+        spec.page = "/Resources << /Font << /F1 " + std::to_string(vmrPdfFirstExtra(1)) + " 0 R >> >>";
+        spec.extra = {"<< /Type /Font /Subtype /Type1 /BaseFont /" + std::string(row.font) +
+                      " /Encoding /WinAnsiEncoding >>"};
+        const std::string bytes = vmrPdf(spec);
+        const std::string pdf = path("face.pdf");
+        ASSERT_TRUE(vmrWriteFile(pdf, std::vector<unsigned char>(bytes.begin(), bytes.end())));
+        zpdfRun("pdftoppm -gray -r " + std::to_string(row.resolution) + " '" + pdf + "' > '" + path("theirs.pgm") + "'");
+        const vmrPicture theirs = vmrReadNetpbm(vmrReadFile(path("theirs.pgm")));
+        ASSERT_GT(theirs.width, 0u);
+        for (const char* type : {"-PNG", "-TIFF"}) {
+            SCOPED_TRACE(type);
+            std::string console;
+            ASSERT_EQ(0, run({"-pdfin", type, pdf}, &console)) << console;
+            vmrPicture ours;
+            if (std::string(type) == "-PNG") {
+                zpdfRun("pngtopnm '" + path("face.1.1.png") + "' > '" + path("ours.ppm") + "'");
+                ours = vmrReadNetpbm(vmrReadFile(path("ours.ppm")));
+            } else {
+                ours = vmrShownByLibtiff(path("face.tif"));
+            }
+            ASSERT_NEAR(static_cast<double>(theirs.width), static_cast<double>(ours.width), 2.0);
+            const InkVerdict v = inkMatch(ours, theirs, 2);
+            EXPECT_GE(v.ratio, 0.95);
+            EXPECT_LE(v.ratio, 1.05);
+            EXPECT_LE(v.unmatched, 0.003);
+        }
+    }
+}
+
 namespace
 {
 // A groff eqn page: a radical and big parentheses, which groff draws from

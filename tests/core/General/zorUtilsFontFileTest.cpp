@@ -165,6 +165,42 @@ TEST(zorSystemFontsTest, StandardNamesFindTheirMetricCompatibleFonts)
     }
 }
 
+// The standard fonts and their aliases give the free programs of their own
+// glyphs (fonts-urw-base35), the face of the weight and slant asked or
+// named; other families, and no name, give none: a font of another family
+// is no stand-in for them.
+TEST(zorSystemFontsTest, StandardNamesGiveTheProgramsOfTheirGlyphs)
+{
+    const struct {
+        const char* name;
+        bool bold, italic;
+        const char* face; // the program's file name without its extension
+    } cases[] = {
+        {"Courier", false, false, "NimbusMonoPS-Regular"},
+        {"Helvetica-BoldOblique", false, false, "NimbusSans-BoldItalic"},
+        {"ABCDEF+Times-Italic", false, false, "NimbusRoman-Italic"},
+        {"Arial,Bold", false, false, "NimbusSans-Bold"},
+        {"TimesNewRomanPS-BoldItalicMT", false, false, "NimbusRoman-BoldItalic"},
+        {"CourierNew", true, false, "NimbusMonoPS-Bold"},
+        {"Symbol", true, false, "StandardSymbolsPS"},
+        {"ZapfDingbats", false, false, "D050000L"},
+        {"Verdana", false, false, ""},
+        {"", false, false, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string file = zorSystemFonts::standardProgram(c.name, c.bold, c.italic);
+        if (file.empty()) {
+            EXPECT_STREQ("", c.face);
+            continue;
+        }
+        struct stat st;
+        EXPECT_EQ(0, stat(file.c_str(), &st)) << file;
+        file.erase(0, file.rfind('/') + 1);
+        EXPECT_EQ(c.face, file.substr(0, file.rfind('.')));
+    }
+}
+
 // A family the system does not have still gets a TrueType font, so its text
 // is drawn; an empty name or no room for the path finds nothing.
 TEST(zorSystemFontsTest, UnknownFamiliesFallBackAndEmptyNamesFindNothing)
