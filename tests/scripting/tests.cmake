@@ -8,7 +8,6 @@ vmr_test_suite(test_scripting
   ${CMAKE_CURRENT_LIST_DIR}/vmrsfPageTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/vmrsfImageTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/vmrsfRunTest.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/vmrScriptingSanitizerOptions.cpp
 )
 
 # The shared library loaded with dlopen and local symbols, as a plug-in
