@@ -865,6 +865,14 @@ void zorASCIIVisitor::followFlow(double x, const char32_t* chars)
         }
         return;
     }
+    // A run set back into the last cell of the run before, after that
+    // run's start (the rest of a word its letters were kerned into: a move
+    // back of a fifth of an em at most), goes on from its end rather than
+    // over its last letter.
+    if (need == 0 && x > flow.startX && currentColumn == flow.endColumn - 1) {
+        currentColumn = flow.endColumn;
+        return;
+    }
     bool seam = need > 0 || flow.endsWithBlank || chars[0] == ' ';
     if ((!seam && flow.chars != 1) || x <= flow.startX)
         return;
