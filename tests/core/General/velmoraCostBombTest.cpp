@@ -134,6 +134,16 @@ std::string deflatedStream(const std::string& head, const std::string& unit, siz
            packed + "\nendstream";
 }
 
+// One row of an RGB picture of the given width: red on its left half, blue
+// on its right.
+std::string twoHalvesRow(int side)
+{
+    std::string row;
+    for (int x = 0; x < side; ++x)
+        row += x < side / 2 ? std::string("\xE0\x10\x10", 3) : std::string("\x10\x10\xE0", 3);
+    return row;
+}
+
 // One Letter page drawing content (object 4) with Helvetica as /F1 and the
 // extra objects from 6 on (a form as /X1 when there is one).
 std::string onePage(const std::string& content, const std::vector<std::string>& extra = {},
@@ -470,9 +480,7 @@ TEST(CostBombTest, APictureCostsRasterOutputThePelsItIsDrawnWith)
 {
     Scratch scratch;
     const int side = 2400;
-    std::string row;
-    for (int x = 0; x < side; ++x)
-        row += x < side / 2 ? std::string("\xE0\x10\x10", 3) : std::string("\x10\x10\xE0", 3);
+    const std::string row = twoHalvesRow(side);
     const std::string image = "/Type /XObject /Subtype /Image /Width 2400 /Height 2400 /ColorSpace /DeviceRGB "
                               "/BitsPerComponent 8 ";
     const std::string draw = "q 216 0 0 216 72 360 cm /X1 Do Q";
@@ -526,9 +534,7 @@ TEST(CostBombTest, APictureCostsPdfOutputOneCopyOfItsPels)
 {
     Scratch scratch;
     const int side = 2400;
-    std::string row;
-    for (int x = 0; x < side; ++x)
-        row += x < side / 2 ? std::string("\xE0\x10\x10", 3) : std::string("\x10\x10\xE0", 3);
+    const std::string row = twoHalvesRow(side);
     const std::string image = "/Type /XObject /Subtype /Image /Width 2400 /Height 2400 /ColorSpace /DeviceRGB "
                               "/BitsPerComponent 8 ";
     scratch.write("none.pdf", onePage(vmrPdfStream("q Q")));

@@ -110,6 +110,23 @@ const Rgb kBlack{0, 0, 0}, kWhite{255, 255, 255};
 // The four bands of tests/data/images/colors.png and colors.jpg.
 const Rgb kBand[4] = {{127, 127, 128}, {242, 229, 128}, {30, 60, 200}, {142, 142, 142}};
 
+// Whether a CMYK picture's place on our page shows the colour of the
+// peer's: inks go to red, green and blue by their plain complement, a
+// little brighter than pdftoppm's model of printed ink; a grey page
+// compares brightness.
+void expectInkOf(const vmrPicture& theirs, const vmrPicture& ours, double x, bool colour)
+{
+    const Rgb want = pixelAt(theirs, x, 0.5), got = pixelAt(ours, x, 0.5);
+    const auto lum = [](const Rgb& c) { return (299 * c.r + 587 * c.g + 114 * c.b) / 1000; };
+    if (colour) {
+        EXPECT_NEAR(want.r, got.r, 80) << x;
+        EXPECT_NEAR(want.g, got.g, 80) << x;
+        EXPECT_NEAR(want.b, got.b, 80) << x;
+    } else {
+        EXPECT_NEAR(lum(want), lum(got), 64) << x;
+    }
+}
+
 // What a colour becomes on a grey page.
 Rgb greyOf(Rgb c)
 {
@@ -790,19 +807,8 @@ TEST_F(PictureTest, CmykPicturesOfAPdfPageAreDrawnInTheirColours)
         const vmrPicture ours = pictureOf(path(folder + "/" + files[0]));
         ASSERT_FALSE(ours.rgb.empty());
         const bool colour = std::strstr(options, "-c") != nullptr;
-        for (double x : {70.0 / 300, 230.0 / 300}) {
-            const Rgb want = pixelAt(theirs, x, 0.5), got = pixelAt(ours, x, 0.5);
-            const auto lum = [](const Rgb& c) { return (299 * c.r + 587 * c.g + 114 * c.b) / 1000; };
-            // Inks go to red, green and blue by their plain complement,
-            // a little brighter than pdftoppm's model of printed ink.
-            if (colour) {
-                EXPECT_NEAR(want.r, got.r, 80) << x;
-                EXPECT_NEAR(want.g, got.g, 80) << x;
-                EXPECT_NEAR(want.b, got.b, 80) << x;
-            } else {
-                EXPECT_NEAR(lum(want), lum(got), 64) << x;
-            }
-        }
+        for (double x : {70.0 / 300, 230.0 / 300})
+            expectInkOf(theirs, ours, x, colour);
     }
 }
 
@@ -922,17 +928,8 @@ TEST_F(PictureTest, CmykPicturesOfAPdfPageKeepTheirColoursInPdfAndAfpOutput)
             const vmrPicture ours = pictureOf(written);
             ASSERT_FALSE(ours.rgb.empty());
             const bool colour = std::strstr(options, "-c") != nullptr;
-            for (double x : {125.0 / 300, 175.0 / 300}) {
-                const Rgb want = pixelAt(theirs, x, 0.5), got = pixelAt(ours, x, 0.5);
-                const auto lum = [](const Rgb& c) { return (299 * c.r + 587 * c.g + 114 * c.b) / 1000; };
-                if (colour) {
-                    EXPECT_NEAR(want.r, got.r, 80) << x;
-                    EXPECT_NEAR(want.g, got.g, 80) << x;
-                    EXPECT_NEAR(want.b, got.b, 80) << x;
-                } else {
-                    EXPECT_NEAR(lum(want), lum(got), 64) << x;
-                }
-            }
+            for (double x : {125.0 / 300, 175.0 / 300})
+                expectInkOf(theirs, ours, x, colour);
         }
     }
 }
