@@ -1,6 +1,7 @@
 #include "zorSplashOutputDev.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -12,6 +13,10 @@
 #include <poppler/PDFDoc.h>
 #include <poppler/Page.h>
 #include <poppler/goo/GooString.h>
+#include <poppler/goo/gmem.h>
+#include <poppler/splash/Splash.h>
+#include <poppler/splash/SplashFont.h>
+#include <poppler/splash/SplashGlyphBitmap.h>
 
 #include "zorAFPFont.h"
 #include "zorException.h"
@@ -97,10 +102,21 @@ void zorSplashOutputDev::startDoc(PDFDoc* document)
 {
     zorIni* ini = zorGlobalDSPool::getSingleton()->getIni();
     if (ini != nullptr) {
-        setFontAntialias(ini->getFontAntiAliasing());
-        // The TrueType interpreter's hinting when the option asks for it.
-        setFreeTypeHinting(ini->getTTFFontInterpreter() == zorIni::TTF_AUTOHINT, false);
+        // A PDF page's glyphs are drawn as PDF engines draw them: outlines
+        // unhinted, whatever the hinting asked for the fonts of other
+        // inputs, and smoothed; without anti-aliasing a pel is inked where
+        // the glyph covers at least half of it (drawChar). Hinting and a
+        // one-bit rasteriser keep every stem a whole pel wide, which inks
+        // a page of text a twentieth to a tenth heavier. A one-bit bitmap
+        // has no levels to smooth with: the engine draws its glyphs in one
+        // bit, hinted as the option asks.
+        const bool smooth = ini->getFontAntiAliasing();
+        const bool oneBit = bitmapMode == splashModeMono1;
+        cutAtHalf = !smooth && !oneBit;
+        setFontAntialias(smooth || cutAtHalf);
+        setFreeTypeHinting(oneBit && ini->getTTFFontInterpreter() == zorIni::TTF_AUTOHINT, false);
     }
+    cutFont = nullptr;
     registeredFonts.clear();
     documentXRef = document != nullptr ? document->getXRef() : nullptr;
     pdfDocument = document;
@@ -116,6 +132,7 @@ void zorSplashOutputDev::startPage(int pageNum, GfxState* state, XRef* xref)
     // number: the same fonts made again from the same resources carry it.
     inlineFontDicts.clear();
     customFont = nullptr;
+    cutFont = nullptr;
     shownStrings = 0;
     glyphDepth = 0;
     leavingOut = false;
@@ -347,5 +364,51 @@ void zorSplashOutputDev::drawChar(GfxState* state, double x, double y, double dx
          strcasecmp(encoding, "MacExpert") == 0 || strcasecmp(encoding, "AdobeStandard") == 0) &&
         (code == 8 || code == 9 || code == 10 || code == 12 || code == 13))
         code = 32;
+    if (cutAtHalf)
+        cutGlyphAtHalf(state, x - originX, y - originY, code);
     SplashOutputDev::drawChar(state, x, y, dx, dy, originX, originY, code, nBytes, u, uLen);
+}
+
+void zorSplashOutputDev::cutGlyphAtHalf(GfxState* state, double x, double y, CharCode code)
+{
+    // The engine's font for the state, made now if the state has changed
+    // since the last glyph: the engine would make it before drawing.
+    const double* text = state->getTextMat();
+    const double* ctm = state->getCTM();
+    const std::array<double, 10> key = {state->getFontSize(), state->getHorizScaling(), text[0], text[1], text[2],
+                                        text[3], ctm[0], ctm[1], ctm[2], ctm[3]};
+    if (cutFont != state->getFont().get() || key != cutKey) {
+        doUpdateFont(state);
+        cutFont = state->getFont().get();
+        cutKey = key;
+    }
+    SplashFont* font = getCurrentFont();
+    if (font == nullptr)
+        return;
+    // The glyph is smoothed into the font's cache, where the engine takes
+    // it from, at each fraction of a pel it may be placed at; its levels
+    // are cut there at half coverage. A glyph larger than the cache holds
+    // is drawn smoothed.
+    Splash* splash = getSplash();
+    SplashClip* clip = splash != nullptr ? splash->getClip() : nullptr;
+    if (clip == nullptr)
+        return;
+    double deviceX = 0, deviceY = 0;
+    state->transform(x, y, &deviceX, &deviceY);
+    if (!std::isfinite(deviceX) || !std::isfinite(deviceY) || std::fabs(deviceX) > 1e9 || std::fabs(deviceY) > 1e9)
+        return;
+    const int x0 = static_cast<int>(std::floor(deviceX)), y0 = static_cast<int>(std::floor(deviceY));
+    for (int fraction = 0; fraction < splashFontFraction; ++fraction) {
+        SplashGlyphBitmap glyph{};
+        SplashClipResult where = splashClipAllOutside;
+        if (!font->getGlyph(static_cast<int>(code), fraction, 0, &glyph, x0, y0, clip, &where))
+            continue;
+        if (glyph.aa && glyph.data != nullptr && !glyph.freeData) {
+            const size_t size = static_cast<size_t>(glyph.w) * static_cast<size_t>(glyph.h);
+            for (size_t i = 0; i < size; ++i)
+                glyph.data[i] = glyph.data[i] >= 128 ? 255 : 0;
+        }
+        if (glyph.freeData)
+            gfree(glyph.data);
+    }
 }

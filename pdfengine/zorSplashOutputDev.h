@@ -4,6 +4,7 @@
 #ifndef ZORSPLASHOUTPUTDEV_H
 #define ZORSPLASHOUTPUTDEV_H
 
+#include <array>
 #include <map>
 #include <set>
 #include <string>
@@ -83,7 +84,18 @@ public:
     static const char* getFontEncodingName(GfxFont* font);
 
 private:
+    // Cuts the levels of the glyph of code, placed at (x, y) in text
+    // space, in the engine's font for the state at half coverage, in the
+    // font's cache of glyphs.
+    void cutGlyphAtHalf(GfxState* state, double x, double y, CharCode code);
+
     zorLogStream* logStream = nullptr;
+    // Glyphs drawn smoothed and cut at half coverage (a grey or colour
+    // bitmap without anti-aliased text); the font and the state they were
+    // last cut for.
+    bool cutAtHalf = false;
+    const GfxFont* cutFont = nullptr;
+    std::array<double, 10> cutKey = {};
     // Fonts already handed to the engine.
     std::set<std::string> registeredFonts;
     zorException* pendingError = nullptr; // owned until raised

@@ -3030,3 +3030,38 @@ TEST_F(PdfSweepTest, SpacingAndScalingAreDrawnInEveryFontKind)
         EXPECT_LE(v.unmatched, page == 1 ? 0.08 : 0.01);
     }
 }
+
+// Text in the programs a page embeds (Type 1, CFF, TrueType, and a Type 3
+// font drawing its letters from a Type 1 program) is drawn in PNG output
+// with the weight pdftoppm draws it with: outlines unhinted, each pel inked
+// where the glyph covers half of it. Hinted glyphs of one bit ink a page a
+// twentieth to a tenth heavier.
+TEST_F(PdfSweepTest, EmbeddedProgramsInkAsThePeerDrawsThem)
+{
+    const struct {
+        const char* name;
+        int page;
+        int resolution;
+    } rows[] = {{"spacing", 3, 150}, {"spacing", 4, 300}, {"ttspacing", 1, 100}, {"type3", 1, 100}, {"math", 1, 100}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::string(row.name) + " page " + std::to_string(row.page) + " at " +
+                     std::to_string(row.resolution));
+        writeIni("Resolution=" + std::to_string(row.resolution) + "\n");
+        const std::string pdf = input(sweep(row.name), row.name), out = path("out");
+        const std::string page = std::to_string(row.page);
+        zpdfRun("rm -rf '" + out + "'; mkdir '" + out + "'");
+        std::string console;
+        ASSERT_EQ(0, run({"-pdfin", "-PNG", "-pp:" + page + "-" + page, "-op:" + out, pdf}, &console)) << console;
+        zpdfRun("pngtopnm \"$(ls '" + out + "'/*.png | head -1)\" > '" + path("ours.ppm") + "'");
+        zpdfRun("pdftoppm -q -gray -r " + std::to_string(row.resolution) + " -f " + page + " -l " + page + " '" + pdf +
+                "' > '" + path("theirs.pgm") + "'");
+        const vmrPicture ours = vmrReadNetpbm(vmrReadFile(path("ours.ppm")));
+        const vmrPicture theirs = vmrReadNetpbm(vmrReadFile(path("theirs.pgm")));
+        ASSERT_GT(theirs.width, 0u);
+        ASSERT_NEAR(static_cast<double>(theirs.width), static_cast<double>(ours.width), 2.0);
+        const InkVerdict v = inkMatch(ours, theirs, 2);
+        EXPECT_GE(v.ratio, 0.97);
+        EXPECT_LE(v.ratio, 1.03);
+        EXPECT_LE(v.unmatched, 0.003);
+    }
+}
