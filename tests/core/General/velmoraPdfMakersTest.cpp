@@ -2560,6 +2560,10 @@ TEST_F(PdfMakersTest, ConvertedProgramsOfADocumentHoldBoundedTogether)
                 kept += c;
         return kept;
     };
+    // Converting programs of 15 MB takes half a minute under the
+    // sanitizers, more on a loaded machine: the page's time limit is not
+    // what is judged here.
+    writeIni("PDFInputPageSeconds=900\n");
     mkdir(path("afp").c_str(), 0755);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
