@@ -711,6 +711,20 @@ def cid_whole_file():
     write_objects(objects, root, "cidwhole.pdf")
 
 
+def cid_numbers(kind, letters, gid, cmap, add):
+    """A composite TrueType font's CIDs of the letters and its CIDToGIDMap
+    entry: with a map stream ("cidtogid") the CIDs are numbered as the
+    letters come, else they are the glyph ids (Identity)."""
+    if kind == "cidtogid":
+        cid = {ord(c): i + 1 for i, c in enumerate(letters)}
+        table = bytearray(2 * (len(letters) + 1))
+        for c in letters:
+            g = gid[cmap[ord(c)]]
+            table[2 * cid[ord(c)]:2 * cid[ord(c)] + 2] = bytes([g >> 8, g & 0xFF])
+        return cid, b"/CIDToGIDMap %d 0 R " % add(pdf_stream(bytes(table)))
+    return {ord(c): gid[cmap[ord(c)]] for c in letters}, b"/CIDToGIDMap /Identity "
+
+
 def true_type_file():
     """One page, each line in a TrueType program embedded another way."""
     try:
@@ -759,16 +773,7 @@ def true_type_file():
             # stream the CIDs are numbered as the letters come, else they
             # are the glyph ids.
             letters = sorted(set(text), key=text.index)
-            if kind == "cidtogid":
-                cid = {ord(c): i + 1 for i, c in enumerate(letters)}
-                table = bytearray(2 * (len(letters) + 1))
-                for c in letters:
-                    g = gid[cmap[ord(c)]]
-                    table[2 * cid[ord(c)]:2 * cid[ord(c)] + 2] = bytes([g >> 8, g & 0xFF])
-                map_entry = b"/CIDToGIDMap %d 0 R " % add(pdf_stream(bytes(table)))
-            else:
-                cid = {ord(c): gid[cmap[ord(c)]] for c in letters}
-                map_entry = b"/CIDToGIDMap /Identity "
+            cid, map_entry = cid_numbers(kind, letters, gid, cmap, add)
             widths = b" ".join(b"%d [%d]" % (cid[ord(c)], advance[gid[cmap[ord(c)]]]) for c in letters)
             descendant = add(b"<< /Type /Font /Subtype /CIDFontType2 /BaseFont /%s /CIDSystemInfo << /Registry "
                              b"(Adobe) /Ordering (Identity) /Supplement 0 >> /FontDescriptor %d 0 R /DW 1000 "
@@ -835,16 +840,7 @@ def true_type_spacing_file():
             def shown(text):
                 return b"(" + text.encode("cp1252") + b")"
         else:
-            if kind == "cidtogid":
-                cid = {ord(c): i + 1 for i, c in enumerate(letters)}
-                table = bytearray(2 * (len(letters) + 1))
-                for c in letters:
-                    g = gid[cmap[ord(c)]]
-                    table[2 * cid[ord(c)]:2 * cid[ord(c)] + 2] = bytes([g >> 8, g & 0xFF])
-                map_entry = b"/CIDToGIDMap %d 0 R " % add(pdf_stream(bytes(table)))
-            else:
-                cid = {ord(c): gid[cmap[ord(c)]] for c in letters}
-                map_entry = b"/CIDToGIDMap /Identity "
+            cid, map_entry = cid_numbers(kind, letters, gid, cmap, add)
             widths = b" ".join(b"%d [%s]" % (cid[ord(c)], width(cmap[ord(c)])) for c in letters)
             descendant = add(b"<< /Type /Font /Subtype /CIDFontType2 /BaseFont /%s /CIDSystemInfo << /Registry "
                              b"(Adobe) /Ordering (Identity) /Supplement 0 >> /FontDescriptor %d 0 R /DW 1000 "
