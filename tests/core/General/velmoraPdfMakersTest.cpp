@@ -1342,6 +1342,58 @@ TEST_F(PdfMakersTest, PdfPdfAAndAfpCarryTheEmbeddedFontPrograms)
         EXPECT_THAT(back, HasSubstr(word)) << back;
 }
 
+// Paths of curves and their fill rules are drawn in PDF output as pdftoppm
+// draws the input: a disc and a ring of Bezier segments, contours that run
+// the same way filled by the nonzero rule (a letter's outline), a curve and
+// a zigzag stroked open, a circle stroked closed, and a line of text that
+// Ghostscript writes as outlines (-dNoOutputFonts).
+TEST_F(PdfMakersTest, PdfOutputDrawsCurvesOpenStrokesAndFillRulesOfPaths)
+{
+    const std::string disc = "300 500 m 355 500 400 545 400 600 c 400 655 355 700 300 700 c "
+                             "245 700 200 655 200 600 c 200 545 245 500 300 500 c h";
+    const std::string inner = "300 550 m 272 550 250 572 250 600 c 250 628 272 650 300 650 c "
+                              "328 650 350 628 350 600 c 350 572 328 550 300 550 c h";
+    const struct {
+        const char* name;
+        std::string page; // the content stream; empty: made by command
+        const char* command;
+    } cases[] = {
+        {"disc", "0 g " + disc + " f", nullptr},
+        {"ring", "0 g " + disc + " " + inner + " f", nullptr},
+        {"ring-even-odd", "0 g " + disc + " 300 550 m 328 550 350 572 350 600 c 350 628 328 650 300 650 c "
+                          "272 650 250 628 250 600 c 250 572 272 550 300 550 c h f*", nullptr},
+        {"squares-nonzero", "0 g 100 100 m 400 100 l 400 400 l 100 400 l h 150 150 m 350 150 l 350 350 l 150 350 l h f",
+         nullptr},
+        {"curve-open", "0 G 4 w 100 300 m 200 500 350 500 450 300 c S", nullptr},
+        {"zigzag-open", "0 G 4 w 100 300 m 200 500 l 300 300 l 400 500 l S", nullptr},
+        {"circle-closed", "0 G 4 w " + disc + " S", nullptr},
+        {"outlined-text", "",
+         "printf '/Times-Roman findfont 28 scalefont setfont 72 700 moveto (Outlined office figures) show "
+         "72 640 moveto (of the fifth floor) show showpage\n' | ps2pdf -dNoOutputFonts - "},
+    };
+    ASSERT_EQ(0, mkdir(path("out").c_str(), 0755));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string pdf = path(std::string(c.name) + ".pdf");
+        if (c.command == nullptr) {
+            vmrPdfSpec spec;
+            spec.pages = {c.page};
+            const std::string bytes = vmrPdf(spec);
+            ASSERT_TRUE(vmrWriteFile(pdf, std::vector<unsigned char>(bytes.begin(), bytes.end())));
+        } else {
+            ASSERT_EQ(0, std::system((c.command + std::string("'") + pdf + "'").c_str()));
+        }
+        std::string console;
+        ASSERT_EQ(0, run({"-pdfin", "-PDF", "-op:" + path("out"), pdf}, &console)) << console;
+        const std::string ours = path("out/") + c.name + ".pdf";
+        // Every subpath starts where a reader expects one.
+        int status = -1;
+        const std::string drawn = zpdfRun("{ pdftoppm -r 20 '" + ours + "' >/dev/null; }", &status);
+        EXPECT_THAT(drawn, ::testing::Not(HasSubstr("No current point"))) << drawn;
+        expectInkOfInput(ours, pdf, path(""));
+    }
+}
+
 // The same page as groff and Ghostscript's default setting write it, which
 // names Symbol without embedding it: the pieces, which have no letter of
 // their own, are drawn from the system's own Symbol program carried as an
