@@ -1345,7 +1345,8 @@ TEST_F(PdfMakersTest, PdfPdfAAndAfpCarryTheEmbeddedFontPrograms)
 // Paths of curves and their fill rules are drawn in PDF output as pdftoppm
 // draws the input: a disc and a ring of Bezier segments, contours that run
 // the same way filled by the nonzero rule (a letter's outline), a curve and
-// a zigzag stroked open, a circle stroked closed, and a line of text that
+// a zigzag stroked open, a circle and a wedge stroked closed (joined where
+// they start), and a line of text that
 // Ghostscript writes as outlines (-dNoOutputFonts).
 TEST_F(PdfMakersTest, PdfOutputDrawsCurvesOpenStrokesAndFillRulesOfPaths)
 {
@@ -1367,6 +1368,8 @@ TEST_F(PdfMakersTest, PdfOutputDrawsCurvesOpenStrokesAndFillRulesOfPaths)
         {"curve-open", "0 G 4 w 100 300 m 200 500 350 500 450 300 c S", nullptr},
         {"zigzag-open", "0 G 4 w 100 300 m 200 500 l 300 300 l 400 500 l S", nullptr},
         {"circle-closed", "0 G 4 w " + disc + " S", nullptr},
+        // Closed where it starts: the sharp corner there is mitered.
+        {"wedge-closed", "0 G 24 w 150 150 m 450 150 l 450 230 l h S", nullptr},
         {"outlined-text", "",
          "printf '/Times-Roman findfont 28 scalefont setfont 72 700 moveto (Outlined office figures) show "
          "72 640 moveto (of the fifth floor) show showpage\n' | ps2pdf -dNoOutputFonts - "},
