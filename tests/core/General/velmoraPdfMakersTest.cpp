@@ -515,6 +515,53 @@ TEST_F(PdfMakersTest, ProgramWritesThePdfOfPdfInputByDocuments)
     expectSameWords(pdftotext(pdf, "in.expected"), pdftotext(out, "in.actual"));
 }
 
+// Every PDF a run names is read from its first page: the second of two
+// files (fewer pages than the first, or more) keeps each of its pages in
+// text and PDF output, where it once began after the first file's last
+// page (no page and W023, or its first pages lost without a word).
+TEST_F(PdfMakersTest, EveryPdfOfARunIsReadFromItsFirstPage)
+{
+    const auto pages = [](const char* word, int n) {
+        std::vector<std::string> streams;
+        for (int i = 1; i <= n; ++i)
+            streams.push_back("BT /F1 14 Tf 72 700 Td (" + std::string(word) + " page " + std::to_string(i) + ") Tj ET");
+        return streams;
+    };
+    const struct {
+        const char* first;
+        int firstPages;
+        const char* second;
+        int secondPages;
+    } runs[] = {{"alpha", 1, "beta", 1}, {"gamma", 3, "delta", 2}, {"epsilon", 2, "zeta", 4}};
+    ASSERT_EQ(0, mkdir(path("out").c_str(), 0755));
+    for (const auto& r : runs) {
+        SCOPED_TRACE(r.second);
+        for (const auto& [word, n] : {std::make_pair(r.first, r.firstPages), std::make_pair(r.second, r.secondPages)}) {
+            vmrPdfSpec spec;
+            spec.pages = pages(word, n);
+            spec.page = "/Resources << /Font << /F1 " + std::to_string(vmrPdfFirstExtra(spec.pages.size())) +
+                        " 0 R >> >>";
+            spec.extra = {"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>"};
+            const std::string bytes = vmrPdf(spec);
+            ASSERT_TRUE(vmrWriteFile(path(std::string(word) + ".pdf"),
+                                     std::vector<unsigned char>(bytes.begin(), bytes.end())));
+        }
+        for (const char* type : {"-ASCII", "-PDF"}) {
+            std::string console;
+            ASSERT_EQ(0, run({"-pdfin", type, "-op:" + path("out"), path(std::string(r.first) + ".pdf"),
+                              path(std::string(r.second) + ".pdf")},
+                             &console))
+                << console;
+            EXPECT_THAT(console, ::testing::Not(HasSubstr("W023"))) << console;
+            const std::string second = path("out/") + r.second + (std::string(type) == "-PDF" ? ".pdf" : ".txt");
+            const std::string text = std::string(type) == "-PDF" ? vmrReadFile(pdftotext(second, "second.txt"))
+                                                                 : vmrReadFile(second);
+            for (int i = 1; i <= r.secondPages; ++i)
+                EXPECT_THAT(text, HasSubstr(std::string(r.second) + " page " + std::to_string(i))) << type;
+        }
+    }
+}
+
 // Damaged copies: where pdfinfo refuses a file the run fails with a number
 // and writes nothing; where it reads it the run gives every page pdftotext
 // gives, or fails with a number when pdftotext loses pages the page tree
