@@ -54,6 +54,52 @@ find /usr/share/doc -name '*.pdf' 2>/dev/null | sort | while read -r doc; do
 done
 mkdir -p "$folder/sweep"
 "$here/tests/support/make-sweep-pdfs.py" "$folder/sweep" >/dev/null || true
+# Rewrites and variants of the makers' files: Ghostscript's text as
+# outlines (-dNoOutputFonts), qpdf's AES-256 encryption with an empty user
+# password, mutool's incremental update that replaces the first page's
+# contents, pdftocairo's rewrite, and cairo's and wkhtmltopdf's pages of
+# accented Latin, Greek and Cyrillic (DejaVu).
+mkdir -p "$folder/variants"
+(
+  cd "$folder/variants" || exit 0
+  [ -s ../filing.ps ] && ps2pdf -dNoOutputFonts ../filing.ps gs-outlines.pdf 2>/dev/null
+  [ -s ../ghostscript.pdf ] && qpdf --encrypt "" owner 256 -- ../ghostscript.pdf qpdf-aes256.pdf 2>/dev/null
+  [ -s ../ghostscript.pdf ] && pdftocairo -pdf ../ghostscript.pdf pdftocairo.pdf 2>/dev/null
+  if [ -s ../fop.pdf ]; then
+    cat > revise.js <<'JS'
+var doc = new PDFDocument(scriptArgs[0]);
+var page = doc.findPage(0);
+page.get("Resources").get("Font").put("RevF", doc.addObject({Type: "Font", Subtype: "Type1",
+  BaseFont: "Helvetica", Encoding: "WinAnsiEncoding"}));
+page.put("Contents", doc.addStream("BT /RevF 16 Tf 72 700 Td (Revised page: the appended revision changed it) Tj ET", {}));
+doc.save(scriptArgs[1], "incremental");
+JS
+    mutool run revise.js ../fop.pdf mutool-inc.pdf 2>/dev/null
+  fi
+  printf '%s\n' "Les élèves français ont reçu leurs diplômes à Besançon; ça a été une journée mémorable." \
+    "Die Bürger Münchens äußern größte Zufriedenheit über die Straßenbahn; Österreich grüßt." \
+    "Η γρήγορη καφέ αλεπού πηδά πάνω από τον τεμπέλη σκύλο στην Αθήνα και στη Θεσσαλονίκη." \
+    "Съешь же ещё этих мягких французских булок да выпей чаю в Москве и Новосибирске." > letters.txt
+  /usr/bin/python3 - <<'PY' 2>/dev/null
+import cairo, textwrap
+s = cairo.PDFSurface("cairo-intl.pdf", 595, 842)
+c = cairo.Context(s)
+c.select_font_face("DejaVu Serif")
+c.set_font_size(11)
+y = 60
+for line in open("letters.txt", encoding="utf-8"):
+    for part in textwrap.wrap(line.strip(), 80):
+        c.move_to(50, y)
+        c.show_text(part)
+        y += 16
+    y += 6
+s.finish()
+PY
+  { echo '<html><head><meta charset="utf-8"><style>p{font-family:serif;font-size:14pt}</style></head><body>'
+    sed -e 's/^/<p>/' -e 's/$/<\/p>/' letters.txt
+    echo '</body></html>'; } > letters.html
+  wkhtmltopdf -q letters.html wkhtml-intl.pdf >/dev/null 2>&1 || true
+) || true
 run=$(mktemp -d)
 trap 'rm -rf "$run"' EXIT
 java=(java -XX:TieredStopAtLevel=1 -XX:CICompilerCount=1 -XX:+UseSerialGC -cp
@@ -156,6 +202,9 @@ for page in math super ocr spacing cidcff cidwhole letterspaced cff; do
   [ -s "$folder/sweep/$page.pdf" ] && judge "$page" "$folder/sweep/$page.pdf"
 done
 [ -s "$folder/sweep/outline.pdf" ] && RANGE=2-4 judge "outline -pp" "$folder/sweep/outline.pdf"
+for page in gs-outlines qpdf-aes256 mutool-inc pdftocairo cairo-intl wkhtml-intl; do
+  [ -s "$folder/variants/$page.pdf" ] && judge "$page" "$folder/variants/$page.pdf"
+done
 awk '{ p += $1; e += $2; f += $3; t += $4; pe += $5; pf += $6; v += $7; n += $8; af += $9; at += $10 } END {
   printf "%-12s %6d %6d %7.1f%% %8.2f%% %6d %7.1f%% %8.2f%% %7s %8s %7s %8s %3d/%-3d %8.2f%%\n", "all", p, e,
     p ? 100 * e / p : 0, t ? 100 * f / t : 100, pe, p ? 100 * pe / p : 0, t ? 100 * pf / t : 100, "", "", "", "",

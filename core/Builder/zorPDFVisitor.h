@@ -81,9 +81,10 @@ public:
     int writeIndirectObjectReference(zorMappedRes*) override { return 0; }
 
     // ==== Page objects: each kind comes with its own source file ============
-    // Line lists and curve objects draw nothing in PDF.
+    // Line lists draw nothing in PDF; a curve is a cubic Bezier segment
+    // of its area's path (or stroked alone).
     void writeLineListObject(zorLineListObject*) override {}
-    void writeCurveObject(zorCurveObject*) override {}
+    void writeCurveObject(zorCurveObject* curve) override;
     void addCurvePoint(float, float, bool) override {}
     // A drawing trimmed to its object area: a saved graphics state clipped
     // to the area while its figures are drawn.
@@ -91,6 +92,8 @@ public:
     void endGOCAObject(zorGOCAObject* drawing) override;
     void beginAreaObject(zorAreaObject* area) override;
     void endAreaObject(zorAreaObject* area) override;
+    // The end of an area's subpath closes it when it was closed.
+    void endControlObject(zorEndControlObject* end) override;
     void writeTextObject(zorTextObject* text) override;
     void writeLineObject(zorLineObject* line) override;
     void writeImageObject(zorImageObject* image) override;
@@ -677,6 +680,9 @@ protected:
     bool areaDashSet = false;
     // The open area has boundary segments.
     bool areaHasPath = false;
+    // The open area's subpaths say whether each is closed: the area's end
+    // closes none of its own.
+    bool areaSubpathsMarked = false;
     // The bookmarks of the file; owned.
     zorPDFBMImpl* bookmarkWriter = nullptr;
     // Blend modes may be written (PDF/A-1 output has no transparency).

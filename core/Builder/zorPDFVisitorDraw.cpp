@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "zorAnnotationObject.h"
+#include "zorControlObjects.h"
 #include "zorCoordinateSystem.h"
 #include "zorGOCAObjects.h"
 #include "zorGlobalDSPool.h"
@@ -672,6 +673,55 @@ void zorPDFVisitor::writeMarkerObject(zorMarkerObject* marker)
     }
 }
 
+// ---- Curves
+
+void zorPDFVisitor::writeCurveObject(zorCurveObject* curve)
+{
+    if (curve == nullptr || pdfDoc == nullptr || curve->getCurveType() != CURVE_BEZIER ||
+        curve->getPointCount() != 4)
+        return;
+    // A curve outside an area is a figure of its own, stroked as a fillet is.
+    const float unitFactor = unitFactorOf(drawingResolution(), curve);
+    if (!areaFlag && curve->getLineWidth() * unitFactor == 0)
+        return;
+    _zorFloatPoint p[4];
+    int n = 0;
+    for (zorNode<_zorFloatPoint>* node = curve->getPoints()->getFirst(); node != nullptr && n < 4;
+         node = node->getNextNodePtr()) {
+        const _zorFloatPoint* point = node->getInfo();
+        if (point == nullptr)
+            return;
+        p[n] = getAbsolutePosition(curve, *point);
+        // A point with no place (a NaN from degenerate geometry) draws nothing.
+        if (std::isnan(p[n].x) || std::isnan(p[n].y))
+            return;
+        ++n;
+    }
+    if (n != 4)
+        return;
+    bool dashSet = false;
+    if (!areaFlag) {
+        markContent(curve, MARK_ARTIFACT_ONLY);
+        beginFigure(curve, curve->getLineWidth(), curve->getLineType(), "writeCurveObject()->zpdf_setlinewidth()",
+                    "writeCurveObject()->zpdf_setdash()", &dashSet);
+    }
+    // Inside an area a curve that goes on from the segment before it keeps
+    // the subpath's current point; any other starts a subpath at its start.
+    if (!curve->isConsecutive() || !areaFlag) {
+        zpdf_moveto(pdfDoc, p[0].x, p[0].y);
+        checkLibraryCall("writeCurveObject()->zpdf_moveto()");
+    }
+    zpdf_curveto(pdfDoc, p[1].x, p[1].y, p[2].x, p[2].y, p[3].x, p[3].y);
+    checkLibraryCall("writeCurveObject()->zpdf_curveto()");
+    areaHasPath = areaHasPath || areaFlag;
+    if (!areaFlag) {
+        zpdf_stroke(pdfDoc);
+        checkLibraryCall("writeCurveObject()->zpdf_stroke()");
+        resetDash(dashSet, "writeCurveObject()->zpdf_nodash()");
+    }
+    coordinateSystem->setNativePos(p[3]);
+}
+
 // ---- Areas
 
 void zorPDFVisitor::beginAreaObject(zorAreaObject* area)
@@ -706,6 +756,7 @@ void zorPDFVisitor::beginAreaObject(zorAreaObject* area)
     zpdf_newpath(pdfDoc);
     checkLibraryCall("writeBeginAreaObject()->zpdf_newpath()");
     areaHasPath = false;
+    areaSubpathsMarked = false;
 
     int patternSpace = 2;
     if (settings == nullptr || settings->isColor()) {
@@ -738,6 +789,22 @@ void zorPDFVisitor::beginAreaObject(zorAreaObject* area)
 
 void zorPDFVisitor::endAreaObject(zorAreaObject* area) { endAreaObject2(area); }
 
+void zorPDFVisitor::endControlObject(zorEndControlObject* end)
+{
+    if (end == nullptr || pdfDoc == nullptr || !areaFlag)
+        return;
+    const int flags = end->getFlags();
+    if ((flags & (CTRL_OPEN_SUBPATH | CTRL_CLOSED_SUBPATH)) == 0)
+        return;
+    areaSubpathsMarked = true;
+    // A stroked subpath left open (a curve, a zigzag) is stroked open; a
+    // closed one joins its ends.
+    if ((flags & CTRL_CLOSED_SUBPATH) != 0 && areaHasPath) {
+        zpdf_closepath(pdfDoc);
+        checkLibraryCall("endControlObject()->zpdf_closepath()");
+    }
+}
+
 void zorPDFVisitor::endAreaObject2(zorAreaObject* area)
 {
     if (!areaFlag)
@@ -747,15 +814,27 @@ void zorPDFVisitor::endAreaObject2(zorAreaObject* area)
         return;
     // An area without boundary segments has no path to close or paint.
     if (areaHasPath) {
-        zpdf_closepath(pdfDoc);
-        checkLibraryCall("writeEndAreaObject()->zpdf_closepath( 1 )");
+        if (!areaSubpathsMarked) {
+            zpdf_closepath(pdfDoc);
+            checkLibraryCall("writeEndAreaObject()->zpdf_closepath( 1 )");
+        }
+        // The area's own rule: a nonzero winding fill paints the inside of
+        // contours that run the same way (a letter's outline, a frame drawn
+        // twice), which the even-odd rule would leave as holes.
+        const bool nonZero = area->getFillType() == FILL_NON_ZERO;
         if (area->getPatternSymbol() == PATTERN_STROKE_ONLY) {
             zpdf_stroke(pdfDoc);
         } else if (area->isDrawBoundary()) {
-            zpdf_eofillAndStroke(pdfDoc);
+            if (nonZero)
+                zpdf_fillAndStroke(pdfDoc);
+            else
+                zpdf_eofillAndStroke(pdfDoc);
             checkLibraryCall("writeEndAreaObject()->zpdf_eofillAndStroke( 1 )");
         } else {
-            zpdf_eofill(pdfDoc);
+            if (nonZero)
+                zpdf_fill(pdfDoc);
+            else
+                zpdf_eofill(pdfDoc);
             checkLibraryCall("writeEndAreaObject()->zpdf_eofill( 1 )");
         }
     }

@@ -789,6 +789,10 @@ void zorVelmora::releaseParser()
     } else if (documentParser->getType() == 33) {
         // The next input starts with a new image processor.
         pool->deleteInstance(zorGlobalDSPool::DS_RASTERDOCUMENTPARSER);
+    } else if (documentParser->getType() == 31) {
+        // The next PDF opens its own file from its first page: the parser
+        // holds the document it opened and its page cursor.
+        pool->deleteInstance(zorGlobalDSPool::DS_PDFDOCUMENTPARSER);
     }
     documentParser = nullptr;
     parserOwned = false;

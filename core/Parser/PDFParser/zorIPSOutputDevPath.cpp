@@ -293,7 +293,9 @@ zorAreaObject* zorIPSOutputDev::walkSubpaths(GfxState* state, zorAreaObject* are
         const int count = sub != nullptr ? sub->getNumPoints() : 0;
         if (count < 1)
             continue;
-        int flags = filled ? CTRL_CLOSED_SUBPATH : (CTRL_OPEN_SUBPATH | CTRL_BOUNDARY);
+        // A stroked subpath is closed only where the page closed it.
+        int flags = filled ? CTRL_CLOSED_SUBPATH
+                           : ((sub->isClosed() ? CTRL_CLOSED_SUBPATH : CTRL_OPEN_SUBPATH) | CTRL_BOUNDARY);
         if (i == 0)
             flags |= CTRL_FIRST_SUBPATH;
         if (i == n - 1)

@@ -515,6 +515,53 @@ TEST_F(PdfMakersTest, ProgramWritesThePdfOfPdfInputByDocuments)
     expectSameWords(pdftotext(pdf, "in.expected"), pdftotext(out, "in.actual"));
 }
 
+// Every PDF a run names is read from its first page: the second of two
+// files (fewer pages than the first, or more) keeps each of its pages in
+// text and PDF output, where it once began after the first file's last
+// page (no page and W023, or its first pages lost without a word).
+TEST_F(PdfMakersTest, EveryPdfOfARunIsReadFromItsFirstPage)
+{
+    const auto pages = [](const char* word, int n) {
+        std::vector<std::string> streams;
+        for (int i = 1; i <= n; ++i)
+            streams.push_back("BT /F1 14 Tf 72 700 Td (" + std::string(word) + " page " + std::to_string(i) + ") Tj ET");
+        return streams;
+    };
+    const struct {
+        const char* first;
+        int firstPages;
+        const char* second;
+        int secondPages;
+    } runs[] = {{"alpha", 1, "beta", 1}, {"gamma", 3, "delta", 2}, {"epsilon", 2, "zeta", 4}};
+    ASSERT_EQ(0, mkdir(path("out").c_str(), 0755));
+    for (const auto& r : runs) {
+        SCOPED_TRACE(r.second);
+        for (const auto& [word, n] : {std::make_pair(r.first, r.firstPages), std::make_pair(r.second, r.secondPages)}) {
+            vmrPdfSpec spec;
+            spec.pages = pages(word, n);
+            spec.page = "/Resources << /Font << /F1 " + std::to_string(vmrPdfFirstExtra(spec.pages.size())) +
+                        " 0 R >> >>";
+            spec.extra = {"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>"};
+            const std::string bytes = vmrPdf(spec);
+            ASSERT_TRUE(vmrWriteFile(path(std::string(word) + ".pdf"),
+                                     std::vector<unsigned char>(bytes.begin(), bytes.end())));
+        }
+        for (const char* type : {"-ASCII", "-PDF"}) {
+            std::string console;
+            ASSERT_EQ(0, run({"-pdfin", type, "-op:" + path("out"), path(std::string(r.first) + ".pdf"),
+                              path(std::string(r.second) + ".pdf")},
+                             &console))
+                << console;
+            EXPECT_THAT(console, ::testing::Not(HasSubstr("W023"))) << console;
+            const std::string second = path("out/") + r.second + (std::string(type) == "-PDF" ? ".pdf" : ".txt");
+            const std::string text = std::string(type) == "-PDF" ? vmrReadFile(pdftotext(second, "second.txt"))
+                                                                 : vmrReadFile(second);
+            for (int i = 1; i <= r.secondPages; ++i)
+                EXPECT_THAT(text, HasSubstr(std::string(r.second) + " page " + std::to_string(i))) << type;
+        }
+    }
+}
+
 // Damaged copies: where pdfinfo refuses a file the run fails with a number
 // and writes nothing; where it reads it the run gives every page pdftotext
 // gives, or fails with a number when pdftotext loses pages the page tree
@@ -1340,6 +1387,61 @@ TEST_F(PdfMakersTest, PdfPdfAAndAfpCarryTheEmbeddedFontPrograms)
     const std::string back = afpReadBack(path("eqn.pdf"), "eqn");
     for (const char* word : {"square", "root", "drawn."})
         EXPECT_THAT(back, HasSubstr(word)) << back;
+}
+
+// Paths of curves and their fill rules are drawn in PDF output as pdftoppm
+// draws the input: a disc and a ring of Bezier segments, contours that run
+// the same way filled by the nonzero rule (a letter's outline), a curve and
+// a zigzag stroked open, a circle and a wedge stroked closed (joined where
+// they start), and a line of text that
+// Ghostscript writes as outlines (-dNoOutputFonts).
+TEST_F(PdfMakersTest, PdfOutputDrawsCurvesOpenStrokesAndFillRulesOfPaths)
+{
+    const std::string disc = "300 500 m 355 500 400 545 400 600 c 400 655 355 700 300 700 c "
+                             "245 700 200 655 200 600 c 200 545 245 500 300 500 c h";
+    const std::string inner = "300 550 m 272 550 250 572 250 600 c 250 628 272 650 300 650 c "
+                              "328 650 350 628 350 600 c 350 572 328 550 300 550 c h";
+    const struct {
+        const char* name;
+        std::string page; // the content stream; empty: made by command
+        const char* command;
+    } cases[] = {
+        {"disc", "0 g " + disc + " f", nullptr},
+        {"ring", "0 g " + disc + " " + inner + " f", nullptr},
+        {"ring-even-odd", "0 g " + disc + " 300 550 m 328 550 350 572 350 600 c 350 628 328 650 300 650 c "
+                          "272 650 250 628 250 600 c 250 572 272 550 300 550 c h f*", nullptr},
+        {"squares-nonzero", "0 g 100 100 m 400 100 l 400 400 l 100 400 l h 150 150 m 350 150 l 350 350 l 150 350 l h f",
+         nullptr},
+        {"curve-open", "0 G 4 w 100 300 m 200 500 350 500 450 300 c S", nullptr},
+        {"zigzag-open", "0 G 4 w 100 300 m 200 500 l 300 300 l 400 500 l S", nullptr},
+        {"circle-closed", "0 G 4 w " + disc + " S", nullptr},
+        // Closed where it starts: the sharp corner there is mitered.
+        {"wedge-closed", "0 G 24 w 150 150 m 450 150 l 450 230 l h S", nullptr},
+        {"outlined-text", "",
+         "printf '/Times-Roman findfont 28 scalefont setfont 72 700 moveto (Outlined office figures) show "
+         "72 640 moveto (of the fifth floor) show showpage\n' | ps2pdf -dNoOutputFonts - "},
+    };
+    ASSERT_EQ(0, mkdir(path("out").c_str(), 0755));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string pdf = path(std::string(c.name) + ".pdf");
+        if (c.command == nullptr) {
+            vmrPdfSpec spec;
+            spec.pages = {c.page};
+            const std::string bytes = vmrPdf(spec);
+            ASSERT_TRUE(vmrWriteFile(pdf, std::vector<unsigned char>(bytes.begin(), bytes.end())));
+        } else {
+            ASSERT_EQ(0, std::system((c.command + std::string("'") + pdf + "'").c_str()));
+        }
+        std::string console;
+        ASSERT_EQ(0, run({"-pdfin", "-PDF", "-op:" + path("out"), pdf}, &console)) << console;
+        const std::string ours = path("out/") + c.name + ".pdf";
+        // Every subpath starts where a reader expects one.
+        int status = -1;
+        const std::string drawn = zpdfRun("{ pdftoppm -r 20 '" + ours + "' >/dev/null; }", &status);
+        EXPECT_THAT(drawn, ::testing::Not(HasSubstr("No current point"))) << drawn;
+        expectInkOfInput(ours, pdf, path(""));
+    }
 }
 
 // The same page as groff and Ghostscript's default setting write it, which
