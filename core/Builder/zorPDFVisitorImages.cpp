@@ -891,6 +891,9 @@ void zorPDFVisitor::placeImage(zorGraphicObject* object)
     zorCoordinateSystem* cs = getCoordinateSystem();
     const _zorFloatPoint p0 = cs->getNativePos();
     zorIni* ini = getSettings();
+    // Inks go in as they are only where the file may hold them: an
+    // archival file's output intent is RGB, and its pictures are too.
+    const bool archival = ini != nullptr && ini->getOutputFormat() == zorIni::OUT_PDFA;
     // A bitmap whose compressed data as read can go into the PDF passes
     // that data, unless the page thresholds a deep image.
     if (image->getImageType() == IMAGE_DIB && image->getCompressedData() != nullptr &&
@@ -910,7 +913,7 @@ void zorPDFVisitor::placeImage(zorGraphicObject* object)
         _ImagePassThrough* depths = ini != nullptr ? ini->getImagePassThrough() : nullptr;
         const bool color = ini != nullptr && ini->isColor();
         const bool ownSamples = compressed->Compression == ZORIMG_COMPRESSION_ADOBE_DEFLATE &&
-                                (color || bits <= 8);
+                                (color || bits <= 8) && !(archival && bits == 32);
         if ((compressed->Compression == 9 || compressed->Compression == 10 || ownSamples) && depths != nullptr &&
             depths->count > 0)
             asListed.BitsPerPixel = depths->depths[0];
@@ -931,7 +934,10 @@ void zorPDFVisitor::placeImage(zorGraphicObject* object)
     if (threshold)
         thresholded.apply(this);
     try {
-        if (isProcessable(image->getIPImgInfo(), image->getImageType())) {
+        // An archival file's inks are encoded again as the red, green and
+        // blue they print as.
+        const bool archivalInks = archival && image->isPageCMYK();
+        if (isProcessable(image->getIPImgInfo(), image->getImageType()) && !archivalInks) {
             placePassThroughImage(image);
         } else {
             // The best-compression build keeps a JPEG as read, which would
@@ -943,7 +949,7 @@ void zorPDFVisitor::placeImage(zorGraphicObject* object)
             };
             const bool jpegData = isJpeg(image->getIPImgInfo()) ||
                                   (image->getCompressedData() != nullptr && isJpeg(image->getCompressedDataInfo()));
-            if (ini != nullptr && ini->isIPFBestMatchAlgorithmEnabled() && !jpegData) {
+            if (ini != nullptr && ini->isIPFBestMatchAlgorithmEnabled() && !jpegData && !archivalInks) {
                 image->createOPImageForPDFWithBestCompression();
                 placeImageData(image, image->getOPImageBuffer(), image->getOPImageLength(), image->getOPImgInfo(),
                                "placeOptimizedImageforBestCompression()->zpdf_placeImageData()");
@@ -986,9 +992,16 @@ void zorPDFVisitor::placeImageData(zorImageObject* image, const unsigned char* d
     if (image->isTransparent() && image->getTransparencyType() == zorImageObject::TRANSPARENCY_MASK)
         mask.reset(createImageMaskInfo(info, image->getMaskInfo(), image->getMaskBuffer(),
                                        static_cast<unsigned long>(image->getMaskLength())));
-    // A 1-bit bitmap that is not a mask keeps its own colours.
+    // A 1-bit bitmap that is not a mask keeps its own colours. A mask's
+    // Flate data as read paint the fill colour where the page paints it
+    // (samples of 0, or of 1 when its decode is turned round) and leave the
+    // rest of the page seen.
     if (imageType == IMAGE_DIB && p->bits == 1 && !image->isMask())
         p->flags &= ~PLACE_STENCIL;
+    if (imageType == IMAGE_DIB && p->bits == 1 && image->isMask() &&
+        info->Compression == ZORIMG_COMPRESSION_ADOBE_DEFLATE)
+        p->flags = PLACE_SAVE_RESTORE | PLACE_STENCIL |
+                   (info->Photometric == PHOTOMETRIC_BLACK_IS_ZERO ? 0 : PLACE_INVERT);
     const char* name = image->getUniqueImgName() != nullptr ? image->getUniqueImgName() : image->getImgName();
     long rc = zpdf_placeImageData(pdfDoc, name, data, static_cast<int64_t>(length), info->Width, info->Height, x, y,
                                   image->getRotation(), width, height, p->components, p->bits, p->flags,

@@ -157,6 +157,20 @@ bool evenGreyTable(const std::vector<_zorRGBQuad>& table)
     return true;
 }
 
+// An 8-bit table whose every entry is the grey of its own index: samples
+// that show as they are read.
+bool plainGreyTable(const std::vector<_zorRGBQuad>& table)
+{
+    if (table.size() != 256)
+        return false;
+    for (size_t i = 0; i < 256; ++i) {
+        const _zorRGBQuad& q = table[i];
+        if (q.Red != i || q.Green != i || q.Blue != i)
+            return false;
+    }
+    return true;
+}
+
 // The rows of a picture, one at a time, summed into the rows of its blocks
 // of pels, each ending as the averages of its blocks: the picture's pels
 // are never held whole.
@@ -1432,8 +1446,13 @@ zorImageObject* zorIPSOutputDev::createImageObject(GfxState* state, Object* ref,
         // LZW data decode to the bitmap's own samples only where they are
         // taken as read: converted samples (16 bits, other colour spaces,
         // a decode array) are not what their data hold.
-        const bool samplesAsRead = layout == Layout::STENCIL || layout == Layout::PACKED ||
-                                   layout == Layout::INDEX8 || layout == Layout::RGB24 || layout == Layout::CMYK32;
+        // Samples that pick a table's colours (Indexed, Separation, a
+        // decode array, 4-bit grey) are their own colours only where the
+        // table is the plain grey ramp; 1-bit samples keep their table as
+        // they always have.
+        const bool samplesAsRead = layout == Layout::STENCIL || (layout == Layout::PACKED && depth == 1) ||
+                                   (layout == Layout::INDEX8 && plainGreyTable(table)) ||
+                                   layout == Layout::RGB24 || layout == Layout::CMYK32;
         const bool samplesEncoded = strcasecmp(filter.c_str(), "FlateDecode") == 0 ||
                                     strcasecmp(filter.c_str(), "LZWDecode") == 0;
         if (!block.reduces() && (samplesAsRead || !samplesEncoded))

@@ -25,6 +25,7 @@
 #include "vmrApiTest.h"
 #include "vmrPicture.h"
 #include "vmrPdfFixture.h"
+#include "zpdfTestSupport.h"
 
 using ::testing::HasSubstr;
 
@@ -930,6 +931,90 @@ TEST_F(PictureTest, CmykPicturesOfAPdfPageKeepTheirColoursInPdfAndAfpOutput)
             const bool colour = std::strstr(options, "-c") != nullptr;
             for (double x : {125.0 / 300, 175.0 / 300})
                 expectInkOf(theirs, ours, x, colour);
+        }
+    }
+}
+
+// Flate pictures whose samples pick colours from a table (Indexed, a
+// Separation's tints, grey turned round by a decode array, 4-bit grey), CMYK
+// pictures and image masks go into PDF and PDF/A output in the colours
+// pdftoppm draws the page with: their data pass as read only where they are
+// the colours (indices were written as greys, 4-bit grey ended the run with
+// E019, PDF/A took inks its RGB output intent forbids, and a mask hid the
+// page under it in black and white).
+TEST_F(PictureTest, FlatePicturesOfAPdfPageKeepTheirColoursInPdfOutput)
+{
+    // A 16 x 16 picture, left half its first sample, right half its second.
+    auto halves = [](const std::string& left, const std::string& right) {
+        std::string out;
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 16; ++x)
+                out += x < 8 ? left : right;
+        return out;
+    };
+    std::string nibbles, stencil;
+    for (int i = 0; i < 16 * 8; ++i)
+        nibbles += i % 8 < 4 ? '\x33' : '\xCC';
+    for (int y = 0; y < 16; ++y)
+        stencil += std::string("\x00\xFF", 2);
+    const std::string drawn = "q 100 0 0 100 100 50 cm /P Do Q";
+    const struct {
+        const char* name;
+        const char* entries;
+        std::string samples;
+        std::string content;
+    } kinds[] = {
+        {"Indexed", "/ColorSpace [/Indexed /DeviceRGB 1 <C81E1E1428C8>] /BitsPerComponent 8",
+         halves(std::string(1, '\0'), "\x01"), drawn},
+        {"Separation",
+         "/ColorSpace [/Separation /Spot /DeviceCMYK << /FunctionType 2 /Domain [0 1] /C0 [0 0 0 0] "
+         "/C1 [0 1 0.5 0] /N 1 >>] /BitsPerComponent 8",
+         halves("\x30", "\xE0"), drawn},
+        {"grey turned round", "/ColorSpace /DeviceGray /BitsPerComponent 8 /Decode [1 0]", halves("\x20", "\xD0"),
+         drawn},
+        {"4-bit grey", "/ColorSpace /DeviceGray /BitsPerComponent 4", nibbles, drawn},
+        {"DeviceCMYK", "/ColorSpace /DeviceCMYK /BitsPerComponent 8",
+         halves(std::string("\x00\x80\xff\x00", 4), std::string("\xff\x99\x00\x00", 4)), drawn},
+        // A mask over red: green at left, the red seen through at right.
+        {"image mask", "/ImageMask true", stencil, "1 0 0 rg 100 50 100 100 re f 0 0.6 0 rg " + drawn},
+    };
+    int run = 0;
+    for (const auto& kind : kinds) {
+        std::vector<unsigned char> packed(compressBound(kind.samples.size()));
+        uLongf packedLength = packed.size();
+        ASSERT_EQ(Z_OK, compress2(packed.data(), &packedLength, reinterpret_cast<const Bytef*>(kind.samples.data()),
+                                  kind.samples.size(), 9));
+        const std::string flate(reinterpret_cast<const char*>(packed.data()), packedLength);
+        const std::string pdf = vmrPdfFile({
+            "<< /Type /Catalog /Pages 2 0 R >>",
+            "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+            "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 200] /Contents 4 0 R "
+            "/Resources << /XObject << /P 5 0 R >> >> >>",
+            vmrPdfStream(kind.content),
+            std::string("<< /Type /XObject /Subtype /Image /Width 16 /Height 16 ") + kind.entries +
+                " /Filter /FlateDecode /Length " + std::to_string(flate.size()) + " >>\nstream\n" + flate +
+                "\nendstream",
+        });
+        const std::string input = path("flate" + std::to_string(run) + ".pdf");
+        ASSERT_TRUE(vmrWriteFile(input, std::vector<unsigned char>(pdf.begin(), pdf.end())));
+        const vmrPicture theirs = pictureOf(input);
+        ASSERT_FALSE(theirs.rgb.empty()) << kind.name;
+        for (const char* options : {"-PDF", "-PDF -c", "-PDFA:B -c"}) {
+            SCOPED_TRACE(std::string(kind.name) + " " + options);
+            const std::string folder = "flate" + std::to_string(++run);
+            std::string err;
+            ASSERT_EQ(0, runProgram(folder, std::string("-pdfin ") + options + " '" + input + "'", &err)) << err;
+            const std::string written = path(folder + "/" + filesIn(folder)[0]);
+            const vmrPicture ours = pictureOf(written);
+            ASSERT_FALSE(ours.rgb.empty());
+            const bool colour = std::strstr(options, "-c") != nullptr;
+            for (double x : {125.0 / 300, 175.0 / 300})
+                expectInkOf(theirs, ours, x, colour);
+            if (std::strstr(options, "-PDFA") != nullptr) {
+                int status = -1;
+                const std::string verdict = zpdfPreflightA1b(written, &status);
+                EXPECT_EQ(0, status) << verdict;
+            }
         }
     }
 }
