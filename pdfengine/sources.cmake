@@ -9,4 +9,5 @@ list(APPEND VMR_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/zorZlibFlateStream.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorPDFInputStream.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorVMRCCITTFaxStream.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zorJpegStream.cpp
 )

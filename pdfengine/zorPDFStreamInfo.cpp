@@ -228,6 +228,18 @@ int xpdf_getFilterCount(Stream* str)
     return filter.isArray() ? filter.arrayGetLength() : 0;
 }
 
+Stream* xpdf_getDecodableData(Stream* str)
+{
+    if (str == nullptr || xpdf_getFilterCount(str) != 1)
+        return nullptr;
+    Stream* below = str->getNextStream();
+    const int kind = xpdf_getActualKind(below);
+    if (below == nullptr ||
+        (kind != STREAM_CLASS_FILE && kind != STREAM_CLASS_MEMORY && kind != STREAM_CLASS_EMBEDDED))
+        return nullptr;
+    return below;
+}
+
 zorFilterStream::~zorFilterStream()
 {
     if (owns)

@@ -135,5 +135,10 @@ private:
 std::string xpdf_getFirstFilterName(Stream* str);
 // The number of filters str's dictionary names (0 without any).
 int xpdf_getFilterCount(Stream* str);
+// The data below str when its dictionary names one filter and they are
+// read from the file, from memory or from a content stream (an inline
+// picture's): what a decoder of ours may decode in the engine's place.
+// Null otherwise.
+Stream* xpdf_getDecodableData(Stream* str);
 
 #endif

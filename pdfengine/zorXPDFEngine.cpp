@@ -20,6 +20,7 @@
 #include <poppler/Catalog.h>
 #include <poppler/Form.h>
 #include <poppler/GlobalParams.h>
+#include <poppler/Lexer.h>
 #include <poppler/Page.h>
 #include <poppler/PDFDoc.h>
 #include <poppler/poppler-config.h>
@@ -197,11 +198,13 @@ bool zorUndecodableData::engineMessage(Goffset position, const char* message)
     static const char unknown[] = "Unknown filter '";
     if (std::strncmp(message, unknown, sizeof unknown - 1) == 0) {
         // Named as the stream is made, before anything reads it: the stream
-        // the input made last at that place tells whose it is.
+        // the input made last at that place tells whose it is. Filters the
+        // input made no stream for are an inline picture's, made over the
+        // data inside a content stream.
         std::string name(message + sizeof unknown - 1);
         if (!name.empty() && name.back() == '\'')
             name.pop_back();
-        const bool picture = position >= 0 && position == madeStart ? madePicture : pictures > 0;
+        const bool picture = position >= 0 && position == madeStart ? madePicture : true;
         note(picture ? PICTURE : CONTENT_STREAM, "unknown filter " + name);
         return true;
     }
@@ -236,6 +239,22 @@ void zorUndecodableData::note(Kind kind, const std::string& reason)
 
 // ================================================================ JPEG data judged
 
+bool zorUndecodableData::isJpegDamage(int messageCode)
+{
+    switch (messageCode) {
+    case JWRN_EXTRANEOUS_DATA:
+    case JWRN_HIT_MARKER:
+    case JWRN_HUFF_BAD_CODE:
+    case JWRN_JPEG_EOF:
+    case JWRN_MUST_RESYNC:
+    case JWRN_NOT_SEQUENTIAL:
+    case JWRN_BOGUS_PROGRESSION:
+        return true;
+    default:
+        return false;
+    }
+}
+
 namespace {
 // One decoder's complaints: the first about damaged or missing data, in
 // the decoder's words; nothing is printed.
@@ -265,19 +284,8 @@ void jpegWarned(j_common_ptr info, int level)
 {
     if (level >= 0)
         return;
-    switch (info->err->msg_code) {
-    case JWRN_EXTRANEOUS_DATA:
-    case JWRN_HIT_MARKER:
-    case JWRN_HUFF_BAD_CODE:
-    case JWRN_JPEG_EOF:
-    case JWRN_MUST_RESYNC:
-    case JWRN_NOT_SEQUENTIAL:
-    case JWRN_BOGUS_PROGRESSION:
+    if (zorUndecodableData::isJpegDamage(info->err->msg_code))
         keepComplaint(info);
-        break;
-    default:
-        break;
-    }
     ++info->err->num_warnings;
 }
 
@@ -360,6 +368,74 @@ void zorUndecodableData::judgePicture(Stream* str, int width, int height)
 
 // ================================================================ page contents judged
 
+namespace {
+// Whether the object an entry of the table places in the file is surely
+// not a stream: its words are read up to the end of its first value and
+// the word after it, which is "stream" for a stream. Nothing is made of a
+// stream's data, nor is a word of them read; false where the object does
+// not begin as the table says.
+bool surelyNotStream(XRef* xref, BaseStream* file, const XRefEntry& entry, const Ref& ref)
+{
+    if (file == nullptr || entry.type != xrefEntryUncompressed || entry.offset < 0)
+        return false;
+    Lexer lexer(xref, file->makeSubStream(entry.offset, false, 0, Object(objNull)));
+    const Object num = lexer.getObj();
+    const Object gen = lexer.getObj();
+    const Object obj = lexer.getObj();
+    if (!num.isInt() || num.getInt() != ref.num || !gen.isInt() || gen.getInt() != ref.gen || !obj.isCmd("obj"))
+        return false;
+    int depth = 0;
+    do {
+        const Object word = lexer.getObj();
+        if (word.isEOF() || word.isError())
+            return false;
+        if (word.isCmd("<<") || word.isCmd("["))
+            ++depth;
+        else if (word.isCmd(">>") || word.isCmd("]"))
+            --depth;
+        if (depth < 0)
+            return false;
+    } while (depth > 0);
+    const Object after = lexer.getObj();
+    return !after.isCmd("stream") && !after.isEOF() && !after.isError();
+}
+
+// The page's contents array without the members at the places given (in
+// rising order): in the page's own array where the page holds it, else in
+// the array object the page names.
+void dropMembers(PDFDoc* document, XRef* xref, int pageNumber, const Object& named, const std::vector<int>& places)
+{
+    if (places.empty())
+        return;
+    if (named.isArray()) {
+        Page* page = document->getPage(pageNumber);
+        Object held = page != nullptr ? page->getContents() : Object(objNull);
+        // The page's array itself (arrays are shared, not copied), whose
+        // members are the ones judged.
+        if (!held.isArray() || held.arrayGetLength() != named.arrayGetLength())
+            return;
+        for (auto place = places.rbegin(); place != places.rend(); ++place)
+            held.getArray()->remove(*place);
+        return;
+    }
+    if (!named.isRef())
+        return;
+    const Object array = xref->fetch(named.getRef());
+    if (!array.isArray())
+        return;
+    Object kept(new Array(xref));
+    size_t next = 0;
+    for (int i = 0; i < array.arrayGetLength(); ++i) {
+        if (next < places.size() && places[next] == i) {
+            ++next;
+            continue;
+        }
+        kept.arrayAdd(array.arrayGetNF(i).copy());
+    }
+    xref->setModifiedObject(&kept, named.getRef());
+}
+} // namespace
+
 void zorUndecodableData::judgeContents(PDFDoc* document, int pageNumber, std::set<std::pair<int, int>>* emptied,
                                        bool drawn)
 {
@@ -380,7 +456,14 @@ void zorUndecodableData::judgeContents(PDFDoc* document, int pageNumber, std::se
     const Object pageObject = xref->fetch(*pageRef);
     if (!pageObject.isDict())
         return;
-    const Object contents = pageObject.dictLookupNF("Contents").copy();
+    Object contents = pageObject.dictLookupNF("Contents").copy();
+    // The page may name its array as an object of its own.
+    const Object named = contents.copy();
+    if (contents.isRef()) {
+        const Object target = xref->fetch(contents.getRef());
+        if (target.isArray())
+            contents = target.copy();
+    }
     auto name = [](const Ref& ref) { return "object " + std::to_string(ref.num) + " " + std::to_string(ref.gen); };
     // Why a member is not a content stream; empty when it is one.
     auto fault = [&](const Object& member, bool* missing) -> std::string {
@@ -394,7 +477,9 @@ void zorUndecodableData::judgeContents(PDFDoc* document, int pageNumber, std::se
             return name(ref) + " is missing";
         if (!drawn && ref.num >= 0 && ref.num < xref->getNumObjects()) {
             const XRefEntry* entry = xref->getEntry(ref.num, false);
-            if (entry != nullptr && entry->type != xrefEntryFree && entry->type != xrefEntryNone)
+            // An object of an object stream is never a stream itself.
+            if (entry != nullptr && entry->type != xrefEntryFree && entry->type != xrefEntryNone &&
+                entry->type != xrefEntryCompressed && !surelyNotStream(xref, document->getBaseStream(), *entry, ref))
                 return "";
         }
         const Object target = xref->fetch(ref);
@@ -412,13 +497,22 @@ void zorUndecodableData::judgeContents(PDFDoc* document, int pageNumber, std::se
             note(CONTENT_STREAM, why);
         return;
     }
+    std::vector<int> dropped;
     for (int i = 0; i < contents.arrayGetLength(); ++i) {
         const Object member = contents.arrayGetNF(i).copy();
         const std::string why = fault(member, &missing);
         if (why.empty())
             continue;
         note(CONTENT_STREAM, why);
-        if (!missing || emptied == nullptr || drawn)
+        if (drawn)
+            continue;
+        // A member that is there but not a stream goes from the array,
+        // so that the others are drawn.
+        if (!missing) {
+            dropped.push_back(i);
+            continue;
+        }
+        if (emptied == nullptr)
             continue;
         // The member is given empty data, so that the others are drawn.
         const Ref ref = member.getRef();
@@ -428,6 +522,7 @@ void zorUndecodableData::judgeContents(PDFDoc* document, int pageNumber, std::se
         xref->setModifiedObject(&empty, ref);
         emptied->insert({ref.num, ref.gen});
     }
+    dropMembers(document, xref, pageNumber, named, dropped);
 }
 
 void zorUndecodableData::clear()

@@ -103,13 +103,20 @@ public:
     // page on this thread. The engine's own JPEG decoder gives no message
     // of its own for these.
     static void judgePicture(Stream* str, int width, int height);
+    // Whether a JPEG decoder's warning (its message code) tells of damaged
+    // or missing data; others (an unknown JFIF revision, an unknown colour
+    // transform) are not about the data.
+    static bool isJpegDamage(int messageCode);
     // The page's /Contents as the page object names them: an object that
     // does not exist or is not a stream is noted as a content stream that
     // cannot be decoded. Called before the page is drawn (drawn false), it
-    // finds the objects the cross-reference table does not hold; the
-    // engine draws nothing of an array with such a member, so the member is
-    // given empty data in the document (emptied keeps those, so that later
-    // pages naming them are told too) and the rest of the array is drawn.
+    // finds the objects the cross-reference table does not hold and those
+    // it places in the file that are not streams (read up to the word
+    // after their first value: no stream's data are read). The engine draws
+    // nothing of an array with such a member, so a missing member is given
+    // empty data in the document (emptied keeps those, so that later pages
+    // naming them are told too), one that is not a stream leaves the page's
+    // array, and the rest of the array is drawn.
     // Called after (drawn true), it names what the engine would not draw.
     void judgeContents(PDFDoc* document, int pageNumber, std::set<std::pair<int, int>>* emptied, bool drawn);
     // The first reason noted of a kind; empty when none.

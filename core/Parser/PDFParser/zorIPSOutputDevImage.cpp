@@ -40,6 +40,7 @@
 #include "zorImgException.h"
 #include "zorImgProcessor.h"
 #include "zorIni.h"
+#include "zorJpegStream.h"
 #include "zorLogStream.h"
 #include "zorPDFDocumentParser.h"
 #include "zorPDFPage.h"
@@ -387,20 +388,20 @@ void axesOf(int angle, unsigned short* iAxis, unsigned short* bAxis)
 }
 
 // Our own decoder over the data below the image's only filter, when the
-// run selects it and the data are read from the file or memory or are an
-// inline image's; null to keep the engine's decoder. objectId names the
-// data in the decoders' developer traces.
+// data are read from the file or memory or are an inline image's: for JPEG
+// data always (the engine's decoder prints what it finds wrong with them),
+// for the others when the run selects it; null to keep the engine's
+// decoder. objectId names the data in the decoders' developer traces.
 std::unique_ptr<Stream> ownDecoder(Stream* str, long long objectId)
 {
+    if (std::unique_ptr<Stream> jpeg = zorJpegStream::replacing(str))
+        return jpeg;
     zorGlobalParams* params = zorGlobalParams::current();
     CustomFilterStream* record = params != nullptr ? params->getCustomFilterStream() : nullptr;
-    if (record == nullptr || record->enabled == 0 || xpdf_getFilterCount(str) != 1)
+    Stream* below = xpdf_getDecodableData(str);
+    if (record == nullptr || record->enabled == 0 || below == nullptr)
         return nullptr;
-    Stream* below = str->getNextStream();
     const int kind = xpdf_getActualKind(below);
-    if (below == nullptr ||
-        (kind != STREAM_CLASS_FILE && kind != STREAM_CLASS_MEMORY && kind != STREAM_CLASS_EMBEDDED))
-        return nullptr;
     const zorFilterParams filter = zorFilterParams::ofStream(str);
     if (filter.getFilter() == "FlateDecode" && (record->filterMask & 2) != 0) {
         // Inline data are read a byte at a time: nothing after the
@@ -1724,11 +1725,14 @@ zorImageObject* zorIPSOutputDev::createImageHavingSM(GfxState* state, Object* re
         }
     }
     std::vector<unsigned char> alpha(masked ? static_cast<size_t>(maskWidth) : 0, 0);
+    std::unique_ptr<Stream> ownMask;
     std::unique_ptr<ImageStream> maskRows;
     std::vector<unsigned char> grays;
     _zorImageSrcData maskSource{nullptr, maskColorMap, nullptr, splashModeMono8, maskWidth, maskHeight, 0};
     if (masked) {
-        maskRows.reset(new ImageStream(maskStr, maskWidth, maskColorMap->getNumPixelComps(), maskColorMap->getBits()));
+        ownMask = zorJpegStream::replacing(maskStr);
+        maskRows.reset(new ImageStream(ownMask ? ownMask.get() : maskStr, maskWidth, maskColorMap->getNumPixelComps(),
+                                       maskColorMap->getBits()));
         maskRows->reset();
         grays = lookupOf(maskColorMap, splashModeMono8);
         maskSource.imageStream = maskRows.get();

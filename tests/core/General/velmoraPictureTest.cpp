@@ -10,19 +10,20 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <cstdlib>
 #include <regex>
 #include <string>
 #include <vector>
 
 #include <dirent.h>
-#include <jpeglib.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <zlib.h>
 
 #include "vmrApiTest.h"
+#include "vmrJpeg.h"
 #include "vmrPicture.h"
 #include "vmrPdfFixture.h"
 #include "zpdfTestSupport.h"
@@ -154,32 +155,12 @@ const Rgb kInkRgb[4] = {{0, 255, 255}, {255, 0, 0}, {127, 127, 127}, {255, 255, 
 // marked by Adobe's APP14 marker, as Photoshop writes CMYK.
 bool writeInkJpeg(const std::string& file)
 {
-    FILE* out = std::fopen(file.c_str(), "wb");
-    if (out == nullptr)
-        return false;
-    jpeg_compress_struct c;
-    jpeg_error_mgr errors;
-    c.err = jpeg_std_error(&errors);
-    jpeg_create_compress(&c);
-    jpeg_stdio_dest(&c, out);
-    c.image_width = 32;
-    c.image_height = 16;
-    c.input_components = 4;
-    c.in_color_space = JCS_CMYK;
-    jpeg_set_defaults(&c);
-    jpeg_set_quality(&c, 95, TRUE);
-    jpeg_start_compress(&c, TRUE);
-    unsigned char row[32 * 4];
-    for (int x = 0; x < 32; ++x)
-        for (int k = 0; k < 4; ++k)
-            row[x * 4 + k] = static_cast<unsigned char>(255 - kInkBand[x / 8][k]);
-    for (int y = 0; y < 16; ++y) {
-        JSAMPROW rows = row;
-        jpeg_write_scanlines(&c, &rows, 1);
-    }
-    jpeg_finish_compress(&c);
-    jpeg_destroy_compress(&c);
-    return std::fclose(out) == 0 && c.write_Adobe_marker;
+    const std::string jpeg =
+        vmrJpeg(32, 16, 4, 95, [](unsigned x, unsigned, int k) { return 255 - kInkBand[x / 8][k]; });
+    std::ofstream out(file, std::ios::binary);
+    out << jpeg;
+    out.close();
+    return !out.fail() && jpeg.find("Adobe") != std::string::npos;
 }
 
 class PictureTest : public vmrApiTest
@@ -817,33 +798,7 @@ TEST_F(PictureTest, CmykPicturesOfAPdfPageAreDrawnInTheirColours)
 // second, its samples stored inverted under Adobe's APP14 marker.
 std::string cmykJpeg(const unsigned char (&left)[4], const unsigned char (&right)[4])
 {
-    unsigned char* bytes = nullptr;
-    unsigned long length = 0;
-    jpeg_compress_struct c;
-    jpeg_error_mgr errors;
-    c.err = jpeg_std_error(&errors);
-    jpeg_create_compress(&c);
-    jpeg_mem_dest(&c, &bytes, &length);
-    c.image_width = 16;
-    c.image_height = 16;
-    c.input_components = 4;
-    c.in_color_space = JCS_CMYK;
-    jpeg_set_defaults(&c);
-    jpeg_set_quality(&c, 95, TRUE);
-    jpeg_start_compress(&c, TRUE);
-    unsigned char row[16 * 4];
-    for (int x = 0; x < 16; ++x)
-        for (int k = 0; k < 4; ++k)
-            row[x * 4 + k] = static_cast<unsigned char>(255 - (x < 8 ? left[k] : right[k]));
-    for (int y = 0; y < 16; ++y) {
-        JSAMPROW rows = row;
-        jpeg_write_scanlines(&c, &rows, 1);
-    }
-    jpeg_finish_compress(&c);
-    jpeg_destroy_compress(&c);
-    std::string out(reinterpret_cast<char*>(bytes), length);
-    std::free(bytes);
-    return out;
+    return vmrJpeg(16, 16, 4, 95, [&](unsigned x, unsigned, int k) { return 255 - (x < 8 ? left[k] : right[k]); });
 }
 
 // Every kind of CMYK picture a PDF page holds (DeviceCMYK as stored, Flate

@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -17,8 +18,7 @@
 #include <unistd.h>
 #include <zlib.h>
 
-#include <jpeglib.h>
-
+#include "vmrJpeg.h"
 #include "vmrPdfFixture.h"
 #include "vmrTestSupport.h"
 
@@ -145,35 +145,10 @@ TEST(PDFUndecodableData, StreamsThatCannotBeDecodedAreNamedAndTheRestKept)
 
 namespace
 {
-// A 64 x 64 grey JPEG of a pattern, made by libjpeg.
+// A 64 x 64 grey JPEG of a pattern.
 std::string greyJpeg()
 {
-    jpeg_compress_struct info;
-    jpeg_error_mgr errors;
-    info.err = jpeg_std_error(&errors);
-    jpeg_create_compress(&info);
-    unsigned char* out = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&info, &out, &size);
-    info.image_width = 64;
-    info.image_height = 64;
-    info.input_components = 1;
-    info.in_color_space = JCS_GRAYSCALE;
-    jpeg_set_defaults(&info);
-    jpeg_set_quality(&info, 90, TRUE);
-    jpeg_start_compress(&info, TRUE);
-    unsigned char row[64];
-    while (info.next_scanline < 64) {
-        for (unsigned x = 0; x < 64; ++x)
-            row[x] = static_cast<unsigned char>((x * 3 + info.next_scanline + (x * info.next_scanline) % 7) & 0xFF);
-        JSAMPROW rows[1] = {row};
-        jpeg_write_scanlines(&info, rows, 1);
-    }
-    jpeg_finish_compress(&info);
-    jpeg_destroy_compress(&info);
-    std::string bytes(reinterpret_cast<char*>(out), size);
-    free(out);
-    return bytes;
+    return vmrJpeg(64, 64, 1, 90, [](unsigned x, unsigned y, int) { return (x * 3 + y + (x * y) % 7) & 0xFF; });
 }
 
 // Content deflated in stored blocks only, as some makers write it.
@@ -286,7 +261,10 @@ std::string pdfEndingInObject6(const std::vector<std::string>& objects, size_t k
 // of another size than their dictionary's, Flate data that end inside a
 // stored block, and contents naming an object that does not exist or is
 // not a stream. Each is named once with W039 in every output that reads
-// it, and the rest of the page is converted.
+// it (as a picture where a picture's data, an inline one's too, are
+// damaged), nothing else is printed of it, and the rest of the page is
+// converted: the members of a contents array after one that is missing or
+// not a stream too.
 TEST(PDFUndecodableData, DamageTheEngineLeavesUnsaidIsNamed)
 {
     const std::string jpeg = greyJpeg();
@@ -348,6 +326,20 @@ TEST(PDFUndecodableData, DamageTheEngineLeavesUnsaidIsNamed)
          "(object 12 0 is missing)", ""},
         {"contents not a stream", "content stream", "6 0 R", "<< /Foo 1 >>", pdfStream(picture(64), jpeg),
          "(object 6 0 is not a stream)", "Kept words."},
+        {"member of contents not a stream", "content stream", "[6 0 R 4 0 R]", "<< /Foo 1 >>",
+         pdfStream(picture(64), jpeg), "(object 6 0 is not a stream)", ""},
+        {"inline picture of an unknown filter", "picture", "[4 0 R 6 0 R]",
+         pdfStream("", "q 40 0 0 40 72 300 cm BI /W 4 /H 4 /BPC 8 /CS /G /F /Junk ID " + std::string(16, '\x80') +
+                           " EI Q"),
+         pdfStream(picture(64), jpeg), "(unknown filter Junk)", ""},
+        {"flipped JPEG soft mask", "picture", "4 0 R",
+         pdfStream("/Type /XObject /Subtype /Image /Width 64 /Height 64 /ColorSpace /DeviceGray /BitsPerComponent 8 "
+                   "/Filter /DCTDecode ",
+                   flipped),
+         pdfStream(picture(64) + "/SMask 6 0 R ", jpeg), "(DCTDecode: Corrupt JPEG data", ""},
+        {"flipped inline JPEG", "picture", "[4 0 R 6 0 R]",
+         pdfStream("", "q 64 0 0 64 72 300 cm BI /W 64 /H 64 /BPC 8 /CS /G /F /DCT ID " + flipped + " EI Q"),
+         pdfStream(picture(64), jpeg), "(DCTDecode: Corrupt JPEG data", ""},
     };
     vmrScratchFolder scratch("vmrUndecodable");
     mkdir(scratch.file("out").c_str(), 0755);
@@ -376,8 +368,15 @@ TEST(PDFUndecodableData, DamageTheEngineLeavesUnsaidIsNamed)
                 EXPECT_THAT(outcome.err, Not(HasSubstr("W039")));
                 continue;
             }
-            // The judging decoder prints nothing of its own.
-            EXPECT_THAT(outcome.err, Not(HasSubstr("\nPremature end")));
+            // No decoder prints anything of its own: JPEG damage is told
+            // by the numbered warning alone.
+            for (size_t line = 0; line < outcome.err.size();) {
+                const size_t end = std::min(outcome.err.find('\n', line), outcome.err.size());
+                const std::string said = outcome.err.substr(line, end - line);
+                if (said.find("JPEG") != std::string::npos || said.find("Premature end") != std::string::npos)
+                    EXPECT_EQ(0u, said.find("W039: ")) << said;
+                line = end + 1;
+            }
             if (text && !content)
                 continue;
             EXPECT_THAT(outcome.err, HasSubstr(warning));

@@ -4,38 +4,17 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <jpeglib.h>
+#include <string>
+
+#include "vmrJpeg.h"
 
 namespace {
 
 // A grey JPEG of the size whose pixel (x, y) is value(x, y).
 template <class F> Bytes greyJpeg(unsigned width, unsigned height, F value)
 {
-    jpeg_compress_struct c;
-    jpeg_error_mgr err;
-    c.err = jpeg_std_error(&err);
-    jpeg_create_compress(&c);
-    unsigned char* out = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&c, &out, &size);
-    c.image_width = width;
-    c.image_height = height;
-    c.input_components = 1;
-    c.in_color_space = JCS_GRAYSCALE;
-    jpeg_set_defaults(&c);
-    jpeg_start_compress(&c, TRUE);
-    Bytes row(width);
-    for (unsigned y = 0; y < height; y++) {
-        for (unsigned x = 0; x < width; x++)
-            row[x] = static_cast<unsigned char>(value(x, y));
-        JSAMPROW rows[1] = {row.data()};
-        jpeg_write_scanlines(&c, rows, 1);
-    }
-    jpeg_finish_compress(&c);
-    jpeg_destroy_compress(&c);
-    Bytes result(out, out + size);
-    free(out);
-    return result;
+    const std::string jpeg = vmrJpeg(width, height, 1, 75, [&](unsigned x, unsigned y, int) { return value(x, y); });
+    return Bytes(jpeg.begin(), jpeg.end());
 }
 
 struct Jpeg {
