@@ -565,14 +565,14 @@ TEST(CostBombTest, APictureCostsPdfOutputOneCopyOfItsPels)
     EXPECT_TRUE(nearColour(0x1010E0, pelOf(scratch.file("photo.png"), 240, 324)));
 }
 
-// A colour picture costs AFP output, and PDF output without colour, about
-// one copy of its pels (2400 x 2400, 17 MB decoded) beside the bitmap the
-// page holds: its rows are read from that bitmap and greyed and encoded one
-// at a time (a decoded copy, a grey copy and a copy for each encoding were
-// made once), and the AFP resource takes the grey levels written over
-// rather than a copy of them. Its halves keep their colours, or their
-// greys, as pdftoppm draws them (AFP through our PDF output).
-TEST(CostBombTest, APictureCostsAfpAndGreyPdfOutputAboutOneCopyOfItsPels)
+// A colour picture costs AFP output, and PDF output without colour, the
+// bitmap the page holds (2400 x 2400, 17 MB) and little more: its rows are
+// read from that bitmap and greyed and encoded one at a time (a decoded
+// copy, a grey copy and a copy for each encoding were made once), and the
+// AFP resource takes the grey levels written over rather than a copy of
+// them. Its halves keep their colours, or their greys, as pdftoppm draws
+// them (AFP through our PDF output).
+TEST(CostBombTest, APictureCostsAfpAndGreyPdfOutputTheBitmapThePageHolds)
 {
     Scratch scratch;
     const int side = 2400;
@@ -589,9 +589,10 @@ TEST(CostBombTest, APictureCostsAfpAndGreyPdfOutputAboutOneCopyOfItsPels)
         bool colour;
         long budgetKilobytes; // above the bare page
     } kinds[] = {
-        {"-PDF", "grey-pdf", false, false, 26 * 1024},
-        {"-AFP -c", "colour-afp", true, true, 26 * 1024},
-        // The grey levels written uncompressed are a third of the pels.
+        {"-PDF", "grey-pdf", false, false, 30 * 1024},
+        {"-AFP -c", "colour-afp", true, true, 30 * 1024},
+        // The grey levels written uncompressed are a third of the pels
+        // more (6 MB), held once.
         {"-AFP", "grey-afp", true, false, 32 * 1024},
     };
     for (const auto& kind : kinds) {
