@@ -569,9 +569,14 @@ int zorAFPVisitor::chkAndAddPageSegmentToResourceGroup(zorImageObject* image)
         return 0;
     std::unique_ptr<zor::afp::ResPageSegment> segment(new zor::afp::ResPageSegment(name.c_str(), currentPageNo));
     image->createOPImageForAFP();
-    zor::afp::IOCAImage* object = createIOCAImage(image, image->getOPImageBuffer(), image->getOPImageLength(), true);
+    // The resource takes the output over rather than a copy of it: it holds
+    // the picture until the resources are written, and a later include of
+    // the picture finds the resource by its name.
+    zor::afp::IOCAImage* object = createIOCAImage(image, nullptr, 0, true);
     if (object == nullptr)
         return -4;
+    const uint64_t length = image->getOPImageLength();
+    object->adoptData(image->takeOPImageBuffer(), length);
     segment->addImage(object);
     if (resourceGroup->addResource(segment.get(), zor::afp::ResourceGroup::PAGE_SEGMENT, true) < 0)
         return -3;

@@ -123,6 +123,19 @@ zorImageConversion::Output zorImageConversion::convert(zorImgProcessor& processo
             return out;
         }
     }
+    if (grey && info != nullptr && info->BitsPerPixel == 24 && processor.readRowsAsGrey()) {
+        // A bitmap block of red, green and blue is read as its grey a row
+        // at a time by every encoding: neither the bitmap nor a grey copy
+        // of it is made.
+        Output out = convert(processor, bestCompression, false);
+        out.info.Photometric = 1;
+        out.info.SamplesPerPixel = 1;
+        if (out.info.XResolution <= 0 || out.info.YResolution <= 0) {
+            out.info.XResolution = info->XResolution;
+            out.info.YResolution = info->YResolution;
+        }
+        return out;
+    }
     _zorImgDIB* decoded = grey && info != nullptr ? processor.getDIBData() : nullptr;
     if (decoded != nullptr && decoded->Header != nullptr && decoded->Header->biBitCount == 24) {
         // The grey bitmap is opened as an image of its own, so that every

@@ -229,6 +229,15 @@ public:
     void setOPImageLength(uint64_t n) { outputLength = n; }
     unsigned char* getOPImageBuffer() const { return output; }
     uint64_t getOPImageLength() const { return outputLength; }
+    // Hands the output image over (a new[] array the caller owns), its
+    // description kept: a writer that holds it to the end keeps the one copy.
+    unsigned char* takeOPImageBuffer()
+    {
+        unsigned char* taken = output;
+        output = nullptr;
+        outputLength = 0;
+        return taken;
+    }
     // Output description: a 1-bit image is always one sample of one bit.
     void setOPImageDescription(int bitsPerPixel, int samples, int bitsPerSample);
     int getOPSamplesPerPixel() const { return outSamples; }

@@ -152,7 +152,8 @@ void zorImageObject::createOPImageForPDFWithBestCompression()
 // the samples already are.
 void zorImageObject::keepPaletteOf(zorImgProcessor& processor)
 {
-    if (imageType != IMG_DIB || colorTable != nullptr)
+    // Grey levels read from a colour block stand behind no palette.
+    if (imageType != IMG_DIB || colorTable != nullptr || processor.readsRowsAsGrey())
         return;
     _zorImgDIB* dib = processor.getDIBData();
     if (dib == nullptr || dib->Header == nullptr || dib->ColorTable == nullptr || dib->Header->biBitCount > 8)
@@ -547,64 +548,83 @@ bool hasColourTable(zorImgProcessor& processor)
     return table != nullptr && size > 0 && !hasGreyTable(processor);
 }
 
-// The pels of a bitmap (1, 4 or 8 bits through its colour table, or 24 bits
+// The rows of a bitmap (1, 4 or 8 bits through its colour table, or 24 bits
 // in the imaging kit's red, green, blue order; rows top first, each padded
-// to a whole byte) as grey levels, a byte a pel, or with colour as red,
-// green and blue bytes; empty for other depths or a bitmap shorter than its
-// rows. A colour table given stands for the bitmap's own: a reader may
-// keep a picture's palette beside a bitmap it made bilevel.
-std::vector<unsigned char> pelLevels(const _zorImgDIB* dib, bool colour, const _zorRGBQuad* ownTable = nullptr,
-                                     int ownSize = 0)
+// to a whole byte) where they lie: in a decoded bitmap or in a bitmap block
+// as read (header, colour table, rows), so that a picture's levels are made
+// from its own block without a decoded copy of it.
+struct PelRows {
+    const unsigned char* first = nullptr; // the top row
+    const _zorRGBQuad* palette = nullptr;
+    int64_t colours = 0;
+    int bits = 0;
+    int64_t width = 0;
+    int64_t rows = 0;
+    int64_t stride = 0;
+};
+
+// Whether a bitmap of this header holds levels pelRowsOf can read, and
+// its rows' size; colours, the entries of its table.
+bool levelLayout(const tagBITMAPINFOHEADER* h, PelRows& r)
 {
-    std::vector<unsigned char> levels;
-    if (dib == nullptr || dib->Header == nullptr || dib->Bits == nullptr)
-        return levels;
-    const int bits = dib->Header->biBitCount;
-    const int64_t width = dib->Header->biWidth;
-    const int64_t rows = dib->Header->biHeight < 0 ? -int64_t(dib->Header->biHeight) : dib->Header->biHeight;
-    const bool table = bits == 1 || bits == 4 || bits == 8;
-    if (width <= 0 || width > 0xFFFF || rows <= 0 || rows > 0xFFFF || (!table && bits != 24))
-        return levels;
-    const int64_t stride = zorImgDIBUtils::getScanlineSize(static_cast<int>(width), bits);
-    if (stride * rows > static_cast<int64_t>(dib->Header->biSizeImage))
-        return levels;
-    const _zorRGBQuad* palette = ownTable != nullptr && ownSize > 0 ? ownTable : dib->ColorTable;
-    const int64_t colours = !table || palette == nullptr ? 0
-                            : palette == ownTable ? std::min<int64_t>(ownSize, zorImgDIBUtils::getDIBNumColors(bits))
-                                                  : zorImgDIBUtils::getDIBNumColors(bits);
-    const int64_t samples = colour ? 3 : 1;
-    auto put = [colour](unsigned char* out, int red, int green, int blue) {
-        if (colour) {
-            out[0] = static_cast<unsigned char>(red);
-            out[1] = static_cast<unsigned char>(green);
-            out[2] = static_cast<unsigned char>(blue);
-        } else {
-            out[0] = static_cast<unsigned char>((299 * red + 587 * green + 114 * blue + 500) / 1000);
-        }
-    };
-    levels.resize(static_cast<size_t>(width * rows * samples));
-    for (int64_t y = 0; y < rows; ++y) {
-        const unsigned char* row = dib->Bits + stride * y;
-        unsigned char* out = levels.data() + y * width * samples;
-        for (int64_t x = 0; x < width; ++x) {
-            if (table) {
-                const int index = (row[x * bits / 8] >> (8 - bits - (x * bits) % 8)) & ((1 << bits) - 1);
-                const _zorRGBQuad c = index < colours ? palette[index] : _zorRGBQuad{0, 0, 0, 0};
-                put(out + x * samples, c.Red, c.Green, c.Blue);
-            } else {
-                const unsigned char* pel = row + x * 3;
-                put(out + x * samples, pel[0], pel[1], pel[2]);
-            }
-        }
-    }
-    return levels;
+    if (h == nullptr)
+        return false;
+    r.bits = h->biBitCount;
+    r.width = h->biWidth;
+    r.rows = h->biHeight < 0 ? -int64_t(h->biHeight) : h->biHeight;
+    const bool table = r.bits == 1 || r.bits == 4 || r.bits == 8;
+    if (r.width <= 0 || r.width > 0xFFFF || r.rows <= 0 || r.rows > 0xFFFF || (!table && r.bits != 24))
+        return false;
+    r.stride = zorImgDIBUtils::getScanlineSize(static_cast<int>(r.width), r.bits);
+    return true;
 }
 
-// An IOCA image segment of 8-bit grey pels, or of red, green and blue bytes,
-// as they are, uncompressed; the resolutions in pels per ten inches. Made
-// in one block of its own size: a picture's pels are copied once.
-std::unique_ptr<unsigned char[]> uncompressedSegment(const std::vector<unsigned char>& pels, int width, int height,
-                                                     int xUnits, int yUnits, bool colour, uint64_t* length)
+// A colour table given stands for the bitmap's own: a reader may keep a
+// picture's palette beside a bitmap it made bilevel. False for other depths
+// or a bitmap shorter than its rows.
+bool pelRowsOf(const _zorImgDIB* dib, PelRows& r, const _zorRGBQuad* ownTable = nullptr, int ownSize = 0)
+{
+    if (dib == nullptr || dib->Header == nullptr || dib->Bits == nullptr || !levelLayout(dib->Header, r))
+        return false;
+    if (r.stride * r.rows > static_cast<int64_t>(dib->Header->biSizeImage))
+        return false;
+    const bool table = r.bits != 24;
+    r.first = dib->Bits;
+    r.palette = ownTable != nullptr && ownSize > 0 ? ownTable : dib->ColorTable;
+    r.colours = !table || r.palette == nullptr ? 0
+                : r.palette == ownTable ? std::min<int64_t>(ownSize, zorImgDIBUtils::getDIBNumColors(r.bits))
+                                        : zorImgDIBUtils::getDIBNumColors(r.bits);
+    return true;
+}
+
+// The same of a bitmap block as a page reader keeps it: the 40-byte header,
+// the table of every entry of its depth, the rows.
+bool pelRowsOfBlock(const unsigned char* block, uint64_t length, PelRows& r)
+{
+    const uint64_t headerSize = 40;
+    if (block == nullptr || length < headerSize)
+        return false;
+    tagBITMAPINFOHEADER h{};
+    std::memcpy(&h, block, std::min<size_t>(sizeof h, headerSize));
+    // A block's rows are read in their order, as a decode reads them.
+    if (h.biHeight <= 0 || !levelLayout(&h, r))
+        return false;
+    const uint64_t colours = r.bits == 24 ? 0 : static_cast<uint64_t>(zorImgDIBUtils::getDIBNumColors(r.bits));
+    const uint64_t offset = headerSize + 4 * colours;
+    if (offset + static_cast<uint64_t>(r.stride * r.rows) > length)
+        return false;
+    r.first = block + offset;
+    r.palette = colours > 0 ? reinterpret_cast<const _zorRGBQuad*>(block + headerSize) : nullptr;
+    r.colours = static_cast<int64_t>(colours);
+    return true;
+}
+
+// An IOCA image segment of the rows' pels as grey levels, a byte a pel
+// (black 0), or with colour as red, green and blue bytes, uncompressed; the
+// resolutions in pels per ten inches. Made in one block of its own size,
+// each pel written once from its row.
+std::unique_ptr<unsigned char[]> uncompressedSegment(const PelRows& r, int xUnits, int yUnits, bool colour,
+                                                     uint64_t* length)
 {
     // No compression, pels recorded row by row: 8 bits each, the one
     // component of YCbCr, its luminance (0 black), as grey JPEG says; or
@@ -614,8 +634,10 @@ std::unique_ptr<unsigned char[]> uncompressedSegment(const std::vector<unsigned 
     static const unsigned char grey[] = {0x95, 0x02, 0x03, 0x01, 0x96, 0x01, 0x08, 0x9B, 0x08,
                                          0x00, 0x12, 0x00, 0x00, 0x00, 0x08, 0x00, 0x00};
     const size_t chunk = 0x7FF8;
-    const size_t chunks = (pels.size() + chunk - 1) / chunk;
-    *length = 8 + 8 + sizeof rgb + 4 * chunks + pels.size() + 4;
+    const size_t samples = colour ? 3 : 1;
+    const size_t pels = static_cast<size_t>(r.width * r.rows) * samples;
+    const size_t chunks = (pels + chunk - 1) / chunk;
+    *length = 8 + 8 + sizeof rgb + 4 * chunks + pels + 4;
     std::unique_ptr<unsigned char[]> out(new unsigned char[*length]);
     unsigned char* at = out.get();
     auto put = [&at](std::initializer_list<unsigned char> bytes) {
@@ -629,16 +651,44 @@ std::unique_ptr<unsigned char[]> uncompressedSegment(const std::vector<unsigned 
     put({0x70, 0x00, 0x91, 0x01, 0xFF, 0x94, 0x09, 0x00});
     put16(xUnits);
     put16(yUnits);
-    put16(width);
-    put16(height);
+    put16(static_cast<int>(r.width));
+    put16(static_cast<int>(r.rows));
     std::memcpy(at, colour ? rgb : grey, sizeof rgb);
     at += sizeof rgb;
-    for (size_t from = 0; from < pels.size(); from += chunk) {
-        const size_t n = std::min(chunk, pels.size() - from);
-        put({0xFE, 0x92});
-        put16(static_cast<int>(n));
-        std::memcpy(at, pels.data() + from, n);
-        at += n;
+    // Each chunk of pels is headed by its length.
+    size_t left = 0, written = 0;
+    auto pel = [&](unsigned char value) {
+        if (left == 0) {
+            left = std::min(chunk, pels - written);
+            put({0xFE, 0x92});
+            put16(static_cast<int>(left));
+        }
+        *at++ = value;
+        --left;
+        ++written;
+    };
+    auto level = [&](int red, int green, int blue) {
+        if (colour) {
+            pel(static_cast<unsigned char>(red));
+            pel(static_cast<unsigned char>(green));
+            pel(static_cast<unsigned char>(blue));
+        } else {
+            pel(static_cast<unsigned char>((299 * red + 587 * green + 114 * blue + 500) / 1000));
+        }
+    };
+    const bool table = r.bits != 24;
+    for (int64_t y = 0; y < r.rows; ++y) {
+        const unsigned char* row = r.first + r.stride * y;
+        for (int64_t x = 0; x < r.width; ++x) {
+            if (table) {
+                const int index = (row[x * r.bits / 8] >> (8 - r.bits - (x * r.bits) % 8)) & ((1 << r.bits) - 1);
+                const _zorRGBQuad c = index < r.colours ? r.palette[index] : _zorRGBQuad{0, 0, 0, 0};
+                level(c.Red, c.Green, c.Blue);
+            } else {
+                const unsigned char* p = row + x * 3;
+                level(p[0], p[1], p[2]);
+            }
+        }
     }
     put({0x93, 0x00, 0x71, 0x00});
     return out;
@@ -778,23 +828,29 @@ void zorImageObject::createOPImageForAFP()
         // Two colours at one bit a pel go out as their red, green and blue,
         // which no JPEG coder takes from one bit.
         if (twoColours || (!bilevel && !colourOutput && source.Compression != ZORIMG_COMPRESSION_JPEG)) {
-            const _zorImgDIB* dib = steps.bitmap();
-            _zorRGBQuad* table = nullptr;
-            int tableSize = 0;
-            if (twoColours)
+            // A bitmap block nothing changed is read where it lies.
+            PelRows rows;
+            bool readable = false;
+            if (twoColours) {
+                _zorRGBQuad* table = nullptr;
+                int tableSize = 0;
                 steps.current().getColorTable(&table, &tableSize);
-            std::vector<unsigned char> pels = pelLevels(dib, twoColours, table, tableSize);
+                readable = pelRowsOf(steps.bitmap(), rows, table, tableSize);
+            } else if (imageType == IMG_DIB && !steps.changed()) {
+                readable = pelRowsOfBlock(data, dataLength, rows);
+            } else {
+                readable = pelRowsOf(steps.bitmap(), rows);
+            }
+            const int width = static_cast<int>(rows.width);
+            const int height = static_cast<int>(rows.rows);
             const size_t samples = twoColours ? 3 : 1;
-            const int width = dib != nullptr && dib->Header != nullptr ? dib->Header->biWidth : 0;
-            const int height = width > 0 ? static_cast<int>(pels.size() / samples / static_cast<size_t>(width)) : 0;
-            if (!pels.empty() && width <= 0xFFFF && height <= 0xFFFF) {
+            if (readable) {
                 _zorImgInfo result = source;
                 result.XResolution = source.XResolution > 0 ? source.XResolution : 240;
                 result.YResolution = source.YResolution > 0 ? source.YResolution : result.XResolution;
                 uint64_t length = 0;
                 std::unique_ptr<unsigned char[]> segment = uncompressedSegment(
-                    pels, width, height, result.XResolution * 10, result.YResolution * 10, twoColours, &length);
-                std::vector<unsigned char>().swap(pels);
+                    rows, result.XResolution * 10, result.YResolution * 10, twoColours, &length);
                 result.Type = ZORIMG_IMGTYPE_IOCA;
                 result.Width = width;
                 result.Height = height;

@@ -565,6 +565,64 @@ TEST(CostBombTest, APictureCostsPdfOutputOneCopyOfItsPels)
     EXPECT_TRUE(nearColour(0x1010E0, pelOf(scratch.file("photo.png"), 240, 324)));
 }
 
+// A colour picture costs AFP output, and PDF output without colour, the
+// bitmap the page holds (2400 x 2400, 17 MB) and little more: its rows are
+// read from that bitmap and greyed and encoded one at a time (a decoded
+// copy, a grey copy and a copy for each encoding were made once), and the
+// AFP resource takes the grey levels written over rather than a copy of
+// them. Its halves keep their colours, or their greys, as pdftoppm draws
+// them (AFP through our PDF output).
+TEST(CostBombTest, APictureCostsAfpAndGreyPdfOutputTheBitmapThePageHolds)
+{
+    Scratch scratch;
+    const int side = 2400;
+    const std::string row = twoHalvesRow(side);
+    const std::string image = "/Type /XObject /Subtype /Image /Width 2400 /Height 2400 /ColorSpace /DeviceRGB "
+                              "/BitsPerComponent 8 ";
+    scratch.write("none.pdf", onePage(vmrPdfStream("q Q")));
+    scratch.write("photo.pdf", onePage(vmrPdfStream("q 216 0 0 216 72 360 cm /X1 Do Q"),
+                                       {deflatedStream("", row, side, "", image)}));
+    const struct {
+        const char* options;
+        const char* folder;
+        bool afp;
+        bool colour;
+        long budgetKilobytes; // above the bare page
+    } kinds[] = {
+        {"-PDF", "grey-pdf", false, false, 30 * 1024},
+        {"-AFP -c", "colour-afp", true, true, 30 * 1024},
+        // The grey levels written uncompressed are a third of the pels
+        // more (6 MB), held once.
+        {"-AFP", "grey-afp", true, false, 32 * 1024},
+    };
+    for (const auto& kind : kinds) {
+        SCOPED_TRACE(kind.options);
+        const std::string folder = kind.folder;
+        ASSERT_EQ(0, mkdir(scratch.file(folder).c_str(), 0755));
+        const Outcome bare = run(scratch, "-q -op:" + folder + " -pdfin " + kind.options + " none.pdf");
+        ASSERT_EQ(0, bare.status) << bare.err;
+        const Outcome r = run(scratch, "-q -op:" + folder + " -pdfin " + kind.options + " photo.pdf");
+        expectBounded(r);
+        ASSERT_EQ(0, r.status) << r.err;
+        EXPECT_LT(r.peakKilobytes - bare.peakKilobytes, kind.budgetKilobytes)
+            << "peak resident kilobytes above the bare page";
+        std::string pdf = scratch.file(folder + "/photo.pdf");
+        if (kind.afp) {
+            ASSERT_EQ(0, mkdir(scratch.file(folder + "/back").c_str(), 0755));
+            const Outcome back = run(scratch, "-q -op:" + folder + "/back -PDF -c -rf:" + folder + "/photo.rgp " +
+                                                  folder + "/photo.afp");
+            ASSERT_EQ(0, back.status) << back.err;
+            pdf = scratch.file(folder + "/back/photo.pdf");
+        }
+        // pdftoppm at 72 dpi: the picture spans 72 to 288 across and 216 to
+        // 432 down; red and blue are the greys 78 and 40 without colour.
+        const std::string drawn = scratch.file(folder + "/drawn");
+        ASSERT_EQ(0, std::system(("pdftoppm -png -r 72 -singlefile " + pdf + " " + drawn + " 2>/dev/null").c_str()));
+        EXPECT_TRUE(nearColour(kind.colour ? 0xE01010 : 0x4E4E4E, pelOf(drawn + ".png", 120, 324)));
+        EXPECT_TRUE(nearColour(kind.colour ? 0x1010E0 : 0x282828, pelOf(drawn + ".png", 240, 324)));
+    }
+}
+
 // A mask whose bitmap fits the memory a conversion may hold, but not with
 // what the conversion holds already and the copy an output makes of it, is
 // left out at once with W029 in PDF and AFP output: it took its rows and

@@ -2,6 +2,7 @@
 
 #include <climits>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "zorImgDIBUtils.h"
@@ -166,7 +167,7 @@ int zorImgDIBDecoder::getScanLineSize()
 
 int64_t zorImgDIBDecoder::storedRowSize() const
 {
-    return rowBytes(info->Width, info->BitsPerPixel);
+    return rowBytes(info->Width, greyed ? 24 : info->BitsPerPixel);
 }
 
 int64_t zorImgDIBDecoder::pixelOffset() const
@@ -180,6 +181,19 @@ void zorImgDIBDecoder::mapRows(const unsigned char table[256])
     mapped = true;
 }
 
+bool zorImgDIBDecoder::greyRows()
+{
+    if (info == nullptr || (info->BitsPerPixel != 24 && !greyed))
+        return greyed;
+    greyed = true;
+    info->BitsPerPixel = 8;
+    info->BitsPerSample = 8;
+    info->SamplesPerPixel = 1;
+    info->Photometric = 1;
+    info->ColorCount = 0;
+    return true;
+}
+
 int zorImgDIBDecoder::readNextLine(unsigned char* row)
 {
     if (stream == nullptr || info == nullptr || row == nullptr)
@@ -190,7 +204,12 @@ int zorImgDIBDecoder::readNextLine(unsigned char* row)
         return 0;
     // Rows lie one after the other behind the colour table.
     int64_t at = pixelOffset() + stored * next;
-    if (expandsPalette()) {
+    if (greyed) {
+        colourRow.resize(static_cast<size_t>(stored));
+        readAt(stream, at, stored, colourRow.data());
+        for (int32_t x = 0; x < info->Width; ++x)
+            zorImgUtils::rgb2gs(colourRow[3 * x], colourRow[3 * x + 1], colourRow[3 * x + 2], &row[x]);
+    } else if (expandsPalette()) {
         readExpanded(stream, at, stored, row);
     } else if (convertsCMYK()) {
         requireBytes(stream, at, stored);
@@ -247,6 +266,19 @@ void zorImgDIBDecoder::getEncodedData(unsigned char** data, unsigned long* lengt
     *length = 0;
     if (stream == nullptr || info == nullptr)
         return;
+    if (greyed) {
+        // The grey rows as an encoder reads them.
+        rewindRows();
+        const size_t width = info->Width > 0 ? static_cast<size_t>(info->Width) : 0;
+        const size_t rows = info->Height > 0 ? static_cast<size_t>(info->Height) : 0;
+        std::unique_ptr<unsigned char[]> copy(new unsigned char[width * rows > 0 ? width * rows : 1]);
+        for (size_t y = 0; y < rows && readNextLine(copy.get() + y * width) > 0; ++y) {
+        }
+        rewindRows();
+        *data = copy.release();
+        *length = static_cast<unsigned long>(width * rows);
+        return;
+    }
     int depth = info->BitsPerPixel;
     bool known = depth == 1 || depth == 4 || depth == 8 || depth == 24 || depth == 32;
     int64_t total = known ? rowsBytes(storedRowSize(), info->Height) : 0;

@@ -5,6 +5,7 @@
 #define ZORIMGDIBDECODER_H
 
 #include <cstdint>
+#include <vector>
 
 #include "zorImgDecoder.h"
 
@@ -54,6 +55,14 @@ public:
     // grey without a grey copy of it.
     void mapRows(const unsigned char table[256]);
 
+    // Rows of 24-bit pixels read from here on give each pixel's grey (as
+    // the grey converter weighs red, green and blue), a byte a pixel, and
+    // the description says 8-bit grey, black at 0: a colour bitmap read as
+    // grey without a grey copy of it. False (nothing changed) for other
+    // depths.
+    bool greyRows();
+    bool readsGrey() const { return greyed; }
+
     _zorImgInfo* getImgInfo() const { return info; }
     void readColorTable();
     int getPhotometric();
@@ -69,6 +78,8 @@ private:
     zorImgBufferStream* stream;
     int lineNumber;
     bool mapped = false;
+    bool greyed = false;
+    std::vector<unsigned char> colourRow; // a stored row of a greyed bitmap
     unsigned char rowMap[256] = {};
 };
 

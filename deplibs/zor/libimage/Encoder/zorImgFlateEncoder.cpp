@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <memory>
 #include <new>
+#include <vector>
 
 #include "zorImgDIBDecoder.h"
 #include "zorImgDIBUtils.h"
@@ -153,6 +154,19 @@ void zorImgFlateEncoder::encode(zorImgDecoder* decoder)
     if (outputStream == nullptr || decoder == nullptr)
         return;
     decoder->setParameters(parameters);
+    auto* rows = dynamic_cast<zorImgDIBDecoder*>(decoder);
+    if (rows != nullptr && info != nullptr && rows->getDecodeBPS() == info->BitsPerPixel &&
+        rows->getScanLineSize() > 0 && rows->getImgInfo() != nullptr && rows->getImgInfo()->Height > 0) {
+        // A bitmap block is deflated a row at a time as its rows are read:
+        // neither a copy of its samples nor room for all of them deflated
+        // is held.
+        std::vector<unsigned char> row(static_cast<size_t>(rows->getScanLineSize()));
+        rows->rewindRows();
+        while (rows->readNextLine(row.data()) > 0)
+            writeLine(row.data(), static_cast<unsigned long>(row.size()));
+        finalize();
+        return;
+    }
     unsigned char* raw = nullptr;
     unsigned long n = 0;
     decoder->getEncodedData(&raw, &n);

@@ -157,6 +157,12 @@ public:
     void getEncodedBandData(_zorImgBandData* bands);
     _zorImgDIB* getDIBData();
     unsigned long getDIBDataLength();
+    // A bitmap block of 24-bit pixels not yet decoded is read from here on
+    // as its grey, a byte a pixel (the description says so): every encode
+    // then takes its grey rows from the block, with no bitmap of the image
+    // made. False (nothing changed) for other sources.
+    bool readRowsAsGrey();
+    bool readsRowsAsGrey() const;
     int readNextLine(unsigned char* line);
     void getColorTable(_zorRGBQuad** table, int* size);
     bool hasMask();
@@ -246,10 +252,12 @@ private:
     // Preprocesses, encodes into stream, fills *record when asked.
     void encodeInto(zorImgIOStream* stream, _zorImgDIB* dib, ZORIMG_ENCODETYPE type, _zorImgInfo** record);
     void encodeCurrent(zorImgIOStream* stream, ZORIMG_ENCODETYPE type, _zorImgInfo** record);
-    // A 1-bit DIB source coded to a fax type as it stands: its rows go from
-    // the source block to the encoder, no bitmap of the page made. False
-    // (nothing done) when the source or the settings need the bitmap.
-    bool encodeRowsOfDIB(zorImgIOStream* stream, ZORIMG_ENCODETYPE type);
+    // A DIB source coded as it stands (1-bit rows to a fax type; colour or
+    // grey rows to JPEG, IOCA JPEG or Flate): its rows go from the source
+    // block to the encoder, no bitmap of the image made; *record, when
+    // asked, describes the bitmap a decode would have made. False (nothing
+    // done) when the source or the settings need the bitmap.
+    bool encodeRowsOfDIB(zorImgIOStream* stream, ZORIMG_ENCODETYPE type, _zorImgInfo** record);
     // The overlay of the current image into stream (messages 9, 22, 24).
     void writeOverlay(ZORIMG_ENCODETYPE type, zorImgIOStream* stream);
     // The short cuts of the current image: true when one wrote the output.

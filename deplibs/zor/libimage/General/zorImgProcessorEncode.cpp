@@ -79,35 +79,94 @@ void zorImgProcessor::encodeCurrent(zorImgIOStream* stream, ZORIMG_ENCODETYPE ty
             *record = new _zorImgInfo(*decoder->getInfo());
         return;
     }
-    if (record == nullptr && decoder->getDIBBuffer() == nullptr && encodeRowsOfDIB(stream, type))
+    if (decoder->getDIBBuffer() == nullptr && encodeRowsOfDIB(stream, type, record))
         return;
     if (decoder->getDIBBuffer() == nullptr)
         decode();
     encodeInto(stream, decoder->getDIBBuffer(), type, record);
 }
 
-bool zorImgProcessor::encodeRowsOfDIB(zorImgIOStream* stream, ZORIMG_ENCODETYPE type)
+bool zorImgProcessor::encodeRowsOfDIB(zorImgIOStream* stream, ZORIMG_ENCODETYPE type, _zorImgInfo** record)
 {
     auto* source = dynamic_cast<zorImgDIBDecoder*>(decoder);
-    if (source == nullptr || source->getImgInfo() == nullptr ||
-        !isIn(type, {ZORIMG_ENCODETYPE_TIFF_G3_1D, ZORIMG_ENCODETYPE_TIFF_G3_2D, ZORIMG_ENCODETYPE_TIFF_G4}))
+    if (source == nullptr || source->getImgInfo() == nullptr)
         return false;
-    // What doPreprocess would change needs the bitmap: a resize, a flip, a
-    // conversion to grey.
+    // What doPreprocess would change needs the bitmap: a resize, a flip.
     if (parameters[ZORIMG_PARAM_RESIZE_WIDTH].IntValue > 0 || parameters[ZORIMG_PARAM_RESIZE_HEIGHT].IntValue > 0 ||
-        parameters[ZORIMG_PARAM_FLIP_IMAGE].ByteValue != 0 || parameters[ZORIMG_PARAM_COLOR_SPACE].IntValue == 0)
+        parameters[ZORIMG_PARAM_FLIP_IMAGE].ByteValue != 0)
         return false;
     source->setParameters(parameters);
-    if (source->getDecodeBPS() != 1 || source->getImgInfo()->BitsPerPixel != 1)
+    const int depth = source->getImgInfo()->BitsPerPixel;
+    if (source->getDecodeBPS() != depth)
+        return false;
+    const bool grey = parameters[ZORIMG_PARAM_COLOR_SPACE].IntValue == 0;
+    const bool fax = isIn(type, {ZORIMG_ENCODETYPE_TIFF_G3_1D, ZORIMG_ENCODETYPE_TIFF_G3_2D, ZORIMG_ENCODETYPE_TIFF_G4});
+    if (fax) {
+        // doPreprocess greys these in grey colour. The rows' own
+        // description tells the coder their polarity.
+        if (depth != 1 || grey || record != nullptr)
+            return false;
+        source->rewindRows();
+        std::unique_ptr<zorImgEncoder> enc(zorImgUtils::getEncoder(type, stream));
+        enc->setEncodeType(type);
+        _zorImgInfo info(*source->getImgInfo());
+        enc->initialize(parameters, &info);
+        enc->encode(source);
+        enc->finalize();
+        return true;
+    }
+    bool rows = false;
+    if (isIn(type, {ZORIMG_ENCODETYPE_JPEG, ZORIMG_ENCODETYPE_IOCA_JPEG}))
+        // The JPEG coder makes grey of red, green and blue itself, and
+        // doPreprocess changes no 24-bit bitmap for it; grey rows are grey
+        // already.
+        rows = depth == 24 || source->readsGrey();
+    else if (type == ZORIMG_ENCODETYPE_FLATE)
+        rows = (depth == 24 && !grey) || source->readsGrey();
+    if (!rows)
         return false;
     source->rewindRows();
     std::unique_ptr<zorImgEncoder> enc(zorImgUtils::getEncoder(type, stream));
     enc->setEncodeType(type);
-    _zorImgInfo info(*source->getImgInfo());
-    enc->initialize(parameters, &info);
-    enc->encode(source);
-    enc->finalize();
+    // Described as the bitmap a decode makes, so that the encoders and the
+    // record see what they saw of it.
+    const _zorImgInfo* read = source->getImgInfo();
+    tagBITMAPINFOHEADER* header = nullptr;
+    source->createDIBHeader(read->Width > 0 ? static_cast<unsigned long>(read->Width) : 0,
+                            read->Height > 0 ? static_cast<unsigned long>(read->Height) : 0, depth,
+                            read->XResolution, read->YResolution, &header);
+    std::unique_ptr<tagBITMAPINFOHEADER> ownedHeader(header);
+    std::unique_ptr<_zorImgInfo> info(zorImgUtils::getImgInfo(header));
+    if (!info)
+        return false;
+    if (record != nullptr)
+        *record = new _zorImgInfo(*info);
+    try {
+        enc->initialize(parameters, info.get());
+        enc->encode(source);
+        enc->finalize();
+    } catch (...) {
+        if (record != nullptr) {
+            delete *record;
+            *record = nullptr;
+        }
+        throw;
+    }
+    if (record != nullptr && getCompression(type) != 37)
+        (*record)->Compression = getCompression(type);
     return true;
+}
+
+bool zorImgProcessor::readRowsAsGrey()
+{
+    auto* source = dynamic_cast<zorImgDIBDecoder*>(decoder);
+    return source != nullptr && source->getDIBBuffer() == nullptr && source->greyRows();
+}
+
+bool zorImgProcessor::readsRowsAsGrey() const
+{
+    const auto* source = dynamic_cast<const zorImgDIBDecoder*>(decoder);
+    return source != nullptr && source->readsGrey();
 }
 
 void zorImgProcessor::encode(const char* fileName, ZORIMG_ENCODETYPE type)
@@ -210,8 +269,6 @@ void zorImgProcessor::encode(unsigned char** data, unsigned long* length, ZORIMG
     _zorImgInfo* input = decoder->getInfo();
     ZORIMG_COMPRESSION inputCompression = input != nullptr ? input->Compression : static_cast<ZORIMG_COMPRESSION>(37);
     int depth = input != nullptr ? input->BitsPerPixel : 0;
-    _zorImgDIB* bitmap = getDIBData();
-    std::unique_ptr<_zorImgInfo> bitmapInfo(zorImgUtils::getImgInfo(bitmap != nullptr ? bitmap->Header : nullptr));
     // An IOCA tile of 4 or 32 bits is always encoded again.
     bool forced = input != nullptr && input->Type == ZORIMG_IMGTYPE_IOCA && input->TileHorizontalOffset != -1 &&
                   input->TileVerticalOffset != -1 && (depth == 32 || depth == 4);
@@ -246,7 +303,10 @@ void zorImgProcessor::encode(unsigned char** data, unsigned long* length, ZORIMG
                 log->logInfo("Warning! Encoding %s is same as input image, Ignoring from best match algorithm ..",
                              typeName);
             getEncodedData(&candidateData, &candidateSize);
-            candidateInfo = bitmapInfo ? new _zorImgInfo(*bitmapInfo) : nullptr;
+            // Described by the decoded bitmap, made only here: the other
+            // candidates may take their rows from the source.
+            _zorImgDIB* bitmap = getDIBData();
+            candidateInfo = zorImgUtils::getImgInfo(bitmap != nullptr ? bitmap->Header : nullptr);
         } else {
             encode(&candidateData, &candidateSize, &candidateInfo, type);
             if (type == ZORIMG_ENCODETYPE_TIFF_LZW && candidateData != nullptr) {

@@ -33,6 +33,15 @@ void Image::setName(const char* text)
     name = Utils::setMutator(name, text, 0);
 }
 
+void Image::adoptData(unsigned char* bytes, uint64_t length)
+{
+    if (bytes == data)
+        return;
+    delete[] data;
+    data = bytes;
+    dataLength = bytes != nullptr ? length : 0;
+}
+
 void Image::setData(const unsigned char* bytes, unsigned long length)
 {
     if (bytes == nullptr || length == 0)

@@ -23,6 +23,9 @@ public:
     const char* getName() const { return name; }
     // A null buffer or a length of 0 keeps the data held.
     void setData(const unsigned char* data, unsigned long length);
+    // Takes bytes (a new[] array) over as the image's data, uncopied: a
+    // large picture is held once.
+    void adoptData(unsigned char* bytes, uint64_t length);
     const unsigned char* getData() const { return data; }
     uint64_t getDataLength() const { return dataLength; }
     void setColor(long value);
