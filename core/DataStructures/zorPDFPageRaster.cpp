@@ -240,16 +240,8 @@ void zorPDFPage::findNonOverlappingRasterBlocks(RasterAnalysis* a)
             continue;
         }
         ++counter;
-        chkSkipObjects(a, block.get());
-        // Boxes of text reach from a glyph's origin to its advance and
-        // from the font's descent to its ascent; a glyph's outline may
-        // reach past them (the stem of a delimiter's piece that joins the
-        // next, an italic letter's end), and its edge pels are inked where
-        // half covered: the block's picture holds a pel more on each side.
-        const float pel = pelUnits(getResolution());
-        block->bbox->topLeft.x -= pel, block->bbox->topLeft.y -= pel;
-        block->bbox->bottomRight.x += pel, block->bbox->bottomRight.y += pel;
         checkAndAdjustRBBoundaryWithinPage(block.get());
+        chkSkipObjects(a, block.get());
         if (diagnostics)
             log->log("\nId=%d, UniqueColor=%s, SOCAColor=%s, TL:(%.2f,%.2f), BR:(%.2f,%.2f), Color=0x%08X", counter,
                      block->singleColor ? "Y" : "N", block->socaColor ? "Y" : "N", block->bbox->topLeft.x,

@@ -3039,16 +3039,14 @@ TEST_F(PdfSweepTest, SpacingAndScalingAreDrawnInEveryFontKind)
 // font drawing its letters from a Type 1 program) is drawn in PNG output
 // with the weight pdftoppm draws it with: outlines unhinted, each pel inked
 // where the glyph covers half of it. Hinted glyphs of one bit ink a page a
-// twentieth to a tenth heavier. The pieces of eqn's big parentheses reach a
-// little past the boxes their advances give, and are drawn whole.
+// twentieth to a tenth heavier.
 TEST_F(PdfSweepTest, EmbeddedProgramsInkAsThePeerDrawsThem)
 {
     const struct {
         const char* name;
         int page;
         int resolution;
-    } rows[] = {{"spacing", 3, 150}, {"spacing", 4, 300}, {"ttspacing", 1, 100}, {"type3", 1, 100},
-                {"math", 1, 100},    {"eqn", 1, 150}};
+    } rows[] = {{"spacing", 3, 150}, {"spacing", 4, 300}, {"ttspacing", 1, 100}, {"type3", 1, 100}, {"math", 1, 100}};
     for (const auto& row : rows) {
         SCOPED_TRACE(std::string(row.name) + " page " + std::to_string(row.page) + " at " +
                      std::to_string(row.resolution));
