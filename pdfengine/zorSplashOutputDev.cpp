@@ -109,13 +109,17 @@ void zorSplashOutputDev::startDoc(PDFDoc* document)
         // one-bit rasteriser keep every stem a whole pel wide, which inks
         // a page of text a twentieth to a tenth heavier. A one-bit bitmap
         // has no levels to smooth with: the engine draws its glyphs in one
-        // bit, hinted as the option asks.
+        // bit, a pel inked where its centre lies inside the outline and a
+        // stem thinner than a pel kept one pel wide, unhinted too: hinting
+        // widens the stems of a one-bit page by as much again. Cut at half
+        // coverage instead, such a page would lose the thin stems and
+        // hairlines of small text at low resolutions.
         const bool smooth = ini->getFontAntiAliasing();
         const bool oneBit = bitmapMode == splashModeMono1;
         cutAtHalf = !smooth && !oneBit;
         setFontAntialias(smooth || cutAtHalf);
-        setFreeTypeHinting(oneBit && ini->getTTFFontInterpreter() == zorIni::TTF_AUTOHINT, false);
     }
+    setFreeTypeHinting(false, false);
     cutFont = nullptr;
     registeredFonts.clear();
     documentXRef = document != nullptr ? document->getXRef() : nullptr;

@@ -3171,3 +3171,38 @@ TEST_F(PdfSweepTest, EmbeddedProgramsInkAsThePeerDrawsThem)
         EXPECT_LE(v.unmatched, 0.003);
     }
 }
+
+// One-bit pages (G4 TIFF) draw the text of embedded programs as pdftoppm
+// -mono draws it: unhinted, each pel inked where its centre lies inside the
+// outline, stems thinner than a pel kept. Hinted glyphs ink such a page up
+// to a twentieth heavier; cut at half coverage, small text at low
+// resolutions would lose its thin stems and hairlines.
+TEST_F(PdfSweepTest, EmbeddedProgramsInOneBitInkAsThePeerDrawsThem)
+{
+    const struct {
+        const char* name;
+        int page;
+        int resolution;
+    } rows[] = {{"spacing", 3, 300}, {"math", 1, 300}, {"cff", 1, 100},
+                {"type3", 1, 100},   {"truetype", 1, 150}, {"cidcff", 1, 100}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::string(row.name) + " page " + std::to_string(row.page) + " at " +
+                     std::to_string(row.resolution));
+        writeIni("Resolution=" + std::to_string(row.resolution) + "\n");
+        const std::string pdf = input(sweep(row.name), row.name), out = path("out");
+        const std::string page = std::to_string(row.page);
+        zpdfRun("rm -rf '" + out + "'; mkdir '" + out + "'");
+        std::string console;
+        ASSERT_EQ(0, run({"-pdfin", "-TIFF:G4", "-pp:" + page + "-" + page, "-op:" + out, pdf}, &console)) << console;
+        const vmrPicture ours = vmrShownByLibtiff(zpdfRun("printf %s \"$(ls '" + out + "'/*.tif | head -1)\""));
+        zpdfRun("pdftoppm -q -mono -r " + std::to_string(row.resolution) + " -f " + page + " -l " + page + " '" + pdf +
+                "' > '" + path("theirs.pbm") + "'");
+        const vmrPicture theirs = vmrReadNetpbm(vmrReadFile(path("theirs.pbm")));
+        ASSERT_GT(theirs.width, 0u);
+        ASSERT_NEAR(static_cast<double>(theirs.width), static_cast<double>(ours.width), 2.0);
+        const InkVerdict v = inkMatch(ours, theirs, 2);
+        EXPECT_GE(v.ratio, 0.98);
+        EXPECT_LE(v.ratio, 1.02);
+        EXPECT_LE(v.unmatched, 0.001);
+    }
+}
