@@ -986,12 +986,19 @@ float zorAFPVisitor::gapToRunBefore(zorTextObject* text, float f) const
         return NAN;
     const float gap = text->getAbsoluteXPos() * f + placed.front().from * f - runPen.end;
     // Kerning sets letters closer by up to a fifth of their size (a "T"
-    // and an "o", an "A" and a "V"), as readers of the page still join them;
-    // a run set further back (an accent over the letter before) keeps its
-    // place. The interchange sets move on only (a move rounded to none
-    // aside): there a run set back keeps its own place too.
+    // and an "o", an "A" and a "V"); readers of the page join letters set
+    // back by up to half their size (a thousandth of an em more for the
+    // input's own rounding), so such a run goes on from the run before
+    // too, its move rounded towards that run so that the unit it is
+    // rounded to does not take it past the half. A run set further back
+    // keeps its place. The interchange sets move on only (a move rounded
+    // to none aside): there a run set back keeps its own place too.
     const bool onwardOnly = complianceLevel == LEVEL_MODCAIS1 || complianceLevel == LEVEL_MODCAIS2;
-    return gap > (onwardOnly ? -0.5f : -0.2f * em) ? gap : NAN;
+    if (onwardOnly)
+        return gap > -0.5f ? gap : NAN;
+    if (gap > -0.2f * em)
+        return gap;
+    return gap >= -0.501f * em ? std::ceil(gap) : NAN;
 }
 
 short zorAFPVisitor::baselineAfterRunBefore(float placedY) const
@@ -1156,6 +1163,9 @@ void zorAFPVisitor::writeCharactersByWidth(zorTextObject* text, zor::afp::Text* 
     const float h = pageScale != 0 && mapped->getHorizontalScale() == pageScale
                         ? static_cast<float>(pageScale) / (mapped->getSize() * 20.0f)
                         : 1.0f;
+    // A font made of the input's program holds the ligature glyphs the
+    // page draws, at code points of their own that read as their letters.
+    const bool ownLigatures = isConvertedFont(mapped);
     bool firstWarnings = true;
     // One character as a text of its own, placed at (at, y).
     auto place = [&](const unsigned char* code, float at, float baseline, int bytes) {
@@ -1244,7 +1254,7 @@ void zorAFPVisitor::writeCharactersByWidth(zorTextObject* text, zor::afp::Text* 
             place(blankCode, penX, y, unit);
         while (nextSpelled < spelled.size() && spelled[nextSpelled].first < i)
             ++nextSpelled;
-        if (nextSpelled < spelled.size() && spelled[nextSpelled].first == i) {
+        if (!ownLigatures && nextSpelled < spelled.size() && spelled[nextSpelled].first == i) {
             // A ligature glyph is written as its letters, each by its own
             // width from the glyph's place (evenly where the font's widths
             // are not by letter).

@@ -453,6 +453,7 @@ void zorASCIIVisitor::takeLetters(zorTextObject* text)
     runMetrics = nullptr;
     runSpaceWidth = -1;
     runCell = -1;
+    runSpelledOn.clear();
     const std::vector<int>& own = runCodePoints;
     const char* reading = text->getReadingText();
     auto cell = [](int u) { return u < 0x20 || (u >= 0x7F && u <= 0x9F) ? U' ' : static_cast<char32_t>(u); };
@@ -476,12 +477,17 @@ void zorASCIIVisitor::takeLetters(zorTextObject* text)
         letterCount = runLetters.size();
     } else {
         // Ligatures (U+FB00 to U+FB06) are spelled out in their letters.
+        // Each is one character of the run: its glyph covers the cells of
+        // all its letters.
         static const char* const ligatures[] = {"ff", "fi", "fl", "ffi", "ffl", "st", "st"};
         runLetters.clear();
         for (int u : own) {
             if (u >= 0xFB00 && u <= 0xFB06) {
-                for (const char* l = ligatures[u - 0xFB00]; *l != '\0'; ++l)
+                runSpelledOn.resize(runLetters.size());
+                for (const char* l = ligatures[u - 0xFB00]; *l != '\0'; ++l) {
+                    runSpelledOn.push_back(l != ligatures[u - 0xFB00] ? 1 : 0);
                     runLetters += static_cast<char32_t>(*l);
+                }
                 continue;
             }
             runLetters += cell(u);
@@ -645,7 +651,7 @@ void zorASCIIVisitor::placeSegment(zorTextObject* text, const char32_t* chars, i
         }
     }
     if (alongRow)
-        followFlow(x, chars);
+        followFlow(x, chars, halfEmOf(text));
     if (alongRow && n == 1 && seam == zorTextObject::SEAM_UNJUDGED && text->getJoinsAside() != 0)
         joinAside(text->getJoinsAside());
     writeTextToBuffer(chars, n, orientation);
@@ -662,6 +668,7 @@ void zorASCIIVisitor::placeSegment(zorTextObject* text, const char32_t* chars, i
         runCell = runCellWidth(text);
     flow.cellWidth = runCell;
     flow.chars = n;
+    flow.characters = charactersOf(chars, n);
     flow.endsWithBlank = chars[n - 1] == ' ';
     flow.mark = n == 1 && zorRightToLeft::isMark(chars[0]);
     flow.blanks = 0;
@@ -672,6 +679,16 @@ void zorASCIIVisitor::placeSegment(zorTextObject* text, const char32_t* chars, i
         flow.fontWidth = measureShownRun(text, chars, n, &flow.spaceWidth);
     if (flow.fontWidth < 0)
         flow.fontWidth = measureRunTail(text, chars, n, x, &flow.spaceWidth);
+}
+
+int zorASCIIVisitor::charactersOf(const char32_t* chars, int n) const
+{
+    const ptrdiff_t at = chars - runLetters.data();
+    if (runSpelledOn.empty() || at < 0 || at >= static_cast<ptrdiff_t>(runSpelledOn.size()))
+        return n;
+    const auto from = runSpelledOn.begin() + at;
+    const auto to = runSpelledOn.begin() + std::min<ptrdiff_t>(at + n, static_cast<ptrdiff_t>(runSpelledOn.size()));
+    return n - static_cast<int>(std::count(from, to, 1));
 }
 
 double zorASCIIVisitor::measureSegment(zorTextObject* text, const char32_t* chars, int n, double* spaceWidth)
@@ -797,14 +814,23 @@ double zorASCIIVisitor::runCellWidth(zorTextObject* text) const
     return cell > charWidth ? cell : charWidth;
 }
 
-void zorASCIIVisitor::followFlow(double x, const char32_t* chars)
+double zorASCIIVisitor::halfEmOf(zorTextObject* text) const
+{
+    const int height = text->getCurrentFontHeight();
+    const double resolution = coordinateSystem != nullptr ? coordinateSystem->getResolution() : 0;
+    if (height <= 0 || height == NO_FONT_SIZE || resolution <= 0)
+        return 0;
+    return height / 10.0 * resolution / 72.0 / 2;
+}
+
+void zorASCIIVisitor::followFlow(double x, const char32_t* chars, double halfEm)
 {
     if (!flow.valid || currentRow != flow.row || charWidth <= 0)
         return;
     const double cw = charWidth;
     // A mark set over the letter before, or a letter under the mark before,
     // at its place: the two share the cell.
-    if (!flow.sameRun && flow.chars == 1 && flow.blanks == 0 && (flow.mark || zorRightToLeft::isMark(chars[0])) &&
+    if (!flow.sameRun && flow.characters == 1 && flow.blanks == 0 && (flow.mark || zorRightToLeft::isMark(chars[0])) &&
         std::fabs(x - flow.startX) < cw / 2) {
         currentColumn = flow.endColumn - 1;
         return;
@@ -866,15 +892,17 @@ void zorASCIIVisitor::followFlow(double x, const char32_t* chars)
         return;
     }
     // A run set back into the last cell of the run before, after that
-    // run's start (the rest of a word its letters were kerned into: a move
-    // back of a fifth of an em at most), goes on from its end rather than
-    // over its last letter.
-    if (need == 0 && x > flow.startX && currentColumn == flow.endColumn - 1) {
+    // run's start, or back from the run's end by up to half an em (the
+    // rest of a word its letters were kerned into, as readers of the page
+    // join it), goes on from its end rather than over its letters.
+    const double cellsEnd = flow.startX + flow.chars * cw + flow.blankAdvance;
+    if (need == 0 && x > flow.startX && currentColumn < flow.endColumn &&
+        (currentColumn == flow.endColumn - 1 || x + halfEm + 0.5 >= cellsEnd)) {
         currentColumn = flow.endColumn;
         return;
     }
     bool seam = need > 0 || flow.endsWithBlank || chars[0] == ' ';
-    if ((!seam && flow.chars != 1) || x <= flow.startX)
+    if ((!seam && flow.characters != 1) || x <= flow.startX)
         return;
     // The font's characters are wider than the cells the grid gives them,
     // so the run's position lies further on than the cells of the run

@@ -142,7 +142,8 @@ private:
         int64_t endColumn = 0;   // the cell after its last character
         double startX = 0;       // its position, in output units
         double cellWidth = 0;    // the cell its own font would give, in output units
-        int chars = 0;
+        int chars = 0;           // its letters, a cell each
+        int characters = 0;      // its characters: a ligature one, however many letters it spells
         bool endsWithBlank = false;
         int blanks = 0;          // blanks of the data passed over since it ended
         double blankAdvance = 0; // their variable space, in output units
@@ -191,8 +192,10 @@ private:
     void appendCells(const char32_t* cells, size_t n);
     void placeSegment(zorTextObject* text, const char32_t* chars, int n, int orientation);
     // Moves the current cell of a horizontal segment at x to follow the last
-    // segment of its row.
-    void followFlow(double x, const char32_t* chars);
+    // segment of its row; halfEm is half the size of its font, in output
+    // units (0 where its font gives none).
+    void followFlow(double x, const char32_t* chars, double halfEm);
+    double halfEmOf(zorTextObject* text) const;
     // Moves a run of one cell, placed by its position, beside the text
     // just left or right of it on its row (JOINS_LEFT, JOINS_RIGHT of its
     // text) across the blank cells between.
@@ -311,6 +314,12 @@ private:
     // The run being placed: its letters, and whether they are its converted
     // text's characters one by one (so that its bytes as read measure them).
     std::u32string runLetters;
+    // Beside runLetters where a character is spelled in several letters (a
+    // ligature): 1 for each letter after a character's first; empty when
+    // every letter is a character.
+    std::vector<unsigned char> runSpelledOn;
+    // The characters of the run that a segment of its letters spells.
+    int charactersOf(const char32_t* chars, int n) const;
     // The code points of the run being placed, kept from run to run.
     std::vector<int> runCodePoints;
     // The metrics of the run's font and the width of its blank, found for

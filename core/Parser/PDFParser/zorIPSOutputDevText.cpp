@@ -834,7 +834,8 @@ const double LETTER_SPACED_MOST = 0.4;
 const double LETTER_SPACED_APART = 1.0;
 // Runs further apart on their line, or further back, than this many font
 // sizes are placed by their positions alone: columns, tab stops, text set
-// over text.
+// over text. A run set back by just half its size (a kern of 500
+// thousandths) still goes on its word, as pdftotext joins it.
 const double FAR_ALONG = 4.0;
 const double FAR_BACK = 0.5;
 // Baselines no further apart than this share of the font size are one
@@ -1005,7 +1006,8 @@ zorTextObject::Seam zorIPSOutputDev::judgeWordGaps(GfxState* state, GfxFont* fon
                 // runs are (a radical's bar drawn back over its sign) starts
                 // a word, as a run set so far back does.
                 const double readersGap = pen.gap(readersEnd, readersFrom);
-                readerBlank = readersGap > WORD_GAP * pen.fontSize || readersGap < -FAR_BACK * pen.fontSize ||
+                readerBlank = readersGap > WORD_GAP * pen.fontSize ||
+                              readersGap < -FAR_BACK * pen.fontSize * (1 + 1e-6) ||
                               (blanksBefore && readersGap >= BLANK_GAP * pen.fontSize);
                 const auto index = static_cast<unsigned short>(std::min<size_t>(i, 0xFFFF));
                 if (readerBlank && !blanksBefore)
@@ -1073,7 +1075,7 @@ zorTextObject::Seam zorIPSOutputDev::seamTo(double x, double y, double dirX, dou
     // A glyph set lower or higher in a larger size (groff's caret, a
     // 12-point sign lowered among 10-point words) is on the line as much
     // as the line's next word is on its own: the larger size measures.
-    if (across > SAME_BASELINE * std::max(before, fontSize) * (1 + 1e-9) || along <= -FAR_BACK * before ||
+    if (across > SAME_BASELINE * std::max(before, fontSize) * (1 + 1e-9) || along < -FAR_BACK * before * (1 + 1e-6) ||
         along >= FAR_ALONG * before)
         return zorTextObject::SEAM_UNJUDGED;
     const bool sameSize = std::fabs(before - fontSize) < 0.01 * fontSize;

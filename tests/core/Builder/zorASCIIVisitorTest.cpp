@@ -177,7 +177,8 @@ TEST_F(ASCIIVisitorTest, BlanksBetweenWordsComeOutSingle)
     struct Run {
         float x;
         const char* text;
-        float space; // variable space increment, 0 for none
+        float space;      // variable space increment, 0 for none
+        int ligature = 0; // the run's one character, a ligature, where set
     };
     struct Case {
         const char* name;
@@ -204,6 +205,12 @@ TEST_F(ASCIIVisitorTest, BlanksBetweenWordsComeOutSingle)
          "your car"},
         // Two blanks of the data keep two cells.
         {"two blanks", {{189, "one  two", 10}}, "one  two"},
+        // A ligature character placed as one glyph of its own: its letters
+        // are one word with the letters around it.
+        {"a ligature a run of its own",
+         {{100, "o", 13}, {123, "?", 13, 0xFB03}, {166, "c", 13}, {187, "e", 13},
+          {230, " ", 13}, {243, "?", 13, 0xFB02}, {267, "o", 13}, {290, "w", 13}},
+         "office flow"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -211,6 +218,8 @@ TEST_F(ASCIIVisitorTest, BlanksBetweenWordsComeOutSingle)
         for (const Run& r : c.runs) {
             zorTextObject* run = makeRun(r.x, 120, r.text);
             run->setVariableSpaceIncrement(r.space);
+            if (r.ligature != 0)
+                run->setUnicodeText(&r.ligature, 1);
             runs.push_back(run);
         }
         std::string text = writePage(makePage(2040, 240, 240), runs);

@@ -2199,6 +2199,9 @@ TEST_F(PdfMakersTest, KernedWordsAndLeadersKeepTheirWordsThroughAfpOutput)
         "72 700 Td [(Ker)-200(ned)] TJ ( apart) Tj",
         // Letters kerned closer by just a fifth of their size.
         "72 700 Td [(Ker)200(ned)] TJ ( text) Tj",
+        // Closer by a third of their size (readers join letters set back
+        // by up to half of it).
+        "72 700 Td [(Ker)300(ned)] TJ ( text) Tj",
         // Letters kerned closer by more than a tenth of their size, as a
         // "T" and an "o" are.
         "72 700 Td [(Ker)120(ned)] TJ ( text) Tj",
@@ -2770,6 +2773,31 @@ public:
     static void SetUpTestSuite() { makeSuiteFiles("make-sweep-pdfs.py", "cidcff.pdf", sweepFolder()); }
     static void TearDownTestSuite() { removeSuiteFiles(sweepFolder()); }
     static std::string sweep(const char* name) { return sweepFolder() + "/" + name + ".pdf"; }
+    // Ghostscript's page of words with ff, fi, fl, ffi and ffl glyphs (TeX
+    // Gyre Termes and Heros reencoded to reach them, as pdfTeX's fonts do):
+    // a ligature at a word's start, middle and end, two in one word, one
+    // before a kern and before a letter set back by a third of an em; its
+    // programs embedded as Type 1 or as CFF ("type1" or "cff").
+    std::string ligaturePage(const std::string& kind)
+    {
+        const std::string ps = path("ligatures.ps"), pdf = path("ligatures-" + kind + "-made.pdf");
+        const std::string program =
+            "%!PS\n/lig { findfont dup length dict begin { 1 index /FID ne { def } { pop pop } ifelse } forall\n"
+            "/Encoding StandardEncoding 256 array copy dup 1 /ff put dup 2 /ffi put dup 3 /ffl put dup 4 /fi put\n"
+            "dup 5 /fl put def currentdict end definefont pop } def\n"
+            "/Lig /TeXGyreTermes-Regular lig /LigS /TeXGyreHeros-Regular lig\n/Lig findfont 14 scalefont setfont\n"
+            "72 720 moveto (\\004le o\\002ce sta\\001 \\005u\\002est o\\003ine a\\003uent) show\n"
+            "72 700 moveto (o) show (\\002) show -2.8 0 rmoveto (ce sta) show -4.6 0 rmoveto (\\001) show\n"
+            "72 680 moveto (ba\\003e o\\002ce \\004fth \\005ow \\004) show -5 0 rmoveto (. end) show\n"
+            "/LigS findfont 7 scalefont setfont\n"
+            "72 660 moveto (\\004le o\\002ce sta\\001 \\005u\\002est ba\\003e o\\003ine a\\003uent) show\n"
+            "showpage\n";
+        vmrWriteFile(ps, std::vector<unsigned char>(program.begin(), program.end()));
+        zpdfRun("gs -q -dNOPAUSE -dBATCH -dSAFER -sFONTPATH=/usr/share/fonts/X11/Type1 -sDEVICE=pdfwrite " +
+                std::string(kind == "type1" ? "-dCompatibilityLevel=1.1 " : "") + "-sOutputFile='" + pdf + "' '" +
+                ps + "'");
+        return pdf;
+    }
 };
 
 } // namespace
@@ -2893,7 +2921,10 @@ TEST_F(PdfSweepTest, EmbeddedProgramsAreCarriedAsProgramsOfTheirKind)
 // glyphs read as their letters (all flagged as of fixed pitch). No text
 // becomes a picture, each program travels once (one container a program),
 // and the AFP written on as PDF reads as pdftotext reads the input and inks
-// as pdftoppm draws it.
+// as pdftoppm draws it: ligature glyphs drawn as the page draws them, in
+// FOP's and pdfTeX's subsets and Ghostscript's Type 1 and CFF programs.
+// The AFP read back as text has the words of pages of ligatures: each
+// ligature one character that spells its letters.
 TEST_F(PdfSweepTest, EmbeddedProgramsTravelWithAfpOutputAsTrueType)
 {
     const struct {
@@ -2901,16 +2932,18 @@ TEST_F(PdfSweepTest, EmbeddedProgramsTravelWithAfpOutputAsTrueType)
         std::string pdf;
         int programs; // embedded programs, as pdffonts lists them
         bool words;   // (eqn: a power set after its letter reads apart from it)
-        bool ink;     // (tex, fop-ligatures: PDF output of the AFP spells ligatures in letters
-                      // the font made lacks)
-    } inputs[] = {{"tex", texPage(), 4, true, false},
+        bool ink;
+        bool text = false; // the AFP read back as text has the input's words too
+    } inputs[] = {{"tex", texPage(), 4, true, true, true},
                   {"math", sweep("math"), 5, true, true},
                   {"eqn", sweep("eqn"), 3, false, true},
                   {"cff", sweep("cff"), 3, true, true},
                   {"cidwhole", sweep("cidwhole"), 2, true, true},
                   {"cidcff", sweep("cidcff"), 6, true, true},
                   {"truetype", sweep("truetype"), 4, true, true},
-                  {"fop-ligatures", std::string(VMR_TEST_DATA_DIR) + "/pdf/fop-ligatures.pdf", 1, true, false}};
+                  {"fop-ligatures", std::string(VMR_TEST_DATA_DIR) + "/pdf/fop-ligatures.pdf", 1, true, true},
+                  {"ligatures-type1", ligaturePage("type1"), 2, true, true, true},
+                  {"ligatures-cff", ligaturePage("cff"), 2, true, true, true}};
     for (const auto& in : inputs) {
         SCOPED_TRACE(in.name);
         const std::string pdf = input(in.pdf, in.name);
@@ -2938,6 +2971,11 @@ TEST_F(PdfSweepTest, EmbeddedProgramsTravelWithAfpOutputAsTrueType)
             expectSameWords(pdftotext(pdf, "expected.txt"), pdftotext(back, "back.txt"));
         if (in.ink)
             expectInkOfInput(back, pdf, path(""));
+        if (in.text) {
+            ASSERT_EQ(0, run({"-rf:" + path("afp/") + in.name + ".rgp", "-ASCII", "-op:" + path("out"),
+                              path("afp/") + in.name + ".afp"}));
+            expectSameWords(pdftotext(pdf, "expected.txt"), path("out/") + in.name + ".txt");
+        }
     }
 }
 
