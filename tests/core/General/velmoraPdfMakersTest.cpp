@@ -307,7 +307,7 @@ TEST_F(PdfMakersTest, PdfOutputKeepsEachWordsPlaceAtTheInputsCost)
         std::multimap<std::string, std::vector<double>> words;
         const std::string xml = zpdfRun("pdftotext -bbox '" + pdf + "' -");
         static const std::regex word(
-            R"(<word xMin="([-0-9.]+)" yMin="([-0-9.]+)" xMax="([-0-9.]+)" yMax="[-0-9.]+">([^<]*)</word>)");
+            R"re(<word xMin="([-0-9.]+)" yMin="([-0-9.]+)" xMax="([-0-9.]+)" yMax="[-0-9.]+">([^<]*)</word>)re");
         for (std::sregex_iterator m(xml.begin(), xml.end(), word), end; m != end; ++m)
             words.emplace((*m)[4].str(), std::vector<double>{std::stod((*m)[1].str()), std::stod((*m)[2].str()),
                                                              std::stod((*m)[3].str())});
