@@ -319,6 +319,9 @@ int zorPDFVisitor::initPDFDoc()
         zpdf_setFontDirectories(pdfDoc, fonts, fonts);
     if (ini->isPDFCompression())
         zpdf_enableCompression(pdfDoc, 1);
+    // Runs of text written one after another share a text object: text
+    // placed glyph by glyph costs a move and a string a glyph.
+    zpdf_joinTextObjects(pdfDoc, 1);
     if (!ini->isMemoryOutputStream()) {
         if (ini->isStdout()) {
             zpdf_setOutputFilename(pdfDoc, "-");

@@ -51,6 +51,25 @@
 
 namespace {
 
+// The size a run in the input's own program is drawn at. The font's height
+// is kept in whole points; the program is drawn at the input's own size (a
+// 14.35 point heading drawn at 14 points parts its kerned words, a 9.22
+// point line drawn at 9 is a fortieth too small), from the size and
+// matrices the text keeps, where they agree with the height.
+float inputSizeOf(zorTextObject* text, zorAFPFont* font, float upi)
+{
+    float size = zorPDFVisitor::fontSizeOf(font->getHeight());
+    const double* tm = text->getTextMatrix();
+    const double* ctm = text->getCTM();
+    if (tm != nullptr && ctm != nullptr && text->getFontSize() > 0) {
+        const double x1 = tm[2] * text->getFontSize(), y1 = tm[3] * text->getFontSize();
+        const double exact = std::hypot(ctm[0] * x1 + ctm[2] * y1, ctm[1] * x1 + ctm[3] * y1) * 72 / upi;
+        if (std::isfinite(exact) && exact > 0 && std::fabs(exact - size) <= 0.5 + 1e-6)
+            size = static_cast<float>(exact);
+    }
+    return size;
+}
+
 // W036: a letter no font of the system has.
 const int LETTER_WITHOUT_GLYPH = 36;
 
@@ -664,10 +683,10 @@ bool zorPDFVisitor::writeTextUsingGlyphIds(zorTextObject* text, zorAFPFont* font
     // they pair up.
     const int* unicode = text->getUnicodeText();
     const bool paired = unicode != nullptr && text->getUnicodeTextLen() == static_cast<int>(ids.size());
-    const float size = fontSizeOf(font->getHeight());
     const float resolution =
         coordinateSystem->getResolution() != 0 ? static_cast<float>(coordinateSystem->getResolution()) : 240.0f;
     const float upi = text->getUnitsPerInch() != 0 ? text->getUnitsPerInch() : 1440.0f;
+    const float size = inputSizeOf(text, font, upi);
     _zorFloatPoint start = {coordinateSystem->getNativeXPos(), coordinateSystem->getNativeYPos()};
     const bool shown = isPresentable(text) > 0;
     if (horizontalScaling != 100) {
@@ -1060,19 +1079,7 @@ bool zorPDFVisitor::writeTextUsingCarriedProgram(zorTextObject* text, zorAFPFont
         }
     }
     const float upi = text->getUnitsPerInch() != 0 ? text->getUnitsPerInch() : 1440.0f;
-    // The font's height is kept in whole points; the input's own program
-    // is drawn at the input's own size (a 14.35 point heading drawn at 14
-    // points parts its kerned words), from the size and matrices the text
-    // keeps, where they agree with the height.
-    float size = fontSizeOf(font->getHeight());
-    const double* tm = text->getTextMatrix();
-    const double* ctm = text->getCTM();
-    if (tm != nullptr && ctm != nullptr && text->getFontSize() > 0) {
-        const double x1 = tm[2] * text->getFontSize(), y1 = tm[3] * text->getFontSize();
-        const double exact = std::hypot(ctm[0] * x1 + ctm[2] * y1, ctm[1] * x1 + ctm[3] * y1) * 72 / upi;
-        if (std::isfinite(exact) && exact > 0 && std::fabs(exact - size) <= 0.5 + 1e-6)
-            size = static_cast<float>(exact);
-    }
+    const float size = inputSizeOf(text, font, upi);
     const float resolution =
         coordinateSystem->getResolution() != 0 ? static_cast<float>(coordinateSystem->getResolution()) : 240.0f;
     _zorFloatPoint start = {coordinateSystem->getNativeXPos(), coordinateSystem->getNativeYPos()};

@@ -991,7 +991,9 @@ TEST_F(PdfTextTest, TextWithoutFontIsHelveticaAtTenPointsSetOnce)
     });
     EXPECT_EQ(1, count(pdf, " 10.000 Tf\n"));
     EXPECT_EQ(1, count(pdf, "/BaseFont /Helvetica\n") + count(pdf, "/BaseFont /Helvetica/"));
-    EXPECT_EQ(2, count(pdf, "BT\n"));
+    // The second run goes on in the first one's text object.
+    EXPECT_EQ(1, count(pdf, "BT\n"));
+    EXPECT_EQ(1, count(pdf, "ET\n"));
     EXPECT_THAT(pdf, HasSubstr("(Hello) Tj"));
     EXPECT_THAT(pdf, HasSubstr("(world) Tj"));
 }

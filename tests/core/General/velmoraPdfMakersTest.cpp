@@ -293,6 +293,59 @@ TEST_F(PdfMakersTest, PdfOutputHasTheInputsWords)
     }
 }
 
+// Each word of PDF output stands where pdftotext finds it in the input, to
+// a hundredth of a point (its left and right edges and its top: the bottom
+// follows the descent of the program, which a maker's descriptor may round
+// otherwise), and text placed glyph by glyph (wkhtmltopdf, cairo) costs
+// about what it costs the input, not a text object a glyph: its glyphs go
+// on in one text object, and the programs made of the input's glyphs are
+// compressed. wkhtmltopdf's sizes in fractions of a point (16 pixels at
+// its zoom) are drawn at those sizes.
+TEST_F(PdfMakersTest, PdfOutputKeepsEachWordsPlaceAtTheInputsCost)
+{
+    const auto boxes = [](const std::string& pdf) {
+        std::multimap<std::string, std::vector<double>> words;
+        const std::string xml = zpdfRun("pdftotext -bbox '" + pdf + "' -");
+        static const std::regex word(
+            R"re(<word xMin="([-0-9.]+)" yMin="([-0-9.]+)" xMax="([-0-9.]+)" yMax="[-0-9.]+">([^<]*)</word>)re");
+        for (std::sregex_iterator m(xml.begin(), xml.end(), word), end; m != end; ++m)
+            words.emplace((*m)[4].str(), std::vector<double>{std::stod((*m)[1].str()), std::stod((*m)[2].str()),
+                                                             std::stod((*m)[3].str())});
+        return words;
+    };
+    const struct {
+        const char* maker;
+        double size; // largest size of ours over the input's, 0 unjudged
+    } rows[] = {{"wkhtmltopdf", 1.5}, {"cairo", 1.5}, {"fop", 0}, {"reportlab", 0}, {"ghostscript", 0}};
+    ASSERT_EQ(0, mkdir(path("out").c_str(), 0755));
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.maker);
+        const std::string pdf = input(maker(row.maker), row.maker), ours = path("out/") + row.maker + ".pdf";
+        ASSERT_EQ(0, run({"-pdfin", "-PDF", "-op:" + path("out"), pdf}));
+        if (row.size > 0)
+            EXPECT_LE(static_cast<double>(vmrReadFile(ours).size()), row.size * static_cast<double>(vmrReadFile(pdf).size()));
+        const auto theirs = boxes(pdf), mine = boxes(ours);
+        ASSERT_GT(theirs.size(), 100u);
+        ASSERT_EQ(theirs.size(), mine.size());
+        double worst = 0;
+        std::string where;
+        for (const auto& w : theirs) {
+            // The nearest word of the same letters.
+            double best = 1e9;
+            const auto same = mine.equal_range(w.first);
+            for (auto m = same.first; m != same.second; ++m) {
+                double d = 0;
+                for (size_t i = 0; i < 3; ++i)
+                    d = std::max(d, std::fabs(m->second[i] - w.second[i]));
+                best = std::min(best, d);
+            }
+            if (best > worst)
+                worst = best, where = w.first;
+        }
+        EXPECT_LE(worst, 0.01) << where;
+    }
+}
+
 // The same for the files whose ligatures are glyphs of their own.
 // Their words are placed where the input has them, so that gaps set by
 // spacing stay gaps and no word runs into the next. PDF/A embeds a font of

@@ -613,6 +613,7 @@ int zpdf_pageInit(_zpdf_doc* doc, int pageNumber, int rotationCode, const char* 
 {
     if (doc == nullptr)
         return -1;
+    zpdf_settleText(doc);
     if (pageNumber <= 0) {
         zpdf_Error(doc, 1, ZPDF_MODULE, "Page number must be 1 or greater");
         return -1;
@@ -716,6 +717,7 @@ int zpdf_setCurrentPage(_zpdf_doc* doc, int pageNumber)
         return -1;
     if (pageNumber == doc->currentPage)
         return 0;
+    zpdf_settleText(doc);
     _zpdf_page_slot* slot = pageNumber >= 1 ? zpdfInitialisedPage(doc, pageNumber) : nullptr;
     if (slot == nullptr) {
         zpdf_Error(doc, 2, ZPDF_MODULE, "Cannot switch to page %d because it has not been initialized",
@@ -746,6 +748,8 @@ int zpdf_finalizePage(_zpdf_doc* doc, int pageNumber)
 {
     if (doc == nullptr)
         return -1;
+    if (pageNumber == doc->currentPage)
+        zpdf_settleText(doc);
     if (pageNumber < 1 || pageNumber > doc->maxPages) {
         zpdf_Error(doc, 1, ZPDF_MODULE, "Cannot finalize page %d: no such page", pageNumber);
         return -1;
@@ -1013,6 +1017,7 @@ _zpdf_memoryStream* zpdf_setCurrentMemoryStream(_zpdf_doc* doc, _zpdf_memoryStre
 {
     if (doc == nullptr)
         return nullptr;
+    zpdf_settleText(doc);
     _zpdf_memoryStream* previous = doc->currentContentStream;
     doc->currentContentStream = stream;
     return previous;

@@ -357,9 +357,15 @@ void addFontToPage(_zpdf_doc* doc, float size)
         }
     }
     doc->inTextObject = 1;
+    doc->fontSize = size;
+    // A text object that goes on from another has its font still selected.
+    zpdfTextOperator text(doc);
+    if (doc->textRejoined && doc->chainFont == doc->currentFont && doc->chainSize == size)
+        return;
     zpdfContentPrintf(doc, "/%s %.3f Tf\n", doc->fonts[doc->currentFont].resourceName,
                       static_cast<double>(size));
-    doc->fontSize = size;
+    doc->chainFont = doc->currentFont;
+    doc->chainSize = size;
 }
 
 // An encoding dictionary: a named one is shared, an unnamed one is new.

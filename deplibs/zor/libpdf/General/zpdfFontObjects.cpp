@@ -888,12 +888,14 @@ void writeFontData(_zpdf_doc* doc, const _zpdf_ext_font* e, int64_t flags, std::
             length = static_cast<int32_t>(single.size());
         }
     }
-    // A subset goes compressed where the document compresses.
+    // A program goes compressed where the document compresses: a subset,
+    // and a program written whole (the fonts made of an input's glyph
+    // blocks are whole programs, one for each block).
     unsigned char* packed = nullptr;
     uLongf packedLength = 0;
-    const char* filter = !subset.empty() ? maybeCompress(doc, program, static_cast<size_t>(length), &packed,
-                                                         &packedLength)
-                                         : "";
+    const char* filter = length > 0 ? maybeCompress(doc, program, static_cast<size_t>(length), &packed,
+                                                    &packedLength)
+                                    : "";
     const int32_t plainLength = length;
     if (packed != nullptr) {
         program = packed;

@@ -360,6 +360,8 @@ int zpdfContentWrite(_zpdf_doc* doc, const void* bytes, size_t length)
         return -1;
     if (length == 0)
         return 0;
+    if (doc->textEndPending && doc->textOperators == 0)
+        zpdf_settleText(doc);
     if (doc->contentInMemory) {
         if (doc->currentContentStream == nullptr)
             return -1;

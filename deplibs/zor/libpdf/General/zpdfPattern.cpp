@@ -283,6 +283,7 @@ int zpdf_beginPattern(_zpdf_doc* doc, int kind, int tilingType, const char* matr
     doc->patternCount = id + 1;
     // From here every content operator writes into the cell, also when the
     // page itself writes to a temporary file.
+    zpdf_settleText(doc);
     doc->savedContentInMemory = doc->contentInMemory;
     doc->savedContentStream = doc->currentContentStream;
     doc->contentInMemory = 1;
@@ -295,6 +296,7 @@ void zpdf_endPattern(_zpdf_doc* doc, int)
 {
     if (doc == nullptr || !doc->patternOpen)
         return;
+    zpdf_settleText(doc);
     doc->contentInMemory = doc->savedContentInMemory;
     doc->currentContentStream = doc->savedContentStream;
     doc->savedContentInMemory = 0;

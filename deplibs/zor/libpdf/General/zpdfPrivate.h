@@ -67,6 +67,15 @@ void zpdfContentReals(_zpdf_doc* doc, const double* values, int count, int decim
 // digits before the point.
 const size_t ZPDF_FIXED_MAX = 330;
 size_t zpdfFormatFixed(char* out, double value, int decimals);
+// Marks the text operators written while it lives: they leave an ET that
+// waits waiting (other content writes it first).
+struct zpdfTextOperator {
+    _zpdf_doc* doc;
+    explicit zpdfTextOperator(_zpdf_doc* d) : doc(d) { ++doc->textOperators; }
+    ~zpdfTextOperator() { --doc->textOperators; }
+    zpdfTextOperator(const zpdfTextOperator&) = delete;
+    zpdfTextOperator& operator=(const zpdfTextOperator&) = delete;
+};
 // Raw bytes to the current content target; 0, or -1 when nothing can take them.
 int zpdfContentWrite(_zpdf_doc* doc, const void* bytes, size_t length);
 // The slot of a page number (0 to maxPages), the table grown to it when

@@ -1,5 +1,10 @@
 // Text objects, the text state and the showing of text: every run of text
 // becomes a Tm with its position, rotation and alignment and one or more Tj.
+// Joined text objects: a text object begun right after another, nothing
+// written between them, goes on in it. Text placed glyph by glyph (one run
+// for each glyph, as some makers place every glyph on its own) then costs a
+// Td and a Tj a glyph instead of a whole text object; the text state a run
+// sets stays what BT and ET would have left (they reset only the matrices).
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -13,6 +18,23 @@ namespace {
 double radians(float degrees)
 {
     return degrees * 3.141592654 / 180.0;
+}
+
+// A value as a reader has it once written with the given decimals.
+double asWritten(double value, int decimals)
+{
+    char text[ZPDF_FIXED_MAX + 1];
+    const size_t n = zpdfFormatFixed(text, value, decimals);
+    text[n < ZPDF_FIXED_MAX ? n : ZPDF_FIXED_MAX] = '\0';
+    return std::strtod(text, nullptr);
+}
+
+// The identity matrix BT gives a text object that goes on from another,
+// before its first text or line move.
+void owedMatrix(_zpdf_doc* doc)
+{
+    if (doc->textMatrixStale)
+        zpdf_setTextMatrix(doc, 1, 0, 0, 1, 0, 0);
 }
 
 // Writes the bytes in pieces, each a string followed by the operator text.
@@ -58,6 +80,8 @@ void show(_zpdf_doc* doc, const char* text, int64_t length, const char* op, bool
 {
     if (doc == nullptr || text == nullptr || length <= 0)
         return;
+    zpdfTextOperator textOperator(doc);
+    owedMatrix(doc);
     if (doc->hexStringMode) {
         unsigned char* bytes = static_cast<unsigned char*>(std::malloc(static_cast<size_t>(length / 2 + 3)));
         _zpdf_malloc_check(bytes);
@@ -122,11 +146,45 @@ void _zpdf_resetTextCTM(_zpdf_doc* doc)
     std::memcpy(doc->textMatrix, identity, sizeof identity);
 }
 
+void zpdf_joinTextObjects(_zpdf_doc* doc, int on)
+{
+    if (doc == nullptr)
+        return;
+    if (!on)
+        zpdf_settleText(doc);
+    doc->joinTexts = on != 0;
+}
+
+void zpdf_settleText(_zpdf_doc* doc)
+{
+    if (doc == nullptr || !doc->textEndPending)
+        return;
+    doc->textEndPending = 0;
+    doc->textRejoined = 0;
+    doc->textMatrixStale = 0;
+    doc->chainFont = -1;
+    doc->chainLineKnown = 0;
+    zpdfContentWrite(doc, "ET\n", 3);
+}
+
 void zpdf_beginText(_zpdf_doc* doc, int)
 {
     if (doc == nullptr)
         return;
     _zpdf_resetTextCTM(doc);
+    if (doc->textEndPending) {
+        // Nothing since the last ET: the text goes on in that object.
+        doc->textEndPending = 0;
+        doc->textRejoined = 1;
+        doc->textMatrixStale = 1;
+        return;
+    }
+    doc->textRejoined = 0;
+    doc->textMatrixStale = 0;
+    doc->chainFont = -1;
+    doc->chainLineKnown = 1;
+    const double identity[6] = {1, 0, 0, 1, 0, 0};
+    std::memcpy(doc->chainLine, identity, sizeof identity);
     zpdf_clearMemoryStream(doc->textScratchStream);
     zpdf_memPuts("\nBT\n", doc->textScratchStream);
     zpdfContentWrite(doc, doc->textScratchStream->buffer, static_cast<size_t>(doc->textScratchStream->length));
@@ -134,8 +192,16 @@ void zpdf_beginText(_zpdf_doc* doc, int)
 
 void zpdf_endText(_zpdf_doc* doc)
 {
-    if (doc == nullptr)
+    if (doc == nullptr || doc->textEndPending)
         return;
+    doc->textMatrixStale = 0;
+    if (doc->joinTexts) {
+        doc->textEndPending = 1;
+        return;
+    }
+    doc->textRejoined = 0;
+    doc->chainFont = -1;
+    doc->chainLineKnown = 0;
     zpdf_clearMemoryStream(doc->textScratchStream);
     zpdf_memPuts("ET\n", doc->textScratchStream);
     zpdfContentWrite(doc, doc->textScratchStream->buffer, static_cast<size_t>(doc->textScratchStream->length));
@@ -145,6 +211,7 @@ void zpdf_setWordSpacing(_zpdf_doc* doc, float spacing)
 {
     if (doc == nullptr)
         return;
+    zpdfTextOperator textOperator(doc);
     const double v[] = {static_cast<double>(spacing)};
     zpdfContentReals(doc, v, 1, 3, "Tw");
     doc->wordSpacing = spacing;
@@ -154,6 +221,7 @@ void zpdf_setCharacterSpacing(_zpdf_doc* doc, float spacing)
 {
     if (doc == nullptr)
         return;
+    zpdfTextOperator textOperator(doc);
     const double v[] = {static_cast<double>(spacing)};
     zpdfContentReals(doc, v, 1, 3, "Tc");
     doc->characterSpacing = spacing;
@@ -163,6 +231,7 @@ void zpdf_setHorizontalScaling(_zpdf_doc* doc, float percent)
 {
     if (doc == nullptr)
         return;
+    zpdfTextOperator textOperator(doc);
     const double v[] = {static_cast<double>(percent)};
     zpdfContentReals(doc, v, 1, 2, "Tz");
     doc->horizontalScaling = percent;
@@ -172,6 +241,7 @@ void zpdf_setTextLeading(_zpdf_doc* doc, float leading)
 {
     if (doc == nullptr)
         return;
+    zpdfTextOperator textOperator(doc);
     const double v[] = {static_cast<double>(leading)};
     zpdfContentReals(doc, v, 1, 2, "TL");
     doc->textLeading = leading;
@@ -181,6 +251,7 @@ void zpdf_setTextRise(_zpdf_doc* doc, float rise)
 {
     if (doc == nullptr)
         return;
+    zpdfTextOperator textOperator(doc);
     const double v[] = {static_cast<double>(rise)};
     zpdfContentReals(doc, v, 1, 3, "Ts");
     doc->textRise = rise;
@@ -188,20 +259,49 @@ void zpdf_setTextRise(_zpdf_doc* doc, float rise)
 
 void zpdf_setTextRenderingMode(_zpdf_doc* doc, int mode)
 {
-    if (doc != nullptr)
-        zpdfContentPrintf(doc, "%d Tr\n", mode);
+    if (doc == nullptr)
+        return;
+    zpdfTextOperator textOperator(doc);
+    zpdfContentPrintf(doc, "%d Tr\n", mode);
 }
 
 void zpdf_setTextMatrix(_zpdf_doc* doc, float a, float b, float c, float d, float e, float f)
 {
     if (doc == nullptr)
         return;
+    zpdfTextOperator textOperator(doc);
     const double v[] = {static_cast<double>(a),
                       static_cast<double>(b), static_cast<double>(c), static_cast<double>(d),
                       static_cast<double>(e), static_cast<double>(f)};
-    zpdfContentReals(doc, v, 6, 4, "Tm");
     const float m[6] = {a, b, c, d, e, f};
     std::memcpy(doc->textMatrix, m, sizeof m);
+    doc->textMatrixStale = 0;
+    double written[6];
+    for (int i = 0; i < 6; ++i)
+        written[i] = asWritten(v[i], 4);
+    double* line = doc->chainLine;
+    // In a text object that goes on from another, a matrix that only moves
+    // the origin is a Td from the line the reader is on: worked out from
+    // the place the reader reaches, so moves of many glyphs never drift.
+    if (doc->textRejoined && doc->chainLineKnown && written[0] == line[0] && written[1] == line[1] &&
+        written[2] == line[2] && written[3] == line[3]) {
+        const double det = line[0] * line[3] - line[1] * line[2];
+        if (std::fabs(det) > 1e-6) {
+            const double de = written[4] - line[4], df = written[5] - line[5];
+            const double move[2] = {asWritten((de * line[3] - df * line[2]) / det, 4),
+                                    asWritten((df * line[0] - de * line[1]) / det, 4)};
+            if (std::isfinite(move[0]) && std::isfinite(move[1]) && std::fabs(move[0]) < 1e7 &&
+                std::fabs(move[1]) < 1e7) {
+                zpdfContentReals(doc, move, 2, 4, "Td");
+                line[4] += move[0] * line[0] + move[1] * line[2];
+                line[5] += move[0] * line[1] + move[1] * line[3];
+                return;
+            }
+        }
+    }
+    zpdfContentReals(doc, v, 6, 4, "Tm");
+    std::memcpy(line, written, sizeof written);
+    doc->chainLineKnown = 1;
 }
 
 void zpdf_concatTextMatrix(_zpdf_doc* doc, float a, float b, float c, float d, float e, float f)
@@ -243,8 +343,16 @@ void zpdf_setTextPosition(_zpdf_doc* doc, float x, float y)
 
 void zpdf_rawSetNextTextLineOffset(_zpdf_doc* doc, float tx, float ty)
 {
+    if (doc == nullptr)
+        return;
+    zpdfTextOperator textOperator(doc);
+    owedMatrix(doc);
     const double v[] = {static_cast<double>(tx), static_cast<double>(ty)};
     zpdfContentReals(doc, v, 2, 3, "Td");
+    double* line = doc->chainLine;
+    const double x = asWritten(v[0], 3), y = asWritten(v[1], 3);
+    line[4] += x * line[0] + y * line[2];
+    line[5] += x * line[1] + y * line[3];
 }
 
 void zpdf_setNextTextLineOffset(_zpdf_doc* doc, float tx, float ty)
@@ -254,8 +362,12 @@ void zpdf_setNextTextLineOffset(_zpdf_doc* doc, float tx, float ty)
 
 void zpdf_textCRLF(_zpdf_doc* doc)
 {
-    if (doc != nullptr)
-        zpdfContentWrite(doc, "T*\n", 3);
+    if (doc == nullptr)
+        return;
+    zpdfTextOperator textOperator(doc);
+    owedMatrix(doc);
+    zpdfContentWrite(doc, "T*\n", 3);
+    doc->chainLineKnown = 0;
 }
 
 void zpdf_textShow(_zpdf_doc* doc, const char* text, int64_t length)
@@ -265,8 +377,10 @@ void zpdf_textShow(_zpdf_doc* doc, const char* text, int64_t length)
 
 void zpdf_textCRLFshow(_zpdf_doc* doc, const char* text)
 {
-    if (text != nullptr)
-        show(doc, text, static_cast<int64_t>(std::strlen(text)), " '\n", false);
+    if (doc == nullptr || text == nullptr)
+        return;
+    show(doc, text, static_cast<int64_t>(std::strlen(text)), " '\n", false);
+    doc->chainLineKnown = 0;
 }
 
 void zpdf_rawText(_zpdf_doc* doc, const char* text, int64_t length, float x, float y, float angle)

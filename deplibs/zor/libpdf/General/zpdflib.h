@@ -683,6 +683,20 @@ typedef struct _zpdf_doc {
     float wordSpacing, characterSpacing, textRise, horizontalScaling, textLeading;
     float textMatrix[6];
     int textInSavedState;
+    /* Text objects joined (set by zpdf_joinTextObjects): an ET waits, and a
+       text object begun next on the same content goes on in it, its BT
+       left out, a selection of the font already current too, and its
+       matrix, where only its origin moves, written as a Td. Anything else
+       written first writes the ET. */
+    int joinTexts;
+    int textEndPending;
+    int textOperators;   /* depth of text operators being written */
+    int textRejoined;    /* the open text object goes on from an earlier one */
+    int textMatrixStale; /* BT's identity matrix owed before the next text */
+    int chainFont;       /* font and size the open text object selected; -1 none */
+    float chainSize;
+    int chainLineKnown;  /* the line matrix as a reader has it */
+    double chainLine[6];
     int outputToMemory;
     _zpdf_memoryStream* outputStream;
     int contentInMemory;
@@ -999,6 +1013,11 @@ const char* zpdf_getCurrentFontName(_zpdf_doc* doc);
 
 void zpdf_beginText(_zpdf_doc* doc, int unused);
 void zpdf_endText(_zpdf_doc* doc);
+/* Joins text objects written one after another with nothing between them
+ * (on 1, off 0; off is the default); off writes a waiting ET. */
+void zpdf_joinTextObjects(_zpdf_doc* doc, int on);
+/* Writes an ET that waits, so what follows stands outside any text object. */
+void zpdf_settleText(_zpdf_doc* doc);
 void zpdf_setWordSpacing(_zpdf_doc* doc, float spacing);
 void zpdf_setCharacterSpacing(_zpdf_doc* doc, float spacing);
 void zpdf_setHorizontalScaling(_zpdf_doc* doc, float percent);

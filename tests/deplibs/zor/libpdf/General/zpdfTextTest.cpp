@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <random>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "zpdfTestSupport.h"
 
@@ -212,6 +216,79 @@ TEST(zpdfText, AlignedRunsPutTheirReferenceOnThePoint)
     // In plot-domain units: the page domain maps one unit to 72 points.
     zpdf_text(page.doc, "A", 1, 1, 2, 0);
     EXPECT_EQ("1.0000 0.0000 -0.0000 1.0000 72.0000 144.0000 Tm\n(A) Tj\n", page.take());
+}
+
+// Joined text objects: a text object begun right after another goes on in
+// it (no ET and BT, the same font not selected again, a matrix that moves
+// only the origin written as a Td from the line the reader is on); what is
+// written between two text objects, or a change of font, stays as it was;
+// a text object with no matrix of its own shows at BT's identity.
+TEST(zpdfText, TextObjectsOneAfterAnotherGoOnInOne)
+{
+    const auto run = [](const std::function<void(_zpdf_doc*)>& between) {
+        Page page;
+        zpdf_joinTextObjects(page.doc, 1);
+        zpdf_setFont(page.doc, "Helvetica", nullptr, 0, 0, 0, 10, nullptr, nullptr);
+        page.take();
+        zpdf_beginText(page.doc, 0);
+        zpdf_setFont(page.doc, "Helvetica", nullptr, 0, 0, 0, 10, nullptr, nullptr);
+        zpdf_setTextMatrix(page.doc, 2, 0, 0, 2, 10, 20);
+        zpdf_textShow(page.doc, "A", 1);
+        zpdf_endText(page.doc);
+        between(page.doc);
+        zpdf_beginText(page.doc, 0);
+        zpdf_setFont(page.doc, "Helvetica", nullptr, 0, 0, 0, 10, nullptr, nullptr);
+        zpdf_setTextMatrix(page.doc, 2, 0, 0, 2, 17.5f, 19);
+        zpdf_textShow(page.doc, "B", 1);
+        zpdf_endText(page.doc);
+        zpdf_beginText(page.doc, 0);
+        zpdf_textShow(page.doc, "C", 1);
+        zpdf_endText(page.doc);
+        zpdf_settleText(page.doc);
+        return page.take();
+    };
+    const std::string first = "\nBT\n/F1 10.000 Tf\n2.0000 0.0000 0.0000 2.0000 10.0000 20.0000 Tm\n(A) Tj\n";
+    const std::string last = "1.0000 0.0000 0.0000 1.0000 0.0000 0.0000 Tm\n(C) Tj\nET\n";
+    EXPECT_EQ(first + "3.7500 -0.5000 Td\n(B) Tj\n" + last, run([](_zpdf_doc*) {}));
+    EXPECT_EQ(first + "1.000 Tc\n3.7500 -0.5000 Td\n(B) Tj\n" + last,
+              run([](_zpdf_doc* d) { zpdf_setCharacterSpacing(d, 1); }));
+    EXPECT_EQ(first + "ET\n\nq\n\nBT\n/F1 10.000 Tf\n2.0000 0.0000 0.0000 2.0000 17.5000 19.0000 Tm\n(B) Tj\n" + last,
+              run([](_zpdf_doc* d) { zpdf_gsave(d); }));
+    EXPECT_EQ(first + "/F2 12.000 Tf\n/F1 10.000 Tf\n3.7500 -0.5000 Td\n(B) Tj\n" + last,
+              run([](_zpdf_doc* d) { zpdf_setFont(d, "Courier", nullptr, 0, 0, 0, 12, nullptr, nullptr); }));
+}
+
+// Glyphs placed one by one along a line in a joined text object: each Td
+// is worked out from where the reader is, so the thousandth glyph stands
+// where its own matrix would have put it.
+TEST(zpdfText, MovesOfJoinedTextObjectsDoNotDrift)
+{
+    Page page;
+    zpdf_joinTextObjects(page.doc, 1);
+    double x = 0;
+    for (int i = 0; i < 1000; ++i) {
+        zpdf_beginText(page.doc, 0);
+        zpdf_setTextMatrix(page.doc, 0.6f, 0, 0, 0.6f, static_cast<float>(100 + i * 0.33333), 500);
+        zpdf_textShow(page.doc, "x", 1);
+        zpdf_endText(page.doc);
+    }
+    zpdf_settleText(page.doc);
+    const std::string content = page.take();
+    std::istringstream in(content);
+    std::string word;
+    std::vector<std::string> stack;
+    bool first = true;
+    while (in >> word) {
+        if (word == "Tm" && first) {
+            x = std::stod(stack[stack.size() - 2]);
+            first = false;
+        } else if (word == "Td") {
+            x += 0.6 * std::stod(stack[stack.size() - 2]);
+        }
+        stack.push_back(word);
+    }
+    EXPECT_EQ(1u, static_cast<size_t>(std::count(stack.begin(), stack.end(), "BT")));
+    EXPECT_NEAR(static_cast<double>(static_cast<float>(100 + 999 * 0.33333)), x, 1e-4);
 }
 
 } // namespace
