@@ -104,7 +104,11 @@ TEST(XPDFFunctions, UndecodableDataIsCollectedForThePageBeingDrawn)
         EXPECT_FALSE(page.engineMessage(10, "Leftover args in content stream"));
         page.streamMade(500, true);
         EXPECT_TRUE(page.engineMessage(500, "Unknown filter 'Junk'"));
+        page.streamMade(900, false);
         EXPECT_TRUE(page.engineMessage(900, "Unknown filter 'Other'"));
+        // A filter at a place the input made no stream is an inline
+        // picture's; the first reason of a kind stays.
+        EXPECT_TRUE(page.engineMessage(950, "Unknown filter 'Inline'"));
         {
             zorUndecodableData::Picture reading;
             EXPECT_TRUE(page.engineMessage(

@@ -526,13 +526,11 @@ TEST(CostBombTest, APictureCostsRasterOutputThePelsItIsDrawnWith)
     }
 }
 
-// A colour picture goes into PDF output with one copy of its pels at most
-// (2400 x 2400, 17 MB decoded): its Flate data of its own samples are
-// written as read, not decoded, copied and encoded again (three copies
-// once); a grey page and raster output still draw it from its pels.
-TEST(CostBombTest, APictureCostsPdfOutputOneCopyOfItsPels)
+// "none.pdf", a bare page, and "photo.pdf", a page of one 2400 x 2400 RGB
+// picture (Flate data, red left half, blue right half) drawn 216 points
+// wide from (72, 360).
+static void writeBareAndPhotoPages(Scratch& scratch)
 {
-    Scratch scratch;
     const int side = 2400;
     const std::string row = twoHalvesRow(side);
     const std::string image = "/Type /XObject /Subtype /Image /Width 2400 /Height 2400 /ColorSpace /DeviceRGB "
@@ -540,6 +538,16 @@ TEST(CostBombTest, APictureCostsPdfOutputOneCopyOfItsPels)
     scratch.write("none.pdf", onePage(vmrPdfStream("q Q")));
     scratch.write("photo.pdf", onePage(vmrPdfStream("q 216 0 0 216 72 360 cm /X1 Do Q"),
                                        {deflatedStream("", row, side, "", image)}));
+}
+
+// A colour picture goes into PDF output with one copy of its pels at most
+// (2400 x 2400, 17 MB decoded): its Flate data of its own samples are
+// written as read, not decoded, copied and encoded again (three copies
+// once); a grey page and raster output still draw it from its pels.
+TEST(CostBombTest, APictureCostsPdfOutputOneCopyOfItsPels)
+{
+    Scratch scratch;
+    writeBareAndPhotoPages(scratch);
     ASSERT_EQ(0, mkdir(scratch.file("out").c_str(), 0755));
     const Outcome bare = run(scratch, "-q -op:out -pdfin -PDF -c none.pdf");
     ASSERT_EQ(0, bare.status) << bare.err;
@@ -575,13 +583,7 @@ TEST(CostBombTest, APictureCostsPdfOutputOneCopyOfItsPels)
 TEST(CostBombTest, APictureCostsAfpAndGreyPdfOutputTheBitmapThePageHolds)
 {
     Scratch scratch;
-    const int side = 2400;
-    const std::string row = twoHalvesRow(side);
-    const std::string image = "/Type /XObject /Subtype /Image /Width 2400 /Height 2400 /ColorSpace /DeviceRGB "
-                              "/BitsPerComponent 8 ";
-    scratch.write("none.pdf", onePage(vmrPdfStream("q Q")));
-    scratch.write("photo.pdf", onePage(vmrPdfStream("q 216 0 0 216 72 360 cm /X1 Do Q"),
-                                       {deflatedStream("", row, side, "", image)}));
+    writeBareAndPhotoPages(scratch);
     const struct {
         const char* options;
         const char* folder;

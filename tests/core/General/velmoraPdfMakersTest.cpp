@@ -2826,6 +2826,39 @@ public:
     static void SetUpTestSuite() { makeSuiteFiles("make-sweep-pdfs.py", "cidcff.pdf", sweepFolder()); }
     static void TearDownTestSuite() { removeSuiteFiles(sweepFolder()); }
     static std::string sweep(const char* name) { return sweepFolder() + "/" + name + ".pdf"; }
+    // Page "page" of the sweep's file "name" written as PNG (or as one-bit
+    // G4 TIFF) at "resolution" inks within "ratio" of pdftoppm's grey (or
+    // -mono) picture of it, with at most "unmatched" of its ink unmatched.
+    void expectPageInksAsThePeer(const char* name, int page, int resolution, bool oneBit, double ratio,
+                                 double unmatched)
+    {
+        SCOPED_TRACE(std::string(name) + " page " + std::to_string(page) + " at " + std::to_string(resolution) +
+                     (oneBit ? " in one bit" : ""));
+        writeIni("Resolution=" + std::to_string(resolution) + "\n");
+        const std::string pdf = input(sweep(name), name), out = path("out");
+        const std::string pages = std::to_string(page), dpi = std::to_string(resolution);
+        zpdfRun("rm -rf '" + out + "'; mkdir '" + out + "'");
+        std::string console;
+        ASSERT_EQ(0, run({"-pdfin", oneBit ? "-TIFF:G4" : "-PNG", "-pp:" + pages + "-" + pages, "-op:" + out, pdf},
+                         &console))
+            << console;
+        vmrPicture ours;
+        if (oneBit) {
+            ours = vmrShownByLibtiff(zpdfRun("printf %s \"$(ls '" + out + "'/*.tif | head -1)\""));
+        } else {
+            zpdfRun("pngtopnm \"$(ls '" + out + "'/*.png | head -1)\" > '" + path("ours.ppm") + "'");
+            ours = vmrReadNetpbm(vmrReadFile(path("ours.ppm")));
+        }
+        zpdfRun(std::string("pdftoppm -q ") + (oneBit ? "-mono" : "-gray") + " -r " + dpi + " -f " + pages + " -l " +
+                pages + " '" + pdf + "' > '" + path("theirs.pnm") + "'");
+        const vmrPicture theirs = vmrReadNetpbm(vmrReadFile(path("theirs.pnm")));
+        ASSERT_GT(theirs.width, 0u);
+        ASSERT_NEAR(static_cast<double>(theirs.width), static_cast<double>(ours.width), 2.0);
+        const InkVerdict v = inkMatch(ours, theirs, 2);
+        EXPECT_GE(v.ratio, 1.0 - ratio);
+        EXPECT_LE(v.ratio, 1.0 + ratio);
+        EXPECT_LE(v.unmatched, unmatched);
+    }
     // Ghostscript's page of words with ff, fi, fl, ffi and ffl glyphs (TeX
     // Gyre Termes and Heros reencoded to reach them, as pdfTeX's fonts do):
     // a ligature at a word's start, middle and end, two in one word, one
@@ -3240,27 +3273,8 @@ TEST_F(PdfSweepTest, EmbeddedProgramsInkAsThePeerDrawsThem)
         int page;
         int resolution;
     } rows[] = {{"spacing", 3, 150}, {"spacing", 4, 300}, {"ttspacing", 1, 100}, {"type3", 1, 100}, {"math", 1, 100}};
-    for (const auto& row : rows) {
-        SCOPED_TRACE(std::string(row.name) + " page " + std::to_string(row.page) + " at " +
-                     std::to_string(row.resolution));
-        writeIni("Resolution=" + std::to_string(row.resolution) + "\n");
-        const std::string pdf = input(sweep(row.name), row.name), out = path("out");
-        const std::string page = std::to_string(row.page);
-        zpdfRun("rm -rf '" + out + "'; mkdir '" + out + "'");
-        std::string console;
-        ASSERT_EQ(0, run({"-pdfin", "-PNG", "-pp:" + page + "-" + page, "-op:" + out, pdf}, &console)) << console;
-        zpdfRun("pngtopnm \"$(ls '" + out + "'/*.png | head -1)\" > '" + path("ours.ppm") + "'");
-        zpdfRun("pdftoppm -q -gray -r " + std::to_string(row.resolution) + " -f " + page + " -l " + page + " '" + pdf +
-                "' > '" + path("theirs.pgm") + "'");
-        const vmrPicture ours = vmrReadNetpbm(vmrReadFile(path("ours.ppm")));
-        const vmrPicture theirs = vmrReadNetpbm(vmrReadFile(path("theirs.pgm")));
-        ASSERT_GT(theirs.width, 0u);
-        ASSERT_NEAR(static_cast<double>(theirs.width), static_cast<double>(ours.width), 2.0);
-        const InkVerdict v = inkMatch(ours, theirs, 2);
-        EXPECT_GE(v.ratio, 0.97);
-        EXPECT_LE(v.ratio, 1.03);
-        EXPECT_LE(v.unmatched, 0.003);
-    }
+    for (const auto& row : rows)
+        expectPageInksAsThePeer(row.name, row.page, row.resolution, false, 0.03, 0.003);
 }
 
 // One-bit pages (G4 TIFF) draw the text of embedded programs as pdftoppm
@@ -3276,24 +3290,6 @@ TEST_F(PdfSweepTest, EmbeddedProgramsInOneBitInkAsThePeerDrawsThem)
         int resolution;
     } rows[] = {{"spacing", 3, 300}, {"math", 1, 300}, {"cff", 1, 100},
                 {"type3", 1, 100},   {"truetype", 1, 150}, {"cidcff", 1, 100}};
-    for (const auto& row : rows) {
-        SCOPED_TRACE(std::string(row.name) + " page " + std::to_string(row.page) + " at " +
-                     std::to_string(row.resolution));
-        writeIni("Resolution=" + std::to_string(row.resolution) + "\n");
-        const std::string pdf = input(sweep(row.name), row.name), out = path("out");
-        const std::string page = std::to_string(row.page);
-        zpdfRun("rm -rf '" + out + "'; mkdir '" + out + "'");
-        std::string console;
-        ASSERT_EQ(0, run({"-pdfin", "-TIFF:G4", "-pp:" + page + "-" + page, "-op:" + out, pdf}, &console)) << console;
-        const vmrPicture ours = vmrShownByLibtiff(zpdfRun("printf %s \"$(ls '" + out + "'/*.tif | head -1)\""));
-        zpdfRun("pdftoppm -q -mono -r " + std::to_string(row.resolution) + " -f " + page + " -l " + page + " '" + pdf +
-                "' > '" + path("theirs.pbm") + "'");
-        const vmrPicture theirs = vmrReadNetpbm(vmrReadFile(path("theirs.pbm")));
-        ASSERT_GT(theirs.width, 0u);
-        ASSERT_NEAR(static_cast<double>(theirs.width), static_cast<double>(ours.width), 2.0);
-        const InkVerdict v = inkMatch(ours, theirs, 2);
-        EXPECT_GE(v.ratio, 0.98);
-        EXPECT_LE(v.ratio, 1.02);
-        EXPECT_LE(v.unmatched, 0.001);
-    }
+    for (const auto& row : rows)
+        expectPageInksAsThePeer(row.name, row.page, row.resolution, true, 0.02, 0.001);
 }

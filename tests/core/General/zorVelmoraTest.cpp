@@ -420,7 +420,9 @@ TEST_F(VelmoraTest, ImageFilesBecomePdfPagesAtTheirResolution)
     } cases[] = {
         {g4, 2, "612 x 792 pts", "ccitt"},
         {path("pic.jpg"), 1, "144 x 72 pts", "jpeg"},
-        {path("pic.png"), 1, nullptr, "image"},
+        // Grey output's best match keeps the smallest of its encodings: a
+        // grey JPEG of the picture's grey rows here, a third of Flate's.
+        {path("pic.png"), 1, nullptr, "jpeg"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.input);
