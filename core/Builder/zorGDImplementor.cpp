@@ -1382,8 +1382,10 @@ int zorGDImplementor::interpreterFor(zorAFPFont* font) const
 {
     // A PDF page's text is drawn as PDF engines draw the page, whatever
     // the hinting asked for the fonts of other inputs.
+    // On a page of one bit a pel they are drawn as those engines draw
+    // such pages: unhinted, in one bit, thin stems kept a pel wide.
     if (font != nullptr && font->isPDFFont())
-        return -1;
+        return settings != nullptr && settings->isFaxOutput() ? -2 : -1;
     return settings != nullptr ? static_cast<int>(settings->getTTFFontInterpreter()) : 2;
 }
 

@@ -229,7 +229,8 @@ private:
     };
     OutlineText outlineTextOf(zorTextObject* text, zorAFPFont* font) const;
     // The hinting the glyphs of the font's text are drawn with (zor_gdft):
-    // the settings' interpreter, or the PDF engines' way for a PDF page's.
+    // the settings' interpreter, or the PDF engines' way for a PDF page's
+    // (-1; -2 on a page of one bit a pel).
     int interpreterFor(zorAFPFont* font) const;
     // Glyph ids drawn at the resolution: two-byte character ids of an
     // identity encoding or single bytes through the font's encoding table;

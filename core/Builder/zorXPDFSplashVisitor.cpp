@@ -209,15 +209,6 @@ void Rendering::dropDevice()
     device = nullptr;
 }
 
-// Fax output (G3 or G4 TIFF in black and white) holds one bit a pel.
-bool faxOutput(zorIni* ini)
-{
-    if (ini == nullptr || ini->isColor() || ini->getOutputFormat() != OUT_TIFF)
-        return false;
-    const int ft = ini->getFormatType();
-    return ft == ZORIMG_ENCODETYPE_TIFF_G3_1D || ft == ZORIMG_ENCODETYPE_TIFF_G3_2D || ft == ZORIMG_ENCODETYPE_TIFF_G4;
-}
-
 // A block drawn in black alone: its picture is the mask of its black pels.
 bool blackBlock(const _RBBox* block)
 {
@@ -240,7 +231,7 @@ bool blackBlock(const _RBBox* block)
 int blocksMode(zorIni* ini, zorLinkedList<_RBBox>* blocks)
 {
     const int grey = ini->isColor() ? zorXPDFSplashVisitor::PAGEBMP_COLOR : zorXPDFSplashVisitor::PAGEBMP_GREY;
-    if (!faxOutput(ini))
+    if (ini == nullptr || !ini->isFaxOutput())
         return grey;
     for (zorNode<_RBBox>* node = blocks->getFirst(); node != nullptr; node = node->getNextNodePtr())
         if (node->getInfo() != nullptr && !blackBlock(node->getInfo()))

@@ -622,6 +622,14 @@ void zorIni::setOutputFormat(const char* name)
     }
 }
 
+bool zorIni::isFaxOutput() const
+{
+    if (color || outputFormat != OUT_TIFF)
+        return false;
+    return formatType == ZORIMG_ENCODETYPE_TIFF_G3_1D || formatType == ZORIMG_ENCODETYPE_TIFF_G3_2D ||
+           formatType == ZORIMG_ENCODETYPE_TIFF_G4;
+}
+
 const char* zorIni::getOutputFormatAsText() const
 {
     switch (outputFormat) {

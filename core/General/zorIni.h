@@ -272,6 +272,8 @@ public:
     const char* getOutputFormatAsText() const;
     const char* getDefaultOutputFormatExt() const;
     int getFormatType() const { return formatType; }
+    // Black-and-white G3 or G4 TIFF output, which holds one bit a pel.
+    bool isFaxOutput() const;
     void setFormatType(int code) { formatType = code; }
     void setFormatType(const char* name);
     // "TIFF HUFFMAN" and "BW" for the option-only format types, else the

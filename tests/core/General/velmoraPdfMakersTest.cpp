@@ -1331,7 +1331,9 @@ TEST_F(PdfMakersTest, PngAndTiffDrawSpacingAndScalingAsThePeerDoes)
 // the free programs of their own glyphs (Nimbus Mono PS for Courier, not
 // the far heavier Liberation Mono of its widths), and with thin stems as
 // light as the peer's at low resolutions, where hinting and a one-bit
-// rasteriser would widen every stem to a whole pel.
+// rasteriser would widen every stem to a whole pel. TIFF pages (G4, one bit
+// a pel) draw them as pdftoppm -mono does, pel for pel: cut at half
+// coverage, the hairlines of small text at 100 dpi would break away.
 TEST_F(PdfMakersTest, StandardFontsInkAsThePeerDrawsThem)
 {
     const struct {
@@ -1357,15 +1359,17 @@ TEST_F(PdfMakersTest, StandardFontsInkAsThePeerDrawsThem)
         const std::string bytes = vmrPdf(spec);
         const std::string pdf = path("face.pdf");
         ASSERT_TRUE(vmrWriteFile(pdf, std::vector<unsigned char>(bytes.begin(), bytes.end())));
-        zpdfRun("pdftoppm -gray -r " + std::to_string(row.resolution) + " '" + pdf + "' > '" + path("theirs.pgm") + "'");
-        const vmrPicture theirs = vmrReadNetpbm(vmrReadFile(path("theirs.pgm")));
-        ASSERT_GT(theirs.width, 0u);
         for (const char* type : {"-PNG", "-TIFF"}) {
             SCOPED_TRACE(type);
+            const bool png = std::string(type) == "-PNG";
+            zpdfRun(std::string("pdftoppm ") + (png ? "-gray" : "-mono") + " -r " + std::to_string(row.resolution) +
+                    " '" + pdf + "' > '" + path("theirs.pnm") + "'");
+            const vmrPicture theirs = vmrReadNetpbm(vmrReadFile(path("theirs.pnm")));
+            ASSERT_GT(theirs.width, 0u);
             std::string console;
             ASSERT_EQ(0, run({"-pdfin", type, pdf}, &console)) << console;
             vmrPicture ours;
-            if (std::string(type) == "-PNG") {
+            if (png) {
                 zpdfRun("pngtopnm '" + path("face.1.1.png") + "' > '" + path("ours.ppm") + "'");
                 ours = vmrReadNetpbm(vmrReadFile(path("ours.ppm")));
             } else {
@@ -1373,9 +1377,9 @@ TEST_F(PdfMakersTest, StandardFontsInkAsThePeerDrawsThem)
             }
             ASSERT_NEAR(static_cast<double>(theirs.width), static_cast<double>(ours.width), 2.0);
             const InkVerdict v = inkMatch(ours, theirs, 2);
-            EXPECT_GE(v.ratio, 0.95);
-            EXPECT_LE(v.ratio, 1.05);
-            EXPECT_LE(v.unmatched, 0.003);
+            EXPECT_GE(v.ratio, png ? 0.95 : 0.98);
+            EXPECT_LE(v.ratio, png ? 1.05 : 1.02);
+            EXPECT_LE(v.unmatched, png ? 0.003 : 0.001);
         }
     }
 }
