@@ -123,11 +123,8 @@ zorImageConversion::Output zorImageConversion::convert(zorImgProcessor& processo
             return out;
         }
     }
-    if (grey && info != nullptr && info->BitsPerPixel == 24 && processor.readRowsAsGrey()) {
-        // A bitmap block of red, green and blue is read as its grey a row
-        // at a time by every encoding: neither the bitmap nor a grey copy
-        // of it is made.
-        Output out = convert(processor, bestCompression, false);
+    // Grey values, black at 0: no palette stands behind them.
+    auto greyOutput = [info](Output out) {
         out.info.Photometric = 1;
         out.info.SamplesPerPixel = 1;
         if (out.info.XResolution <= 0 || out.info.YResolution <= 0) {
@@ -135,6 +132,12 @@ zorImageConversion::Output zorImageConversion::convert(zorImgProcessor& processo
             out.info.YResolution = info->YResolution;
         }
         return out;
+    };
+    if (grey && info != nullptr && info->BitsPerPixel == 24 && processor.readRowsAsGrey()) {
+        // A bitmap block of red, green and blue is read as its grey a row
+        // at a time by every encoding: neither the bitmap nor a grey copy
+        // of it is made.
+        return greyOutput(convert(processor, bestCompression, false));
     }
     _zorImgDIB* decoded = grey && info != nullptr ? processor.getDIBData() : nullptr;
     if (decoded != nullptr && decoded->Header != nullptr && decoded->Header->biBitCount == 24) {
@@ -145,15 +148,7 @@ zorImageConversion::Output zorImageConversion::convert(zorImgProcessor& processo
             throw new zorImgException(__FILE__, __LINE__, MSG_IMAGE_DATA_NULL,
                                       zorImgException::ZORIMG_SEVERITY_ERROR, true, "");
         zorImgProcessor greyImage(ZORIMG_IMGTYPE_DIB, bitmap->Buffer, zorImgDIBUtils::getDIBDataLength(bitmap.get()));
-        Output out = convert(greyImage, bestCompression, false);
-        // Grey values, black at 0: no palette stands behind them.
-        out.info.Photometric = 1;
-        out.info.SamplesPerPixel = 1;
-        if (out.info.XResolution <= 0 || out.info.YResolution <= 0) {
-            out.info.XResolution = info->XResolution;
-            out.info.YResolution = info->YResolution;
-        }
-        return out;
+        return greyOutput(convert(greyImage, bestCompression, false));
     }
     if (bestCompression && info != nullptr) {
         ZORIMG_ENCODETYPE candidates[3];
