@@ -584,8 +584,6 @@ private:
     struct TextPen {
         bool valid = false;
         float x = 0, y = 0;
-        // Where the run's first glyph starts, and its size in points.
-        float start = 0, size = 0;
         unsigned short rotation = 0;
     } textPen;
     // Where the last text written as one run ends as the input placed it

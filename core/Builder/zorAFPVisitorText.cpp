@@ -1384,9 +1384,6 @@ void zorAFPVisitor::writeCharactersByWidth(zorTextObject* text, zor::afp::Text* 
     // page draws, at code points of their own that read as their letters.
     const bool ownLigatures = isConvertedFont(mapped);
     bool firstWarnings = true;
-    // A run parted from the word before by a blank is rounded away from
-    // it, so that it keeps at least the input's gap or move back.
-    int roundAway = 0;
     // One character as a text of its own, placed at (at, y).
     auto place = [&](const unsigned char* code, float at, float baseline, int bytes) {
         std::unique_ptr<zor::afp::Text> one(new zor::afp::Text());
@@ -1406,7 +1403,7 @@ void zorAFPVisitor::writeCharactersByWidth(zorTextObject* text, zor::afp::Text* 
         // rounded to whole units as the character is placed: cut, a letter
         // stood up to a unit before its place, and the gap after it read as
         // a word gap where the input kerned its letters apart.
-        one->setAbsXPosition(toShort(roundAway > 0 ? std::ceil(at) : roundAway < 0 ? std::floor(at) : zorUtils::round(at)));
+        one->setAbsXPosition(toShort(zorUtils::round(at)));
         one->setAbsYPosition(toShort(baseline));
         addTextToPage(one.get(), firstWarnings);
         one.release();
@@ -1424,32 +1421,14 @@ void zorAFPVisitor::writeCharactersByWidth(zorTextObject* text, zor::afp::Text* 
     // So does a word raised or lowered from the glyph before (an exponent
     // apart from its base, a sum sign set lower than the sign before it):
     // the blank stands on the glyph before's baseline, where its word ends.
-    const std::vector<zorTextObject::PlacedWord>& placed = text->getPlacedWords();
-    const float em = z * static_cast<float>(pageResolution) / 72.0f;
-    const float firstAt = !placed.empty() && placed.front().first == 0 && std::isfinite(placed.front().from)
-                              ? x + placed.front().from * f
-                              : x;
     if (text->getSeamBefore() == zorTextObject::SEAM_BLANK && textPen.valid && textPen.rotation == rotation &&
-        std::fabs(textPen.y - y) <= em) {
+        std::fabs(textPen.y - y) <= z * static_cast<float>(pageResolution) / 72.0f)
         place(blankCode, textPen.x, textPen.y, unit);
-        roundAway = 1;
-    }
-    // A run placed by its position alone, set back over the word before on
-    // its baseline in its size by more than half that size, after that
-    // word's start and with a letter, is a word apart for readers of the
-    // page too (as writeBlankBeforeRun judges it).
-    const int* unicode = text->getUnicodeText();
-    const int first = unicode != nullptr && text->getUnicodeTextLen() > 0 ? unicode[0] : converted[0];
-    if (text->getSeamBefore() == zorTextObject::SEAM_UNJUDGED && textPen.valid && textPen.rotation == rotation &&
-        std::fabs(textPen.y - y) < 0.5f && textPen.size == z && firstAt - textPen.x < -0.5f * em &&
-        firstAt > textPen.start && startsWord(first)) {
-        place(blankCode, textPen.x, textPen.y, unit);
-        roundAway = -1;
-    }
     const std::vector<std::pair<unsigned short, std::string>>& spelled = text->getSpelledChars();
     // Where the input placed its words (PDF input), each word starts there:
     // the font's widths alone would lose a gap that a move inside the
     // shown string set, and run the words together.
+    const std::vector<zorTextObject::PlacedWord>& placed = text->getPlacedWords();
     const bool placeable = rotation == 0 || rotation == 90 || rotation == 180 || rotation == 270;
     const float runX = x;
     size_t nextPlaced = 0;
@@ -1518,8 +1497,6 @@ void zorAFPVisitor::writeCharactersByWidth(zorTextObject* text, zor::afp::Text* 
     }
     if (glyphs) {
         textPen.valid = true;
-        textPen.start = firstAt;
-        textPen.size = z;
         textPen.x = penX;
         textPen.y = y;
         textPen.rotation = rotation;
