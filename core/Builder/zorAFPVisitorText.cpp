@@ -1153,15 +1153,9 @@ int zorAFPVisitor::writeBlankBeforeRun(zorTextObject* text, zorAFPFont* font, zo
         return 0;
     }
     unsigned char blank[2] = {0, 0};
-    int bytes = 1;
-    if (isCarriedFont(resource) || isDataObjectFont(resource)) {
-        blank[1] = BLANK;
-        bytes = 2;
-    } else if (isIdentityEncoding(font->getEncoding())) {
+    int bytes = 0;
+    if (!blankOf(resource, font, blank, &bytes))
         return 0;
-    } else {
-        blank[0] = letterCode(resource, font, BLANK);
-    }
     std::unique_ptr<zor::afp::Text> space(new zor::afp::Text());
     setBytes(space.get(), blank, bytes);
     space->setIOrientationDegrees(static_cast<short>(text->getIAxisRot()));
