@@ -389,6 +389,18 @@ private:
     float gapToRunBefore(zorTextObject* text, float f) const;
     // Notes where a run written whole ends as the input placed it.
     void keepRunEnd(zorTextObject* text, float f, short y);
+    // The blank character of a text's font (one byte, or two of UTF-16);
+    // false where it has none to write.
+    bool blankOf(zor::ResFont* resource, zorAFPFont* font, unsigned char* blank, int* bytes);
+    // A run written word by word where the input parts its words by
+    // spacing alone, with a blank between them; false where it is written
+    // whole.
+    bool writeRunByWords(zorTextObject* text, zorAFPFont* font, zor::ResFont* resource, const zor::afp::Text& whole,
+                         float f);
+    // A blank character between a run the input parts from the word
+    // before by a gap alone (or a move back) and that word: 1 where it
+    // wrote one before a gap, -1 before a move back, else 0.
+    int writeBlankBeforeRun(zorTextObject* text, zorAFPFont* font, zor::ResFont* resource, float f);
     // The baseline of a run that goes on from the run before on a baseline
     // of its own (a superscript, the letter after it): moved from the run
     // before's as the input moves it, never further.
@@ -585,7 +597,9 @@ private:
         bool valid = false;
         const void* text = nullptr;
         unsigned long writes = 0;
-        float end = 0;
+        float start = 0, end = 0;
+        int height = 0;
+        bool endsWithBlank = false;
         short y = 0;
         float placedY = 0;
         short iRotation = 0;

@@ -942,12 +942,24 @@ void zorAFPVisitor::writeTextRun(zorTextObject* text, zorAFPFont* font, de::tovi
     const float gap = gapToRunBefore(text, f);
     const bool goesOn = std::isfinite(gap);
     if (goesOn) {
-        relX = toShort(zorUtils::round(gap));
+        // Rounded to the page's units, a gap the input left below a
+        // reader's word gap (a tenth of the size) stays below it.
+        float moved = zorUtils::round(gap);
+        const float tenth =
+            static_cast<float>(text->getCurrentFontHeight()) / 100.0f * static_cast<float>(pageResolution) / 72.0f;
+        if (moved > 0 && moved >= tenth)
+            moved = std::max(0.0f, std::ceil(tenth) - 1);
+        relX = toShort(moved);
         run->setXPositionIsRelative(relX != 0);
         y = baselineAfterRunBefore(text->getAbsoluteYPos() * f);
     } else {
         run->setXPositionIsAbsolute(text->isIAbsolute());
         run->setXPositionIsRelative(text->isIRelative());
+        // A run parted from the word before by a blank keeps at least the
+        // input's gap, or its move back, when rounded to the page's units.
+        const int parted = writeBlankBeforeRun(text, font, resource, f);
+        if (parted != 0)
+            x = toShort(parted > 0 ? std::ceil(text->getAbsoluteXPos() * f) : std::floor(text->getAbsoluteXPos() * f));
     }
     run->setYPositionIsAbsolute(text->isBAbsolute());
     run->setYPositionIsRelative(text->isBRelative());
@@ -961,9 +973,204 @@ void zorAFPVisitor::writeTextRun(zorTextObject* text, zorAFPFont* font, de::tovi
     run->setDirection(ici < 0 ? 1 : 0);
     if (vsi != 0)
         run->setVariableSpaceIncrement(blankIncrement(vsi));
+    if (!goesOn && writeRunByWords(text, font, resource, *run, f)) {
+        keepRunEnd(text, f, y);
+        return;
+    }
     addTextToPage(run.get(), true);
     run.release();
     keepRunEnd(text, f, y);
+}
+
+bool zorAFPVisitor::blankOf(zor::ResFont* resource, zorAFPFont* font, unsigned char* blank, int* bytes)
+{
+    if (isCarriedFont(resource) || isDataObjectFont(resource)) {
+        blank[0] = 0;
+        blank[1] = BLANK;
+        *bytes = 2;
+        return true;
+    }
+    if (font == nullptr || isIdentityEncoding(font->getEncoding()))
+        return false;
+    blank[0] = letterCode(resource, font, BLANK);
+    *bytes = 1;
+    return true;
+}
+
+bool zorAFPVisitor::writeRunByWords(zorTextObject* text, zorAFPFont* font, zor::ResFont* resource,
+                                    const zor::afp::Text& whole, float f)
+{
+    // Words the input parts inside a run by spacing alone (letters set far
+    // apart one by one, a word gap set as character spacing) have no blank
+    // between them: a reader of the print file would read the run as one
+    // word. The run goes word by word instead, each word where the input
+    // placed it, a blank character from the end of the word before to it.
+    const std::vector<unsigned short>& breaks = text->getWordBreaks();
+    const std::vector<zorTextObject::PlacedWord>& placed = text->getPlacedWords();
+    const unsigned char* converted = text->getText();
+    const int chars = text->getTextLen();
+    unsigned char blank[2] = {0, 0};
+    int blankBytes = 0;
+    if (breaks.empty() || placed.size() < 2 || converted == nullptr || !text->getSpelledChars().empty() ||
+        !whole.isAbsoluteXPosition() || whole.isRelativeXPosition() || !blankOf(resource, font, blank, &blankBytes))
+        return false;
+    const int unit = blankBytes;
+    if (static_cast<int>(whole.getLength()) != unit * chars)
+        return false;
+    // The words that start after a gap alone, and the placed word each is.
+    std::vector<std::pair<int, size_t>> splits;
+    size_t k = 0;
+    for (unsigned short b : breaks) {
+        if (b == 0 || b >= chars || converted[b - 1] == BLANK)
+            continue;
+        while (k < placed.size() && placed[k].first < b)
+            ++k;
+        if (k == 0 || k >= placed.size() || placed[k].first != b || !std::isfinite(placed[k].from) ||
+            !std::isfinite(placed[k - 1].to))
+            continue;
+        splits.emplace_back(b, k);
+    }
+    if (splits.empty())
+        return false;
+    // Two-byte text holds no pair of surrogates here: one character a unit.
+    const auto* bytes = reinterpret_cast<const unsigned char*>(whole.getText());
+    if (unit == 2)
+        for (int i = 0; i < chars; ++i)
+            if ((bytes[2 * i] & 0xF8) == 0xD8)
+                return false;
+    const float runX = text->getAbsoluteXPos() * f;
+    auto make = [&](const unsigned char* from, int n) {
+        std::unique_ptr<zor::afp::Text> t(new zor::afp::Text());
+        setBytes(t.get(), from, n);
+        t->setIOrientationDegrees(whole.getIOrientationDegrees());
+        t->setBOrientationDegrees(whole.getBOrientationDegrees());
+        t->setFont(whole.getFont());
+        t->setEBCDICData(true);
+        t->setColor(whole.getColor());
+        t->setColorSpace(whole.getColorSpace());
+        t->setUnderScore(whole.getUnderScore());
+        t->setOverStrike(whole.getOverStrike());
+        t->setOverStrikeCharacter(whole.getOverStrikeCharacter());
+        t->setInterCharacterIncrement(whole.getInterCharacterIncrement());
+        t->setDirection(whole.getDirection());
+        t->setVariableSpaceIncrement(whole.getVariableSpaceIncrement());
+        t->setXPositionIsAbsolute(true);
+        t->setYPositionIsAbsolute(whole.isAbsoluteYPosition());
+        t->setYPositionIsRelative(whole.isRelativeYPosition());
+        t->setAbsYPosition(whole.getAbsYPosition());
+        t->setRelYPosition(whole.getRelYPosition());
+        return t;
+    };
+    int start = 0;
+    bool firstWrite = true;
+    for (size_t s = 0; s <= splits.size(); ++s) {
+        const int end = s < splits.size() ? splits[s].first : chars;
+        std::unique_ptr<zor::afp::Text> piece = make(bytes + unit * start, unit * (end - start));
+        if (s == 0) {
+            piece->setAbsXPosition(whole.getAbsXPosition());
+        } else {
+            const zorTextObject::PlacedWord& before = placed[splits[s - 1].second - 1];
+            const zorTextObject::PlacedWord& word = placed[splits[s - 1].second];
+            const float from = runX + before.to * f, to = runX + word.from * f;
+            std::unique_ptr<zor::afp::Text> space = make(blank, unit);
+            space->setAbsXPosition(toShort(zorUtils::round(from)));
+            space->setInterCharacterIncrement(0);
+            space->setYPositionIsAbsolute(false);
+            space->setYPositionIsRelative(false);
+            space->setVariableSpaceIncrement(std::max<unsigned short>(1, blankIncrement(to - from)));
+            addTextToPage(space.get(), false);
+            space.release();
+            // Rounded away from the word before: the gap stays at least
+            // the input's.
+            piece->setAbsXPosition(toShort(std::ceil(to)));
+            // The baseline stays where the first word set it.
+            piece->setYPositionIsAbsolute(false);
+            piece->setYPositionIsRelative(false);
+        }
+        addTextToPage(piece.get(), firstWrite);
+        piece.release();
+        firstWrite = false;
+        start = end;
+    }
+    return true;
+}
+
+namespace {
+
+// A character that starts a word: not a mark or accent set over a letter
+// (combining marks, modifier letters and the spacing accents).
+bool startsWord(int u)
+{
+    if (u <= ' ' || (u >= 0x0300 && u <= 0x036F) || (u >= 0x02B0 && u <= 0x02FF))
+        return false;
+    static const int accents[] = {'`', '^', '~', 0xA8, 0xAF, 0xB4, 0xB8};
+    return std::find(std::begin(accents), std::end(accents), u) == std::end(accents);
+}
+
+} // namespace
+
+int zorAFPVisitor::writeBlankBeforeRun(zorTextObject* text, zorAFPFont* font, zor::ResFont* resource, float f)
+{
+    // A run the input parts from the word before it by a gap alone (a move
+    // inside a TJ array, a string of its own set a little apart) is a word
+    // apart for a reader of the page. A reader of the print file that
+    // knows no widths of the printer's font (it counts cells) would join
+    // the two where the gap is narrow, and a reader of a PDF made of it
+    // where the font's widths fill the gap: a blank character stands in
+    // the gap, from the end of the word before as the input placed it, its
+    // variable space the gap, so that no reader needs widths to see the
+    // word break. The run keeps its own place after it.
+    const std::vector<zorTextObject::PlacedWord>& placed = text->getPlacedWords();
+    if (text->getSeamBefore() == zorTextObject::SEAM_JOINED || !runPen.valid || runPen.endsWithBlank ||
+        afpPage == nullptr || runPen.text != afpPage->getPresentationText() || runPen.writes != presentationWrites ||
+        placed.empty() || placed.front().first != 0 || !std::isfinite(placed.front().from) || !text->isIAbsolute() ||
+        text->isIRelative() || !text->isBAbsolute() || text->isBRelative() ||
+        runPen.iRotation != static_cast<short>(text->getIAxisRot()) ||
+        runPen.bRotation != static_cast<short>(text->getBAxisRot()))
+        return 0;
+    const float start = text->getAbsoluteXPos() * f + placed.front().from * f;
+    const float gap = start - runPen.end;
+    if (!std::isfinite(gap))
+        return 0;
+    if (text->getSeamBefore() == zorTextObject::SEAM_UNJUDGED) {
+        // A run placed by its position alone that starts on the baseline of
+        // the word before, in its size, set back over it by more than half
+        // that size (letters kerned back so far) is a word apart too for
+        // readers of the page, as long as it starts after the word before
+        // starts and with a letter (an accent set back over its letter
+        // joins it).
+        const int height = text->getCurrentFontHeight();
+        const float em = static_cast<float>(height) / 10.0f * static_cast<float>(pageResolution) / 72.0f;
+        const int* unicode = text->getUnicodeText();
+        const int first = unicode != nullptr && text->getUnicodeTextLen() > 0 ? unicode[0]
+                          : text->getText() != nullptr ? text->getText()[0]
+                                                       : 0;
+        if (height <= 0 || height == zorMedia::NO_FONT_SIZE || height != runPen.height ||
+            std::fabs(text->getAbsoluteYPos() * f - runPen.placedY) > 0.5f ||
+            !(gap < -0.5f * em) || !(start > runPen.start) || !startsWord(first))
+            return 0;
+    } else if (!(gap > 0)) {
+        return 0;
+    }
+    unsigned char blank[2] = {0, 0};
+    int bytes = 0;
+    if (!blankOf(resource, font, blank, &bytes))
+        return 0;
+    std::unique_ptr<zor::afp::Text> space(new zor::afp::Text());
+    setBytes(space.get(), blank, bytes);
+    space->setIOrientationDegrees(static_cast<short>(text->getIAxisRot()));
+    space->setBOrientationDegrees(static_cast<short>(text->getBAxisRot()));
+    space->setFont(resource);
+    space->setEBCDICData(true);
+    setTextColor(text, space.get());
+    space->setXPositionIsAbsolute(true);
+    space->setYPositionIsAbsolute(true);
+    space->setAbsXPosition(toShort(zorUtils::round(runPen.end)));
+    space->setAbsYPosition(runPen.y);
+    space->setVariableSpaceIncrement(std::max<unsigned short>(1, blankIncrement(gap)));
+    addTextToPage(space.get(), true);
+    space.release();
+    return gap > 0 ? 1 : -1;
 }
 
 float zorAFPVisitor::gapToRunBefore(zorTextObject* text, float f) const
@@ -1020,6 +1227,10 @@ void zorAFPVisitor::keepRunEnd(zorTextObject* text, float f, short y)
     runPen.text = afpPage->getPresentationText();
     runPen.writes = presentationWrites;
     runPen.end = text->getAbsoluteXPos() * f + placed.back().to * f;
+    // Blanks after its last word: the run ends with its own word break.
+    runPen.endsWithBlank = placed.back().end < text->getTextLen();
+    runPen.start = text->getAbsoluteXPos() * f + placed.front().from * f;
+    runPen.height = text->getCurrentFontHeight();
     runPen.y = y;
     runPen.placedY = text->getAbsoluteYPos() * f;
     runPen.iRotation = static_cast<short>(text->getIAxisRot());

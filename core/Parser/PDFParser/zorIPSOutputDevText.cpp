@@ -956,13 +956,18 @@ zorTextObject::Seam zorIPSOutputDev::judgeWordGaps(GfxState* state, GfxFont* fon
     words.pieces.clear();
     const size_t n = chars.size();
     words.dropped.assign(n, false);
+    // An empty string shows nothing (cairo opens a TJ array with one to
+    // move before its first glyph): the line is judged on from the glyph
+    // before it.
+    if (n == 0)
+        return zorTextObject::SEAM_UNJUDGED;
     const double fontSize = state->getTransformedFontSize();
     // The device length of one unit of text space along the baseline.
     double ux, uy, dx, dy;
     state->textTransformDelta(1, 0, &ux, &uy);
     state->transformDelta(ux, uy, &dx, &dy);
     const double unit = std::hypot(dx, dy);
-    if (n == 0 || font->getWMode() == 1 || !(unit > 0) || !(fontSize > 0) || !std::isfinite(unit) ||
+    if (font->getWMode() == 1 || !(unit > 0) || !(fontSize > 0) || !std::isfinite(unit) ||
         !std::isfinite(fontSize) || chars.advances.size() != n) {
         endLetterSpacedLine();
         lastShown = ShownEnd();
@@ -1795,9 +1800,10 @@ void zorIPSOutputDev::showString(GfxState* state, const GooString* s, int ordina
     if (!unicode.empty())
         text->setUnicodeText(unicode.data(), static_cast<int>(unicode.size()));
     zorReadersWords& words = shownWords;
+    zorTextObject* const shownBefore = lastShown.text;
     lastShown.text = nullptr;
     text->setSeamBefore(judgeWordGaps(state, font, chars, unicode, words));
-    lastShown.text = text;
+    lastShown.text = chars.size() != 0 ? text : shownBefore;
     bool differs = false;
     std::vector<std::pair<unsigned short, std::string>> spelled;
     std::vector<int> breakAt, readingAt;

@@ -188,16 +188,23 @@ TEST_F(PdfMakersTest, TextOutputHasEachPagesWordsAsPdftotextReadsThem)
 
 // PDF input written as AFP and read back as text gives the input's words:
 // a blank stands where a reader of the page parts words (blank characters
-// or a gap that spacing sets) and ligatures are written as their letters;
+// or a gap that spacing sets, also after an empty string) and ligatures
+// are written as their letters;
 // the resident fonts the AFP names need no library to read it. The cells
 // of wkhtmltopdf's table lie in the raster block of their grey borders:
 // their words are written as text over the block.
 TEST_F(PdfMakersTest, AfpOutputReadBackHasTheInputsWords)
 {
     writeIni("Strict=on\n");
-    for (const char* m : {"reportlab", "cairo", "fop", "pdftex", "wkhtmltopdf"}) {
+    // pdftocairo's rewrite of Ghostscript's file sets each ligature in a
+    // font of its own, its TJ array opened by an empty string.
+    zpdfRun("pdftocairo -pdf '" + maker("ghostscript") + "' '" + path("rewritten.pdf") + "'");
+    for (const char* m : {"reportlab", "cairo", "fop", "pdftex", "wkhtmltopdf", "pdftocairo"}) {
         SCOPED_TRACE(m);
-        const std::string pdf = input(std::string(m) == "pdftex" ? texPage() : maker(m), m);
+        const std::string pdf = input(std::string(m) == "pdftex"       ? texPage()
+                                      : std::string(m) == "pdftocairo" ? path("rewritten.pdf")
+                                                                       : maker(m),
+                                      m);
         std::string console;
         ASSERT_EQ(0, run({"-pdfin", "-AFP", pdf}, &console)) << console;
         const std::string afp = path(std::string(m) + ".afp");
@@ -2263,6 +2270,17 @@ TEST_F(PdfMakersTest, KernedWordsAndLeadersKeepTheirWordsThroughAfpOutput)
         // "T" and an "o" are.
         "72 700 Td [(Ker)120(ned)] TJ ( text) Tj",
         "72 700 Td [(T)150(oday)] TJ ( text) Tj",
+        // A word gap of a quarter of the size at 6 points (5 units of the
+        // page, half a cell of a reader that knows no widths), and a gap
+        // after an empty string that opens the array, as cairo writes its
+        // arrays.
+        "72 700 Td /F1 6 Tf [(Ker)-250(ned)] TJ ( text) Tj",
+        "72 700 Td [(a different )] TJ [()-8(figure)] TJ",
+        // Letters set back by more than half their size (a word apart for
+        // readers), and apart by just a tenth of it at 6 points (one word):
+        // placed by the font's widths, not by the input's.
+        "72 700 Td [(Ker)520(ned)] TJ ( text) Tj",
+        "72 700 Td /F1 6 Tf [(Ker)-100(ned)] TJ ( text) Tj",
         // Word spacing that sets a word back over its blank, plain and on a
         // condensed line (where it is scaled too).
         "72 700 Td -5 Tw (Tight words here) Tj",
@@ -2306,6 +2324,12 @@ TEST_F(PdfMakersTest, KernedWordsAndLeadersKeepTheirWordsThroughAfpOutput)
             SCOPED_TRACE(font + " " + content);
             // The leaders are placed by Helvetica's widths.
             if (content.find("11 Tf") != std::string::npos && font.find("Helvetica") == std::string::npos)
+                continue;
+            // Letters placed one by one by the input's widths stand at
+            // whole units of the page, which put a move of just over half
+            // the size, or just a tenth of it, on either side of it.
+            if ((content.find(")520(") != std::string::npos || content.find(")-100(") != std::string::npos) &&
+                font.find("/Widths") != std::string::npos)
                 continue;
             vmrPdfSpec spec;
             spec.pages = {"BT /F1 10 Tf " + content + " ET"};
@@ -3263,6 +3287,12 @@ TEST_F(PdfSweepTest, SpacingAndScalingAreDrawnInEveryFontKind)
         // their own widths.
         EXPECT_LE(v.unmatched, page == 1 ? 0.08 : 0.01);
     }
+    // Read back as text, letters the page parts by spacing alone (set 2
+    // points apart, 5 more between words, widened by half) read as
+    // pdftotext reads them.
+    ASSERT_EQ(0, run({"-rf:" + afp + "/spacing.rgp", "-ASCII", "-op:" + out, afp + "/spacing.afp"}, &console))
+        << console;
+    expectSameWords(pdftotext(pdf, "spacing.expected"), out + "/spacing.txt");
 }
 
 // Text in the programs a page embeds (Type 1, CFF, TrueType, and a Type 3
