@@ -77,6 +77,18 @@ struct ArrayPart {
     ArrayPart& operator=(const ArrayPart&) = delete;
 };
 
+// A kern as a TJ array holds it: two decimals, the zeros after the last
+// figure left out.
+size_t kernText(char* out, double kern)
+{
+    size_t n = zpdfFormatFixed(out, kern, 2);
+    if (n < 3 || out[n - 3] != '.')
+        return n;
+    if (out[n - 1] == '0')
+        n = out[n - 2] == '0' ? n - 3 : n - 1;
+    return n;
+}
+
 bool arrayOpen(const _zpdf_doc* doc)
 {
     return doc->textArrayStrings > 0 || doc->textArrayKerned;
@@ -101,7 +113,7 @@ void showInPieces(_zpdf_doc* doc, const char* bytes, int64_t length, int64_t lim
         if (doc->textArrayCollecting) {
             if (doc->textArrayKern != 0) {
                 char number[ZPDF_FIXED_MAX + 1];
-                zpdfContentWrite(doc, number, zpdfFormatFixed(number, doc->textArrayKern, 2));
+                zpdfContentWrite(doc, number, kernText(number, doc->textArrayKern));
                 doc->textArrayKern = 0;
             }
             for (int64_t at = 0; at < length; at += limit) {
@@ -218,7 +230,7 @@ void zpdfFlushTextArray(_zpdf_doc* doc)
     std::string kern;
     if (doc->textArrayKern != 0) {
         char number[ZPDF_FIXED_MAX + 1];
-        kern.assign(number, zpdfFormatFixed(number, doc->textArrayKern, 2));
+        kern.assign(number, kernText(number, doc->textArrayKern));
     }
     doc->textArrayStrings = 0;
     doc->textArrayKerned = 0;
@@ -296,6 +308,7 @@ void zpdf_beginText(_zpdf_doc* doc, int)
     doc->chainLineKnown = 1;
     doc->penKnown = 1;
     doc->penX = 0;
+    doc->chainAxesKnown = 0;
     const double identity[6] = {1, 0, 0, 1, 0, 0};
     std::memcpy(doc->chainLine, identity, sizeof identity);
     zpdf_clearMemoryStream(doc->textScratchStream);
@@ -390,10 +403,14 @@ void zpdf_setTextMatrix(_zpdf_doc* doc, float a, float b, float c, float d, floa
     const float m[6] = {a, b, c, d, e, f};
     std::memcpy(doc->textMatrix, m, sizeof m);
     doc->textMatrixStale = 0;
-    double written[6];
-    for (int i = 0; i < 6; ++i)
-        written[i] = asWritten(v[i], 4);
     double* line = doc->chainLine;
+    double written[6];
+    // Axes given as those of the line the reader is on are written as they
+    // were (most runs keep them): only the origin is worked out again.
+    const bool sameAxes = doc->chainLineKnown && doc->chainAxesKnown && a == doc->chainAxes[0] &&
+                          b == doc->chainAxes[1] && c == doc->chainAxes[2] && d == doc->chainAxes[3];
+    for (int i = 0; i < 6; ++i)
+        written[i] = sameAxes && i < 4 ? line[i] : asWritten(v[i], 4);
     // In a text object that goes on from another, a matrix that only moves
     // the origin is a Td from the line the reader is on: worked out from
     // the place the reader reaches, so moves of many glyphs never drift.
@@ -433,6 +450,9 @@ void zpdf_setTextMatrix(_zpdf_doc* doc, float a, float b, float c, float d, floa
     zpdfContentReals(doc, v, 6, 4, "Tm");
     std::memcpy(line, written, sizeof written);
     doc->chainLineKnown = 1;
+    const float axes[4] = {a, b, c, d};
+    std::memcpy(doc->chainAxes, axes, sizeof axes);
+    doc->chainAxesKnown = 1;
     doc->penKnown = 1;
     doc->penX = 0;
 }

@@ -697,6 +697,8 @@ typedef struct _zpdf_doc {
     float chainSize;
     int chainLineKnown;  /* the line matrix as a reader has it */
     double chainLine[6];
+    int chainAxesKnown;  /* the axes of chainLine as given, unrounded */
+    float chainAxes[4];
     int textRenderMode;  /* the rendering mode last written (Tr) */
     int textClipShown;   /* the open text object showed text that clips */
     /* Strings of a joined text object shown along one line, placed apart by
