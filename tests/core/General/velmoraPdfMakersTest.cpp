@@ -305,9 +305,9 @@ TEST_F(PdfMakersTest, PdfOutputHasTheInputsWords)
 // follows the descent of the program, which a maker's descriptor may round
 // otherwise), and text placed glyph by glyph (wkhtmltopdf, cairo) costs
 // about what it costs the input, not a text object a glyph: its glyphs go
-// on in one text object, and the programs made of the input's glyphs are
-// compressed. wkhtmltopdf's sizes in fractions of a point (16 pixels at
-// its zoom) are drawn at those sizes.
+// on in one text object, a line's glyphs in one kerned array, and the
+// programs made of the input's glyphs are compressed. wkhtmltopdf's sizes
+// in fractions of a point (16 pixels at its zoom) are drawn at those sizes.
 TEST_F(PdfMakersTest, PdfOutputKeepsEachWordsPlaceAtTheInputsCost)
 {
     const auto boxes = [](const std::string& pdf) {
@@ -323,7 +323,7 @@ TEST_F(PdfMakersTest, PdfOutputKeepsEachWordsPlaceAtTheInputsCost)
     const struct {
         const char* maker;
         double size; // largest size of ours over the input's, 0 unjudged
-    } rows[] = {{"wkhtmltopdf", 1.5}, {"cairo", 1.5}, {"fop", 0}, {"reportlab", 0}, {"ghostscript", 0}};
+    } rows[] = {{"wkhtmltopdf", 1.06}, {"cairo", 1.14}, {"fop", 0}, {"reportlab", 0}, {"ghostscript", 0}};
     ASSERT_EQ(0, mkdir(path("out").c_str(), 0755));
     for (const auto& row : rows) {
         SCOPED_TRACE(row.maker);

@@ -869,6 +869,8 @@ void zpdf_close(_zpdf_doc* doc)
     doc->currentPlotDomain = nullptr;
     doc->state = 0;
     zpdf_closeMemoryStream(doc->textScratchStream);
+    zpdf_closeMemoryStream(doc->textArray);
+    doc->textArray = nullptr;
     zpdf_closeMemoryStream(doc->outputStream);
     zpdfFreeDeflater(doc);
     _zpdf_freeMonthNames(doc);

@@ -264,28 +264,63 @@ void zpdfContentPrintf(_zpdf_doc* doc, const char* format, ...)
         zpdfContentWrite(doc, doc->formatBuffer, static_cast<size_t>(n));
 }
 
-size_t zpdfFormatFixed(char* out, double value, int decimals)
+namespace {
+
+const double fixedScale[] = {1.0, 10.0, 100.0, 1000.0, 10000.0, 100000.0, 1000000.0};
+
+int fixedDecimals(int decimals)
 {
-    static const double scale[] = {1.0, 10.0, 100.0, 1000.0, 10000.0, 100000.0, 1000000.0};
-    static const char pairs[] = "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-                                "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-                                "8081828384858687888990919293949596979899";
-    if (decimals < 0)
-        decimals = 0;
-    if (decimals > 6)
-        decimals = 6;
+    return decimals < 0 ? 0 : decimals > 6 ? 6 : decimals;
+}
+
+// The magnitude of a value in units of its last decimal, rounded as printf
+// rounds it; false where printf itself has to decide (values too large or
+// not finite, and those too near a tie for the product to tell).
+bool fixedUnits(double value, int decimals, uint64_t* units)
+{
     if (!std::isfinite(value) || std::fabs(value) >= 1e8)
-        return static_cast<size_t>(std::snprintf(out, ZPDF_FIXED_MAX, "%.*f", decimals, value));
-    const double scaled = std::fabs(value) * scale[decimals];
+        return false;
+    const double scaled = std::fabs(value) * fixedScale[decimals];
     // Below 1e14 the whole part is exact in 64 bits; truncating a positive
     // number is its floor.
     const uint64_t whole = static_cast<uint64_t>(scaled);
     const double fraction = scaled - static_cast<double>(whole);
     // Near a tie the product's own rounding could decide otherwise than
-    // printf, which rounds the exact binary value: printf decides those.
+    // printf, which rounds the exact binary value.
     if (std::fabs(fraction - 0.5) < 1e-6)
+        return false;
+    *units = whole + (fraction > 0.5 ? 1 : 0);
+    return true;
+}
+
+} // namespace
+
+double zpdfWrittenValue(double value, int decimals)
+{
+    decimals = fixedDecimals(decimals);
+    uint64_t units = 0;
+    // The units and the power of ten are both exact doubles, so their
+    // quotient is the double nearest the decimal written, as a reader's
+    // strtod has it, without writing and reading the text.
+    if (fixedUnits(value, decimals, &units)) {
+        const double magnitude = static_cast<double>(units) / fixedScale[decimals];
+        return std::signbit(value) ? -magnitude : magnitude;
+    }
+    char text[ZPDF_FIXED_MAX + 1];
+    const size_t n = zpdfFormatFixed(text, value, decimals);
+    text[n < ZPDF_FIXED_MAX ? n : ZPDF_FIXED_MAX] = '\0';
+    return std::strtod(text, nullptr);
+}
+
+size_t zpdfFormatFixed(char* out, double value, int decimals)
+{
+    static const char pairs[] = "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+                                "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+                                "8081828384858687888990919293949596979899";
+    decimals = fixedDecimals(decimals);
+    uint64_t units = 0;
+    if (!fixedUnits(value, decimals, &units))
         return static_cast<size_t>(std::snprintf(out, ZPDF_FIXED_MAX, "%.*f", decimals, value));
-    uint64_t units = whole + (fraction > 0.5 ? 1 : 0);
     // The digits from the last, two at a time (a page's numbers are
     // written by the million: the matrix of every text among them).
     char digits[24];
@@ -360,6 +395,15 @@ int zpdfContentWrite(_zpdf_doc* doc, const void* bytes, size_t length)
         return -1;
     if (length == 0)
         return 0;
+    if (doc->textArrayCollecting) {
+        if (zpdf_writeMemoryStream(doc->textArray, bytes, static_cast<int32_t>(length)) != 0) {
+            zpdf_Error(doc, -1, ZPDF_MODULE, "Page content of page %d could not be stored", doc->currentPage);
+            return -1;
+        }
+        return 0;
+    }
+    if (doc->textArrayStrings > 0)
+        zpdfFlushTextArray(doc);
     if (doc->textEndPending && doc->textOperators == 0)
         zpdf_settleText(doc);
     if (doc->contentInMemory) {

@@ -67,6 +67,9 @@ void zpdfContentReals(_zpdf_doc* doc, const double* values, int count, int decim
 // digits before the point.
 const size_t ZPDF_FIXED_MAX = 330;
 size_t zpdfFormatFixed(char* out, double value, int decimals);
+// A value as a reader has it once written with the given decimals by
+// zpdfFormatFixed.
+double zpdfWrittenValue(double value, int decimals);
 // Marks the text operators written while it lives: they leave an ET that
 // waits waiting (other content writes it first).
 struct zpdfTextOperator {
@@ -78,6 +81,8 @@ struct zpdfTextOperator {
 };
 // Raw bytes to the current content target; 0, or -1 when nothing can take them.
 int zpdfContentWrite(_zpdf_doc* doc, const void* bytes, size_t length);
+// Writes the strings and kerns collected for one TJ (a lone string as Tj).
+void zpdfFlushTextArray(_zpdf_doc* doc);
 // The slot of a page number (0 to maxPages), the table grown to it when
 // grow is set; null outside the table.
 _zpdf_page_slot* zpdfSlot(_zpdf_doc* doc, int pageNumber, bool grow);

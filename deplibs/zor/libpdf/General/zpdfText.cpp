@@ -23,10 +23,7 @@ double radians(float degrees)
 // A value as a reader has it once written with the given decimals.
 double asWritten(double value, int decimals)
 {
-    char text[ZPDF_FIXED_MAX + 1];
-    const size_t n = zpdfFormatFixed(text, value, decimals);
-    text[n < ZPDF_FIXED_MAX ? n : ZPDF_FIXED_MAX] = '\0';
-    return std::strtod(text, nullptr);
+    return zpdfWrittenValue(value, decimals);
 }
 
 // The identity matrix BT gives a text object that goes on from another,
@@ -35,6 +32,66 @@ void owedMatrix(_zpdf_doc* doc)
 {
     if (doc->textMatrixStale)
         zpdf_setTextMatrix(doc, 1, 0, 0, 1, 0, 0);
+}
+
+// The advance a reader gives codes shown in the current font, in text space
+// units: only for simple fonts whose widths the library writes itself (a
+// standard font's are the reader's own). The spacings and the size are
+// taken as written (a spacing's rounding adds up glyph by glyph); a width
+// written with four decimals is off by less than a hundred-millionth of the
+// size.
+bool readerAdvance(_zpdf_doc* doc, const char* bytes, int64_t length, double* advance)
+{
+    const _zpdf_font* font = zpdfCurrentFont(doc);
+    if (font == nullptr || font->widths == nullptr || (font->kind != 2 && font->kind != 4 && font->kind != 5) ||
+        (font->fontTypeName != nullptr && std::strcmp(font->fontTypeName, "Type3") == 0))
+        return false;
+    double widths = 0;
+    int64_t blanks = 0;
+    for (int64_t i = 0; i < length; ++i) {
+        const int code = static_cast<unsigned char>(bytes[i]);
+        if (code < font->firstChar || code > font->lastChar)
+            return false;
+        widths += font->fineWidths != nullptr ? static_cast<double>(font->fineWidths[code - font->firstChar])
+                                              : static_cast<double>(font->widths[code - font->firstChar]);
+        blanks += code == 32 ? 1 : 0;
+    }
+    const double size = zpdfWrittenValue(doc->fontSize, 3);
+    const double tc = zpdfWrittenValue(doc->characterSpacing, 3), tw = zpdfWrittenValue(doc->wordSpacing, 3);
+    *advance = (widths / 1000 * size + tc * static_cast<double>(length) + tw * static_cast<double>(blanks)) *
+               zpdfWrittenValue(doc->horizontalScaling, 2) / 100;
+    return std::isfinite(*advance);
+}
+
+// Collects the bytes of a TJ array rather than writing them.
+struct ArrayPart {
+    _zpdf_doc* doc;
+    explicit ArrayPart(_zpdf_doc* d) : doc(d)
+    {
+        if (doc->textArray == nullptr)
+            doc->textArray = zpdf_openMemoryStream();
+        doc->textArrayCollecting = doc->textArray != nullptr;
+    }
+    ~ArrayPart() { doc->textArrayCollecting = 0; }
+    ArrayPart(const ArrayPart&) = delete;
+    ArrayPart& operator=(const ArrayPart&) = delete;
+};
+
+// A kern as a TJ array holds it: two decimals, the zeros after the last
+// figure left out.
+size_t kernText(char* out, double kern)
+{
+    size_t n = zpdfFormatFixed(out, kern, 2);
+    if (n < 3 || out[n - 3] != '.')
+        return n;
+    if (out[n - 1] == '0')
+        n = out[n - 2] == '0' ? n - 3 : n - 1;
+    return n;
+}
+
+bool arrayOpen(const _zpdf_doc* doc)
+{
+    return doc->textArrayStrings > 0 || doc->textArrayKerned;
 }
 
 // Writes the bytes in pieces, each a string followed by the operator text.
@@ -47,6 +104,27 @@ void showInPieces(_zpdf_doc* doc, const char* bytes, int64_t length, int64_t lim
             const auto code = static_cast<unsigned char>(bytes[i]);
             font->shownCodes[code >> 3] |= static_cast<unsigned char>(0x80 >> (code & 7));
         }
+    double advance = 0;
+    const bool measured = doc->joinTexts && readerAdvance(doc, bytes, length, &advance);
+    // A string of a joined text object whose advance the reader is known
+    // to give goes into the line's TJ, after the kern owed before it.
+    if (measured && doc->joinTexts && doc->penKnown && std::strcmp(op, " Tj\n") == 0) {
+        ArrayPart part(doc);
+        if (doc->textArrayCollecting) {
+            if (doc->textArrayKern != 0) {
+                char number[ZPDF_FIXED_MAX + 1];
+                zpdfContentWrite(doc, number, kernText(number, doc->textArrayKern));
+                doc->textArrayKern = 0;
+            }
+            for (int64_t at = 0; at < length; at += limit) {
+                const int64_t piece = length - at < limit ? length - at : limit;
+                _zpdf_WriteStringOnContentStream(doc, bytes + at, static_cast<uint32_t>(piece));
+                ++doc->textArrayStrings;
+            }
+            doc->penX += advance;
+            return;
+        }
+    }
     int64_t at = 0;
     while (at < length) {
         const int64_t piece = length - at < limit ? length - at : limit;
@@ -54,6 +132,8 @@ void showInPieces(_zpdf_doc* doc, const char* bytes, int64_t length, int64_t lim
         zpdfContentWrite(doc, op, std::strlen(op));
         at += piece;
     }
+    doc->penX += advance;
+    doc->penKnown = doc->penKnown && measured;
 }
 
 // Hex digits to bytes, reading no further than the given length.
@@ -82,6 +162,10 @@ void show(_zpdf_doc* doc, const char* text, int64_t length, const char* op, bool
         return;
     zpdfTextOperator textOperator(doc);
     owedMatrix(doc);
+    // Glyphs shown in a clipping mode (4 to 7) add to a clip that takes
+    // effect at ET: the text object may not go on into the next.
+    if (doc->textRenderMode >= 4)
+        doc->textClipShown = 1;
     if (doc->hexStringMode) {
         unsigned char* bytes = static_cast<unsigned char*>(std::malloc(static_cast<size_t>(length / 2 + 3)));
         _zpdf_malloc_check(bytes);
@@ -136,6 +220,36 @@ void show(_zpdf_doc* doc, const char* text, int64_t length, const char* op, bool
 
 } // namespace
 
+void zpdfFlushTextArray(_zpdf_doc* doc)
+{
+    if (doc == nullptr || doc->textArrayCollecting || !arrayOpen(doc))
+        return;
+    // Part of the text object: no ET waiting goes before it.
+    zpdfTextOperator textOperator(doc);
+    const bool lone = doc->textArrayStrings == 1 && !doc->textArrayKerned;
+    std::string kern;
+    if (doc->textArrayKern != 0) {
+        char number[ZPDF_FIXED_MAX + 1];
+        kern.assign(number, kernText(number, doc->textArrayKern));
+    }
+    doc->textArrayStrings = 0;
+    doc->textArrayKerned = 0;
+    doc->textArrayKern = 0;
+    _zpdf_memoryStream* collected = doc->textArray;
+    if (!lone)
+        zpdfContentWrite(doc, "[", 1);
+    if (collected != nullptr && collected->length > 0)
+        zpdfContentWrite(doc, collected->buffer, static_cast<size_t>(collected->length));
+    if (collected != nullptr)
+        zpdf_clearMemoryStream(collected);
+    if (lone) {
+        zpdfContentWrite(doc, " Tj\n", 4);
+        return;
+    }
+    zpdfContentWrite(doc, kern.data(), kern.size());
+    zpdfContentWrite(doc, "] TJ\n", 5);
+}
+
 extern "C" {
 
 void _zpdf_resetTextCTM(_zpdf_doc* doc)
@@ -157,11 +271,15 @@ void zpdf_joinTextObjects(_zpdf_doc* doc, int on)
 
 void zpdf_settleText(_zpdf_doc* doc)
 {
-    if (doc == nullptr || !doc->textEndPending)
+    if (doc == nullptr)
+        return;
+    zpdfFlushTextArray(doc);
+    if (!doc->textEndPending)
         return;
     doc->textEndPending = 0;
     doc->textRejoined = 0;
     doc->textMatrixStale = 0;
+    doc->textClipShown = 0;
     doc->chainFont = -1;
     doc->chainLineKnown = 0;
     zpdfContentWrite(doc, "ET\n", 3);
@@ -172,6 +290,10 @@ void zpdf_beginText(_zpdf_doc* doc, int)
     if (doc == nullptr)
         return;
     _zpdf_resetTextCTM(doc);
+    // The clip of an object that showed clipping text is set at its ET,
+    // and clips the text that follows.
+    if (doc->textEndPending && doc->textClipShown)
+        zpdf_settleText(doc);
     if (doc->textEndPending) {
         // Nothing since the last ET: the text goes on in that object.
         doc->textEndPending = 0;
@@ -181,8 +303,12 @@ void zpdf_beginText(_zpdf_doc* doc, int)
     }
     doc->textRejoined = 0;
     doc->textMatrixStale = 0;
+    doc->textClipShown = 0;
     doc->chainFont = -1;
     doc->chainLineKnown = 1;
+    doc->penKnown = 1;
+    doc->penX = 0;
+    doc->chainAxesKnown = 0;
     const double identity[6] = {1, 0, 0, 1, 0, 0};
     std::memcpy(doc->chainLine, identity, sizeof identity);
     zpdf_clearMemoryStream(doc->textScratchStream);
@@ -263,6 +389,7 @@ void zpdf_setTextRenderingMode(_zpdf_doc* doc, int mode)
         return;
     zpdfTextOperator textOperator(doc);
     zpdfContentPrintf(doc, "%d Tr\n", mode);
+    doc->textRenderMode = mode;
 }
 
 void zpdf_setTextMatrix(_zpdf_doc* doc, float a, float b, float c, float d, float e, float f)
@@ -276,10 +403,14 @@ void zpdf_setTextMatrix(_zpdf_doc* doc, float a, float b, float c, float d, floa
     const float m[6] = {a, b, c, d, e, f};
     std::memcpy(doc->textMatrix, m, sizeof m);
     doc->textMatrixStale = 0;
-    double written[6];
-    for (int i = 0; i < 6; ++i)
-        written[i] = asWritten(v[i], 4);
     double* line = doc->chainLine;
+    double written[6];
+    // Axes given as those of the line the reader is on are written as they
+    // were (most runs keep them): only the origin is worked out again.
+    const bool sameAxes = doc->chainLineKnown && doc->chainAxesKnown && a == doc->chainAxes[0] &&
+                          b == doc->chainAxes[1] && c == doc->chainAxes[2] && d == doc->chainAxes[3];
+    for (int i = 0; i < 6; ++i)
+        written[i] = sameAxes && i < 4 ? line[i] : asWritten(v[i], 4);
     // In a text object that goes on from another, a matrix that only moves
     // the origin is a Td from the line the reader is on: worked out from
     // the place the reader reaches, so moves of many glyphs never drift.
@@ -292,7 +423,24 @@ void zpdf_setTextMatrix(_zpdf_doc* doc, float a, float b, float c, float d, floa
                                     asWritten((df * line[0] - de * line[1]) / det, 4)};
             if (std::isfinite(move[0]) && std::isfinite(move[1]) && std::fabs(move[0]) < 1e7 &&
                 std::fabs(move[1]) < 1e7) {
+                // Along the line from a pen the reader is known to have:
+                // a kern in the line's TJ, worked out from where the pen
+                // stands, so that kerns of many glyphs never drift either.
+                const double size = zpdfWrittenValue(doc->fontSize, 3) *
+                                    zpdfWrittenValue(doc->horizontalScaling, 2) / 100;
+                const double along = (de * line[3] - df * line[2]) / det;
+                if (move[1] == 0 && doc->penKnown && arrayOpen(doc) && std::fabs(size) > 1e-6) {
+                    const double kern = zpdfWrittenValue(doc->textArrayKern + (doc->penX - along) * 1000 / size, 2);
+                    if (std::isfinite(kern) && std::fabs(kern) < 1e7) {
+                        doc->penX += (doc->textArrayKern - kern) * size / 1000;
+                        doc->textArrayKern = kern;
+                        doc->textArrayKerned = 1;
+                        return;
+                    }
+                }
                 zpdfContentReals(doc, move, 2, 4, "Td");
+                doc->penKnown = 1;
+                doc->penX = 0;
                 line[4] += move[0] * line[0] + move[1] * line[2];
                 line[5] += move[0] * line[1] + move[1] * line[3];
                 return;
@@ -302,6 +450,11 @@ void zpdf_setTextMatrix(_zpdf_doc* doc, float a, float b, float c, float d, floa
     zpdfContentReals(doc, v, 6, 4, "Tm");
     std::memcpy(line, written, sizeof written);
     doc->chainLineKnown = 1;
+    const float axes[4] = {a, b, c, d};
+    std::memcpy(doc->chainAxes, axes, sizeof axes);
+    doc->chainAxesKnown = 1;
+    doc->penKnown = 1;
+    doc->penX = 0;
 }
 
 void zpdf_concatTextMatrix(_zpdf_doc* doc, float a, float b, float c, float d, float e, float f)
@@ -349,6 +502,8 @@ void zpdf_rawSetNextTextLineOffset(_zpdf_doc* doc, float tx, float ty)
     owedMatrix(doc);
     const double v[] = {static_cast<double>(tx), static_cast<double>(ty)};
     zpdfContentReals(doc, v, 2, 3, "Td");
+    doc->penKnown = 1;
+    doc->penX = 0;
     double* line = doc->chainLine;
     const double x = asWritten(v[0], 3), y = asWritten(v[1], 3);
     line[4] += x * line[0] + y * line[2];
@@ -368,6 +523,7 @@ void zpdf_textCRLF(_zpdf_doc* doc)
     owedMatrix(doc);
     zpdfContentWrite(doc, "T*\n", 3);
     doc->chainLineKnown = 0;
+    doc->penKnown = 0;
 }
 
 void zpdf_textShow(_zpdf_doc* doc, const char* text, int64_t length)
@@ -381,6 +537,7 @@ void zpdf_textCRLFshow(_zpdf_doc* doc, const char* text)
         return;
     show(doc, text, static_cast<int64_t>(std::strlen(text)), " '\n", false);
     doc->chainLineKnown = 0;
+    doc->penKnown = 0;
 }
 
 void zpdf_rawText(_zpdf_doc* doc, const char* text, int64_t length, float x, float y, float angle)

@@ -697,6 +697,20 @@ typedef struct _zpdf_doc {
     float chainSize;
     int chainLineKnown;  /* the line matrix as a reader has it */
     double chainLine[6];
+    int chainAxesKnown;  /* the axes of chainLine as given, unrounded */
+    float chainAxes[4];
+    int textRenderMode;  /* the rendering mode last written (Tr) */
+    int textClipShown;   /* the open text object showed text that clips */
+    /* Strings of a joined text object shown along one line, placed apart by
+       moves the library can tell from the widths it writes, go into one TJ
+       with their kerns: collected here until anything else is written. */
+    struct _zpdf_memoryStream* textArray;
+    int textArrayCollecting; /* writes go to the collected array */
+    int textArrayStrings;    /* strings collected */
+    int textArrayKerned;     /* a kern collected: written as TJ, not Tj */
+    double textArrayKern;    /* kern owed before the next string, thousandths */
+    int penKnown;            /* the reader's pen along the line is known */
+    double penX;             /* from the line's origin, in text space units */
     int outputToMemory;
     _zpdf_memoryStream* outputStream;
     int contentInMemory;

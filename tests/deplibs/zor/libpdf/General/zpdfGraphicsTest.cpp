@@ -498,7 +498,8 @@ TEST(zpdfPattern, FileModePageGetsItsContentBack)
 } // namespace
 
 // Content numbers are written by our own formatter; it must give printf's
-// bytes for every value, ties and signed zeros included.
+// bytes for every value, ties and signed zeros included, and the value a
+// reader reads back from them is worked out without reading them.
 #include "zpdfPrivate.h"
 #include <cmath>
 #include <random>
@@ -526,6 +527,9 @@ TEST(zpdfFormatFixed, WritesWhatPrintfWrites)
             std::snprintf(theirs, sizeof theirs, "%.*f", decimals, v);
             if (std::strcmp(ours, theirs) != 0 && wrong++ < 5)
                 ADD_FAILURE() << v << " at " << decimals << ": " << ours << " != " << theirs;
+            const double read = std::strtod(theirs, nullptr), known = zpdfWrittenValue(v, decimals);
+            if (!(read == known || (std::isnan(read) && std::isnan(known))) && wrong++ < 5)
+                ADD_FAILURE() << v << " at " << decimals << " reads " << read << ", not " << known;
         }
     EXPECT_EQ(0, wrong);
 }

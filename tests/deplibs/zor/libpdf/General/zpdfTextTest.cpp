@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <functional>
@@ -9,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "vmrTestSupport.h"
 #include "zpdfTestSupport.h"
 
 namespace {
@@ -289,6 +291,175 @@ TEST(zpdfText, MovesOfJoinedTextObjectsDoNotDrift)
     }
     EXPECT_EQ(1u, static_cast<size_t>(std::count(stack.begin(), stack.end(), "BT")));
     EXPECT_NEAR(static_cast<double>(static_cast<float>(100 + 999 * 0.33333)), x, 1e-4);
+}
+
+// Where a reader puts each string it shows (each string of a TJ too): the x
+// and y of its origin, from Tm, Td, Tf's size, Tc, Tw, Tz, the kerns of a
+// TJ and the widths of the font's codes from 32 on. Strings are plain
+// letters.
+std::vector<std::pair<double, double>> readerPlaces(const std::string& content, const std::vector<float>& widths)
+{
+    std::vector<std::pair<double, double>> places;
+    double tm[6] = {1, 0, 0, 1, 0, 0}, line[6] = {1, 0, 0, 1, 0, 0};
+    double size = 0, tc = 0, tw = 0, th = 1;
+    std::vector<double> numbers;
+    bool inArray = false;
+    const auto move = [&](double tx) {
+        tm[4] += tx * tm[0];
+        tm[5] += tx * tm[1];
+    };
+    const auto showString = [&](const std::string& text) {
+        places.emplace_back(tm[4], tm[5]);
+        for (unsigned char c : text)
+            move((widths[c - 32] / 1000 * size + tc + (c == 32 ? tw : 0)) * th);
+    };
+    std::string pending;
+    for (size_t i = 0; i < content.size();) {
+        const char c = content[i];
+        if (std::isspace(static_cast<unsigned char>(c))) {
+            ++i;
+        } else if (c == '(') {
+            const size_t end = content.find(')', i);
+            pending = content.substr(i + 1, end - i - 1);
+            if (inArray)
+                showString(pending);
+            i = end + 1;
+        } else if (c == '[' || c == ']') {
+            inArray = c == '[';
+            ++i;
+        } else {
+            size_t end = i;
+            while (end < content.size() && !std::isspace(static_cast<unsigned char>(content[end])) &&
+                   content[end] != '(' && content[end] != '[' && content[end] != ']')
+                ++end;
+            const std::string word = content.substr(i, end - i);
+            i = end;
+            if (std::isdigit(static_cast<unsigned char>(word[0])) || word[0] == '-' || word[0] == '.') {
+                if (inArray)
+                    move(-std::stod(word) / 1000 * size * th);
+                else
+                    numbers.push_back(std::stod(word));
+                continue;
+            }
+            const size_t n = numbers.size();
+            if (word == "Tm") {
+                for (int k = 0; k < 6; ++k)
+                    tm[k] = line[k] = numbers[n - 6 + k];
+            } else if (word == "Td") {
+                line[4] += numbers[n - 2] * line[0] + numbers[n - 1] * line[2];
+                line[5] += numbers[n - 2] * line[1] + numbers[n - 1] * line[3];
+                std::copy(line, line + 6, tm);
+            } else if (word == "Tf") {
+                size = numbers[n - 1];
+            } else if (word == "Tc") {
+                tc = numbers[n - 1];
+            } else if (word == "Tw") {
+                tw = numbers[n - 1];
+            } else if (word == "Tz") {
+                th = numbers[n - 1] / 100;
+            } else if (word == "Tj") {
+                showString(pending);
+            } else if (word == "BT") {
+                std::fill(tm, tm + 6, 0.0);
+                tm[0] = tm[3] = 1;
+                std::copy(tm, tm + 6, line);
+            }
+            numbers.clear();
+        }
+    }
+    return places;
+}
+
+// Glyphs placed one by one along lines in joined text objects, in a font
+// whose widths the library writes: a line's glyphs go into one TJ, each
+// kern worked out from where the reader's pen stands, so that every glyph
+// stands where its own matrix put it (under character and word spacing and
+// horizontal scaling too) at a fraction of a move's cost.
+TEST(zpdfText, GlyphsAlongALineShareOneKernedArray)
+{
+    Page page;
+    zpdf_joinTextObjects(page.doc, 1);
+    _zpdf_font_desc desc = {};
+    desc.capHeight = 700;
+    std::vector<uint16_t> widths(95);
+    std::vector<float> fine(95);
+    for (size_t i = 0; i < widths.size(); ++i) {
+        fine[i] = 400 + static_cast<float>((i * 37) % 400) + 0.3125f;
+        widths[i] = static_cast<uint16_t>(fine[i]);
+    }
+    ASSERT_EQ(0, zpdf_setFontUsingStream(page.doc, 0, "Fine", "Fine", nullptr, 32, 10, 126, widths.data(), &desc,
+                                         nullptr, nullptr, 0, nullptr, nullptr, 0, nullptr, 0));
+    ASSERT_EQ(0, zpdf_setFontFineWidths(page.doc, fine.data()));
+    zpdf_setCharacterSpacing(page.doc, 0.3333f);
+    zpdf_setWordSpacing(page.doc, 1.25f);
+    zpdf_setHorizontalScaling(page.doc, 90);
+    std::vector<std::pair<double, double>> wanted;
+    const char text[] = "Placed one by one, as some makers place every glyph.";
+    for (int lineNumber = 0; lineNumber < 20; ++lineNumber) {
+        double x = 72;
+        const float y = 700 - 14.4f * static_cast<float>(lineNumber);
+        for (size_t i = 0; text[i] != '\0'; ++i) {
+            zpdf_beginText(page.doc, 0);
+            zpdf_setTextMatrix(page.doc, 0.6f, 0, 0, 0.6f, static_cast<float>(x), y);
+            zpdf_textShow(page.doc, text + i, 1);
+            zpdf_endText(page.doc);
+            wanted.emplace_back(static_cast<double>(static_cast<float>(x)), static_cast<double>(y));
+            // The glyph's own advance, and a little more or less (a maker's
+            // rounding, a kern of its own).
+            x += 0.6 * fine[static_cast<unsigned char>(text[i]) - 32] / 100 + static_cast<double>(i % 5) * 0.07 - 0.1;
+        }
+    }
+    zpdf_settleText(page.doc);
+    const std::string content = page.take();
+    const auto places = readerPlaces(content, fine);
+    ASSERT_EQ(wanted.size(), places.size()) << content.substr(0, 400);
+    double worst = 0;
+    for (size_t i = 0; i < wanted.size(); ++i)
+        worst = std::max({worst, std::fabs(places[i].first - wanted[i].first),
+                          std::fabs(places[i].second - wanted[i].second)});
+    EXPECT_LT(worst, 1e-3) << content.substr(0, 400);
+    EXPECT_LT(content.size(), 14 * wanted.size()) << content.substr(0, 400);
+}
+
+// Text shown in a clipping mode clips at its object's ET what follows: a
+// joined object may not carry the next text into it (drawn there, before
+// the clip is set). A page of joined objects shows as pdftoppm draws it
+// with every object closed, in each clipping mode.
+class zpdfTextFiles : public vmrTempDirTest {};
+
+TEST_F(zpdfTextFiles, ClippingTextEndsItsObject)
+{
+    const auto shown = [this](int mode, int join) {
+        _zpdf_doc* doc = zpdf_open(0, nullptr);
+        zpdf_init(doc);
+        zpdf_pageInit(doc, 1, 0, letter, letter);
+        zpdf_joinTextObjects(doc, join);
+        zpdf_gsave(doc);
+        zpdf_beginText(doc, 0);
+        zpdf_setFont(doc, "Helvetica-Bold", nullptr, 0, 0, 0, 72, nullptr, nullptr);
+        zpdf_setTextRenderingMode(doc, mode);
+        zpdf_rawText(doc, "IO", 2, 72, 700, 0);
+        zpdf_endText(doc);
+        zpdf_beginText(doc, 0);
+        zpdf_setTextRenderingMode(doc, 0);
+        zpdf_rawText(doc, "MMMM", 4, 60, 690, 0);
+        zpdf_endText(doc);
+        zpdf_grestore(doc);
+        EXPECT_EQ(0, zpdf_finalizeAll(doc));
+        const std::string pdf = zpdfMemoryPDF(doc);
+        zpdf_close(doc);
+        const std::string name = "clip" + std::to_string(mode) + "-" + std::to_string(join);
+        vmrWriteFile(path(name + ".pdf"), std::vector<unsigned char>(pdf.begin(), pdf.end()));
+        int status = -1;
+        zpdfRun("pdftoppm -r 36 -gray -singlefile " + path(name + ".pdf") + " " + path(name), &status);
+        EXPECT_EQ(0, status);
+        return vmrReadFile(path(name + ".pgm"));
+    };
+    for (int mode : {4, 5, 6, 7}) {
+        const std::string apart = shown(mode, 0);
+        ASSERT_GT(apart.size(), 306u * 396) << mode;
+        EXPECT_TRUE(apart == shown(mode, 1)) << "mode " << mode;
+    }
 }
 
 } // namespace
