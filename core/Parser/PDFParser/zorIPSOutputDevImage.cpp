@@ -1906,9 +1906,25 @@ zorImageObject* zorIPSOutputDev::createImageHavingSM(GfxState* state, Object* re
         return alpha.data();
     };
 
-    // The image composed over white paper, row by row; for raster output
-    // of a picture with more pels than it is drawn with, in blocks.
-    const PelBlock block = pelBlockOf(settings(), page, state, width, height);
+    // PDF output keeps the alpha as a soft mask of the picture's size
+    // beside its own colours; PDF/A (whose first level forbids
+    // transparency) and the outputs without it take the picture composed
+    // over white paper, row by row; raster output of a picture with more
+    // pels than it is drawn with, in blocks.
+    zorIni* ini = settings();
+    const bool keepsAlpha = ini != nullptr && (ini->getOutputFormat() & (zorIni::OUT_PDF | zorIni::OUT_PDFUA)) != 0 &&
+                            (ini->getOutputFormat() & zorIni::OUT_PDFA) == 0;
+    if (keepsAlpha) {
+        try {
+            zorImgDIBUtils::requireDIBSize(static_cast<uint64_t>(width) * static_cast<uint64_t>(height),
+                                           "Unable to allocate mask bitmap");
+        } catch (zorImgException* e) {
+            pictureLeftOut(e, width, height);
+            return nullptr;
+        }
+    }
+    std::vector<unsigned char> softMask(keepsAlpha ? static_cast<size_t>(width) * static_cast<size_t>(height) : 0);
+    const PelBlock block = keepsAlpha ? PelBlock() : pelBlockOf(ini, page, state, width, height);
     const int dibDepth = 8 * n;
     const int samples = n;
     const int entries = n == 1 ? 256 : 0;
@@ -1954,6 +1970,11 @@ zorImageObject* zorIPSOutputDev::createImageHavingSM(GfxState* state, Object* re
                 const int a =
                     (masked ? maskRow[static_cast<size_t>(static_cast<int64_t>(x) * maskWidth / width)] : 255) *
                     constantAlpha / 255;
+                if (keepsAlpha) {
+                    softMask[static_cast<size_t>(row) * static_cast<size_t>(width) + static_cast<size_t>(x)] =
+                        static_cast<unsigned char>(a);
+                    continue;
+                }
                 unsigned char* p = out + static_cast<size_t>(x) * n;
                 for (int c = 0; c < n; ++c)
                     p[c] = bitmapMode == splashModeCMYK8
@@ -1972,13 +1993,38 @@ zorImageObject* zorIPSOutputDev::createImageHavingSM(GfxState* state, Object* re
     ImageSettings settings{name, flip, angle, presentationWidth, presentationHeight, resolution, dibWidth, dibHeight,
                            dibDepth, colourSpace, colour, photometric, false, false};
     std::unique_ptr<zorImageObject> image = imageObjectOf(settings, dib.release(), total);
-    maskComposed(name, masked ? "soft mask" : "constant alpha");
+    if (keepsAlpha) {
+        _zorImgInfo info{};
+        info.Type = ZORIMG_IMGTYPE_TIFF;
+        info.Width = width;
+        info.Height = height;
+        info.Compression = ZORIMG_COMPRESSION_UNCOMPRESSED;
+        info.SamplesPerPixel = 1;
+        info.BitsPerSample = 8;
+        info.BitsPerPixel = 8;
+        info.FillOrder = 1;
+        info.XResolution = resolution;
+        info.YResolution = resolution;
+        info.Photometric = 0;
+        image->setTransparent(true);
+        image->setTransparencyType(zorImageObject::TRANSPARENCY_MASK);
+        image->setMaskInfo(&info);
+        image->setMaskBuffer(softMask.data(), softMask.size());
+    } else {
+        maskComposed(name, masked ? "soft mask" : "constant alpha");
+    }
     image->setAbsoluteXPos(x < 0 ? 0.0f : static_cast<float>(x));
     image->setAbsoluteYPos(y < 0 ? 0.0f : static_cast<float>(y));
-    // No data pass as read: the bitmap's samples are the picture composed
-    // over white, which no encoded data of the input hold.
-    if (!filter.empty())
+    // Data pass as read only beside a kept soft mask: a picture composed
+    // over white has samples no encoded data of the input hold (nor do
+    // Flate and LZW data hold the bitmap's converted samples).
+    if (!filter.empty()) {
         image->setInputCompression(filter.c_str());
+        const bool samplesEncoded = strcasecmp(filter.c_str(), "FlateDecode") == 0 ||
+                                    strcasecmp(filter.c_str(), "LZWDecode") == 0;
+        if (keepsAlpha && !samplesEncoded)
+            keepCompressedData(image.get(), str, filter, inverted, width, height, true);
+    }
     (void)ref;
     return image.release();
 }

@@ -980,10 +980,10 @@ TEST_F(PictureTest, FlatePicturesOfAPdfPageKeepTheirColoursInPdfOutput)
 // picture's left half is blue, its right half yellow, and its mask leaves
 // the left half out (a colour key, a stencil mask, a soft mask of nothing at
 // left and half at upper right) or its constant alpha lets half through.
-// PDF and PDF/A keep colour keys and stencils, so the red shows through;
-// outputs without transparency compose the picture over white paper, and a
-// soft mask or alpha is composed so in every output: there only the places
-// over white paper and the opaque ones are judged.
+// PDF and PDF/A keep colour keys and stencils, PDF soft masks and alpha
+// too, so the red shows through; PDF/A (soft masks and alpha) and the
+// outputs without transparency compose the picture over white paper: there
+// only the places over white paper and the opaque ones are judged.
 TEST_F(PictureTest, SeeThroughAndTwoColourPicturesShowWhatThePageShows)
 {
     const unsigned char blue[3] = {30, 90, 200}, yellow[3] = {220, 180, 40};
@@ -1083,7 +1083,9 @@ TEST_F(PictureTest, SeeThroughAndTwoColourPicturesShowWhatThePageShows)
             const vmrPicture ours = pictureOf(written);
             ASSERT_FALSE(ours.rgb.empty());
             const bool pdfOut = !afp && std::strstr(options, "-P") != nullptr && std::strstr(options, "-PNG") == nullptr;
-            const bool keeps = kind.mask == OPAQUE || ((kind.mask == KEY || kind.mask == STENCIL) && pdfOut);
+            const bool archival = std::strstr(options, "-PDFA") != nullptr;
+            const bool keeps = kind.mask == OPAQUE || ((kind.mask == KEY || kind.mask == STENCIL) && pdfOut) ||
+                               ((kind.mask == SOFT || kind.mask == ALPHA) && pdfOut && !archival);
             const bool colour = std::strstr(options, "-c") != nullptr;
             for (int i = 0; i < 4; ++i) {
                 const bool overRed = i < 2, left = i % 2 == 0;
@@ -1099,7 +1101,7 @@ TEST_F(PictureTest, SeeThroughAndTwoColourPicturesShowWhatThePageShows)
                     EXPECT_TRUE(near(greyOf(want), greyOf(got), tolerance))
                         << i << ": " << describe(got) << " for " << describe(want);
             }
-            if (std::strstr(options, "-PDFA") != nullptr) {
+            if (archival) {
                 int status = -1;
                 const std::string verdict = zpdfPreflightA1b(written, &status);
                 EXPECT_EQ(0, status) << verdict;
