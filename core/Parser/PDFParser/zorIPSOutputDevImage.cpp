@@ -863,6 +863,9 @@ void zorIPSOutputDev::drawImage(GfxState* state, Object* ref, Stream* str, int w
     // A picture painted through a constant alpha is composed as one under a
     // soft mask of that alpha.
     if (state != nullptr && state->getFillOpacity() < 1.0 && maskColors == nullptr && explicitMask.stream == nullptr) {
+        // Inline pictures keep their count, which names those after them.
+        if (inlineImg)
+            ++inlineImageCount;
         drawSoftMaskedImage(state, ref, str, width, height, colorMap, interpolate, nullptr, 0, 0, nullptr, false);
         return;
     }
