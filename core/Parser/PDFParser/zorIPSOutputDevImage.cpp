@@ -1861,8 +1861,10 @@ zorImageObject* zorIPSOutputDev::createImageHavingSM(GfxState* state, Object* re
     SplashColorMode bitmapMode = splashModeMono8;
     int photometric = 0;
     if (components == 4 || mode == csDeviceCMYK) {
+        // Inks as the colour map gives them, a decode array applied: never
+        // stored turned round.
         bitmapMode = splashModeCMYK8;
-        photometric = inverted ? 0 : 1;
+        photometric = 1;
     } else if (components != 1 || mode == csIndexed || mode == csSeparation || depth == 4) {
         bitmapMode = splashModeRGB8;
         photometric = depth == 24 && !inverted ? 1 : 0;

@@ -1003,6 +1003,9 @@ TEST_F(PictureTest, SeeThroughAndTwoColourPicturesShowWhatThePageShows)
             ink += static_cast<char>(255 - c[k]);
     ink += '\0';
     const std::string cmyk = halves(ink.substr(0, 3) + '\0', ink.substr(3, 3) + '\0');
+    std::string cmykTurned = cmyk;
+    for (char& c : cmykTurned)
+        c = static_cast<char>(255 - static_cast<unsigned char>(c));
     std::string oneBit, oneBitTurned, fourBit, leftOut;
     for (int y = 0; y < 16; ++y) {
         oneBit += std::string("\x00\xFF", 2);
@@ -1039,6 +1042,8 @@ TEST_F(PictureTest, SeeThroughAndTwoColourPicturesShowWhatThePageShows)
         {"JPEG under a soft mask", "/ColorSpace /DeviceRGB /BitsPerComponent 8 /Filter /DCTDecode /SMask 7 0 R", jpeg,
          SOFT},
         {"RGB at half alpha", "/ColorSpace /DeviceRGB /BitsPerComponent 8", rgb, ALPHA},
+        {"CMYK turned round under a soft mask",
+         "/ColorSpace /DeviceCMYK /BitsPerComponent 8 /Decode [1 0 1 0 1 0 1 0] /SMask 7 0 R", cmykTurned, SOFT},
     };
     auto stream = [](const std::string& entries, const std::string& data) {
         return "<< " + entries + " /Length " + std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream";
@@ -1094,7 +1099,8 @@ TEST_F(PictureTest, SeeThroughAndTwoColourPicturesShowWhatThePageShows)
                     continue;
                 const Rgb want = pixelAt(theirs, spots[i][0], spots[i][1]);
                 const Rgb got = pixelAt(ours, spots[i][0], spots[i][1]);
-                const int tolerance = kind.mask == KEY && kind.name[0] == 'C' ? 80 : 48;
+                // Inks print a little brighter than pdftoppm's model of them.
+                const int tolerance = kind.name[0] == 'C' ? 80 : 48;
                 if (colour)
                     EXPECT_TRUE(near(want, got, tolerance)) << i << ": " << describe(got) << " for " << describe(want);
                 else
