@@ -1132,21 +1132,23 @@ void zorPDFVisitor::writeSFContainerObject(zorContainerObject* container)
 _zpdf_image_mask* zorPDFVisitor::createImageMaskInfo(_zorImgInfo* image, _zorImgInfo* mask, unsigned char* data,
                                                      unsigned long length)
 {
-    if (image == nullptr || mask == nullptr || data == nullptr || length == 0 || mask->BitsPerPixel != 1)
+    // A stencil of one bit a pel, or a soft mask of a byte of alpha.
+    if (image == nullptr || mask == nullptr || data == nullptr || length == 0 ||
+        (mask->BitsPerPixel != 1 && mask->BitsPerPixel != 8))
         return nullptr;
     int kind = 0, flags = 0;
     getZPDFImgTypeAndFlags(mask, &kind, &flags, IMAGE_TIFF);
     auto* record = new _zpdf_image_mask{};
     record->width = static_cast<uint32_t>(mask->Width);
     record->height = static_cast<uint32_t>(mask->Height);
-    record->bitsPerComponent = 1;
+    record->bitsPerComponent = static_cast<uint16_t>(mask->BitsPerPixel);
     record->components = 1;
     record->resolution = static_cast<float>(mask->XResolution);
     record->sourceCompression = static_cast<int>(mask->Compression);
     record->data = data;
     record->length = static_cast<int64_t>(length);
     record->kind = kind;
-    record->flags = flags | PLACE_STENCIL;
+    record->flags = mask->BitsPerPixel == 1 ? flags | PLACE_STENCIL : flags;
     return record;
 }
 

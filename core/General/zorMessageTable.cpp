@@ -297,7 +297,7 @@ const char* const achWarnMsg[ZOR_WARN_MSG_COUNT] = {
     "W043: NOT_USED",
     "W044: NOT_USED",
     "W045: NOT_USED",
-    "W046: NOT_USED",
+    "W046: The %s of picture %s on page %ld cannot be kept in this output: the picture is composed over white paper there, and later pictures of the input alike.",
     "W047: NOT_USED",
     "W048: NOT_USED",
     "W049: NOT_USED",

@@ -378,6 +378,18 @@ private:
     // Set while a pooled image whose pixels were let go is decoded again:
     // the name it keeps.
     std::string redrawName;
+    // The explicit mask of the image drawn now, set while drawMaskedImage
+    // draws it: its stream, size and polarity.
+    struct ExplicitMask {
+        Stream* stream = nullptr;
+        int width = 0, height = 0;
+        bool invert = false;
+    };
+    ExplicitMask explicitMask;
+    // Pictures of this input whose transparency the output could not keep
+    // and which were composed over white; the first is named by W046.
+    long composedPictures = 0;
+    void maskComposed(const std::string& name, const char* what);
     // The pages' holds on this input's pooled images. A pooled image no
     // page holds any more lets its pixels go when the next page starts: a
     // written page's images do not stay for the run.

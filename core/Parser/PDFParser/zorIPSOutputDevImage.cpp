@@ -858,8 +858,17 @@ long long zorIPSOutputDev::imageStreamId(Object* ref, Stream* str) const
 }
 
 void zorIPSOutputDev::drawImage(GfxState* state, Object* ref, Stream* str, int width, int height,
-                                GfxImageColorMap* colorMap, bool, const int* maskColors, bool inlineImg)
+                                GfxImageColorMap* colorMap, bool interpolate, const int* maskColors, bool inlineImg)
 {
+    // A picture painted through a constant alpha is composed as one under a
+    // soft mask of that alpha.
+    if (state != nullptr && state->getFillOpacity() < 1.0 && maskColors == nullptr && explicitMask.stream == nullptr) {
+        // Inline pictures keep their count, which names those after them.
+        if (inlineImg)
+            ++inlineImageCount;
+        drawSoftMaskedImage(state, ref, str, width, height, colorMap, interpolate, nullptr, 0, 0, nullptr, false);
+        return;
+    }
     zorUndecodableData::Picture reading;
     if (writesPictures())
         zorUndecodableData::judgePicture(str, width, height);
@@ -907,31 +916,40 @@ void zorIPSOutputDev::drawImageMask(GfxState* state, Object* ref, Stream* str, i
 }
 
 void zorIPSOutputDev::drawMaskedImage(GfxState* state, Object* ref, Stream* str, int width, int height,
-                                      GfxImageColorMap* colorMap, bool interpolate, Stream*, int, int, bool, bool)
+                                      GfxImageColorMap* colorMap, bool interpolate, Stream* maskStr, int maskWidth,
+                                      int maskHeight, bool maskInvert, bool)
 {
     zorUndecodableData::Picture reading;
     if (writesPictures())
         zorUndecodableData::judgePicture(str, width, height);
     flushGlyphs();
     spend();
-    // An explicit mask is not kept: the image is drawn whole.
-    zorPDFDocumentParser* parser = zorGlobalDSPool::getSingleton()->getPDFDocumentParser();
-    if (parser != nullptr)
-        parser->incUnsupportedObjectCount();
     if (logStream != nullptr && (logMask & 0x8000000) != 0) {
         Dict* dict = str != nullptr ? str->getDict() : nullptr;
-        if (dict == nullptr) {
-            logStream->log("    Warning! Image dictionary is null, unable to extract image details");
-            return;
-        }
-        Object name = dict->lookup("Name");
-        logStream->log("Warning! Unsupported object. T=Image, Name=%s, Image has explicit mask.\n",
-                       name.isName() ? name.getName() : "null");
+        Object name = dict != nullptr ? dict->lookup("Name") : Object();
+        logStream->log("T=Image, Name=%s, Image has explicit mask of %d x %d.\n",
+                       name.isName() ? name.getName() : "null", maskWidth, maskHeight);
     }
+    // The mask goes with the image while it is drawn, and no further.
+    struct Held {
+        ExplicitMask& mask;
+        ~Held() { mask = ExplicitMask(); }
+    } held{explicitMask};
+    if (maskStr != nullptr && maskWidth > 0 && maskHeight > 0)
+        explicitMask = ExplicitMask{maskStr, maskWidth, maskHeight, maskInvert};
     drawImage(state, ref, str, width, height, colorMap, interpolate, nullptr, false);
 }
 
 // ================================================================ placement
+
+void zorIPSOutputDev::maskComposed(const std::string& name, const char* what)
+{
+    // The first of the input is named; the rest go the same way.
+    if (composedPictures++ != 0)
+        return;
+    delete new zorException(__FILE__, __LINE__, zorException::TYPE_WARNING, 46, zorException::SEVERITY_WARNING, true,
+                            what, name.c_str(), page != nullptr ? static_cast<long>(page->getParseId()) : 0L);
+}
 
 bool zorIPSOutputDev::writesPictures()
 {
@@ -1175,6 +1193,107 @@ enum class Layout {
     TO_RGB24   // any other image, converted to RGB
 };
 
+// Where a picture is see-through: the pels whose samples as stored lie
+// within a colour key's ranges, or those an explicit mask leaves out. PDF
+// output keeps them as a stencil mask of their own (a 1 bit a pel left out,
+// rows whole bytes); outputs without transparency compose the picture over
+// white paper there.
+class SeeThrough
+{
+public:
+    // A colour key of ranges (minimum, maximum) per component.
+    SeeThrough(const int* ranges, int components, int width, int height)
+        : keys(ranges, ranges + 2 * components), width(width), height(height), rowBytes((width + 7) / 8),
+          bits(static_cast<size_t>(rowBytes) * static_cast<size_t>(height), 0)
+    {
+    }
+    // An explicit mask of its own size: its rows as stored, a 1 bit left out
+    // unless the mask's decode turns it round. Short data leave the rest
+    // painted.
+    SeeThrough(Stream* mask, int width, int height, bool invert)
+        : width(width), height(height), rowBytes((width + 7) / 8),
+          bits(static_cast<size_t>(rowBytes) * static_cast<size_t>(height), 0)
+    {
+        mask->reset();
+        const size_t total = bits.size();
+        for (size_t i = 0; i < total; ++i) {
+            const int c = mask->getChar();
+            if (c == EOF)
+                break;
+            bits[i] = static_cast<unsigned char>(invert ? ~c : c);
+        }
+        mask->close();
+        const int pad = width % 8;
+        if (pad != 0)
+            for (int row = 0; row < height; ++row)
+                bits[static_cast<size_t>(row) * rowBytes + rowBytes - 1] &= static_cast<unsigned char>(0xFF << (8 - pad));
+    }
+    bool keyed() const { return !keys.empty(); }
+    // Notes the pels of an image row (one sample a byte) the key leaves
+    // out.
+    void keyRow(int row, const unsigned char* samples)
+    {
+        const size_t components = keys.size() / 2;
+        unsigned char* out = bits.data() + static_cast<size_t>(row) * rowBytes;
+        for (int x = 0; x < width; ++x) {
+            bool within = true;
+            for (size_t c = 0; c < components && within; ++c) {
+                const int v = samples[static_cast<size_t>(x) * components + c];
+                within = v >= keys[2 * c] && v <= keys[2 * c + 1];
+            }
+            if (within)
+                out[x / 8] |= static_cast<unsigned char>(0x80 >> (x % 8));
+        }
+    }
+    // Whether pel x of image row row (an image of imageWidth x imageHeight)
+    // is left out.
+    bool clear(int x, int row, int imageWidth, int imageHeight) const
+    {
+        const int64_t mx = static_cast<int64_t>(x) * width / imageWidth;
+        const int64_t my = static_cast<int64_t>(row) * height / imageHeight;
+        return (bits[static_cast<size_t>(my * rowBytes + mx / 8)] & (0x80 >> (mx % 8))) != 0;
+    }
+    // The mask as an image object keeps it.
+    void keepIn(zorImageObject* image, unsigned short resolution) const
+    {
+        _zorImgInfo info{};
+        info.Type = ZORIMG_IMGTYPE_TIFF;
+        info.Width = width;
+        info.Height = height;
+        info.Compression = ZORIMG_COMPRESSION_UNCOMPRESSED;
+        info.SamplesPerPixel = 1;
+        info.BitsPerSample = 1;
+        info.BitsPerPixel = 1;
+        info.FillOrder = 1;
+        info.XResolution = resolution;
+        info.YResolution = resolution;
+        info.Photometric = 0;
+        image->setTransparent(true);
+        image->setTransparencyType(zorImageObject::TRANSPARENCY_MASK);
+        image->setMaskInfo(&info);
+        image->setMaskBuffer(bits.data(), bits.size());
+    }
+
+private:
+    std::vector<int> keys;
+    int width, height, rowBytes;
+    std::vector<unsigned char> bits;
+};
+
+// Whether the run's output keeps a picture's stencil mask: PDF and PDF/A
+// (colour keys and stencil masks are not the transparency PDF/A-1 forbids).
+bool keepsMasks(zorIni* ini)
+{
+    return ini != nullptr && (ini->getOutputFormat() & (zorIni::OUT_PDF | zorIni::OUT_PDFA | zorIni::OUT_PDFUA)) != 0;
+}
+
+// Whether a table of two colours is black and white, in either order.
+bool blackAndWhite(const std::vector<_zorRGBQuad>& table)
+{
+    auto is = [](const _zorRGBQuad& q, unsigned char v) { return q.Red == v && q.Green == v && q.Blue == v; };
+    return table.size() >= 2 && ((is(table[0], 0) && is(table[1], 255)) || (is(table[0], 255) && is(table[1], 0)));
+}
+
 // Bits per component as stored in the stream (the colour map may say
 // otherwise for 16-bit data).
 int storedBits(Stream* str, GfxImageColorMap* map)
@@ -1220,11 +1339,39 @@ zorImageObject* zorIPSOutputDev::createImageObject(GfxState* state, Object* ref,
         table.assign(static_cast<size_t>(entries), _zorRGBQuad{0, 0, 0, 0});
         return getColorTable(colorMap, inverted, colour, table.data(), entries) == 0;
     };
+    // A colour key or an explicit mask: kept as a mask of the picture where
+    // the output keeps one, else composed over white in red, green and
+    // blue. Keys are matched against samples a byte each.
+    std::unique_ptr<SeeThrough> seeThrough;
+    if (!isMask && maskColors != nullptr && colorMap != nullptr)
+        seeThrough.reset(new SeeThrough(maskColors, components, width, height));
+    else if (!isMask && explicitMask.stream != nullptr) {
+        try {
+            zorImgDIBUtils::requireDIBSize(static_cast<uint64_t>(explicitMask.width + 7) / 8 *
+                                               static_cast<uint64_t>(explicitMask.height),
+                                           "Unable to allocate mask bitmap");
+        } catch (zorImgException* e) {
+            pictureLeftOut(e, explicitMask.width, explicitMask.height);
+            return nullptr;
+        }
+        seeThrough.reset(
+            new SeeThrough(explicitMask.stream, explicitMask.width, explicitMask.height, explicitMask.invert));
+    }
+    const bool composed = seeThrough && !keepsMasks(ini);
     if (isMask) {
         layout = Layout::STENCIL;
+    } else if (composed) {
+        layout = Layout::TO_RGB24;
     } else if (components == 1 && sourceBits == bits && (bits == 1 || bits == 4 || bits == 8) &&
                tableOf(1 << bits)) {
         layout = bits == 8 ? Layout::INDEX8 : Layout::PACKED;
+        // Two colours other than black and white (1-bit Indexed or
+        // Separation samples) and keyed packed samples are widened to
+        // 8-bit indices: outputs take a 1-bit bitmap as black on white.
+        if ((bits == 1 && !blackAndWhite(table)) || (bits != 8 && seeThrough)) {
+            layout = Layout::INDEX2;
+            table.resize(256, _zorRGBQuad{0, 0, 0, 0});
+        }
     } else if (mode == csDeviceRGB && sourceBits == 8 && plainDecode(colorMap)) {
         layout = Layout::RGB24;
     } else if (mode == csDeviceCMYK && sourceBits == 8 && plainDecode(colorMap)) {
@@ -1261,7 +1408,7 @@ zorImageObject* zorIPSOutputDev::createImageObject(GfxState* state, Object* ref,
     table.resize(static_cast<size_t>(entries), _zorRGBQuad{0, 0, 0, 0});
     // Samples are averaged where an average is a colour of the picture:
     // not masks, colour keys or indices into a table of colours.
-    const bool averaged = maskColors == nullptr &&
+    const bool averaged = !seeThrough &&
                           (layout == Layout::RGB24 || layout == Layout::TO_RGB24 || layout == Layout::GRAY8 ||
                            layout == Layout::CMYK32 || layout == Layout::TO_CMYK32 ||
                            (layout == Layout::INDEX8 && evenGreyTable(table)));
@@ -1370,6 +1517,8 @@ zorImageObject* zorIPSOutputDev::createImageObject(GfxState* state, Object* ref,
                         continue;
                     std::memset(out, 0, fullRow);
                 } else {
+                    if (seeThrough && seeThrough->keyed())
+                        seeThrough->keyRow(row, line);
                     switch (layout) {
                     case Layout::INDEX8:
                     case Layout::INDEX2:
@@ -1402,6 +1551,10 @@ zorImageObject* zorIPSOutputDev::createImageObject(GfxState* state, Object* ref,
                         }
                         break;
                     }
+                    if (composed)
+                        for (int i = 0; i < width; ++i)
+                            if (seeThrough->clear(i, row, width, height))
+                                std::memset(out + 3 * i, 255, 3);
                 }
                 if (block.reduces())
                     blocks.add(out, row);
@@ -1440,6 +1593,10 @@ zorImageObject* zorIPSOutputDev::createImageObject(GfxState* state, Object* ref,
     ImageSettings settings{name, flip, angle, presentationWidth, presentationHeight, resolution, dibWidth, dibHeight,
                            depth, colourSpace, colour, photometric, isMask, maskColors != nullptr};
     std::unique_ptr<zorImageObject> image = imageObjectOf(settings, dib.release(), total);
+    if (seeThrough && !composed)
+        seeThrough->keepIn(image.get(), resolution);
+    else if (composed)
+        maskComposed(name, explicitMask.stream != nullptr ? "explicit mask" : "colour key");
     if (!filter.empty()) {
         image->setInputCompression(filter.c_str());
         // Encoded bytes pass through to outputs that keep every pel; a
@@ -1456,7 +1613,7 @@ zorImageObject* zorIPSOutputDev::createImageObject(GfxState* state, Object* ref,
                                    layout == Layout::RGB24 || layout == Layout::CMYK32;
         const bool samplesEncoded = strcasecmp(filter.c_str(), "FlateDecode") == 0 ||
                                     strcasecmp(filter.c_str(), "LZWDecode") == 0;
-        if (!block.reduces() && (samplesAsRead || !samplesEncoded))
+        if (!block.reduces() && !composed && (samplesAsRead || !samplesEncoded))
             keepCompressedData(image.get(), str, filter, inverted, width, height, false);
         if (image->getCompressedData() != nullptr && devTest() && ini != nullptr) {
             char file[1024];
@@ -1704,8 +1861,10 @@ zorImageObject* zorIPSOutputDev::createImageHavingSM(GfxState* state, Object* re
     SplashColorMode bitmapMode = splashModeMono8;
     int photometric = 0;
     if (components == 4 || mode == csDeviceCMYK) {
+        // Inks as the colour map gives them, a decode array applied: never
+        // stored turned round.
         bitmapMode = splashModeCMYK8;
-        photometric = inverted ? 0 : 1;
+        photometric = 1;
     } else if (components != 1 || mode == csIndexed || mode == csSeparation || depth == 4) {
         bitmapMode = splashModeRGB8;
         photometric = depth == 24 && !inverted ? 1 : 0;
@@ -1738,6 +1897,9 @@ zorImageObject* zorIPSOutputDev::createImageHavingSM(GfxState* state, Object* re
         maskSource.imageStream = maskRows.get();
         maskSource.lookup = maskColorMap->getNumPixelComps() == 1 ? grays.data() : nullptr;
     }
+    // The graphics state's constant alpha over the mask's.
+    const double opacity = std::max(0.0, std::min(1.0, state->getFillOpacity()));
+    const int constantAlpha = static_cast<int>(std::lround(opacity * 255));
     int maskRowsRead = 0;
     bool maskEnded = false;
     // The alpha of mask row number maskRow, rows asked for in order. Short
@@ -1749,9 +1911,25 @@ zorImageObject* zorIPSOutputDev::createImageHavingSM(GfxState* state, Object* re
         return alpha.data();
     };
 
-    // The image composed over white paper, row by row; for raster output
-    // of a picture with more pels than it is drawn with, in blocks.
-    const PelBlock block = pelBlockOf(settings(), page, state, width, height);
+    // PDF output keeps the alpha as a soft mask of the picture's size
+    // beside its own colours; PDF/A (whose first level forbids
+    // transparency) and the outputs without it take the picture composed
+    // over white paper, row by row; raster output of a picture with more
+    // pels than it is drawn with, in blocks.
+    zorIni* ini = settings();
+    const bool keepsAlpha = ini != nullptr && (ini->getOutputFormat() & (zorIni::OUT_PDF | zorIni::OUT_PDFUA)) != 0 &&
+                            (ini->getOutputFormat() & zorIni::OUT_PDFA) == 0;
+    if (keepsAlpha) {
+        try {
+            zorImgDIBUtils::requireDIBSize(static_cast<uint64_t>(width) * static_cast<uint64_t>(height),
+                                           "Unable to allocate mask bitmap");
+        } catch (zorImgException* e) {
+            pictureLeftOut(e, width, height);
+            return nullptr;
+        }
+    }
+    std::vector<unsigned char> softMask(keepsAlpha ? static_cast<size_t>(width) * static_cast<size_t>(height) : 0);
+    const PelBlock block = keepsAlpha ? PelBlock() : pelBlockOf(ini, page, state, width, height);
     const int dibDepth = 8 * n;
     const int samples = n;
     const int entries = n == 1 ? 256 : 0;
@@ -1794,7 +1972,14 @@ zorImageObject* zorIPSOutputDev::createImageHavingSM(GfxState* state, Object* re
             const unsigned char* maskRow =
                 masked ? alphaOf(static_cast<int>(static_cast<int64_t>(row) * maskHeight / height)) : nullptr;
             for (int x = 0; x < width; ++x) {
-                const int a = masked ? maskRow[static_cast<size_t>(static_cast<int64_t>(x) * maskWidth / width)] : 255;
+                const int a =
+                    (masked ? maskRow[static_cast<size_t>(static_cast<int64_t>(x) * maskWidth / width)] : 255) *
+                    constantAlpha / 255;
+                if (keepsAlpha) {
+                    softMask[static_cast<size_t>(row) * static_cast<size_t>(width) + static_cast<size_t>(x)] =
+                        static_cast<unsigned char>(a);
+                    continue;
+                }
                 unsigned char* p = out + static_cast<size_t>(x) * n;
                 for (int c = 0; c < n; ++c)
                     p[c] = bitmapMode == splashModeCMYK8
@@ -1813,15 +1998,36 @@ zorImageObject* zorIPSOutputDev::createImageHavingSM(GfxState* state, Object* re
     ImageSettings settings{name, flip, angle, presentationWidth, presentationHeight, resolution, dibWidth, dibHeight,
                            dibDepth, colourSpace, colour, photometric, false, false};
     std::unique_ptr<zorImageObject> image = imageObjectOf(settings, dib.release(), total);
+    if (keepsAlpha) {
+        _zorImgInfo info{};
+        info.Type = ZORIMG_IMGTYPE_TIFF;
+        info.Width = width;
+        info.Height = height;
+        info.Compression = ZORIMG_COMPRESSION_UNCOMPRESSED;
+        info.SamplesPerPixel = 1;
+        info.BitsPerSample = 8;
+        info.BitsPerPixel = 8;
+        info.FillOrder = 1;
+        info.XResolution = resolution;
+        info.YResolution = resolution;
+        info.Photometric = 0;
+        image->setTransparent(true);
+        image->setTransparencyType(zorImageObject::TRANSPARENCY_MASK);
+        image->setMaskInfo(&info);
+        image->setMaskBuffer(softMask.data(), softMask.size());
+    } else {
+        maskComposed(name, masked ? "soft mask" : "constant alpha");
+    }
     image->setAbsoluteXPos(x < 0 ? 0.0f : static_cast<float>(x));
     image->setAbsoluteYPos(y < 0 ? 0.0f : static_cast<float>(y));
+    // Data pass as read only beside a kept soft mask: a picture composed
+    // over white has samples no encoded data of the input hold (nor do
+    // Flate and LZW data hold the bitmap's converted samples).
     if (!filter.empty()) {
         image->setInputCompression(filter.c_str());
-        // Flate and LZW data are not the bitmap's samples: the mask is
-        // composed into them over white.
         const bool samplesEncoded = strcasecmp(filter.c_str(), "FlateDecode") == 0 ||
                                     strcasecmp(filter.c_str(), "LZWDecode") == 0;
-        if (!block.reduces() && !samplesEncoded)
+        if (keepsAlpha && !samplesEncoded)
             keepCompressedData(image.get(), str, filter, inverted, width, height, true);
     }
     (void)ref;

@@ -628,8 +628,14 @@ TEST_F(PdfImagesTest, AMaskedImageNamesItsMaskAndAnEmptyOneIsASolidArea)
     zpdfToolOn("qpdf --check", pdf, path("mask.pdf"), &status);
     EXPECT_EQ(0, status);
 
-    // A mask of more than one bit is no mask: the image goes alone.
+    // A mask of a byte a pel is a soft mask; one of other bits is no mask:
+    // the image goes alone.
     maskInfo.BitsPerPixel = 8;
+    std::unique_ptr<_zpdf_image_mask> soft(
+        engine.createImageMaskInfo(object->getIPImgInfo(), &maskInfo, object->getMaskBuffer(), 64));
+    ASSERT_NE(nullptr, soft);
+    EXPECT_EQ(8, soft->bitsPerComponent);
+    maskInfo.BitsPerPixel = 16;
     EXPECT_EQ(nullptr, engine.createImageMaskInfo(object->getIPImgInfo(), &maskInfo, object->getMaskBuffer(), 64));
 
     // Without data: a rectangle of the full image size (480 x 240 units at

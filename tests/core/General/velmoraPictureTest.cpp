@@ -974,6 +974,153 @@ TEST_F(PictureTest, FlatePicturesOfAPdfPageKeepTheirColoursInPdfOutput)
     }
 }
 
+// Pictures that are partly see-through, and 1-bit pictures of two colours,
+// through PDF, PDF/A, AFP (read back through our PDF output) and PNG output,
+// against pdftoppm of the page. The page is red above its middle; the
+// picture's left half is blue, its right half yellow, and its mask leaves
+// the left half out (a colour key, a stencil mask, a soft mask of nothing at
+// left and half at upper right) or its constant alpha lets half through.
+// PDF and PDF/A keep colour keys and stencils, PDF soft masks and alpha
+// too, so the red shows through; PDF/A (soft masks and alpha) and the
+// outputs without transparency compose the picture over white paper: there
+// only the places over white paper and the opaque ones are judged.
+TEST_F(PictureTest, SeeThroughAndTwoColourPicturesShowWhatThePageShows)
+{
+    const unsigned char blue[3] = {30, 90, 200}, yellow[3] = {220, 180, 40};
+    // Sample rows of a 16 x 16 picture, left half the first value.
+    auto halves = [](const std::string& left, const std::string& right) {
+        std::string out;
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 16; ++x)
+                out += x < 8 ? left : right;
+        return out;
+    };
+    const std::string rgb = halves(std::string(reinterpret_cast<const char*>(blue), 3),
+                                   std::string(reinterpret_cast<const char*>(yellow), 3));
+    std::string ink;
+    for (const unsigned char* c : {blue, yellow})
+        for (int k = 0; k < 3; ++k)
+            ink += static_cast<char>(255 - c[k]);
+    ink += '\0';
+    const std::string cmyk = halves(ink.substr(0, 3) + '\0', ink.substr(3, 3) + '\0');
+    std::string cmykTurned = cmyk;
+    for (char& c : cmykTurned)
+        c = static_cast<char>(255 - static_cast<unsigned char>(c));
+    std::string oneBit, oneBitTurned, fourBit, leftOut;
+    for (int y = 0; y < 16; ++y) {
+        oneBit += std::string("\x00\xFF", 2);
+        oneBitTurned += std::string("\xFF\x00", 2);
+        leftOut += std::string("\xFF\x00", 2);
+        fourBit += std::string("\x00\x00\x00\x00\x11\x11\x11\x11", 8);
+    }
+    std::string soft;
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x)
+            soft += static_cast<char>(x < 8 ? 0 : (y < 8 ? 128 : 255));
+    const std::string palette = "<1E5AC8DCB428>", palette4 = "<1E5AC8DCB428" + std::string(14 * 6, '0') + ">";
+    const std::string jpeg = vmrJpeg(16, 16, 3, 95, [&](unsigned x, unsigned, int k) { return (x < 8 ? blue : yellow)[k]; });
+    enum Mask { OPAQUE, KEY, STENCIL, SOFT, ALPHA };
+    const struct {
+        const char* name;
+        std::string entries;
+        std::string samples;
+        Mask mask;
+    } kinds[] = {
+        {"1-bit Indexed", "/ColorSpace [/Indexed /DeviceRGB 1 " + palette + "] /BitsPerComponent 1", oneBit, OPAQUE},
+        {"1-bit Indexed turned round", "/ColorSpace [/Indexed /DeviceRGB 1 " + palette + "] /BitsPerComponent 1 /Decode [1 0]",
+         oneBitTurned, OPAQUE},
+        {"RGB keyed", "/ColorSpace /DeviceRGB /BitsPerComponent 8 /Mask [28 32 88 92 198 202]", rgb, KEY},
+        {"CMYK keyed", "/ColorSpace /DeviceCMYK /BitsPerComponent 8 /Mask [223 227 163 167 53 57 0 0]", cmyk, KEY},
+        {"1-bit Indexed keyed", "/ColorSpace [/Indexed /DeviceRGB 1 " + palette + "] /BitsPerComponent 1 /Mask [0 0]",
+         oneBit, KEY},
+        {"4-bit Indexed keyed", "/ColorSpace [/Indexed /DeviceRGB 15 " + palette4 + "] /BitsPerComponent 4 /Mask [0 0]",
+         fourBit, KEY},
+        {"RGB under a stencil mask", "/ColorSpace /DeviceRGB /BitsPerComponent 8 /Mask 6 0 R", rgb, STENCIL},
+        {"JPEG under a stencil mask", "/ColorSpace /DeviceRGB /BitsPerComponent 8 /Filter /DCTDecode /Mask 6 0 R", jpeg,
+         STENCIL},
+        {"RGB under a soft mask", "/ColorSpace /DeviceRGB /BitsPerComponent 8 /SMask 7 0 R", rgb, SOFT},
+        {"JPEG under a soft mask", "/ColorSpace /DeviceRGB /BitsPerComponent 8 /Filter /DCTDecode /SMask 7 0 R", jpeg,
+         SOFT},
+        {"RGB at half alpha", "/ColorSpace /DeviceRGB /BitsPerComponent 8", rgb, ALPHA},
+        {"CMYK turned round under a soft mask",
+         "/ColorSpace /DeviceCMYK /BitsPerComponent 8 /Decode [1 0 1 0 1 0 1 0] /SMask 7 0 R", cmykTurned, SOFT},
+    };
+    auto stream = [](const std::string& entries, const std::string& data) {
+        return "<< " + entries + " /Length " + std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream";
+    };
+    // Upper left (over red), upper right, lower left, lower right.
+    const double spots[4][2] = {{0.375, 0.375}, {0.625, 0.375}, {0.375, 0.625}, {0.625, 0.625}};
+    int run = 0;
+    for (const auto& kind : kinds) {
+        const std::string pdf = vmrPdfFile({
+            "<< /Type /Catalog /Pages 2 0 R >>",
+            "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+            "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R "
+            "/Resources << /XObject << /P 5 0 R >> /ExtGState << /G << /ca 0.5 >> >> >> >>",
+            vmrPdfStream(std::string("1 0 0 rg 0 100 200 100 re f q ") + (kind.mask == ALPHA ? "/G gs " : "") +
+                         "100 0 0 100 50 50 cm /P Do Q"),
+            stream("/Type /XObject /Subtype /Image /Width 16 /Height 16 " + kind.entries, kind.samples),
+            stream("/Type /XObject /Subtype /Image /Width 16 /Height 16 /ImageMask true /BitsPerComponent 1", leftOut),
+            stream("/Type /XObject /Subtype /Image /Width 16 /Height 16 /ColorSpace /DeviceGray /BitsPerComponent 8",
+                   soft),
+        });
+        const std::string input = path("seen" + std::to_string(run) + ".pdf");
+        ASSERT_TRUE(vmrWriteFile(input, std::vector<unsigned char>(pdf.begin(), pdf.end())));
+        const vmrPicture theirs = pictureOf(input);
+        ASSERT_FALSE(theirs.rgb.empty()) << kind.name;
+        for (const char* options : {"-PDF -c", "-PDF", "-PDFA:B -c", "-AFP -c", "-PNG -c"}) {
+            SCOPED_TRACE(std::string(kind.name) + " " + options);
+            const std::string folder = "seen" + std::to_string(++run);
+            std::string err;
+            ASSERT_EQ(0, runProgram(folder, std::string("-pdfin ") + options + " '" + input + "'", &err)) << err;
+            std::string written = path(folder + "/" + filesIn(folder)[0]);
+            const bool afp = std::strstr(options, "-AFP") != nullptr;
+            if (afp) {
+                std::string group;
+                for (const std::string& name : filesIn(folder))
+                    if (endsWith(name, ".rgp"))
+                        group = " -rf:'" + path(folder + "/" + name) + "'";
+                ASSERT_TRUE(endsWith(written, ".afp"));
+                std::string back;
+                ASSERT_EQ(0, runProgram(folder + "b", "-PDF -c" + group + " '" + written + "'", &back)) << back;
+                written = path(folder + "b/" + filesIn(folder + "b")[0]);
+            }
+            const vmrPicture ours = pictureOf(written);
+            ASSERT_FALSE(ours.rgb.empty());
+            const bool pdfOut = !afp && std::strstr(options, "-P") != nullptr && std::strstr(options, "-PNG") == nullptr;
+            const bool archival = std::strstr(options, "-PDFA") != nullptr;
+            const bool keeps = kind.mask == OPAQUE || ((kind.mask == KEY || kind.mask == STENCIL) && pdfOut) ||
+                               ((kind.mask == SOFT || kind.mask == ALPHA) && pdfOut && !archival);
+            const bool colour = std::strstr(options, "-c") != nullptr;
+            for (int i = 0; i < 4; ++i) {
+                const bool overRed = i < 2, left = i % 2 == 0;
+                const bool opaque = kind.mask == OPAQUE || ((kind.mask == KEY || kind.mask == STENCIL) && !left);
+                if (overRed && !keeps && !opaque)
+                    continue;
+                const Rgb want = pixelAt(theirs, spots[i][0], spots[i][1]);
+                const Rgb got = pixelAt(ours, spots[i][0], spots[i][1]);
+                // Inks print a little brighter than pdftoppm's model of them.
+                const int tolerance = kind.name[0] == 'C' ? 80 : 48;
+                if (colour)
+                    EXPECT_TRUE(near(want, got, tolerance)) << i << ": " << describe(got) << " for " << describe(want);
+                else
+                    EXPECT_TRUE(near(greyOf(want), greyOf(got), tolerance))
+                        << i << ": " << describe(got) << " for " << describe(want);
+            }
+            if (archival) {
+                int status = -1;
+                const std::string verdict = zpdfPreflightA1b(written, &status);
+                EXPECT_EQ(0, status) << verdict;
+            }
+            // A see-through picture the output composes over white is named.
+            if (!keeps)
+                EXPECT_THAT(err, HasSubstr("W046"));
+            else
+                EXPECT_EQ(std::string::npos, err.find("W046")) << err;
+        }
+    }
+}
+
 // Every raster format gives the same bytes through the memory and file
 // families as the program writes.
 TEST_F(PictureTest, RasterFormatsGiveTheProgramsBytesThroughEveryFamily)

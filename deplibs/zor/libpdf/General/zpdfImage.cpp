@@ -509,8 +509,9 @@ int _zpdf_createImageMask(_zpdf_doc* doc, const char* name, const _zpdf_image_ma
 {
     if (doc == nullptr || mask == nullptr)
         return -1;
+    // A stencil of one bit a pel, or a soft mask of one byte of alpha.
     const int bitsPerPixel = static_cast<int>(mask->bitsPerComponent) * static_cast<int>(mask->components);
-    if (bitsPerPixel != 1) {
+    if (bitsPerPixel != 1 && bitsPerPixel != 8) {
         zpdf_Error(doc, 1, ZPDF_MODULE, "Image mask with %d bits per pixel not supported", bitsPerPixel);
         return -1;
     }
@@ -530,14 +531,15 @@ int _zpdf_createImageMask(_zpdf_doc* doc, const char* name, const _zpdf_image_ma
     if (index < 0)
         return -1;
     _zpdf_image* image = doc->images[index];
-    // What /Mask refers to must be a stencil mask.
-    image->isImageMask = 1;
+    // What /Mask refers to must be a stencil mask; a soft mask is a grey
+    // image.
+    image->isImageMask = bitsPerPixel == 1 ? 1 : 0;
     image->length = mask->length;
     bool stored = false;
     if (compressing) {
         unsigned char* packed = nullptr;
         int64_t packedLength = 0;
-        if (compression == -1 &&
+        if (compression == -1 && bitsPerPixel == 1 &&
             zpdf_ccitt_fax_compress(doc, image->width, image->height, zpdfEncoderResolution(image->xResolution), 2,
                                     mask->data, mask->length, &packed, &packedLength) == 0) {
             image->data = packed;

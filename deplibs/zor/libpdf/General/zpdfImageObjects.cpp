@@ -263,7 +263,8 @@ int _zpdf_WriteImage(_zpdf_doc* doc, _zpdf_image* image)
     } else {
         zpdfPrintf(doc, "/Width %d\n/Height %d\n", image->width, image->height);
         if (image->mask != nullptr)
-            zpdfPrintf(doc, "/Mask %d 0 R\n", image->mask->objectNumber);
+            zpdfPrintf(doc, image->mask->isImageMask ? "/Mask %d 0 R\n" : "/SMask %d 0 R\n",
+                       image->mask->objectNumber);
         unsigned char* data = nullptr;
         int64_t length = 0;
         bool owned = false;

@@ -868,10 +868,11 @@ TEST_F(ImageDeviceTest, BitmapBeyondTheCapIsRefused)
     EXPECT_EQ((log.written() + errors).find("E013"), std::string::npos) << errors;
 }
 
-// A soft-masked image is composed onto white: gray stays gray, RGB stays
-// RGB, 4-bit palettes come as RGB.
+// A soft-masked image is composed onto white for an output without
+// transparency: gray stays gray, RGB stays RGB, 4-bit palettes come as RGB.
 TEST_F(ImageDeviceTest, SoftMaskedImagesComposeOntoWhite)
 {
+    ini()->setOutputFormat(zorIni::OUT_AFP);
     struct Case {
         const char* dict;
         std::string data;

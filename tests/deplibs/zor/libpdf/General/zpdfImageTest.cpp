@@ -407,11 +407,17 @@ TEST(zpdfImage, KeysMasksAndDecodeArrays)
     EXPECT_EQ(0, _isNewImage(d.doc, "logoZOR_MASK", 0, &index));
     EXPECT_EQ(3, index);
     EXPECT_EQ(d.image(3), d.image(4)->mask);
-    // An 8-bit mask is refused; the image goes without.
+    // An 8-bit mask is a soft mask: a grey image the picture names as its
+    // /SMask. A mask of other bits is refused; the image goes without.
     _zpdf_image_mask deep = {4, 2, 8, 1, 0, 0, gray.data(), 8, 6, 0};
     EXPECT_EQ(0, d.place("deep", gray, 4, 2, 1, 8, 1, nullptr, 6, -1, &deep));
-    EXPECT_TRUE(zpdfHas(d.catcher.reports(), "Image mask with 8 bits per pixel not supported"));
-    EXPECT_EQ(nullptr, d.image(5)->mask);
+    ASSERT_NE(nullptr, d.image(6)->mask);
+    EXPECT_EQ(d.image(5), d.image(6)->mask);
+    EXPECT_EQ(0, d.image(5)->isImageMask);
+    _zpdf_image_mask wide = {4, 2, 16, 1, 0, 0, gray.data(), 8, 6, 0};
+    EXPECT_EQ(0, d.place("wide", gray, 4, 2, 1, 8, 1, nullptr, 6, -1, &wide));
+    EXPECT_TRUE(zpdfHas(d.catcher.reports(), "Image mask with 16 bits per pixel not supported"));
+    EXPECT_EQ(nullptr, d.image(7)->mask);
     const std::string pdf = d.finish();
     EXPECT_NE(std::string::npos, pdf.find("/ColorSpace /DeviceRGB\n/Mask [0 30 10 40 20 50]\n"));
     EXPECT_NE(std::string::npos, pdf.find("/Name /MA1\n/Width 8\n/Height 2\n/BitsPerComponent 1\n/ImageMask true\n"));
@@ -419,6 +425,8 @@ TEST(zpdfImage, KeysMasksAndDecodeArrays)
     const int maskObject = d.image(3)->objectNumber;
     EXPECT_NE(std::string::npos, pdf.find("/Name /MA4\n/Width 4\n/Height 2\n/Mask " + std::to_string(maskObject) +
                                           " 0 R\n"));
+    EXPECT_NE(std::string::npos, pdf.find("/Name /MA6\n/Width 4\n/Height 2\n/SMask " +
+                                          std::to_string(d.image(5)->objectNumber) + " 0 R\n"));
     expectCleanQpdf(saved(pdf, "masks.pdf"));
 }
 
