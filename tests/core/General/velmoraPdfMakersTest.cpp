@@ -2908,7 +2908,12 @@ public:
 // encrypted, and into encrypted output (the bullet's picture has a palette,
 // a string the output encrypts).
 // Each output is sound to qpdf, reads as pdftotext reads the input, inks as
-// pdftoppm draws the input, and its PDF/A passes Preflight. fontTools reads
+// pdftoppm draws the input, and its PDF/A passes Preflight; so do the pages
+// whose Widths say other than their programs ("-widths": every width a
+// tenth wider), each glyph drawn where the Widths place it (in PDF/A, which
+// holds a font's widths to its program's, a Type 3 glyph's procedure takes
+// the width, and a glyph of another program starts a string of its own
+// where the Widths place it). fontTools reads
 // every compact program written; a CID-keyed one's PDF/A descriptor lists
 // exactly the CIDs it has (CIDSet).
 TEST_F(PdfSweepTest, EmbeddedProgramsAreCarriedAsProgramsOfTheirKind)
@@ -2923,7 +2928,11 @@ TEST_F(PdfSweepTest, EmbeddedProgramsAreCarriedAsProgramsOfTheirKind)
                   {"cff", "Type 1C", true},
                   {"cidwhole", "CID Type 0C", true},
                   {"type3", "Type 3", false},
-                  {"type3", "Type 3", false, true}};
+                  {"type3", "Type 3", false, true},
+                  {"cff-widths", "Type 1C", true},
+                  {"cidcff-widths", "", false},
+                  {"cidwhole-widths", "CID Type 0C", true},
+                  {"type3-widths", "Type 3", false}};
     const std::string program = VMR_VELMORA_PROGRAM;
     std::string ini = vmrReadFile(program.substr(0, program.rfind('/')) + "/velmora.ini");
     ASSERT_NE(std::string::npos, ini.find("[Settings]\n"));
@@ -3014,7 +3023,11 @@ TEST_F(PdfSweepTest, EmbeddedProgramsAreCarriedAsProgramsOfTheirKind)
 // as pdftoppm draws it: ligature glyphs drawn as the page draws them, in
 // FOP's and pdfTeX's subsets and Ghostscript's Type 1 and CFF programs.
 // The AFP read back as text has the words of pages of ligatures: each
-// ligature one character that spells its letters.
+// ligature one character that spells its letters. Each glyph of a font made
+// advances by the input's widths where they say other than the program's
+// metrics: ReportLab's TrueType subset whose metrics give its last glyph
+// (ffl) the advance of the one before, and pages of every kind whose
+// Widths are a tenth wider than their programs ("-widths").
 TEST_F(PdfSweepTest, EmbeddedProgramsTravelWithAfpOutputAsTrueType)
 {
     const struct {
@@ -3033,7 +3046,14 @@ TEST_F(PdfSweepTest, EmbeddedProgramsTravelWithAfpOutputAsTrueType)
                   {"truetype", sweep("truetype"), 4, true, true},
                   {"fop-ligatures", std::string(VMR_TEST_DATA_DIR) + "/pdf/fop-ligatures.pdf", 1, true, true},
                   {"ligatures-type1", ligaturePage("type1"), 2, true, true, true},
-                  {"ligatures-cff", ligaturePage("cff"), 2, true, true, true}};
+                  {"ligatures-cff", ligaturePage("cff"), 2, true, true, true},
+                  {"ttligatures", sweep("ttligatures"), 1, true, true, true},
+                  {"math-widths", sweep("math-widths"), 5, true, true},
+                  {"cff-widths", sweep("cff-widths"), 3, true, true, true},
+                  {"cidwhole-widths", sweep("cidwhole-widths"), 2, true, true, true},
+                  {"cidcff-widths", sweep("cidcff-widths"), 6, true, true},
+                  {"truetype-widths", sweep("truetype-widths"), 4, true, true, true},
+                  {"ttligatures-widths", sweep("ttligatures-widths"), 1, true, true, true}};
     for (const auto& in : inputs) {
         SCOPED_TRACE(in.name);
         const std::string pdf = input(in.pdf, in.name);
