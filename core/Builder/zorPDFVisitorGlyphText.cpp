@@ -597,7 +597,8 @@ GlyphFont::Block* codeFontOf(_zpdf_doc* doc, GlyphFont& held, zorAFPFont* font, 
     if (state == nullptr) {
         GlyphFont::Block made;
         made.serial = static_cast<int>(held.codeFonts.size());
-        made.program = held.program.programOfCodes(glyphs);
+        // PDF/A holds the program's advances to the font's widths.
+        made.program = held.program.programOfCodes(glyphs, doc->pdfaEnabled != 0 ? widths : nullptr);
         for (int c = 0; c < 256; ++c)
             GlyphFont::setWidth(made, c, widths[c], glyphs[c], held.program);
         state = &held.codeFonts.emplace(key, std::move(made)).first->second;

@@ -1702,7 +1702,8 @@ TEST_F(PdfMakersTest, IndexColumnsThatRunIntoEachOtherKeepTheirWords)
 // reader gets from the codes: PDF and PDF/A output keep the words pdftotext
 // reads from the input, text output writes every one of them (UTF-8), and
 // AFP output writes them as text. With and without a ToUnicode
-// map, and in a TrueType font of the name.
+// map, and in a TrueType font of the name. PDF and PDF/A output draw them
+// as pdftoppm does, from the system's programs of those fonts.
 TEST_F(PdfMakersTest, TextOfSymbolAndDingbatsFontsIsKeptInEveryOutput)
 {
     const int first = vmrPdfFirstExtra(1);
@@ -1762,6 +1763,14 @@ TEST_F(PdfMakersTest, TextOfSymbolAndDingbatsFontsIsKeptInEveryOutput)
             std::remove(path("out/sym.pdf").c_str());
             ASSERT_EQ(0, run({"-pdfin", type, "-op:" + path("out"), path("sym.pdf")}));
             EXPECT_EQ(letters(expected), letters(pdftotext(path("out/sym.pdf"), "sym.pdf.txt")));
+            // Drawn as pdftoppm draws the input: from the system's program
+            // of each font, the Greek letters in Symbol's own design.
+            const InkVerdict v = firstPagesInk(path("out/sym.pdf"), path("sym.pdf"), 150, path(""));
+            EXPECT_GE(v.ratio, 0.95);
+            EXPECT_LE(v.ratio, 1.05);
+            EXPECT_LE(v.unmatched, 0.001);
+            if (type[4] == 'A')
+                expectValidPdfA(path("out/sym.pdf"));
         }
 
         std::remove(path("sym.txt").c_str());
