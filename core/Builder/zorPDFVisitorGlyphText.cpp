@@ -745,16 +745,28 @@ bool zorPDFVisitor::writeTextUsingGlyphIds(zorTextObject* text, zorAFPFont* font
             for (int c = 0; c < 256; ++c)
                 GlyphFont::setWidth(state, c, -1, block >= 0 ? block * 256 + c : -1 - block, held->program);
         }
+        // PDF/A holds the font's widths to the program's: a glyph the input
+        // gives another width ends the piece, and the next starts where the
+        // input's width puts it.
+        const bool ownWidths = pdfDoc->pdfaEnabled != 0;
+        float more = 0;
         for (; to < ids.size() && places[to].first == block; ++to) {
             // The first width the input gives a code's glyph stays its own.
             const int code = places[to].second;
-            if (!state.inputWidth[code] && block >= 0) {
-                const double input = inputCodes[to] >= 0 ? inputWidthOf(font, static_cast<unsigned int>(inputCodes[to]), upi) : -1;
-                if (input >= 0)
-                    GlyphFont::setWidth(state, code, input, ids[to], held->program);
-            }
+            const double input =
+                block >= 0 && inputCodes[to] >= 0 ? inputWidthOf(font, static_cast<unsigned int>(inputCodes[to]), upi) : -1;
+            // Within a unit of the program's the font keeps the input's
+            // width (PDF/A allows it).
+            const bool differs = ownWidths && input >= 0 && std::fabs(input - held->program.getFineAdvance(ids[to])) >= 1;
+            if (!state.inputWidth[code] && input >= 0 && !differs)
+                GlyphFont::setWidth(state, code, input, ids[to], held->program);
             bytes.push_back(static_cast<char>(code));
             if (wordSpaced && blanks[to]) {
+                ++to;
+                break;
+            }
+            if (differs && std::fabs(input - state.fineWidths[code]) >= 0.05) {
+                more = static_cast<float>(input - state.fineWidths[code]);
                 ++to;
                 break;
             }
@@ -781,7 +793,7 @@ bool zorPDFVisitor::writeTextUsingGlyphIds(zorTextObject* text, zorAFPFont* font
         // The library leaves out the character spacing after the piece's
         // last glyph, which the next piece, or a blank's spacing, follows.
         const float tz = pdfDoc->horizontalScaling / 100;
-        float width = zpdf_stringWidth(pdfDoc, bytes.data(), static_cast<int64_t>(bytes.size()));
+        float width = zpdf_stringWidth(pdfDoc, bytes.data(), static_cast<int64_t>(bytes.size())) + more * size / 1000 * tz;
         if (!last)
             width += pdfDoc->characterSpacing * tz;
         if (blankEnds) {
@@ -1049,9 +1061,10 @@ bool zorPDFVisitor::writeTextUsingCarriedProgram(zorTextObject* text, zorAFPFont
             const FT_UInt glyph = FT_Get_Name_Index(c.face, const_cast<char*>(glyphName));
             const double input = inputWidths[code];
             const uint16_t own = glyph != 0 ? c.advance(glyph) : 0;
+            const bool kept = input > 0 && (!ownWidths || std::fabs(input - own) < 1);
             c.placed[code] = input > 0 ? static_cast<float>(input) : own;
-            c.widths[code] = input > 0 && !ownWidths ? static_cast<uint16_t>(std::lround(input)) : own;
-            c.fineWidths[code] = ownWidths ? own : c.placed[code];
+            c.widths[code] = kept ? static_cast<uint16_t>(std::lround(input)) : own;
+            c.fineWidths[code] = kept ? c.placed[code] : own;
             c.drawn[code] = glyph != 0;
             if (code != previous + 1)
                 c.differences += (c.differences.empty() ? "" : " ") + std::to_string(code);
@@ -1112,7 +1125,8 @@ bool zorPDFVisitor::writeTextUsingCarriedProgram(zorTextObject* text, zorAFPFont
                 return false;
             const double input = inputWidthOf(font, codes[i], upi);
             const uint16_t own = c.advance(codes[i]);
-            const uint16_t advance = input > 0 && !ownWidths ? static_cast<uint16_t>(std::lround(input)) : own;
+            const bool kept = input > 0 && (!ownWidths || std::fabs(input - own) < 1);
+            const uint16_t advance = kept ? static_cast<uint16_t>(std::lround(input)) : own;
             c.cidsPlaced.emplace(static_cast<uint16_t>(codes[i]), input > 0 ? static_cast<float>(input) : own);
             auto at = c.cids.emplace(static_cast<uint16_t>(codes[i]), std::make_pair(advance, u)).first;
             if (at->second.second < 0)
@@ -1176,18 +1190,22 @@ bool zorPDFVisitor::writeTextUsingCarriedProgram(zorTextObject* text, zorAFPFont
     // adds to the font's.
     const size_t unit = c.kind == CarriedFont::CID_CFF ? 2 : 1;
     std::vector<float> more(codes.size(), 0.0f);
-    for (size_t i = 0; ownWidths && i < codes.size(); ++i)
+    for (size_t i = 0; ownWidths && i < codes.size(); ++i) {
         if (c.kind == CarriedFont::CID_CFF)
             more[i] = c.cidsPlaced[static_cast<uint16_t>(codes[i])] - c.cids[static_cast<uint16_t>(codes[i])].first;
         else
             more[i] = c.placed[codes[i]] - c.fineWidths[codes[i]];
+        // Within a unit the font keeps the input's width (PDF/A allows it).
+        if (std::fabs(more[i]) < 1)
+            more[i] = 0;
+    }
     // Pieces of the string, each ending at a glyph the font's width
     // places otherwise than the input's, shown where the input places them.
     const _zorFloatPoint from = coordinateSystem->getNativePos();
     float along = 0; // points
     for (size_t first = 0; first < codes.size();) {
         size_t last = first;
-        while (last + 1 < codes.size() && std::fabs(more[last]) < 0.05f)
+        while (last + 1 < codes.size() && more[last] == 0)
             ++last;
         const char* piece = bytes.data() + first * unit;
         const auto length = static_cast<int64_t>((last - first + 1) * unit);

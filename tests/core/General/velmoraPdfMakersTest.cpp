@@ -2919,10 +2919,13 @@ public:
 // Each output is sound to qpdf, reads as pdftotext reads the input, inks as
 // pdftoppm draws the input, and its PDF/A passes Preflight; so do the pages
 // whose Widths say other than their programs ("-widths": every width a
-// tenth wider), each glyph drawn where the Widths place it (in PDF/A, which
-// holds a font's widths to its program's, a Type 3 glyph's procedure takes
-// the width, and a glyph of another program starts a string of its own
-// where the Widths place it). fontTools reads
+// tenth wider, and ReportLab's TrueType subset whose metrics give its last
+// glyph the advance of the one before), each glyph drawn where the Widths
+// place it (in PDF/A, which
+// holds a font's widths to its program's, a Type 3 glyph's procedure and a
+// simple TrueType font's program take the widths, and a glyph of another
+// program starts a string of its own where the Widths place it). fontTools
+// reads
 // every compact program written; a CID-keyed one's PDF/A descriptor lists
 // exactly the CIDs it has (CIDSet).
 TEST_F(PdfSweepTest, EmbeddedProgramsAreCarriedAsProgramsOfTheirKind)
@@ -2941,7 +2944,9 @@ TEST_F(PdfSweepTest, EmbeddedProgramsAreCarriedAsProgramsOfTheirKind)
                   {"cff-widths", "Type 1C", true},
                   {"cidcff-widths", "", false},
                   {"cidwhole-widths", "CID Type 0C", true},
-                  {"type3-widths", "Type 3", false}};
+                  {"type3-widths", "Type 3", false},
+                  {"truetype-widths", "TrueType", true},
+                  {"ttligatures", "TrueType", false}};
     const std::string program = VMR_VELMORA_PROGRAM;
     std::string ini = vmrReadFile(program.substr(0, program.rfind('/')) + "/velmora.ini");
     ASSERT_NE(std::string::npos, ini.find("[Settings]\n"));
