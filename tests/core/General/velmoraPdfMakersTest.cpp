@@ -2921,13 +2921,11 @@ public:
 // whose Widths say other than their programs ("-widths": every width a
 // tenth wider, and ReportLab's TrueType subset whose metrics give its last
 // glyph the advance of the one before), each glyph drawn where the Widths
-// place it (in PDF/A, which
-// holds a font's widths to its program's, a Type 3 glyph's procedure and a
-// simple TrueType font's program take the widths, and a glyph of another
-// program starts a string of its own where the Widths place it). fontTools
-// reads
-// every compact program written; a CID-keyed one's PDF/A descriptor lists
-// exactly the CIDs it has (CIDSet).
+// place it (in PDF/A, which holds a font's widths to its program's, a Type
+// 3 glyph's procedure and a simple TrueType font's program take the widths,
+// and a glyph of another program starts a string of its own where the
+// Widths place it). fontTools reads every compact program written; a
+// CID-keyed one's PDF/A descriptor lists exactly the CIDs it has (CIDSet).
 TEST_F(PdfSweepTest, EmbeddedProgramsAreCarriedAsProgramsOfTheirKind)
 {
     const struct {
