@@ -24,7 +24,9 @@
 # spacing and scaling, a file with bookmarks read from page 2 to 4 (-pp:2-4,
 # judged against those pages of the input), cairo's CID-keyed CFF fonts,
 # whole CID-keyed CFF programs shown by CID and a heading set letter by
-# letter.
+# letter; "widths" the sweep's pages of every font kind whose Widths say
+# other than their programs, and ReportLab's TrueType ligatures, whose
+# subset gives its last glyph the advance of the one before.
 # Further columns judge the PDF output's pictures against the input's
 # (pdftoppm at 60 pels an inch, tests/support/ink-match.py), and the PNG
 # output's against pdftoppm's grey picture of the input at 150 (PNG_DPI):
@@ -202,6 +204,8 @@ for page in math super ocr spacing cidcff cidwhole letterspaced cff; do
   [ -s "$folder/sweep/$page.pdf" ] && judge "$page" "$folder/sweep/$page.pdf"
 done
 [ -s "$folder/sweep/outline.pdf" ] && RANGE=2-4 judge "outline -pp" "$folder/sweep/outline.pdf"
+ls "$folder"/sweep/*-widths.pdf >/dev/null 2>&1 &&
+  judge widths "$folder"/sweep/*-widths.pdf $(ls "$folder/sweep/ttligatures.pdf" 2>/dev/null)
 for page in gs-outlines qpdf-aes256 mutool-inc pdftocairo cairo-intl wkhtml-intl; do
   [ -s "$folder/variants/$page.pdf" ] && judge "$page" "$folder/variants/$page.pdf"
 done

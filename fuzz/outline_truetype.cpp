@@ -1,9 +1,10 @@
 // Outline programs (Type 1, bare and CID-keyed CFF, OpenType CFF, TrueType)
 // made into TrueType fonts, as AFP output carries the programs PDF input
 // embeds: the first glyphs of the program, each with a letter and some
-// without, then the font built. What is built FreeType reads as a TrueType
-// font with every glyph and every code point given, the same glyphs making
-// the same font.
+// without, a few again at advances of their own (the widths a document
+// gives them), then the font built. What is built FreeType reads as a
+// TrueType font with every glyph and every code point given, each glyph
+// asked at an advance advancing so, the same glyphs making the same font.
 #include <cstdlib>
 #include <vector>
 
@@ -31,6 +32,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 abort();
             mapped.emplace_back(written, glyph);
         }
+        std::vector<std::pair<int, int>> advanced;
+        for (unsigned int index = 0; index < 8; ++index) {
+            const int advance = static_cast<int>(data[index % size]) * 9 + 1;
+            const int glyph = font.glyph(index, advance);
+            if (glyph <= 0)
+                continue;
+            const uint32_t written = font.codePointFor(glyph, 0);
+            if (written == 0)
+                abort();
+            mapped.emplace_back(written, glyph);
+            advanced.emplace_back(glyph, advance);
+        }
         const std::vector<unsigned char> made = font.build("Fuzz Font");
         if (font.glyphCount() > 0 && made.empty())
             abort();
@@ -47,6 +60,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         for (const auto& m : mapped)
             if (FT_Get_Char_Index(face, m.first) != static_cast<FT_UInt>(m.second) ||
                 FT_Load_Glyph(face, static_cast<FT_UInt>(m.second), FT_LOAD_NO_SCALE) != 0)
+                abort();
+        for (const auto& a : advanced)
+            if (FT_Load_Glyph(face, static_cast<FT_UInt>(a.first), FT_LOAD_NO_SCALE) != 0 ||
+                face->glyph->metrics.horiAdvance != a.second)
                 abort();
         FT_Done_Face(face);
         FT_Done_FreeType(library);

@@ -197,6 +197,16 @@ zor::ResFont* zorAFPVisitor::getConvertedResFont(zorTextObject* text, zorAFPFont
     };
     const bool trueType = program->font.isTrueType();
     std::vector<unsigned int> glyphs;
+    // Each glyph advances by the width the input gives its code, as every
+    // reader of the input places it (a program's own metrics may say
+    // otherwise: ReportLab's subsets give their last glyph the advance of
+    // the one before); the program's advance where the input gives none.
+    std::vector<int> advances;
+    const float upi = text->getUnitsPerInch() != 0 ? text->getUnitsPerInch() : 1440.0f;
+    const auto advanceOf = [&](unsigned int code) {
+        const double width = inputWidthOf(font, code, upi);
+        return width > 0 ? static_cast<int>(std::lround(width * program->font.unitsPerEm() / 1000)) : -1;
+    };
     std::vector<uint32_t> ligatures;
     size_t spelled = 0;
     if (isCIDKeyedFont(font)) {
@@ -215,6 +225,7 @@ zor::ResFont* zorAFPVisitor::getConvertedResFont(zorTextObject* text, zorAFPFont
                 glyph = entry->glyphId;
             }
             glyphs.push_back(glyph);
+            advances.push_back(advanceOf(cid));
             std::string letters;
             if (unicode != nullptr && i < text->getUnicodeTextLen() && unicode[i] > 0 && unicode[i] < 0x80)
                 letters.push_back(static_cast<char>(unicode[i]));
@@ -247,6 +258,7 @@ zor::ResFont* zorAFPVisitor::getConvertedResFont(zorTextObject* text, zorAFPFont
             if (glyph == 0)
                 return nullptr;
             glyphs.push_back(glyph);
+            advances.push_back(advanceOf(code));
             const uint32_t ligature = ligatureOf(name);
             ligatures.push_back(ligature);
             spelled += ligature != 0 ? std::strlen(name) : 1;
@@ -268,9 +280,9 @@ zor::ResFont* zorAFPVisitor::getConvertedResFont(zorTextObject* text, zorAFPFont
     std::vector<unsigned char> run;
     size_t next = 0;
     for (size_t i = 0; i < glyphs.size(); ++i) {
-        const bool past = convertedBytes > CONVERTED_BUDGET && !program->font.hasGlyph(glyphs[i]);
+        const bool past = convertedBytes > CONVERTED_BUDGET && !program->font.hasGlyph(glyphs[i], advances[i]);
         const size_t before = program->font.heldBytes();
-        const int glyph = past ? 0 : program->font.glyph(glyphs[i]);
+        const int glyph = past ? 0 : program->font.glyph(glyphs[i], advances[i]);
         convertedBytes += program->font.heldBytes() - before;
         if (glyph <= 0) {
             if (!program->warned) {

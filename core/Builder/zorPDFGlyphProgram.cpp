@@ -29,6 +29,12 @@ void put32(std::vector<unsigned char>& d, uint32_t v)
     put16(d, v & 0xFFFF);
 }
 
+void set16(std::vector<unsigned char>& d, size_t at, uint16_t v)
+{
+    d[at] = static_cast<unsigned char>(v >> 8);
+    d[at + 1] = static_cast<unsigned char>(v);
+}
+
 void set32(std::vector<unsigned char>& d, size_t at, uint32_t v)
 {
     d[at] = static_cast<unsigned char>(v >> 24);
@@ -269,7 +275,7 @@ std::vector<unsigned char> zorPDFGlyphProgram::programOf(int block) const
     return programOfCodes(glyphs);
 }
 
-std::vector<unsigned char> zorPDFGlyphProgram::programOfCodes(const uint16_t* glyphs) const
+std::vector<unsigned char> zorPDFGlyphProgram::programOfCodes(const uint16_t* glyphs, const double* widths) const
 {
     if (data.empty())
         return {};
@@ -277,6 +283,36 @@ std::vector<unsigned char> zorPDFGlyphProgram::programOfCodes(const uint16_t* gl
     for (int c = 0; c < 256; ++c)
         kept[c] = glyphs[c] < glyphCount ? glyphs[c] : 0;
     const std::vector<unsigned char> cmap = characterMapOf(kept);
+    // The horizontal metrics with a long entry a glyph, the advances the
+    // widths give in place of the program's; the header counts them.
+    std::vector<unsigned char> hmtx, hhea;
+    const Table* metricsTable = find("hmtx");
+    const Table* headerTable = find("hhea");
+    if (widths != nullptr && metricsTable != nullptr && headerTable != nullptr) {
+        std::vector<uint16_t> own(advances);
+        std::vector<bool> set(own.size(), false);
+        for (int c = 0; c < 256; ++c) {
+            const uint16_t g = kept[c];
+            if (g == 0 || set[g] || !(widths[c] >= 0) || widths[c] > 65535.0 * 1000 / unitsPerEm)
+                continue;
+            own[g] = static_cast<uint16_t>(std::lround(widths[c] * unitsPerEm / 1000));
+            set[g] = true;
+        }
+        const size_t metrics = std::min<size_t>(be16(data, headerTable->offset + 34), metricsTable->length / 4);
+        uint16_t widest = 0;
+        for (size_t g = 0; g < own.size(); ++g) {
+            // The left side bearing: of the long entry, else of the list after them.
+            const size_t at = g < metrics ? metricsTable->offset + 4 * g + 2 : metricsTable->offset + 4 * metrics + 2 * (g - metrics);
+            const uint16_t bearing = at + 2 <= metricsTable->offset + metricsTable->length ? be16(data, at) : 0;
+            put16(hmtx, own[g]);
+            put16(hmtx, bearing);
+            widest = std::max(widest, own[g]);
+        }
+        hhea.assign(data.begin() + static_cast<std::ptrdiff_t>(headerTable->offset),
+                    data.begin() + static_cast<std::ptrdiff_t>(headerTable->offset + headerTable->length));
+        set16(hhea, 10, widest);
+        set16(hhea, 34, static_cast<uint16_t>(own.size()));
+    }
     struct Out {
         uint32_t tag;
         const unsigned char* bytes;
@@ -284,7 +320,11 @@ std::vector<unsigned char> zorPDFGlyphProgram::programOfCodes(const uint16_t* gl
     };
     std::vector<Out> out;
     for (const Table& t : tables)
-        if (t.tag != tagOf("cmap"))
+        if (t.tag == tagOf("hmtx") && !hmtx.empty())
+            out.push_back({t.tag, hmtx.data(), hmtx.size()});
+        else if (t.tag == tagOf("hhea") && !hhea.empty())
+            out.push_back({t.tag, hhea.data(), hhea.size()});
+        else if (t.tag != tagOf("cmap"))
             out.push_back({t.tag, data.data() + t.offset, t.length});
     out.push_back({tagOf("cmap"), cmap.data(), cmap.size()});
     std::sort(out.begin(), out.end(), [](const Out& a, const Out& b) { return a.tag < b.tag; });

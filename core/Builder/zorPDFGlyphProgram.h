@@ -47,7 +47,10 @@ public:
     std::vector<unsigned char> programOfGlyph(int glyph) const { return programOf(-1 - glyph); }
     // The program whose code c shows glyphs[c] (256 of them; 0 for one past
     // the last glyph): a simple font's codes kept as the input encodes them.
-    std::vector<unsigned char> programOfCodes(const uint16_t* glyphs) const;
+    // Where widths are given (256, in 1000 units an em; negative for none),
+    // each code's glyph advances by its code's width, so that the program
+    // agrees with the font's widths (the first code of a glyph decides).
+    std::vector<unsigned char> programOfCodes(const uint16_t* glyphs, const double* widths = nullptr) const;
 
 private:
     struct Table {

@@ -183,8 +183,12 @@ struct UnicodeFont {
 namespace {
 
 // A Type 1 or compact (CFF) program of the input, carried as it is, and
-// what its font in the output knows. Widths are the program's own, read
-// through FreeType, so they agree with the glyphs a reader draws.
+// what its font in the output knows. Glyphs are placed by the widths the
+// input gives their codes (its readers place them so, whatever the
+// program's own metrics say; the program's own, read through FreeType,
+// where it gives none). The font's widths are those, but in PDF/A, which
+// holds them to the program's: there the glyphs whose widths differ end
+// the string shown, and the rest goes on where the input's widths put it.
 struct CarriedFont {
     enum Kind { NONE, TYPE1, CFF, CID_CFF };
     Kind kind = NONE;
@@ -201,17 +205,23 @@ struct CarriedFont {
     // A simple font: every code of the input's encoding at once.
     bool codesSet = false;
     uint16_t widths[256] = {};
+    float fineWidths[256] = {};
+    // Where each code's glyph is placed: its width as the input gives it.
+    float placed[256] = {};
     std::string differences;
     std::vector<int32_t> unicodes = std::vector<int32_t>(256, -1);
     int knownUnicodes = 0;
     // The ligature each code's glyph is by its name (0 for none): the
     // input's reading of it gives only its first letter.
     int32_t ligatures[256] = {};
+    // Whether the program has the glyph each code's name gives.
+    bool drawn[256] = {};
     // A Type 1 program's glyph names as its descriptor lists them.
     std::string charSet;
     // A CID-keyed program: the CIDs shown, with their widths and Unicode
-    // values, sorted.
+    // values, sorted, and the widths they are placed by.
     std::map<uint16_t, std::pair<uint16_t, int32_t>> cids;
+    std::map<uint16_t, float> cidsPlaced;
     ~CarriedFont()
     {
         if (face != nullptr)
@@ -478,16 +488,14 @@ const char* embeddedProgramOf(zorAFPFont* font)
     return files != nullptr && !zorUtils::isEmpty(files->getFilename()) ? files->getFilename() : nullptr;
 }
 
-// Text of a standard symbolic font of the input that it does not embed and
-// that shows a sign without a letter of its own (a private code point, or
-// none known).
-bool hasSignWithoutLetter(zorTextObject* text, zorAFPFont* font)
+// Text of a standard symbolic font of the input (Symbol, Dingbats) that it
+// does not embed: its readers draw it from the system's program of that
+// font (Greek letters in Symbol's own design, the pieces of big delimiters
+// that no other font has), and so does the output.
+bool isOfUnembeddedSymbolicFont(zorTextObject* text, zorAFPFont* font)
 {
-    if (text == nullptr || font == nullptr || !font->isPDFFont() || font->isFontEmbeded() ||
-        !zorSystemFonts::isStandardSymbolic(font->getAfpFontName()))
-        return false;
-    const std::vector<int> letters = text->getCodePoints();
-    return std::any_of(letters.begin(), letters.end(), [](int u) { return (u >= 0xE000 && u <= 0xF8FF) || u == 0xFFFD; });
+    return text != nullptr && font != nullptr && font->isPDFFont() && !font->isFontEmbeded() &&
+           zorSystemFonts::isStandardSymbolic(font->getAfpFontName());
 }
 
 // The glyph names of a simple font's encoding, code by code: fonts that
@@ -546,21 +554,6 @@ std::vector<int> glyphIdsOf(zorTextObject* text, zorAFPFont* font, std::vector<b
     return ids;
 }
 
-// The width the input gives a code or CID of the font, in thousandths of
-// the size; -1 where it gives none.
-double inputWidthOf(zorAFPFont* font, int code, float upi)
-{
-    de::tovi::ips::FontHeader* header =
-        font->getFontResource() != nullptr ? font->getFontResource()->getHeader() : nullptr;
-    if (header == nullptr || header->getWidthExcept() == nullptr || header->getWidthExceptCount() <= 0)
-        return -1;
-    // Kept per point of the size in the text's units: by code for a simple
-    // font, by ranges of CIDs for a composite one.
-    const double kept = isCIDKeyed(font) ? header->getWidthExceptByBSearch(code) : header->getWidthExceptAt(code);
-    const double w = kept * 72 / upi * 1000;
-    return std::isfinite(w) && w > 0 && w < 65535 ? w : -1;
-}
-
 // The font of a simple font's own codes (each showing the glyph the input's
 // encoding gives it, at the input's width) that shows the text, the text's
 // Unicode values added to it, and the text's codes in bytes; null where a
@@ -580,7 +573,7 @@ GlyphFont::Block* codeFontOf(_zpdf_doc* doc, GlyphFont& held, zorAFPFont* font, 
     for (int c = 0; c < 256; ++c) {
         const int glyph = c < table->getEncondingTableLength() && entries[c] != nullptr ? entries[c]->glyphId : -1;
         glyphs[c] = glyph > 0 && glyph < held.program.getGlyphCount() ? static_cast<uint16_t>(glyph) : 0;
-        widths[c] = inputWidthOf(font, c, upi);
+        widths[c] = zorVisitor::inputWidthOf(font, static_cast<unsigned int>(c), upi);
         char part[40];
         const int n = std::snprintf(part, sizeof part, "%d:%.4f/", glyph, widths[c]);
         key.append(part, static_cast<size_t>(std::max(0, std::min(n, static_cast<int>(sizeof part) - 1))));
@@ -604,7 +597,8 @@ GlyphFont::Block* codeFontOf(_zpdf_doc* doc, GlyphFont& held, zorAFPFont* font, 
     if (state == nullptr) {
         GlyphFont::Block made;
         made.serial = static_cast<int>(held.codeFonts.size());
-        made.program = held.program.programOfCodes(glyphs);
+        // PDF/A holds the program's advances to the font's widths.
+        made.program = held.program.programOfCodes(glyphs, doc->pdfaEnabled != 0 ? widths : nullptr);
         for (int c = 0; c < 256; ++c)
             GlyphFont::setWidth(made, c, widths[c], glyphs[c], held.program);
         state = &held.codeFonts.emplace(key, std::move(made)).first->second;
@@ -636,15 +630,15 @@ void zorPDFVisitor::forgetCurrentFont()
 bool zorPDFVisitor::writeTextUsingGlyphIds(zorTextObject* text, zorAFPFont* font)
 {
     const char* file = embeddedProgramOf(font);
-    if (text == nullptr || pdfDoc == nullptr || (file == nullptr && !hasSignWithoutLetter(text, font)))
+    if (text == nullptr || pdfDoc == nullptr || (file == nullptr && !isOfUnembeddedSymbolicFont(text, font)))
         return false;
     if (!glyphPrograms)
         glyphPrograms = std::make_shared<zorPDFGlyphPrograms>();
     if (file == nullptr) {
-        // A sign of the standard Symbol or Dingbats font, named and not
-        // embedded, that has no letter of its own (a piece of a big
-        // delimiter): no font of the output has its glyph, so the system's
-        // own program of that font is carried as an embedded one is.
+        // Text of the standard Symbol or Dingbats font, named and not
+        // embedded: the system's own program of that font is carried as an
+        // embedded one is (a sign without a letter of its own, a piece of a
+        // big delimiter, no other font has at all).
         const std::string name = font->getAfpFontName() != nullptr ? font->getAfpFontName() : "";
         auto found = glyphPrograms->symbolicPrograms.find(name);
         if (found == glyphPrograms->symbolicPrograms.end())
@@ -751,16 +745,28 @@ bool zorPDFVisitor::writeTextUsingGlyphIds(zorTextObject* text, zorAFPFont* font
             for (int c = 0; c < 256; ++c)
                 GlyphFont::setWidth(state, c, -1, block >= 0 ? block * 256 + c : -1 - block, held->program);
         }
+        // PDF/A holds the font's widths to the program's: a glyph the input
+        // gives another width ends the piece, and the next starts where the
+        // input's width puts it.
+        const bool ownWidths = pdfDoc->pdfaEnabled != 0;
+        float more = 0;
         for (; to < ids.size() && places[to].first == block; ++to) {
             // The first width the input gives a code's glyph stays its own.
             const int code = places[to].second;
-            if (!state.inputWidth[code] && block >= 0) {
-                const double input = inputCodes[to] >= 0 ? inputWidthOf(font, inputCodes[to], upi) : -1;
-                if (input >= 0)
-                    GlyphFont::setWidth(state, code, input, ids[to], held->program);
-            }
+            const double input =
+                block >= 0 && inputCodes[to] >= 0 ? inputWidthOf(font, static_cast<unsigned int>(inputCodes[to]), upi) : -1;
+            // Within a unit of the program's the font keeps the input's
+            // width (PDF/A allows it).
+            const bool differs = ownWidths && input >= 0 && std::fabs(input - held->program.getFineAdvance(ids[to])) >= 1;
+            if (!state.inputWidth[code] && input >= 0 && !differs)
+                GlyphFont::setWidth(state, code, input, ids[to], held->program);
             bytes.push_back(static_cast<char>(code));
             if (wordSpaced && blanks[to]) {
+                ++to;
+                break;
+            }
+            if (differs && std::fabs(input - state.fineWidths[code]) >= 0.05) {
+                more = static_cast<float>(input - state.fineWidths[code]);
                 ++to;
                 break;
             }
@@ -787,7 +793,7 @@ bool zorPDFVisitor::writeTextUsingGlyphIds(zorTextObject* text, zorAFPFont* font
         // The library leaves out the character spacing after the piece's
         // last glyph, which the next piece, or a blank's spacing, follows.
         const float tz = pdfDoc->horizontalScaling / 100;
-        float width = zpdf_stringWidth(pdfDoc, bytes.data(), static_cast<int64_t>(bytes.size()));
+        float width = zpdf_stringWidth(pdfDoc, bytes.data(), static_cast<int64_t>(bytes.size())) + more * size / 1000 * tz;
         if (!last)
             width += pdfDoc->characterSpacing * tz;
         if (blankEnds) {
@@ -929,10 +935,24 @@ bool zorPDFVisitor::writeTextUsingType3Glyphs(zorTextObject* text, zorAFPFont* f
 bool zorPDFVisitor::writeTextUsingCarriedProgram(zorTextObject* text, zorAFPFont* font, const std::string& file)
 {
     // The system's program of a font the input does not embed serves every
-    // font of that name, each with the input's own encoding.
+    // font of that name, each with the input's own encoding. A simple
+    // font's widths are the input's: fonts of one program and other widths
+    // are fonts of their own.
     const bool systems = embeddedProgramOf(font) == nullptr;
-    std::unique_ptr<CarriedFont>& slot =
-        glyphPrograms->carriedByFile[systems ? file + '\n' + encodingNamesOf(font) : file];
+    const float upi = text->getUnitsPerInch() != 0 ? text->getUnitsPerInch() : 1440.0f;
+    const bool ownWidths = pdfDoc->pdfaEnabled != 0;
+    double inputWidths[256];
+    std::string key = systems ? file + '\n' + encodingNamesOf(font) : file;
+    if (!isCIDKeyed(font)) {
+        key += '\n';
+        for (unsigned int code = 0; code < 256; ++code) {
+            inputWidths[code] = inputWidthOf(font, code, upi);
+            char part[24];
+            const int n = std::snprintf(part, sizeof part, "%.4f/", inputWidths[code]);
+            key.append(part, static_cast<size_t>(std::max(0, std::min(n, static_cast<int>(sizeof part) - 1))));
+        }
+    }
+    std::unique_ptr<CarriedFont>& slot = glyphPrograms->carriedByFile[key];
     if (!slot) {
         slot = std::make_unique<CarriedFont>();
         CarriedFont& c = *slot;
@@ -969,7 +989,12 @@ bool zorPDFVisitor::writeTextUsingCarriedProgram(zorTextObject* text, zorAFPFont
             auto perMille = [&c](long v) { return static_cast<int>(std::lround(static_cast<double>(v) * 1000 / c.unitsPerEm)); };
             const char* base = std::strrchr(file.c_str(), '/');
             c.name = base != nullptr ? base + 1 : file;
-            if (systems)
+            // Fonts of one program each have a name of their own.
+            bool shared = systems;
+            for (const auto& other : glyphPrograms->carriedByFile)
+                shared = shared || (other.second != nullptr && other.second.get() != &c &&
+                                    other.first.compare(0, file.size() + 1, file + '\n') == 0);
+            if (shared)
                 c.name += "_" + std::to_string(glyphPrograms->carriedByFile.size());
             // The font's own name, as a PDF name holds it.
             const char* own = !zorUtils::isEmpty(FT_Get_Postscript_Name(c.face)) ? FT_Get_Postscript_Name(c.face)
@@ -1029,29 +1054,57 @@ bool zorPDFVisitor::writeTextUsingCarriedProgram(zorTextObject* text, zorAFPFont
         // The encoding: each code of the input's table by its glyph's name.
         de::tovi::ips::EncodingTableResource* table = font->getEncodingTableResource(font->getEncoding());
         de::tovi::ips::_EncTable** entries = table != nullptr ? table->getEncondingTable() : nullptr;
-        if (entries == nullptr)
-            return false;
         int previous = -2;
-        for (int code = 0; code < 256 && code < table->getEncondingTableLength(); ++code) {
-            const de::tovi::ips::_EncTable* e = entries[code];
-            if (e == nullptr || e->glyphName[0] == '\0' || std::strcmp(e->glyphName, ".notdef") == 0)
-                continue;
-            char* name = const_cast<char*>(e->glyphName);
-            const FT_UInt glyph = FT_Get_Name_Index(c.face, name);
-            c.widths[code] = glyph != 0 ? c.advance(glyph) : 0;
+        const auto encode = [&](int code, const char* glyphName) {
+            if (glyphName == nullptr || glyphName[0] == '\0' || std::strcmp(glyphName, ".notdef") == 0)
+                return;
+            const FT_UInt glyph = FT_Get_Name_Index(c.face, const_cast<char*>(glyphName));
+            const double input = inputWidths[code];
+            const uint16_t own = glyph != 0 ? c.advance(glyph) : 0;
+            const bool kept = input > 0 && (!ownWidths || std::fabs(input - own) < 1);
+            c.placed[code] = input > 0 ? static_cast<float>(input) : own;
+            c.widths[code] = kept ? static_cast<uint16_t>(std::lround(input)) : own;
+            c.fineWidths[code] = kept ? c.placed[code] : own;
+            c.drawn[code] = glyph != 0;
             if (code != previous + 1)
                 c.differences += (c.differences.empty() ? "" : " ") + std::to_string(code);
-            c.differences += " /" + pdfName(e->glyphName);
+            c.differences += " /" + pdfName(glyphName);
             static const char* const ligatureNames[] = {"ff", "fi", "fl", "ffi", "ffl"};
             for (int l = 0; l < 5; ++l)
-                if (std::strcmp(e->glyphName, ligatureNames[l]) == 0)
+                if (std::strcmp(glyphName, ligatureNames[l]) == 0)
                     c.ligatures[code] = 0xFB00 + l;
             previous = code;
+        };
+        if (entries != nullptr) {
+            for (int code = 0; code < 256 && code < table->getEncondingTableLength(); ++code)
+                if (entries[code] != nullptr)
+                    encode(code, entries[code]->glyphName);
+        } else if (systems) {
+            // A standard symbolic font of its built-in encoding: the codes
+            // are the system program's own, as its readers take them.
+            FT_CharMap own = nullptr;
+            for (int m = 0; m < c.face->num_charmaps && own == nullptr; ++m)
+                if (c.face->charmaps[m]->encoding == FT_ENCODING_ADOBE_CUSTOM ||
+                    c.face->charmaps[m]->encoding == FT_ENCODING_ADOBE_STANDARD)
+                    own = c.face->charmaps[m];
+            if (own == nullptr || FT_Set_Charmap(c.face, own) != 0 || !FT_HAS_GLYPH_NAMES(c.face))
+                return false;
+            char glyphName[128];
+            for (int code = 0; code < 256; ++code) {
+                const FT_UInt glyph = FT_Get_Char_Index(c.face, static_cast<FT_ULong>(code));
+                if (glyph != 0 && FT_Get_Glyph_Name(c.face, glyph, glyphName, sizeof glyphName) == 0)
+                    encode(code, glyphName);
+            }
         }
         if (c.differences.empty())
             return false;
         c.codesSet = true;
     }
+    // The system's program stands in for the font only where it has every
+    // glyph the text shows; else the font's other stand-ins draw it.
+    if (systems && c.kind != CarriedFont::CID_CFF &&
+        std::any_of(codes.begin(), codes.end(), [&c](unsigned int code) { return code > 255 || !c.drawn[code]; }))
+        return false;
 
     assertTextForOutline(text, font);
     // The Unicode values the input gave the codes, one a code where they
@@ -1070,7 +1123,12 @@ bool zorPDFVisitor::writeTextUsingCarriedProgram(zorTextObject* text, zorAFPFont
         if (c.kind == CarriedFont::CID_CFF) {
             if (codes[i] > 0xFFFF)
                 return false;
-            auto at = c.cids.emplace(static_cast<uint16_t>(codes[i]), std::make_pair(c.advance(codes[i]), u)).first;
+            const double input = inputWidthOf(font, codes[i], upi);
+            const uint16_t own = c.advance(codes[i]);
+            const bool kept = input > 0 && (!ownWidths || std::fabs(input - own) < 1);
+            const uint16_t advance = kept ? static_cast<uint16_t>(std::lround(input)) : own;
+            c.cidsPlaced.emplace(static_cast<uint16_t>(codes[i]), input > 0 ? static_cast<float>(input) : own);
+            auto at = c.cids.emplace(static_cast<uint16_t>(codes[i]), std::make_pair(advance, u)).first;
             if (at->second.second < 0)
                 at->second.second = u;
         } else if (u >= 0 && c.unicodes[codes[i]] < 0) {
@@ -1078,7 +1136,6 @@ bool zorPDFVisitor::writeTextUsingCarriedProgram(zorTextObject* text, zorAFPFont
             ++c.knownUnicodes;
         }
     }
-    const float upi = text->getUnitsPerInch() != 0 ? text->getUnitsPerInch() : 1440.0f;
     const float size = inputSizeOf(text, font, upi);
     const float resolution =
         coordinateSystem->getResolution() != 0 ? static_cast<float>(coordinateSystem->getResolution()) : 240.0f;
@@ -1117,6 +1174,8 @@ bool zorPDFVisitor::writeTextUsingCarriedProgram(zorTextObject* text, zorAFPFont
                                      c.knownUnicodes + 1);
         for (unsigned int code : codes)
             bytes.push_back(static_cast<char>(code));
+        if (rc == 0)
+            zpdf_setFontFineWidths(pdfDoc, c.fineWidths);
         if (rc == 0 && !c.charSet.empty())
             zpdf_setFontCharSet(pdfDoc, c.name.c_str(), c.charSet.c_str());
     }
@@ -1127,13 +1186,45 @@ bool zorPDFVisitor::writeTextUsingCarriedProgram(zorTextObject* text, zorAFPFont
         setSpacing(text, upi,
                    c.kind != CarriedFont::CID_CFF && zorTextObject::isIncrementSet(text->getVariableSpaceIncrement()) &&
                        bytes.find(' ') != std::string::npos);
-    const float width = zpdf_stringWidth(pdfDoc, bytes.data(), static_cast<int64_t>(bytes.size())) / 72 * resolution;
-    if (isPresentable(text) > 0) {
-        zpdf_textAligned(pdfDoc, 0, bytes.data(), static_cast<int64_t>(bytes.size()), coordinateSystem->getNativeXPos(),
-                         coordinateSystem->getNativeYPos(), text->getRotation());
-        checkLibraryCall("writeTextUsingCarriedProgram()->zpdf_textAligned()");
+    // In thousandths of the size: what the input's width of each glyph
+    // adds to the font's.
+    const size_t unit = c.kind == CarriedFont::CID_CFF ? 2 : 1;
+    std::vector<float> more(codes.size(), 0.0f);
+    for (size_t i = 0; ownWidths && i < codes.size(); ++i) {
+        if (c.kind == CarriedFont::CID_CFF)
+            more[i] = c.cidsPlaced[static_cast<uint16_t>(codes[i])] - c.cids[static_cast<uint16_t>(codes[i])].first;
+        else
+            more[i] = c.placed[codes[i]] - c.fineWidths[codes[i]];
+        // Within a unit the font keeps the input's width (PDF/A allows it).
+        if (std::fabs(more[i]) < 1)
+            more[i] = 0;
     }
-    coordinateSystem->incrementIValue(width);
+    // Pieces of the string, each ending at a glyph the font's width
+    // places otherwise than the input's, shown where the input places them.
+    const _zorFloatPoint from = coordinateSystem->getNativePos();
+    float along = 0; // points
+    for (size_t first = 0; first < codes.size();) {
+        size_t last = first;
+        while (last + 1 < codes.size() && more[last] == 0)
+            ++last;
+        const char* piece = bytes.data() + first * unit;
+        const auto length = static_cast<int64_t>((last - first + 1) * unit);
+        if (isPresentable(text) > 0) {
+            coordinateSystem->setNativePos(from);
+            coordinateSystem->incrementIValue(along / 72 * resolution);
+            zpdf_textAligned(pdfDoc, 0, piece, length, coordinateSystem->getNativeXPos(),
+                             coordinateSystem->getNativeYPos(), text->getRotation());
+            checkLibraryCall("writeTextUsingCarriedProgram()->zpdf_textAligned()");
+        }
+        // The library leaves out the character spacing after the piece's
+        // last glyph, which the next piece follows.
+        along += zpdf_stringWidth(pdfDoc, piece, length) + more[last] * size / 1000;
+        if (last + 1 < codes.size())
+            along += pdfDoc->characterSpacing;
+        first = last + 1;
+    }
+    coordinateSystem->setNativePos(from);
+    coordinateSystem->incrementIValue(along / 72 * resolution);
     endText(flags);
     forgetCurrentFont();
     _zorFloatPoint end = {coordinateSystem->getNativeXPos(), coordinateSystem->getNativeYPos()};

@@ -14,6 +14,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -45,9 +46,51 @@ struct OwnType3Font {
     std::vector<int32_t> unicodes;
     std::string differences;
     std::vector<_zpdf_char_entry> procedures;
+    // Procedures whose advance is set to the font's width of their glyph.
+    std::vector<std::string> aligned;
     std::vector<_zpdf_type3_object> objects;
     _zpdf_type3_own own = {};
 };
+
+// The procedure with the advance its d0 or d1 sets made `width` (glyph
+// space), into `out`; false where it sets that advance already or sets none.
+// Its readers place the glyph by the font's Widths, which PDF/A holds to
+// the procedure's own.
+bool withAdvance(const std::string& procedure, double width, std::string* out)
+{
+    size_t at = 0;
+    std::vector<std::pair<size_t, size_t>> operands;
+    while (at < procedure.size() && operands.size() <= 6) {
+        while (at < procedure.size() && std::isspace(static_cast<unsigned char>(procedure[at])))
+            ++at;
+        if (at < procedure.size() && procedure[at] == '%') {
+            while (at < procedure.size() && procedure[at] != '\n' && procedure[at] != '\r')
+                ++at;
+            continue;
+        }
+        const size_t start = at;
+        while (at < procedure.size() && !std::isspace(static_cast<unsigned char>(procedure[at])) &&
+               std::strchr("%/[]<>()", procedure[at]) == nullptr)
+            ++at;
+        if (at == start)
+            return false;
+        const std::string token = procedure.substr(start, at - start);
+        if (token == "d0" || token == "d1") {
+            if (operands.size() != (token == "d0" ? 2u : 6u))
+                return false;
+            char* end = nullptr;
+            const std::string first = procedure.substr(operands[0].first, operands[0].second);
+            const double own = std::strtod(first.c_str(), &end);
+            if (end == first.c_str() || *end != '\0' || number(own) == number(width))
+                return false;
+            *out = procedure.substr(0, operands[0].first) + number(width) +
+                   procedure.substr(operands[0].first + operands[0].second);
+            return true;
+        }
+        operands.emplace_back(start, at - start);
+    }
+    return false;
+}
 
 } // namespace
 
@@ -201,10 +244,24 @@ bool zorPDFVisitor::writeTextUsingType3Procedures(zorTextObject* text, zorAFPFon
         if (input->procedures.count(".notdef") == 0)
             f->procedures.push_back({const_cast<char*>(".notdef"),
                                      reinterpret_cast<unsigned char*>(const_cast<char*>("0 0 d0")), 6});
-        for (const auto& p : input->procedures)
+        // Each glyph's width: the first its codes have.
+        std::map<std::string, double> widthOf;
+        for (int i = 0; i < span && i < static_cast<int>(input->glyphNames.size()); ++i)
+            if (!input->glyphNames[static_cast<size_t>(i)].empty() && i < static_cast<int>(input->widths.size()))
+                widthOf.emplace(input->glyphNames[static_cast<size_t>(i)], input->widths[static_cast<size_t>(i)]);
+        f->aligned.reserve(input->procedures.size());
+        for (const auto& p : input->procedures) {
+            const std::string* data = &p.second;
+            const auto width = widthOf.find(p.first);
+            std::string fixed;
+            if (width != widthOf.end() && withAdvance(p.second, width->second, &fixed)) {
+                f->aligned.push_back(std::move(fixed));
+                data = &f->aligned.back();
+            }
             f->procedures.push_back({const_cast<char*>(p.first.c_str()),
-                                     reinterpret_cast<unsigned char*>(const_cast<char*>(p.second.data())),
-                                     static_cast<int64_t>(p.second.size())});
+                                     reinterpret_cast<unsigned char*>(const_cast<char*>(data->data())),
+                                     static_cast<int64_t>(data->size())});
+        }
         for (const auto& o : input->objects)
             f->objects.push_back({const_cast<char*>(o.text.c_str()),
                                   o.stream ? reinterpret_cast<unsigned char*>(const_cast<char*>(o.data.data())) : nullptr,

@@ -334,6 +334,11 @@ public:
     bool hasTextsWithoutFont() const { return !textsWithoutFont.empty(); }
     // A font as E020 names it: "CF=... CS=... TF=...", the parts it has.
     static std::string describeFont(zorAFPFont* font, const char* defaultName);
+    // The width a PDF input's font gives a code (a simple font's byte, a
+    // composite font's CID), in thousandths of the size, as its readers
+    // place the glyph; -1 where it gives none. `upi`: the text's units an
+    // inch, in which the font keeps its widths per point of the size.
+    static double inputWidthOf(zorAFPFont* font, unsigned int code, float upi);
 
     // ==== Object log lines (zorVisitorLog.cpp) ===============================
     // Input-side lines start with "\n==>", output-side ones with "\n-->";

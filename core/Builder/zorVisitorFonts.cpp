@@ -3,6 +3,7 @@
 // file parsing, and the log lines of empty and hidden texts.
 #include "zorVisitor.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -644,4 +645,20 @@ float zorVisitor::calculateAFPStringWidth(zorTextObject* text, unsigned short* w
     else
         delete[] each;
     return sum - inter;
+}
+
+double zorVisitor::inputWidthOf(zorAFPFont* font, unsigned int code, float upi)
+{
+    de::tovi::ips::FontHeader* header =
+        font != nullptr && font->getFontResource() != nullptr ? font->getFontResource()->getHeader() : nullptr;
+    if (header == nullptr || header->getWidthExcept() == nullptr || header->getWidthExceptCount() <= 0 || !(upi > 0))
+        return -1;
+    // Kept per point of the size in the text's units: by code for a simple
+    // font, by ranges of CIDs for a composite one.
+    const int type = font->getFontType();
+    const bool composite = type >= de::tovi::ips::FONT_TYPE_CID && type <= de::tovi::ips::FONT_TYPE_CID_OT_TYPE0C;
+    const double kept = composite ? header->getWidthExceptByBSearch(static_cast<int>(code))
+                                  : header->getWidthExceptAt(static_cast<int>(code));
+    const double w = kept * 72 / upi * 1000;
+    return std::isfinite(w) && w > 0 && w < 65535 ? w : -1;
 }

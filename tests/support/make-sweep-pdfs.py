@@ -887,8 +887,103 @@ def eqn_page():
     made.append("eqn.pdf")
 
 
+def true_type_ligatures_page():
+    # ReportLab's subset of DejaVu Sans with the ff, fi, fl, ffi and ffl
+    # glyphs: the subset's metrics give its last glyph (ffl) the advance of
+    # the one before, while its Widths give the glyph's own.
+    c = canvas.Canvas(out + "/ttligatures.pdf", pagesize=A4, invariant=1)
+    try:
+        pdfmetrics.registerFont(TTFont("DejaVuLig", "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"))
+    except Exception as e:  # noqa: BLE001 (ReportLab's own error kinds)
+        skip("ttligatures.pdf", str(e))
+        return
+    for size, y in ((14, 760), (9, 730), (20, 690)):
+        c.setFont("DejaVuLig", size)
+        c.drawString(72, y, "\ufb01le o\ufb03ce sta\ufb00 \ufb02u\ufb03est o\ufb04ine a\ufb04uent wa\ufb04e")
+    c.save()
+    made.append("ttligatures.pdf")
+
+
+def scaled_widths(data, factor):
+    """A QDF file with each width of its fonts' Widths and W arrays times
+    factor (W's ranges "first last width" and lists "first [widths]")."""
+    number = re.compile(rb"-?[0-9]*\.?[0-9]+")
+
+    def scale(m):
+        return b"%.3f" % (float(m.group(0)) * factor)
+
+    def array_end(at):
+        depth = 0
+        for i in range(at, len(data)):
+            if data[i:i + 1] == b"[":
+                depth += 1
+            elif data[i:i + 1] == b"]":
+                depth -= 1
+                if depth == 0:
+                    return i + 1
+        return len(data)
+
+    pieces, at = [], 0
+    for m in re.finditer(rb"/(Widths|W)\s*\[", data):
+        if m.start() < at:
+            continue
+        start = m.end() - 1
+        end = array_end(start)
+        body = data[start + 1:end - 1]
+        if m.group(1) == b"Widths":
+            body = number.sub(scale, body)
+        else:
+            tokens = re.findall(rb"\[[^\]]*\]|-?[0-9]*\.?[0-9]+", body)
+            done, i = [], 0
+            while i < len(tokens):
+                if i + 1 < len(tokens) and tokens[i + 1].startswith(b"["):
+                    done += [tokens[i], number.sub(scale, tokens[i + 1])]
+                    i += 2
+                elif i + 2 < len(tokens):
+                    done += [tokens[i], tokens[i + 1], number.sub(scale, tokens[i + 2])]
+                    i += 3
+                else:
+                    done += tokens[i:]
+                    break
+            body = b" ".join(done)
+        pieces += [data[at:start + 1], body]
+        at = end - 1
+    pieces.append(data[at:])
+    return b"".join(pieces)
+
+
+def widths_variants():
+    # Pages of each font kind whose Widths say other than their programs:
+    # every width a tenth wider, so that each glyph stands where the
+    # Widths place it, apart from where the program's metrics would.
+    work = tempfile.mkdtemp()
+    try:
+        for name in ("math", "cff", "cidcff", "cidwhole", "truetype", "type3", "ttligatures"):
+            if name + ".pdf" not in made:
+                continue
+            qdf = work + "/" + name + ".qdf"
+            if subprocess.run(["qpdf", "--qdf", "--object-streams=disable", out + "/" + name + ".pdf", qdf],
+                              capture_output=True).returncode not in (0, 3):
+                skip(name + "-widths.pdf", "qpdf failed")
+                continue
+            with open(qdf, "rb") as f:
+                data = scaled_widths(f.read(), 1.1)
+            with open(qdf, "wb") as f:
+                f.write(data)
+            fixed = subprocess.run(["fix-qdf", qdf], capture_output=True)
+            if fixed.returncode != 0:
+                skip(name + "-widths.pdf", fixed.stderr.decode(errors="replace"))
+                continue
+            with open(out + "/" + name + "-widths.pdf", "wb") as f:
+                f.write(fixed.stdout)
+            made.append(name + "-widths.pdf")
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+
+
 if canvas is not None:
-    for make in (math_page, super_page, ocr_page, spacing_page, outline_file, letter_spaced_page):
+    for make in (math_page, super_page, ocr_page, spacing_page, outline_file, letter_spaced_page,
+                 true_type_ligatures_page):
         make()
 cid_cff()
 cff_page()
@@ -897,4 +992,5 @@ true_type_file()
 true_type_spacing_file()
 eqn_page()
 type3_page()
+widths_variants()
 print("\n".join(made))

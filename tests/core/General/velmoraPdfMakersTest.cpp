@@ -1709,7 +1709,8 @@ TEST_F(PdfMakersTest, IndexColumnsThatRunIntoEachOtherKeepTheirWords)
 // reader gets from the codes: PDF and PDF/A output keep the words pdftotext
 // reads from the input, text output writes every one of them (UTF-8), and
 // AFP output writes them as text. With and without a ToUnicode
-// map, and in a TrueType font of the name.
+// map, and in a TrueType font of the name. PDF and PDF/A output draw them
+// as pdftoppm does, from the system's programs of those fonts.
 TEST_F(PdfMakersTest, TextOfSymbolAndDingbatsFontsIsKeptInEveryOutput)
 {
     const int first = vmrPdfFirstExtra(1);
@@ -1769,6 +1770,14 @@ TEST_F(PdfMakersTest, TextOfSymbolAndDingbatsFontsIsKeptInEveryOutput)
             std::remove(path("out/sym.pdf").c_str());
             ASSERT_EQ(0, run({"-pdfin", type, "-op:" + path("out"), path("sym.pdf")}));
             EXPECT_EQ(letters(expected), letters(pdftotext(path("out/sym.pdf"), "sym.pdf.txt")));
+            // Drawn as pdftoppm draws the input: from the system's program
+            // of each font, the Greek letters in Symbol's own design.
+            const InkVerdict v = firstPagesInk(path("out/sym.pdf"), path("sym.pdf"), 150, path(""));
+            EXPECT_GE(v.ratio, 0.95);
+            EXPECT_LE(v.ratio, 1.05);
+            EXPECT_LE(v.unmatched, 0.001);
+            if (type[4] == 'A')
+                expectValidPdfA(path("out/sym.pdf"));
         }
 
         std::remove(path("sym.txt").c_str());
@@ -2932,9 +2941,15 @@ public:
 // encrypted, and into encrypted output (the bullet's picture has a palette,
 // a string the output encrypts).
 // Each output is sound to qpdf, reads as pdftotext reads the input, inks as
-// pdftoppm draws the input, and its PDF/A passes Preflight. fontTools reads
-// every compact program written; a CID-keyed one's PDF/A descriptor lists
-// exactly the CIDs it has (CIDSet).
+// pdftoppm draws the input, and its PDF/A passes Preflight; so do the pages
+// whose Widths say other than their programs ("-widths": every width a
+// tenth wider, and ReportLab's TrueType subset whose metrics give its last
+// glyph the advance of the one before), each glyph drawn where the Widths
+// place it (in PDF/A, which holds a font's widths to its program's, a Type
+// 3 glyph's procedure and a simple TrueType font's program take the widths,
+// and a glyph of another program starts a string of its own where the
+// Widths place it). fontTools reads every compact program written; a
+// CID-keyed one's PDF/A descriptor lists exactly the CIDs it has (CIDSet).
 TEST_F(PdfSweepTest, EmbeddedProgramsAreCarriedAsProgramsOfTheirKind)
 {
     const struct {
@@ -2947,7 +2962,13 @@ TEST_F(PdfSweepTest, EmbeddedProgramsAreCarriedAsProgramsOfTheirKind)
                   {"cff", "Type 1C", true},
                   {"cidwhole", "CID Type 0C", true},
                   {"type3", "Type 3", false},
-                  {"type3", "Type 3", false, true}};
+                  {"type3", "Type 3", false, true},
+                  {"cff-widths", "Type 1C", true},
+                  {"cidcff-widths", "", false},
+                  {"cidwhole-widths", "CID Type 0C", true},
+                  {"type3-widths", "Type 3", false},
+                  {"truetype-widths", "TrueType", true},
+                  {"ttligatures", "TrueType", false}};
     const std::string program = VMR_VELMORA_PROGRAM;
     std::string ini = vmrReadFile(program.substr(0, program.rfind('/')) + "/velmora.ini");
     ASSERT_NE(std::string::npos, ini.find("[Settings]\n"));
@@ -3038,7 +3059,11 @@ TEST_F(PdfSweepTest, EmbeddedProgramsAreCarriedAsProgramsOfTheirKind)
 // as pdftoppm draws it: ligature glyphs drawn as the page draws them, in
 // FOP's and pdfTeX's subsets and Ghostscript's Type 1 and CFF programs.
 // The AFP read back as text has the words of pages of ligatures: each
-// ligature one character that spells its letters.
+// ligature one character that spells its letters. Each glyph of a font made
+// advances by the input's widths where they say other than the program's
+// metrics: ReportLab's TrueType subset whose metrics give its last glyph
+// (ffl) the advance of the one before, and pages of every kind whose
+// Widths are a tenth wider than their programs ("-widths").
 TEST_F(PdfSweepTest, EmbeddedProgramsTravelWithAfpOutputAsTrueType)
 {
     const struct {
@@ -3057,7 +3082,14 @@ TEST_F(PdfSweepTest, EmbeddedProgramsTravelWithAfpOutputAsTrueType)
                   {"truetype", sweep("truetype"), 4, true, true},
                   {"fop-ligatures", std::string(VMR_TEST_DATA_DIR) + "/pdf/fop-ligatures.pdf", 1, true, true},
                   {"ligatures-type1", ligaturePage("type1"), 2, true, true, true},
-                  {"ligatures-cff", ligaturePage("cff"), 2, true, true, true}};
+                  {"ligatures-cff", ligaturePage("cff"), 2, true, true, true},
+                  {"ttligatures", sweep("ttligatures"), 1, true, true, true},
+                  {"math-widths", sweep("math-widths"), 5, true, true},
+                  {"cff-widths", sweep("cff-widths"), 3, true, true, true},
+                  {"cidwhole-widths", sweep("cidwhole-widths"), 2, true, true, true},
+                  {"cidcff-widths", sweep("cidcff-widths"), 6, true, true},
+                  {"truetype-widths", sweep("truetype-widths"), 4, true, true, true},
+                  {"ttligatures-widths", sweep("ttligatures-widths"), 1, true, true, true}};
     for (const auto& in : inputs) {
         SCOPED_TRACE(in.name);
         const std::string pdf = input(in.pdf, in.name);

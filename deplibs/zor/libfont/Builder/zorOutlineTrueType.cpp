@@ -250,11 +250,12 @@ bool zorOutlineTrueType::cubicToQuadratic(const double p0[2], const double c1[2]
            cubicToQuadratic(m, bc, c, p3, tolerance, depth - 1, out);
 }
 
-int zorOutlineTrueType::glyph(unsigned int index)
+int zorOutlineTrueType::glyph(unsigned int index, int advance)
 {
     if (face == nullptr)
         return GLYPH_MISSING;
-    auto known = byProgramGlyph.find(index);
+    const std::pair<unsigned int, int> key(index, advance < 0 ? -1 : std::min(advance, 65535));
+    auto known = byProgramGlyph.find(key);
     if (known != byProgramGlyph.end())
         return known->second;
     if (glyphs.size() + 1 >= MAX_GLYPHS)
@@ -263,7 +264,8 @@ int zorOutlineTrueType::glyph(unsigned int index)
         face->glyph->format != FT_GLYPH_FORMAT_OUTLINE)
         return GLYPH_MISSING;
     Glyph g;
-    g.advance = static_cast<int>(std::max<FT_Pos>(0, std::min<FT_Pos>(65535, face->glyph->metrics.horiAdvance)));
+    g.advance = key.second >= 0 ? key.second
+                                : static_cast<int>(std::max<FT_Pos>(0, std::min<FT_Pos>(65535, face->glyph->metrics.horiAdvance)));
     OutlineSink sink{&g.contours, upem / 1000.0 / 8};
     FT_Outline_Funcs funcs = {sinkMove, sinkLine, sinkConic, sinkCubic, 0, 0};
     if (face->glyph->outline.n_points > static_cast<int>(MAX_POINTS))
@@ -282,7 +284,7 @@ int zorOutlineTrueType::glyph(unsigned int index)
     glyphBytes += g.data.size();
     glyphs.push_back(std::move(g));
     const int id = static_cast<int>(glyphs.size());
-    byProgramGlyph[index] = id;
+    byProgramGlyph[key] = id;
     return id;
 }
 

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 class zorOutlineTrueType {
@@ -49,8 +50,11 @@ public:
     unsigned int glyphOfCode(unsigned int code) const;
     // The glyph of the font for the program's glyph (an index, or a CID of
     // a bare CID-keyed program, as FreeType numbers them), converted on
-    // first use: from 1, or a GlyphFailure.
-    int glyph(unsigned int index);
+    // first use: from 1, or a GlyphFailure. Its advance is the program's,
+    // or `advance` font units where one is given (the width a document
+    // gives the glyph, which its readers place it by): a glyph asked for at
+    // two advances is two glyphs of the font.
+    int glyph(unsigned int index, int advance = -1);
     // The code point a glyph of the font is written with: `wanted` when it
     // is a character no other glyph has taken, else the glyph's own private
     // code point (U+E000 upwards, past those taken); 0 when none is left.
@@ -66,7 +70,10 @@ public:
     size_t glyphCount() const { return glyphs.size(); }
     // Whether the program's glyph is in the font already; the bytes the
     // font holds, the program's and its glyphs' as encoded.
-    bool hasGlyph(unsigned int index) const { return byProgramGlyph.count(index) != 0; }
+    bool hasGlyph(unsigned int index, int advance = -1) const
+    {
+        return byProgramGlyph.count({index, advance < 0 ? -1 : advance}) != 0;
+    }
     size_t heldBytes() const { return program.size() + glyphBytes; }
     // Whether the program read is these bytes.
     bool isProgram(const unsigned char* data, size_t length) const
@@ -106,9 +113,10 @@ private:
     std::string postScriptName;
     bool bold = false, italic = false, fixed = false, trueType = false;
     int ascender = 800, descender = -200;
-    // The font's glyphs after .notdef, and the program's glyph each is.
+    // The font's glyphs after .notdef, and the program's glyph each is, at
+    // the advance asked for (-1: the program's own).
     std::vector<Glyph> glyphs;
-    std::map<unsigned int, int> byProgramGlyph;
+    std::map<std::pair<unsigned int, int>, int> byProgramGlyph;
     size_t glyphBytes = 0;
     std::map<uint32_t, int> cmap;
     std::map<int, uint32_t> privateOf;
