@@ -595,7 +595,7 @@ TEST(CostBombTest, APictureCostsAfpAndGreyPdfOutputTheBitmapThePageHolds)
         {"-AFP -c", "colour-afp", true, true, 30 * 1024},
         // The grey levels written uncompressed (6 MB, more than a picture
         // may keep in memory) wait for the resource group in a file.
-        {"-AFP", "grey-afp", true, false, 27 * 1024},
+        {"-AFP", "grey-afp", true, false, 26 * 1024},
     };
     for (const auto& kind : kinds) {
         SCOPED_TRACE(kind.options);
