@@ -11,6 +11,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "ActiveEnvironmentGroup.h"
 #include "DataPool.h"
 #include "DataStream.h"
 #include "Document.h"
@@ -48,6 +49,8 @@ const uint32_t LOG_AFPLIB_WARNING = 0x2000000;
 const uint32_t LOG_AFPLIB_DEBUG = 0x4000000;
 // W041: invisible texts of a document left out of AFP output.
 const int INVISIBLE_TEXT_LEFT_OUT = 41;
+// W047: texts whose font found no local id of its own on a full page.
+const int FONT_GIVEN_WAY = 47;
 
 unsigned short clip16(long value)
 {
@@ -192,6 +195,8 @@ int zorAFPVisitor::initializeDoc(zorDocument* document)
     figuresWarned = 0;
     invisibleTexts = 0;
     firstInvisiblePage = 0;
+    textsGivenWay = 0;
+    firstGivenWayPage = 0;
     invisibleTextInput = document->getInputFilename() != nullptr ? document->getInputFilename() : "the input";
     simpleResourceGroupName = zorUtils::copyText(simpleResourceGroupName, document->getSimpleResourceGroupName());
     attachLibraryLoggers();
@@ -528,6 +533,13 @@ void zorAFPVisitor::finalizeDoc()
         invisibleTexts = 0;
         delete new zorException(__FILE__, __LINE__, zorException::TYPE_WARNING, INVISIBLE_TEXT_LEFT_OUT,
                                 zorException::SEVERITY_WARNING, true, count, invisibleTextInput.c_str(), firstInvisiblePage);
+    }
+    if (textsGivenWay > 0) {
+        const long count = textsGivenWay;
+        textsGivenWay = 0;
+        delete new zorException(__FILE__, __LINE__, zorException::TYPE_WARNING, FONT_GIVEN_WAY,
+                                zorException::SEVERITY_WARNING, true, count, invisibleTextInput.c_str(),
+                                firstGivenWayPage, static_cast<int>(zor::afp::ActiveEnvironmentGroup::TABLE_SIZE));
     }
     zorVisitor::finalizeDoc();
 }

@@ -576,6 +576,8 @@ private:
     long invisibleTexts = 0;
     long firstInvisiblePage = 0;
     std::string invisibleTextInput;
+    long textsGivenWay = 0;
+    long firstGivenWayPage = 0;
     bool inputFontLogged;
     // The font of the last text the font log reported.
     zorAFPFont* lastLoggedFont = nullptr;

@@ -27,6 +27,7 @@
 #include "zorIni.h"
 #include "zorLinkedList.h"
 #include "zorLogStream.h"
+#include "zorSpillFile.h"
 #include "zorUtils.h"
 
 namespace {
@@ -45,6 +46,19 @@ unsigned short u16(float value) { return zorAFPVisitor::toUShort(value); }
 
 // Without colour only white and grey keep their SOCA number.
 int64_t monochromeSOCA(int64_t value) { return value == IMAGE_SOCA_WHITE || value == IMAGE_SOCA_GREY ? value : IMAGE_SOCA_BLACK; }
+
+// A picture's segment waiting in a temporary file for its resource group,
+// which reads it a field at a time; the file goes with it.
+class SpilledPicture : public zor::ImageDataSource {
+public:
+    explicit SpilledPicture(zorSpillFile* taken) : file(taken) {}
+    uint64_t size() const override { return file->getSize(); }
+    bool read(uint64_t at, unsigned char* bytes, size_t n) override { return file->readAt(at, bytes, n); }
+    const char* where() const override { return file->getPath().c_str(); }
+
+private:
+    std::unique_ptr<zorSpillFile> file;
+};
 
 } // namespace
 
@@ -568,15 +582,23 @@ int zorAFPVisitor::chkAndAddPageSegmentToResourceGroup(zorImageObject* image)
     if (resourceGroup->isResourceFound(name.c_str(), zor::afp::ResourceGroup::PAGE_SEGMENT, nullptr))
         return 0;
     std::unique_ptr<zor::afp::ResPageSegment> segment(new zor::afp::ResPageSegment(name.c_str(), currentPageNo));
-    image->createOPImageForAFP();
+    // The resources are written when the document ends: a picture larger
+    // than a picture may keep in memory waits for them in a temporary file.
+    const char* temp = settings != nullptr && settings->getTempPath() != nullptr ? settings->getTempPath() : "";
+    image->createOPImageForAFP(temp, settings != nullptr ? settings->getImageMaxCacheSize() : UINT64_MAX);
+    std::unique_ptr<zorSpillFile> spilled(image->takeOPImageSpill());
     // The resource takes the output over rather than a copy of it: it holds
     // the picture until the resources are written, and a later include of
     // the picture finds the resource by its name.
     zor::afp::IOCAImage* object = createIOCAImage(image, nullptr, 0, true);
     if (object == nullptr)
         return -4;
-    const uint64_t length = image->getOPImageLength();
-    object->adoptData(image->takeOPImageBuffer(), length);
+    if (spilled) {
+        object->adoptSource(new SpilledPicture(spilled.release()));
+    } else {
+        const uint64_t length = image->getOPImageLength();
+        object->adoptData(image->takeOPImageBuffer(), length);
+    }
     segment->addImage(object);
     if (resourceGroup->addResource(segment.get(), zor::afp::ResourceGroup::PAGE_SEGMENT, true) < 0)
         return -3;

@@ -10,6 +10,7 @@
 #include <strings.h>
 #include <vector>
 
+#include "ActiveEnvironmentGroup.h"
 #include "Error.h"
 #include "FontResource.h"
 #include "PtocaText.h"
@@ -611,7 +612,14 @@ zor::ResFont* zorAFPVisitor::textFont(zorTextObject* text, zorAFPFont* font)
 void zorAFPVisitor::addTextToPage(zor::afp::Text* afpText, bool keepWarnings)
 {
     ++presentationWrites;
+    zor::afp::ActiveEnvironmentGroup* group = afpPage->getActiveEnvironmentGroup();
+    const long givenWay = group != nullptr ? group->getFontsGivenWay() : 0;
     afpPage->addText(afpText);
+    // With every font local id of the page in use, a text whose font got no
+    // entry of its own is drawn at another scale, or in the page's current
+    // font: said once a document.
+    if (group != nullptr && group->getFontsGivenWay() > givenWay && textsGivenWay++ == 0)
+        firstGivenWayPage = currentPageNo;
     if (afpText->getWarnings() != nullptr && keepWarnings) {
         fontDetailText += afpText->getWarnings();
         afpText->setWarnings(nullptr);

@@ -7,6 +7,7 @@
 #include "zorImageSegment.h"
 #include "zorCrypter.h"
 #include "zorImgRecords.h"
+#include "zorSpillFile.h"
 #include "zorUtils.h"
 #include "zorVisitor.h"
 
@@ -50,6 +51,7 @@ zorImageObject::~zorImageObject()
     delete[] compressed;
     delete compressedInfo;
     delete[] output;
+    delete outputSpill;
     delete[] colorTable;
     delete[] md5Id;
     delete cells;

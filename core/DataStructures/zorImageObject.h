@@ -15,6 +15,7 @@
 class zorCell;
 class zorImageSegment;
 class zorImgProcessor;
+class zorSpillFile;
 struct _zorImgInfo;
 struct _zorImgBandData;
 
@@ -321,7 +322,17 @@ public:
     // 32-bit CMYK image with CMYK in function set 45). "FORCEIOCABYTEALIGN"
     // rounds bilevel rows to whole bytes. Nothing for a tiled image or one
     // that has its output.
-    void createOPImageForAFP();
+    // With a folder, an uncompressed segment of more than spillAbove bytes
+    // is written to a temporary file there instead (takeOPImageSpill).
+    void createOPImageForAFP(const char* spillFolder = nullptr, uint64_t spillAbove = UINT64_MAX);
+    // Hands over the temporary file holding the output image, null when it
+    // is in memory (getOPImageBuffer); the caller owns it.
+    zorSpillFile* takeOPImageSpill()
+    {
+        zorSpillFile* taken = outputSpill;
+        outputSpill = nullptr;
+        return taken;
+    }
     // The packed bitmap (header, colour table, rows) raster output encodes.
     void createOPImageForTIFF();
     // True when the compressed data as read is already what the raster
@@ -404,6 +415,7 @@ private:
     _zorImgInfo* compressedInfo;
     unsigned char* output;
     uint64_t outputLength;
+    zorSpillFile* outputSpill = nullptr;
     int outSamples;
     int outBitsPerSample;
     unsigned char* colorTable;

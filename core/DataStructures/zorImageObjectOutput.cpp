@@ -25,6 +25,7 @@
 #include "zorIni.h"
 #include "zorLogStream.h"
 #include "zorModelRecords.h"
+#include "zorSpillFile.h"
 #include "zorUtils.h"
 
 namespace {
@@ -619,12 +620,66 @@ bool pelRowsOfBlock(const unsigned char* block, uint64_t length, PelRows& r)
     return true;
 }
 
+// Where a segment's bytes go: a block of the segment's own size, or a
+// temporary file through a buffer of a few pages.
+class SegmentOut {
+public:
+    SegmentOut(uint64_t length, zorSpillFile* file) : spill(file)
+    {
+        if (spill == nullptr) {
+            block.reset(new unsigned char[length]);
+            at = block.get();
+        } else {
+            buffer.resize(size_t(1) << 16);
+            at = buffer.data();
+            end = at + buffer.size();
+        }
+    }
+    void put(unsigned char b)
+    {
+        if (at == end)
+            flush();
+        *at++ = b;
+    }
+    // The block made, or null once the file holds every byte.
+    std::unique_ptr<unsigned char[]> finish()
+    {
+        if (spill != nullptr)
+            flush();
+        return std::move(block);
+    }
+
+private:
+    void flush()
+    {
+        spill->write(buffer.data(), static_cast<uint64_t>(at - buffer.data()));
+        at = buffer.data();
+    }
+
+    zorSpillFile* spill;
+    std::unique_ptr<unsigned char[]> block;
+    std::vector<unsigned char> buffer;
+    unsigned char* at = nullptr;
+    unsigned char* end = nullptr; // of the buffer
+};
+
+// Pels are written in chunks of this many bytes, each headed by its length.
+const size_t SEGMENT_CHUNK = 0x7FF8;
+
+uint64_t segmentLength(const PelRows& r, bool colour)
+{
+    const uint64_t pels = static_cast<uint64_t>(r.width * r.rows) * (colour ? 3 : 1);
+    const uint64_t chunks = (pels + SEGMENT_CHUNK - 1) / SEGMENT_CHUNK;
+    return 8 + 8 + 17 + 4 * chunks + pels + 4;
+}
+
 // An IOCA image segment of the rows' pels as grey levels, a byte a pel
 // (black 0), or with colour as red, green and blue bytes, uncompressed; the
-// resolutions in pels per ten inches. Made in one block of its own size,
-// each pel written once from its row.
+// resolutions in pels per ten inches. Made in one block of its own size
+// (segmentLength), or into the file given, each pel written once from its
+// row: no copy of the pels is held beside the rows.
 std::unique_ptr<unsigned char[]> uncompressedSegment(const PelRows& r, int xUnits, int yUnits, bool colour,
-                                                     uint64_t* length)
+                                                     zorSpillFile* spill)
 {
     // No compression, pels recorded row by row: 8 bits each, the one
     // component of YCbCr, its luminance (0 black), as grey JPEG says; or
@@ -633,28 +688,26 @@ std::unique_ptr<unsigned char[]> uncompressedSegment(const PelRows& r, int xUnit
                                         0x00, 0x01, 0x00, 0x00, 0x00, 0x08, 0x08, 0x08};
     static const unsigned char grey[] = {0x95, 0x02, 0x03, 0x01, 0x96, 0x01, 0x08, 0x9B, 0x08,
                                          0x00, 0x12, 0x00, 0x00, 0x00, 0x08, 0x00, 0x00};
-    const size_t chunk = 0x7FF8;
+    static_assert(sizeof rgb == 17 && sizeof grey == 17, "segmentLength counts 17 bytes of description");
+    const size_t chunk = SEGMENT_CHUNK;
     const size_t samples = colour ? 3 : 1;
     const size_t pels = static_cast<size_t>(r.width * r.rows) * samples;
-    const size_t chunks = (pels + chunk - 1) / chunk;
-    *length = 8 + 8 + sizeof rgb + 4 * chunks + pels + 4;
-    std::unique_ptr<unsigned char[]> out(new unsigned char[*length]);
-    unsigned char* at = out.get();
-    auto put = [&at](std::initializer_list<unsigned char> bytes) {
+    SegmentOut out(segmentLength(r, colour), spill);
+    auto put = [&out](std::initializer_list<unsigned char> bytes) {
         for (unsigned char b : bytes)
-            *at++ = b;
+            out.put(b);
     };
-    auto put16 = [&at](int value) {
-        *at++ = static_cast<unsigned char>(value >> 8);
-        *at++ = static_cast<unsigned char>(value);
+    auto put16 = [&out](int value) {
+        out.put(static_cast<unsigned char>(value >> 8));
+        out.put(static_cast<unsigned char>(value));
     };
     put({0x70, 0x00, 0x91, 0x01, 0xFF, 0x94, 0x09, 0x00});
     put16(xUnits);
     put16(yUnits);
     put16(static_cast<int>(r.width));
     put16(static_cast<int>(r.rows));
-    std::memcpy(at, colour ? rgb : grey, sizeof rgb);
-    at += sizeof rgb;
+    for (unsigned char b : colour ? rgb : grey)
+        out.put(b);
     // Each chunk of pels is headed by its length.
     size_t left = 0, written = 0;
     auto pel = [&](unsigned char value) {
@@ -663,7 +716,7 @@ std::unique_ptr<unsigned char[]> uncompressedSegment(const PelRows& r, int xUnit
             put({0xFE, 0x92});
             put16(static_cast<int>(left));
         }
-        *at++ = value;
+        out.put(value);
         --left;
         ++written;
     };
@@ -691,7 +744,7 @@ std::unique_ptr<unsigned char[]> uncompressedSegment(const PelRows& r, int xUnit
         }
     }
     put({0x93, 0x00, 0x71, 0x00});
-    return out;
+    return out.finish();
 }
 
 // Right-angle turns clockwise, as the I axis turns on the page.
@@ -703,9 +756,9 @@ _zorImgDIB* turnClockwise(zorImgProcessor& processor, _zorImgDIB* dib, int degre
 }
 } // namespace
 
-void zorImageObject::createOPImageForAFP()
+void zorImageObject::createOPImageForAFP(const char* spillFolder, uint64_t spillAbove)
 {
-    if (output != nullptr || isTiled() || data == nullptr || dataLength == 0)
+    if (output != nullptr || outputSpill != nullptr || isTiled() || data == nullptr || dataLength == 0)
         return;
     const AfpImageRule rule = afpImageRule();
     try {
@@ -848,9 +901,16 @@ void zorImageObject::createOPImageForAFP()
                 _zorImgInfo result = source;
                 result.XResolution = source.XResolution > 0 ? source.XResolution : 240;
                 result.YResolution = source.YResolution > 0 ? source.YResolution : result.XResolution;
-                uint64_t length = 0;
+                const uint64_t length = segmentLength(rows, twoColours);
+                // A segment larger than a picture may keep in memory waits
+                // for its resource group in a file of its own.
+                std::unique_ptr<zorSpillFile> spill;
+                if (spillFolder != nullptr && length > spillAbove) {
+                    spill.reset(new zorSpillFile());
+                    spill->create(spillFolder, "ioca");
+                }
                 std::unique_ptr<unsigned char[]> segment = uncompressedSegment(
-                    rows, result.XResolution * 10, result.YResolution * 10, twoColours, &length);
+                    rows, result.XResolution * 10, result.YResolution * 10, twoColours, spill.get());
                 result.Type = ZORIMG_IMGTYPE_IOCA;
                 result.Width = width;
                 result.Height = height;
@@ -860,7 +920,12 @@ void zorImageObject::createOPImageForAFP()
                 result.BitsPerSample = 8;
                 result.Photometric = twoColours ? 2 : 1;
                 setOPImgInfo(&result);
-                zorUtils::takeOverArray(output, outputLength, segment.release(), length);
+                if (spill) {
+                    delete outputSpill;
+                    outputSpill = spill.release();
+                } else {
+                    zorUtils::takeOverArray(output, outputLength, segment.release(), length);
+                }
                 functionSet = 11;
                 return;
             }

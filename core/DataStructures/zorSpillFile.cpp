@@ -77,6 +77,15 @@ unsigned char* zorSpillFile::readAll()
     return bytes;
 }
 
+bool zorSpillFile::readAt(uint64_t at, unsigned char* bytes, size_t n)
+{
+    if (file == nullptr || at > size || n > size - at)
+        return false;
+    // Written bytes still in the stream's buffer go to the file first.
+    return fflush(file) == 0 && fseeko(file, static_cast<off_t>(at), SEEK_SET) == 0 &&
+           fread(bytes, 1, n, file) == n && fseeko(file, 0, SEEK_END) == 0;
+}
+
 void zorSpillFile::remove()
 {
     if (file != nullptr)

@@ -28,6 +28,9 @@ public:
     // A new array holding everything written (the caller owns it); null
     // when nothing was. E098 when it cannot be read back.
     unsigned char* readAll();
+    // The n bytes written from at onwards into bytes; false when they
+    // cannot be read back (the file is kept).
+    bool readAt(uint64_t at, unsigned char* bytes, size_t n);
     // Closes and removes file and folder.
     void remove();
 

@@ -59,6 +59,10 @@ void limitMet()
 
 std::atomic<int> runDepth{0};
 std::atomic<long> memoryLimitMB{0};
+// The process's resident size when the run began: memory an earlier run of
+// the process freed but the allocator kept is not the run's (a library
+// caller converts one document after another in one process).
+std::atomic<long> baselineMB{0};
 
 std::atomic<long> pageNumber{0};
 std::atomic<long> pageLimit{0};
@@ -177,6 +181,14 @@ long residentMegabytes()
     return static_cast<long>(resident * static_cast<unsigned long>(sysconf(_SC_PAGESIZE)) / (1024 * 1024));
 }
 
+// What the run holds: the resident size above the one it began with.
+long heldMegabytes()
+{
+    const long resident = residentMegabytes();
+    const long base = runDepth > 0 ? baselineMB.load() : 0;
+    return resident > base ? resident - base : 0;
+}
+
 void look()
 {
     const int64_t t = now();
@@ -193,7 +205,7 @@ void look()
                 trip(zorWatchdog::PAGE_SECONDS, pageNumber, pageSeconds);
             else if (document != 0 && documentSeconds > 0 && t - document > documentSeconds * 1000000000LL)
                 trip(zorWatchdog::DOCUMENT_SECONDS, pageNumber, documentSeconds);
-            else if (memory > 0 && residentMegabytes() > memory)
+            else if (memory > 0 && heldMegabytes() > memory)
                 trip(zorWatchdog::MEMORY, 0, memory);
         }
     }
@@ -286,6 +298,8 @@ void zorWatchdog::beginRun(long memoryMegabytes)
 {
     clearLimitMet();
     memoryLimitMB = memoryMegabytes;
+    if (runDepth == 0)
+        baselineMB = residentMegabytes();
     ++runDepth;
 }
 
@@ -383,6 +397,11 @@ bool zorWatchdog::wasBoundedOut()
 long zorWatchdog::residentMegabytesNow()
 {
     return residentMegabytes();
+}
+
+long zorWatchdog::heldMegabytesNow()
+{
+    return heldMegabytes();
 }
 
 void zorWatchdog::noteLimitMet()

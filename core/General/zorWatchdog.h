@@ -40,9 +40,9 @@ public:
     // caller lets work that cannot be interrupted end with the process.
     static void start(bool mayEndProcess);
 
-    // A conversion begins and ends; its resident size may reach
-    // memoryMegabytes (0 or less: no limit). A limit met by the one before
-    // is forgotten.
+    // A conversion begins and ends; what it holds (heldMegabytesNow) may
+    // reach memoryMegabytes (0 or less: no limit). A limit met by the one
+    // before is forgotten.
     static void beginRun(long memoryMegabytes);
     static void endRun();
     // A document of PDF input: its clock and its drawing operations.
@@ -58,6 +58,10 @@ public:
     // The process's resident size now, in megabytes (0 where it cannot be
     // read): what a conversion holds already.
     static long residentMegabytesNow();
+    // What the running conversion holds, in megabytes: the resident size
+    // above the one it began with (the whole resident size outside a run).
+    // Its memory limit is judged by this.
+    static long heldMegabytesNow();
 
     // Whether the conversion is to end; what for.
     static bool isTripped();

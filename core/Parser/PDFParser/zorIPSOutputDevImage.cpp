@@ -678,7 +678,7 @@ std::string overConversionMemory(uint64_t bytes)
         std::snprintf(text, sizeof text, "%llu MB, over the %ld MB the conversion may hold", size, limit);
         return text;
     }
-    const long held = zorWatchdog::residentMegabytesNow();
+    const long held = zorWatchdog::heldMegabytesNow();
     if (static_cast<uint64_t>(held > 0 ? held : 0) * mb + 2 * bytes <= static_cast<uint64_t>(limit) * mb)
         return std::string();
     std::snprintf(text, sizeof text,

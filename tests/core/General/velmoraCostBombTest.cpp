@@ -578,7 +578,7 @@ TEST(CostBombTest, APictureCostsPdfOutputOneCopyOfItsPels)
 // read from that bitmap and greyed and encoded one at a time (a decoded
 // copy, a grey copy and a copy for each encoding were made once), and the
 // AFP resource takes the grey levels written over rather than a copy of
-// them. Its halves keep their colours, or their greys, as pdftoppm draws
+// them, or, more than a picture may keep in memory, a file of them. Its halves keep their colours, or their greys, as pdftoppm draws
 // them (AFP through our PDF output).
 TEST(CostBombTest, APictureCostsAfpAndGreyPdfOutputTheBitmapThePageHolds)
 {
@@ -593,9 +593,9 @@ TEST(CostBombTest, APictureCostsAfpAndGreyPdfOutputTheBitmapThePageHolds)
     } kinds[] = {
         {"-PDF", "grey-pdf", false, false, 30 * 1024},
         {"-AFP -c", "colour-afp", true, true, 30 * 1024},
-        // The grey levels written uncompressed are a third of the pels
-        // more (6 MB), held once.
-        {"-AFP", "grey-afp", true, false, 32 * 1024},
+        // The grey levels written uncompressed (6 MB, more than a picture
+        // may keep in memory) wait for the resource group in a file.
+        {"-AFP", "grey-afp", true, false, 26 * 1024},
     };
     for (const auto& kind : kinds) {
         SCOPED_TRACE(kind.options);

@@ -2722,6 +2722,76 @@ TEST_F(PdfMakersTest, KernedWordsKeepTheirPlaceInAFPOutput)
     }
 }
 
+// A page of more fonts than AFP's 254 font local ids (the twelve standard
+// faces of text at 48 sizes): a scale no entry of its font has is drawn at
+// the closest one, and a font no entry has in the page's current font, said
+// with W047 (it went silently); the words at a scale mapped before the
+// table filled keep their extent.
+TEST_F(PdfMakersTest, TextOfAPageOfMoreFontsThanLocalIdsIsWarnedOf)
+{
+    const char* faces[] = {"Helvetica",   "Helvetica-Bold", "Helvetica-Oblique", "Helvetica-BoldOblique",
+                           "Times-Roman", "Times-Bold",     "Times-Italic",      "Times-BoldItalic",
+                           "Courier",     "Courier-Bold",   "Courier-Oblique",   "Courier-BoldOblique"};
+    vmrPdfSpec spec;
+    const int first = vmrPdfFirstExtra(1);
+    std::string fonts;
+    for (size_t f = 0; f < 12; ++f) {
+        spec.extra.push_back(std::string("<< /Type /Font /Subtype /Type1 /BaseFont /") + faces[f] +
+                             " /Encoding /WinAnsiEncoding >>");
+        fonts += " /F" + std::to_string(f + 1) + " " + std::to_string(first + static_cast<int>(f)) + " 0 R";
+    }
+    std::string page = "BT";
+    auto word = [&page](int face, double size, int scale, int x, int y, const std::string& text) {
+        char op[160];
+        std::snprintf(op, sizeof op, " /F%d %.1f Tf %d Tz 1 0 0 1 %d %d Tm (%s) Tj", face, size, scale, x, y,
+                      text.c_str());
+        page += op;
+    };
+    for (int size = 0; size < 48; ++size) {
+        for (int face = 0; face < 12; ++face)
+            word(face + 1, 6 + 0.5 * size, 100, 20 + 95 * face, 1060 - 20 * size, "f" + std::to_string(face));
+        if (size == 2)
+            word(1, 10, 50, 1160, 1060, "half");
+    }
+    for (int i = 0; i < 3; ++i) {
+        word(1, 10, 50, 1160, 1000 - 14 * i, "scaled" + std::to_string(i));
+        word(1, 10, 150, 1160, 900 - 14 * i, "wide" + std::to_string(i));
+    }
+    spec.pages = {page + " ET"};
+    spec.page = "/MediaBox [0 0 1250 1100] /Resources << /Font <<" + fonts + " >> >>";
+    const std::string bytes = vmrPdf(spec);
+    vmrWriteFile(path("fonts.pdf"), std::vector<unsigned char>(bytes.begin(), bytes.end()));
+    // The words at another scale and their horizontal extent, as pdftotext
+    // finds them.
+    const auto words = [&](const std::string& pdf) {
+        std::map<std::string, std::pair<double, double>> found;
+        const std::regex word("<word xMin=\"([0-9.]+)\" yMin=\"[0-9.]+\" xMax=\"([0-9.]+)\" yMax=\"[0-9.]+\">"
+                              "(scaled[0-9]|wide[0-9]|half)<");
+        const std::string html = zpdfRun("pdftotext -bbox '" + pdf + "' -");
+        for (std::sregex_iterator it(html.begin(), html.end(), word), end; it != end; ++it)
+            found[(*it)[3].str()] = {std::stod((*it)[1].str()), std::stod((*it)[2].str())};
+        return found;
+    };
+    const auto expected = words(path("fonts.pdf"));
+    ASSERT_EQ(7u, expected.size());
+    mkdir(path("afp").c_str(), 0755);
+    mkdir(path("back").c_str(), 0755);
+    std::string console;
+    ASSERT_EQ(0, run({"-pdfin", "-AFP", "-op:" + path("afp"), path("fonts.pdf")}, &console)) << console;
+    EXPECT_TRUE(std::regex_search(console, std::regex("W047: [0-9]+ text\\(s\\) of [^\n]*fonts.pdf, the first on "
+                                                      "page 1, are drawn at another horizontal scale")))
+        << console;
+    ASSERT_EQ(0, run({"-PDF", "-op:" + path("back"), path("afp/fonts.afp")}, &console)) << console;
+    const auto written = words(path("back/fonts.pdf"));
+    for (const auto& w : expected) {
+        SCOPED_TRACE(w.first);
+        ASSERT_EQ(1u, written.count(w.first));
+        EXPECT_NEAR(w.second.first, written.at(w.first).first, 1.0);
+        if (w.first.compare(0, 4, "wide") != 0)
+            EXPECT_NEAR(w.second.second, written.at(w.first).second, 1.0);
+    }
+}
+
 // What the converted programs of a document hold together (their bytes and
 // their glyphs) is bounded, 64 MB: a program past it is not converted, nor
 // a glyph new to a program once it is reached. W037 gives the reason, and

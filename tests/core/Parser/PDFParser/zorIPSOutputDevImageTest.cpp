@@ -1062,6 +1062,47 @@ TEST_F(PictureCostTest, TextOutputReadsNoPictureData)
     EXPECT_LT(seconds, 10.0);
 }
 
+// A library caller converts one document after another in one process:
+// what an earlier document freed, and the allocator kept, is not what the
+// next one holds. A picture that fits the memory a conversion may hold
+// (4000 x 4000, 46 MB of bitmap, 200 MB) is kept in each of four documents;
+// the third was left out with W029, the memory of the first two counted.
+TEST_F(PictureCostTest, APictureThatFitsIsKeptInEachDocumentOfALibraryProcess)
+{
+    writeIni("OutputFormat=PDF\nInputFormat=PDF\nConversionMemoryMB=200\n");
+    const int side = 4000;
+    std::string row = std::string(side / 2, '\xE0') + std::string(side / 2, '\x10');
+    std::string rgb;
+    for (char c : row)
+        rgb += std::string(1, c) + "\x10" + (c == '\xE0' ? "\x10" : "\xE0");
+    std::string pels;
+    pels.reserve(rgb.size() * side);
+    for (int y = 0; y < side; ++y)
+        pels += rgb;
+    vmrPdfSpec spec;
+    const int extra = vmrPdfFirstExtra(1);
+    spec.pages = {"q 216 0 0 216 72 360 cm /Im1 Do Q"};
+    spec.page = "/Resources << /XObject << /Im1 " + std::to_string(extra) + " 0 R >> >>";
+    spec.extra = {imageObject("/Width 4000 /Height 4000 /ColorSpace /DeviceRGB /BitsPerComponent 8 /Filter "
+                              "/FlateDecode",
+                              vmrDeflate(pels))};
+    std::string().swap(pels);
+    ASSERT_EQ(0, mkdir(path("in").c_str(), 0755));
+    std::string input = path("in/photo.pdf");
+    std::ofstream(input, std::ios::binary) << vmrPdf(spec);
+    for (int document = 0; document < 4; ++document) {
+        SCOPED_TRACE(document);
+        vmrFilenameList files = {&input[0], nullptr};
+        std::string console;
+        {
+            vmrConsoleCapture capture;
+            EXPECT_EQ(0, velmora_File(attributes(), &files));
+            console = capture.text();
+        }
+        EXPECT_FALSE(std::regex_search(console, std::regex("[EW][0-9]{3}:"))) << console;
+    }
+}
+
 // Raster output draws a mask of several pels to each drawn pel from its
 // blocks, read a row at a time: a drawn pel is painted where more than half
 // of its block is. Rows past the data's end are read as the missing bytes

@@ -341,7 +341,8 @@ _MappedFontEntry* ActiveEnvironmentGroup::generateFontLocalId(ResFont* font)
     bool noAfpNames = coded == nullptr && charset == nullptr && codePage == nullptr;
     for (_MappedFontEntry& entry : fonts) {
         if (name == nullptr || entry.dataObject || entry.fontName != name || !sameStyle(entry, *font) ||
-            entry.horizontalScale != font->getHorizontalScale())
+            entry.horizontalScale != font->getHorizontalScale() ||
+            entry.characterRotation != font->getCharacterRotation())
             continue;
         bool names = noAfpNames ||
                      (coded != nullptr && !isDefault(coded) && entry.hasCodedFontName && entry.codedFontName == coded) ||
@@ -433,6 +434,7 @@ _MappedFontEntry* ActiveEnvironmentGroup::dataObjectEntry(ResFont* font)
                 (width > wanted && best > wanted && width < best))
                 closest = &entry;
         }
+        ++fontsGivenWay;
         return closest;
     }
     if (fonts.empty())
@@ -454,8 +456,12 @@ _MappedFontEntry* ActiveEnvironmentGroup::dataObjectEntry(ResFont* font)
 
 _MappedFontEntry* ActiveEnvironmentGroup::sharedEntry(ResFont* font)
 {
-    // Every local id is in use: a font with the names, size and style of an
-    // entry shares it; any other cannot be mapped on this page. A font
+    // Every local id is in use: a font with the names, size, style,
+    // rotation, horizontal scale and kind of an entry shares it, for the
+    // entry draws all of them alike. Else the text takes the entry of its
+    // names, size, style and rotation whose scale is closest (the widest
+    // not wider, else the narrowest), and is counted as given way; a font
+    // whose names no entry has cannot be mapped on this page. A font
     // without AFP names is compared by the names it would be given.
     const char* coded = font->getCodedFontName();
     const char* charset = font->getCharacterSetName();
@@ -467,18 +473,42 @@ _MappedFontEntry* ActiveEnvironmentGroup::sharedEntry(ResFont* font)
         charset = generated.get();
         codePage = font->getINICodePageName();
     }
+    const ResFont::Type type = font->getType();
+    const bool outline = type == ResFont::TYPE_OUTLINE || type == ResFont::TYPE_TYPE1 || type == ResFont::TYPE_CID;
+    auto sameNames = [&](const _MappedFontEntry& entry) {
+        return (coded != nullptr || charset != nullptr || codePage != nullptr) && !entry.dataObject &&
+               entry.outline == outline && entry.characterRotation == font->getCharacterRotation() &&
+               sameStyle(entry, *font) && sameText(entry.hasCodedFontName, entry.codedFontName, coded) &&
+               sameText(entry.hasCharacterSetName, entry.characterSetName, charset) &&
+               sameText(entry.hasCodePageName, entry.codePageName, codePage);
+    };
+    // A scale of 0 is the font's own proportions: as wide as it is high.
+    auto widthOf = [&](unsigned short scale) { return scale != 0 ? (float)scale : font->getSize() * 20.0f; };
+    const float wanted = widthOf(font->getHorizontalScale());
+    _MappedFontEntry* closest = nullptr;
     for (_MappedFontEntry& entry : fonts) {
-        if ((coded != nullptr || charset != nullptr || codePage != nullptr) && sameStyle(entry, *font) &&
-            sameText(entry.hasCodedFontName, entry.codedFontName, coded) &&
-            sameText(entry.hasCharacterSetName, entry.characterSetName, charset) &&
-            sameText(entry.hasCodePageName, entry.codePageName, codePage)) {
-            if (generated) {
-                font->setCharacterSetName(charset);
-                font->setCodePageName(codePage);
-            }
-            return &entry;
+        if (!sameNames(entry))
+            continue;
+        if (entry.horizontalScale == font->getHorizontalScale()) {
+            closest = &entry;
+            break;
         }
+        const float width = widthOf(entry.horizontalScale);
+        const float best = closest != nullptr ? widthOf(closest->horizontalScale) : 0;
+        if (closest == nullptr || (width <= wanted && (best > wanted || width > best)) ||
+            (width > wanted && best > wanted && width < best))
+            closest = &entry;
     }
+    if (closest != nullptr) {
+        if (closest->horizontalScale != font->getHorizontalScale())
+            ++fontsGivenWay;
+        if (generated) {
+            font->setCharacterSetName(charset);
+            font->setCodePageName(codePage);
+        }
+        return closest;
+    }
+    ++fontsGivenWay;
     const char* name = font->getName();
     _ao_logWarningVA("zor::afp::ActiveEnvironmentGroup::generateFontLocalId = All %d font local ids of the page are "
                      "used, unable to map font \"%s\"",

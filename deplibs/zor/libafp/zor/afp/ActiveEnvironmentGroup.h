@@ -193,6 +193,9 @@ public:
     // The overlay's slot (its local id less one), or -1.
     int generateOlyLocalId(IncludePageOverlay* overlay);
     int getMappedFontCount() const { return (int)fonts.size(); }
+    // The fonts asked for, with every local id in use, that got no entry of
+    // their own: drawn at another entry's horizontal scale, or unmapped.
+    long getFontsGivenWay() const { return fontsGivenWay; }
 
     // Eight-character names for fonts without AFP names; the caller owns
     // the result (new[]). Null without a name or for a size of 0 or less.
@@ -222,6 +225,7 @@ private:
     std::vector<MapCodedFont1*> mcf1Fields; // held by the field list
     ContentList* fields = nullptr;
     std::vector<_MappedFontEntry> fonts;
+    long fontsGivenWay = 0;
     std::vector<std::string> overlays;
     bool writeTextDescriptor = true;
 };

@@ -1,9 +1,11 @@
 #include "IOCAImage.h"
 
 #include <cstring>
+#include <memory>
 
 #include "ChunkedFields.h"
 #include "DataStream.h"
+#include "Error.h"
 #include "Logger.h"
 #include "ZorDLinkedList.h"
 
@@ -78,6 +80,8 @@ ImagePictureData::ImagePictureData(const unsigned char* bytes, uint64_t length) 
 int ImagePictureData::write(DataStream* stream, unsigned short flags, DNode<WritableContext>*)
 {
     _ao_logDebugInfo("zor::afp::ImagePictureData::write");
+    if (lentSource != nullptr && stream != nullptr && lentSource->size() > 0)
+        return writeSource(stream, flags);
     const unsigned char* bytes = lent != nullptr ? lent : getData();
     const uint64_t length = lent != nullptr ? lentLength : getDataLength();
     if (stream == nullptr || bytes == nullptr || length == 0) {
@@ -89,6 +93,26 @@ int ImagePictureData::write(DataStream* stream, unsigned short flags, DNode<Writ
         _ao_logInfoVA("Length of Picture Data : %llu", (unsigned long long)length);
     }
     return writeInChunks(stream, flags, SFI_IPD, bytes, length, IPD_CHUNK);
+}
+
+int ImagePictureData::writeSource(DataStream* stream, unsigned short flags)
+{
+    const uint64_t length = lentSource->size();
+    if (_ao_logTakes(LOG_INFO)) {
+        _ao_logInfo("ImagePictureData :");
+        _ao_logInfoVA("Length of Picture Data : %llu", (unsigned long long)length);
+    }
+    std::unique_ptr<unsigned char[]> piece(new unsigned char[IPD_CHUNK]);
+    int result = 0;
+    for (uint64_t at = 0; at < length; at += IPD_CHUNK) {
+        const size_t n = (size_t)(length - at < IPD_CHUNK ? length - at : IPD_CHUNK);
+        // A picture that cannot be read back ends the output rather than
+        // leave it without its pels.
+        if (!lentSource->read(at, piece.get(), n))
+            throw new Error(__FILE__, __LINE__, Error::WRITE_FAILED, lentSource->where());
+        result = writeInChunks(stream, flags, SFI_IPD, piece.get(), n, IPD_CHUNK);
+    }
+    return result;
 }
 
 IOCAImage::IOCAImage(const char* name, const unsigned char* data, uint64_t length, unsigned short x,
@@ -156,6 +180,7 @@ int IOCAImage::write(DataStream* stream, unsigned short flags, DNode<WritableCon
     }
     // The image's data as they are now.
     pictureData->lend(getData(), getDataLength());
+    pictureData->lendSource(getSource());
     return writeContent(content, stream, flags);
 }
 

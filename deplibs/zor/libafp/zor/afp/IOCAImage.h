@@ -76,6 +76,8 @@ public:
         lent = bytes;
         lentLength = length;
     }
+    // Writes the data of the image's source instead, read a field at a time.
+    void lendSource(ImageDataSource* source) { lentSource = source; }
     // -1 without a stream or without data.
     int write(DataStream* stream, unsigned short flags, DNode<WritableContext>* from) override;
     using Writable::write;
@@ -83,6 +85,9 @@ public:
 private:
     const unsigned char* lent = nullptr;
     uint64_t lentLength = 0;
+    ImageDataSource* lentSource = nullptr;
+
+    int writeSource(DataStream* stream, unsigned short flags);
 };
 
 class IOCAImage : public Image {

@@ -25,6 +25,7 @@ Image::~Image()
 {
     delete[] name;
     delete[] data;
+    delete source;
 }
 
 void Image::setName(const char* text)
@@ -37,9 +38,24 @@ void Image::adoptData(unsigned char* bytes, uint64_t length)
 {
     if (bytes == data)
         return;
+    if (bytes != nullptr) {
+        delete source;
+        source = nullptr;
+    }
     delete[] data;
     data = bytes;
     dataLength = bytes != nullptr ? length : 0;
+}
+
+void Image::adoptSource(ImageDataSource* taken)
+{
+    if (taken == source)
+        return;
+    delete source;
+    source = taken;
+    delete[] data;
+    data = nullptr;
+    dataLength = 0;
 }
 
 void Image::setData(const unsigned char* bytes, unsigned long length)

@@ -5,11 +5,25 @@
 #ifndef ZOR_IMAGE_H
 #define ZOR_IMAGE_H
 
+#include <cstddef>
 #include <cstdint>
 
 #include "Writable.h"
 
 namespace zor {
+
+// Picture data kept outside memory (a temporary file of the caller's),
+// read back a piece at a time as the picture is written, so that a large
+// picture waiting for its resource group to be written holds no memory.
+class ImageDataSource {
+public:
+    virtual ~ImageDataSource() = default;
+    virtual uint64_t size() const = 0;
+    // The n bytes from at onwards into bytes; false when they cannot be read.
+    virtual bool read(uint64_t at, unsigned char* bytes, size_t n) = 0;
+    // Where the data lie, for a message (a path).
+    virtual const char* where() const = 0;
+};
 
 class Image : public Writable {
 public:
@@ -26,6 +40,10 @@ public:
     // Takes bytes (a new[] array) over as the image's data, uncopied: a
     // large picture is held once.
     void adoptData(unsigned char* bytes, uint64_t length);
+    // Takes a source over as the image's data (the data held go): it is
+    // read when the image is written.
+    void adoptSource(ImageDataSource* source);
+    ImageDataSource* getSource() const { return source; }
     const unsigned char* getData() const { return data; }
     uint64_t getDataLength() const { return dataLength; }
     void setColor(long value);
@@ -55,6 +73,7 @@ private:
     char* name = nullptr;
     unsigned char* data = nullptr;
     uint64_t dataLength = 0;
+    ImageDataSource* source = nullptr; // owned
     long color = 0;
     unsigned short xPosition = 0;
     unsigned short yPosition = 0;

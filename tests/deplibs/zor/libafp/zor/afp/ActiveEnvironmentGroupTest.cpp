@@ -173,6 +173,46 @@ TEST_F(ActiveEnvironmentGroupTest, AFullFontTableIsNeverWrittenPast)
     EXPECT_EQ(8u + 254 * 30, fields[1].second);
 }
 
+// With every local id in use, a font shares the entry of its names only
+// where size, style, rotation and horizontal scale agree too; another scale
+// takes the closest one of its names (the widest not wider, else the
+// narrowest, 200 being the 10-point font's own proportions) and is counted
+// as given way, as is a font whose names no entry has.
+TEST_F(ActiveEnvironmentGroupTest, AFullTableSharesAnEntryOnlyWhereItDrawsTheFontAlike)
+{
+    std::unique_ptr<ActiveEnvironmentGroup> group(newGroup());
+    auto named = [&](const char* name, float size, unsigned short scale, short rotation) {
+        zor::ResFont* f = font(name, size);
+        f->setINICodePageName("T1V10500");
+        f->setHorizontalScale(scale);
+        f->setCharacterRotation(rotation);
+        return f;
+    };
+    EXPECT_EQ(1, group->generateFontLocalId(named("Font0", 10, 0, 0))->localId);
+    EXPECT_EQ(2, group->generateFontLocalId(named("Font0", 10, 100, 0))->localId);
+    EXPECT_EQ(3, group->generateFontLocalId(named("Font0", 10, 0, 90))->localId);
+    for (int i = 4; i <= ActiveEnvironmentGroup::TABLE_SIZE; i++)
+        ASSERT_EQ(i, group->generateFontLocalId(named(("Font" + std::to_string(i)).c_str(), 10, 0, 0))->localId);
+    const struct {
+        const char* name;
+        float size;
+        unsigned short scale;
+        short rotation;
+        int localId; // 0: unmapped
+        long givenWay;
+    } cases[] = {
+        {"Later", 10, 0, 0, 1, 0},  {"Later", 10, 100, 0, 2, 0},  {"Later", 10, 0, 90, 3, 0},
+        {"Later", 10, 300, 0, 1, 1}, {"Later", 10, 150, 0, 2, 2}, {"Later", 10, 50, 0, 2, 3},
+        {"Later", 11, 0, 0, 0, 4},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.scale) + " " + std::to_string(c.rotation) + " " + std::to_string(c.size));
+        _MappedFontEntry* entry = group->generateFontLocalId(named(c.name, c.size, c.scale, c.rotation));
+        EXPECT_EQ(c.localId, entry != nullptr ? entry->localId : 0);
+        EXPECT_EQ(c.givenWay, group->getFontsGivenWay());
+    }
+}
+
 // The reading side: format-1 fonts looked up by local id.
 TEST_F(ActiveEnvironmentGroupTest, FormatOneFontsByLocalId)
 {
