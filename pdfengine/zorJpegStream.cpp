@@ -98,8 +98,8 @@ struct zorJpegStream::Decoder {
     static void term(j_decompress_ptr) {}
 };
 
-zorJpegStream::zorJpegStream(Stream* below, int colorTransform)
-    : zorFilterStream(below, false), colorTransform(colorTransform)
+zorJpegStream::zorJpegStream(Stream* below, int colorTransform, int width, int height)
+    : zorFilterStream(below, false), colorTransform(colorTransform), pictureWidth(width), pictureHeight(height)
 {
 }
 
@@ -111,7 +111,20 @@ std::unique_ptr<Stream> zorJpegStream::replacing(Stream* str)
     if (below == nullptr || str->getKind() != strDCT || xpdf_getFirstFilterName(str) != "DCTDecode")
         return nullptr;
     const zorFilterParams params = zorFilterParams::ofStream(str);
-    auto* own = new zorJpegStream(below, params.isDecodeParmFound(dpColorTransform) ? params.colorTransform : -1);
+    // The picture's size, as its dictionary gives it (an inline picture's
+    // in short).
+    int size[2] = {0, 0};
+    if (Dict* dict = str->getDict()) {
+        const char* keys[2][2] = {{"Width", "W"}, {"Height", "H"}};
+        for (int i = 0; i < 2; ++i) {
+            Object value = dict->lookup(keys[i][0]);
+            if (!value.isInt())
+                value = dict->lookup(keys[i][1]);
+            size[i] = value.isInt() && value.getInt() > 0 ? value.getInt() : 0;
+        }
+    }
+    auto* own = new zorJpegStream(below, params.isDecodeParmFound(dpColorTransform) ? params.colorTransform : -1,
+                                  size[0], size[1]);
     own->setFilterParams(params);
     return std::unique_ptr<Stream>(own);
 }
@@ -154,6 +167,14 @@ void zorJpegStream::reset()
     d->created = true;
     d->info.src = &d->source.pub;
     jpeg_read_header(&d->info, TRUE);
+    const std::string beyond = zorUndecodableData::jpegBeyondPicture(&d->info, pictureWidth, pictureHeight);
+    if (!beyond.empty()) {
+        zorUndecodableData* undecodable = zorUndecodableData::current();
+        if (undecodable != nullptr && undecodable->reason(zorUndecodableData::PICTURE).empty())
+            undecodable->note(zorUndecodableData::PICTURE, "DCTDecode: " + beyond);
+        d->ended = true;
+        return;
+    }
     // Data without Adobe's marker follow the filter's ColorTransform.
     if (colorTransform >= 0 && !d->info.saw_Adobe_marker) {
         if (d->info.num_components == 3)

@@ -18,8 +18,10 @@
 class zorJpegStream : public zorFilterStream {
 public:
     // colorTransform: the filter's ColorTransform (-1 when not given), which
-    // data without Adobe's marker follow. below stays its owner's.
-    zorJpegStream(Stream* below, int colorTransform);
+    // data without Adobe's marker follow; width and height: the picture's
+    // as its dictionary gives them (0 when it does not), which bound what
+    // the data may cost. below stays its owner's.
+    zorJpegStream(Stream* below, int colorTransform, int width = 0, int height = 0);
     ~zorJpegStream() override;
     zorJpegStream(const zorJpegStream&) = delete;
     zorJpegStream& operator=(const zorJpegStream&) = delete;
@@ -47,6 +49,8 @@ private:
     void finish();
 
     int colorTransform;
+    int pictureWidth;
+    int pictureHeight;
     std::unique_ptr<Decoder> decoder;
     std::vector<unsigned char> row;
     size_t at = 0;

@@ -255,6 +255,25 @@ bool zorUndecodableData::isJpegDamage(int messageCode)
     }
 }
 
+std::string zorUndecodableData::jpegBeyondPicture(const jpeg_decompress_struct* info, int width, int height)
+{
+    if (info == nullptr || !jpeg_has_multiple_scans(const_cast<jpeg_decompress_struct*>(info)))
+        return "";
+    uint64_t coefficients = 0;
+    for (int i = 0; i < info->num_components; ++i) {
+        const jpeg_component_info& c = info->comp_info[i];
+        coefficients += static_cast<uint64_t>(c.width_in_blocks) * c.height_in_blocks * DCTSIZE2 * sizeof(JCOEF);
+    }
+    if (width <= 0 || height <= 0)
+        return "";
+    const uint64_t allowed = (uint64_t{64} << 20) + 8 * static_cast<uint64_t>(width) * static_cast<uint64_t>(height);
+    if (coefficients <= allowed)
+        return "";
+    return "the data hold " + std::to_string(info->image_width) + " x " + std::to_string(info->image_height) +
+           " pels in several scans (" + std::to_string(coefficients >> 20) + " MB at once), the dictionary " +
+           std::to_string(width) + " x " + std::to_string(height);
+}
+
 namespace {
 // One decoder's complaints: the first about damaged or missing data, in
 // the decoder's words; nothing is printed.
@@ -296,7 +315,7 @@ void jpegSilent(j_common_ptr) {}
 // memory but the decoder's own pool, which the jump back leaves to
 // jpeg_destroy_decompress.
 bool decodeJpeg(const unsigned char* data, size_t length, JpegComplaint* complaint, unsigned* width,
-                unsigned* height)
+                unsigned* height, int pictureWidth, int pictureHeight)
 {
     jpeg_decompress_struct info;
     info.err = jpeg_std_error(&complaint->pub);
@@ -313,6 +332,12 @@ bool decodeJpeg(const unsigned char* data, size_t length, JpegComplaint* complai
     jpeg_read_header(&info, TRUE);
     *width = info.image_width;
     *height = info.image_height;
+    const std::string beyond = zorUndecodableData::jpegBeyondPicture(&info, pictureWidth, pictureHeight);
+    if (!beyond.empty()) {
+        std::snprintf(complaint->first, sizeof complaint->first, "%s", beyond.c_str());
+        jpeg_destroy_decompress(&info);
+        return false;
+    }
     info.scale_num = 1;
     info.scale_denom = 8;
     info.dct_method = JDCT_IFAST;
@@ -357,7 +382,7 @@ void zorUndecodableData::judgePicture(Stream* str, int width, int height)
         start = 0;
     JpegComplaint complaint;
     unsigned w = 0, h = 0;
-    decodeJpeg(bytes.data() + start, bytes.size() - start, &complaint, &w, &h);
+    decodeJpeg(bytes.data() + start, bytes.size() - start, &complaint, &w, &h, width, height);
     if (complaint.first[0] != '\0') {
         data->note(PICTURE, std::string("DCTDecode: ") + complaint.first);
     } else if (w != 0 && h != 0 && (w != static_cast<unsigned>(width) || h != static_cast<unsigned>(height))) {

@@ -57,6 +57,8 @@ void xpdf_displayPages(PDFDoc* document, OutputDev* device, zorAnnotHooks* hooks
 // that end early or are damaged through the engine's message callback; the
 // page being drawn on this thread collects them here (Drawing), one reason
 // a kind, the first. Nothing is decoded to find them.
+struct jpeg_decompress_struct;
+
 class zorUndecodableData {
 public:
     enum Kind { CONTENT_STREAM, PICTURE, KINDS };
@@ -107,6 +109,13 @@ public:
     // or missing data; others (an unknown JFIF revision, an unknown colour
     // transform) are not about the data.
     static bool isJpegDamage(int messageCode);
+    // Why JPEG data whose header is read cannot be decoded within the
+    // memory a picture of width x height may take (its pels eight times
+    // over, and 64 MB; any size where either is 0); empty where they can.
+    // Data of several scans (progressive) hold every coefficient of their
+    // frame at once: a few hundred bytes declaring a frame of 30000 x 30000
+    // pels ask for gigabytes.
+    static std::string jpegBeyondPicture(const jpeg_decompress_struct* info, int width, int height);
     // The page's /Contents as the page object names them: an object that
     // does not exist or is not a stream is noted as a content stream that
     // cannot be decoded. Called before the page is drawn (drawn false), it

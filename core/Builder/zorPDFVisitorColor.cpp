@@ -61,13 +61,19 @@ void zorPDFVisitor::setZPDFColor(zorGraphicObject::zorColorSpace space, unsigned
         limit[1] = static_cast<unsigned char>((rgb >> 16) & 0xFF);
         limit[2] = static_cast<unsigned char>((rgb >> 24) & 0xFF);
     }
-    const bool cmyk = space == zorGraphicObject::COLOR_SPACE_CMYK;
+    // An archival file's output intent is RGB: it may hold no inks, so a
+    // CMYK colour is written as the red, green and blue it prints as.
+    const bool inks = space == zorGraphicObject::COLOR_SPACE_CMYK;
+    const bool cmyk = inks && !pdfDoc->pdfaEnabled;
     const bool highlight = space == zorGraphicObject::COLOR_SPACE_HIGHLIGHT;
     const float c = component(value, 24), m = component(value, 16), y = component(value, 8), k = component(value, 0);
     Rgb rgb = {component(value, 0), component(value, 8), component(value, 16)};
     if (cmyk) {
         // The light test reads a CMYK colour as the RGB it prints as.
         rgb = {c + k < 1 ? 1 - (c + k) : 0, m + k < 1 ? 1 - (m + k) : 0, y + k < 1 ? 1 - (y + k) : 0};
+    } else if (inks) {
+        // As the pictures' inks are converted.
+        rgb = {(1 - c) * (1 - k), (1 - m) * (1 - k), (1 - y) * (1 - k)};
     } else if (highlight && colorPercentage >= 1 && colorPercentage <= 100) {
         // The colour at that coverage on white paper.
         const float keep = (100 - colorPercentage) / 100.0f;
@@ -82,7 +88,7 @@ void zorPDFVisitor::setZPDFColor(zorGraphicObject::zorColorSpace space, unsigned
     const bool colorMode = settings == nullptr || settings->isColor();
     float grey = 0;
     if (!colorMode)
-        grey = cmyk ? 1 - std::min(1.0f, 0.299f * c + 0.587f * m + 0.114f * y + k)
+        grey = inks ? 1 - std::min(1.0f, 0.299f * c + 0.587f * m + 0.114f * y + k)
                     : 0.3f * rgb.red + 0.59f * rgb.green + 0.11f * rgb.blue;
 
     if (transparentMode && (fill || stroke)) {

@@ -894,9 +894,14 @@ void zorPDFVisitor::placeImage(zorGraphicObject* object)
     // Inks go in as they are only where the file may hold them: an
     // archival file's output intent is RGB, and its pictures are too.
     const bool archival = ini != nullptr && ini->getOutputFormat() == zorIni::OUT_PDFA;
+    // A page's inks are encoded again as the red, green and blue they print
+    // as, or their greys, where the file may hold no inks or the page shows
+    // no colour; whatever data they were read from (JPEG too).
+    const bool inksConverted = (archival || ini == nullptr || !ini->isColor());
     // A bitmap whose compressed data as read can go into the PDF passes
     // that data, unless the page thresholds a deep image.
-    if (image->getImageType() == IMAGE_DIB && image->getCompressedData() != nullptr &&
+    if (image->getImageType() == IMAGE_DIB && !(inksConverted && image->isPageCMYK()) &&
+        image->getCompressedData() != nullptr &&
         image->getCompressedDataLen() > 0 && image->getCompressedDataInfo() != nullptr) {
         _zorImgInfo* compressed = image->getCompressedDataInfo();
         const bool threshold = getCurrentPage() != nullptr && getCurrentPage()->getThreshold();
@@ -934,10 +939,8 @@ void zorPDFVisitor::placeImage(zorGraphicObject* object)
     if (threshold)
         thresholded.apply(this);
     try {
-        // An archival file's inks are encoded again as the red, green and
-        // blue they print as.
-        const bool archivalInks = archival && image->isPageCMYK();
-        if (isProcessable(image->getIPImgInfo(), image->getImageType()) && !archivalInks) {
+        const bool convertedInks = inksConverted && image->isPageCMYK();
+        if (isProcessable(image->getIPImgInfo(), image->getImageType()) && !convertedInks) {
             placePassThroughImage(image);
         } else {
             // The best-compression build keeps a JPEG as read, which would
@@ -949,7 +952,7 @@ void zorPDFVisitor::placeImage(zorGraphicObject* object)
             };
             const bool jpegData = isJpeg(image->getIPImgInfo()) ||
                                   (image->getCompressedData() != nullptr && isJpeg(image->getCompressedDataInfo()));
-            if (ini != nullptr && ini->isIPFBestMatchAlgorithmEnabled() && !jpegData && !archivalInks) {
+            if (ini != nullptr && ini->isIPFBestMatchAlgorithmEnabled() && !jpegData && !convertedInks) {
                 image->createOPImageForPDFWithBestCompression();
                 placeImageData(image, image->getOPImageBuffer(), image->getOPImageLength(), image->getOPImgInfo(),
                                "placeOptimizedImageforBestCompression()->zpdf_placeImageData()");

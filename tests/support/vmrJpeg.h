@@ -12,9 +12,10 @@
 
 // The JPEG data of a width x height picture of components 1 (grey), 3
 // (RGB) or 4 (CMYK, which libjpeg stores as given under Adobe's APP14
-// marker) whose sample k at (x, y) is pel(x, y, k), at the quality.
+// marker) whose sample k at (x, y) is pel(x, y, k), at the quality; in
+// several scans where progressive.
 template <class Pel>
-std::string vmrJpeg(unsigned width, unsigned height, int components, int quality, Pel pel)
+std::string vmrJpeg(unsigned width, unsigned height, int components, int quality, Pel pel, bool progressive = false)
 {
     jpeg_compress_struct c;
     jpeg_error_mgr errors;
@@ -29,6 +30,8 @@ std::string vmrJpeg(unsigned width, unsigned height, int components, int quality
     c.in_color_space = components == 1 ? JCS_GRAYSCALE : components == 3 ? JCS_RGB : JCS_CMYK;
     jpeg_set_defaults(&c);
     jpeg_set_quality(&c, quality, TRUE);
+    if (progressive)
+        jpeg_simple_progression(&c);
     jpeg_start_compress(&c, TRUE);
     std::vector<unsigned char> row(static_cast<size_t>(width) * static_cast<size_t>(components));
     while (c.next_scanline < height) {

@@ -21,6 +21,7 @@
 #include <vector>
 #include <zlib.h>
 
+#include "vmrJpeg.h"
 #include "vmrPdfFixture.h"
 #include "vmrTestSupport.h"
 
@@ -622,6 +623,40 @@ TEST(CostBombTest, APictureCostsAfpAndGreyPdfOutputTheBitmapThePageHolds)
         ASSERT_EQ(0, std::system(("pdftoppm -png -r 72 -singlefile " + pdf + " " + drawn + " 2>/dev/null").c_str()));
         EXPECT_TRUE(nearColour(kind.colour ? 0xE01010 : 0x4E4E4E, pelOf(drawn + ".png", 120, 324)));
         EXPECT_TRUE(nearColour(kind.colour ? 0x1010E0 : 0x282828, pelOf(drawn + ".png", 240, 324)));
+    }
+}
+
+// JPEG data of several scans (progressive) hold every coefficient of their
+// frame at once: a few hundred bytes whose frame says 30000 x 30000 pels, in
+// a picture of 16 x 16, asked for 1.7 GB and half a minute. Such data are
+// left undecoded at once with W039, in the page's own pictures and inline
+// ones alike, and the rest of the page is converted.
+TEST(CostBombTest, JpegDataOfSeveralScansBeyondTheirPictureAreLeftAtOnce)
+{
+    Scratch scratch;
+    std::string jpeg = vmrJpeg(64, 64, 1, 90, [](unsigned x, unsigned, int) { return x < 32 ? 40 : 200; }, true);
+    // The frame's height and width, after its marker, length and precision.
+    const size_t frame = jpeg.find("\xFF\xC2");
+    ASSERT_NE(std::string::npos, frame);
+    jpeg.replace(frame + 5, 4, std::string("\x75\x30\x75\x30", 4));
+    const std::string beside = "BT /F1 12 Tf 72 100 Td (Beside the picture) Tj ET";
+    scratch.write("object.pdf",
+                  onePage(vmrPdfStream("q 200 0 0 200 72 360 cm /X1 Do Q " + beside),
+                          {"<< /Type /XObject /Subtype /Image /Width 16 /Height 16 /ColorSpace /DeviceGray "
+                           "/BitsPerComponent 8 /Filter /DCTDecode /Length " +
+                           std::to_string(jpeg.size()) + " >>\nstream\n" + jpeg + "\nendstream"}));
+    scratch.write("inline.pdf", onePage(vmrPdfStream("q 200 0 0 200 72 360 cm BI /W 16 /H 16 /CS /G /BPC 8 /F /DCT "
+                                                     "ID " + jpeg + "\nEI Q " + beside)));
+    ASSERT_EQ(0, mkdir(scratch.file("out").c_str(), 0755));
+    for (const char* input : {"object", "inline"}) {
+        for (const char* type : {"-PDF", "-AFP"}) {
+            SCOPED_TRACE(std::string(input) + " " + type);
+            const Outcome r = run(scratch, "-op:out -pdfin " + std::string(type) + " " + input + ".pdf");
+            expectBounded(r);
+            EXPECT_EQ(0, r.status) << r.err;
+            EXPECT_THAT(r.err + r.out, HasSubstr("W039")) << r.err;
+        }
+        EXPECT_THAT(wordsOf(scratch.file("out/" + std::string(input) + ".pdf")), HasSubstr("Beside the picture"));
     }
 }
 

@@ -803,8 +803,10 @@ std::string cmykJpeg(const unsigned char (&left)[4], const unsigned char (&right
 
 // Every kind of CMYK picture a PDF page holds (DeviceCMYK as stored, Flate
 // encoded, turned round by a decode array, as Adobe's JPEG; ICCBased of four
-// components; Indexed over CMYK) goes into PDF output and AFP output, grey
-// and in colour, and comes back in the colours pdftoppm draws the page with:
+// components; Indexed over CMYK) goes into PDF output, PDF/A output (valid:
+// its JPEG data as read were CMYK) and AFP output, grey and in colour, and
+// comes back in the colours pdftoppm draws the page with (a grey page's in
+// greys: Flate inks were written as read, in colour):
 // AFP output read back through our PDF output (its inks converted as raster
 // output converts them, a little brighter than pdftoppm's model of ink).
 TEST_F(PictureTest, CmykPicturesOfAPdfPageKeepTheirColoursInPdfAndAfpOutput)
@@ -859,13 +861,19 @@ TEST_F(PictureTest, CmykPicturesOfAPdfPageKeepTheirColoursInPdfAndAfpOutput)
         ASSERT_TRUE(vmrWriteFile(input, std::vector<unsigned char>(pdf.begin(), pdf.end())));
         const vmrPicture theirs = pictureOf(input);
         ASSERT_FALSE(theirs.rgb.empty()) << kind.name;
-        for (const char* options : {"-PDF", "-PDF -c", "-AFP", "-AFP -c"}) {
+        for (const char* options : {"-PDF", "-PDF -c", "-PDFA:B -c", "-AFP", "-AFP -c"}) {
             SCOPED_TRACE(std::string(kind.name) + " " + options);
             const std::string folder = "cmyk" + std::to_string(++run);
             std::string err;
             ASSERT_EQ(0, runProgram(folder, std::string("-pdfin ") + options + " '" + input + "'", &err)) << err;
             EXPECT_EQ("", err);
             std::string written = path(folder + "/" + filesIn(folder)[0]);
+            // An archival file's RGB output intent takes no inks.
+            if (std::strstr(options, "-PDFA") != nullptr) {
+                int status = -1;
+                const std::string verdict = zpdfPreflightA1b(written, &status);
+                EXPECT_EQ(0, status) << verdict;
+            }
             if (std::strstr(options, "-AFP") != nullptr) {
                 std::string afp, group;
                 for (const std::string& name : filesIn(folder)) {
@@ -884,9 +892,51 @@ TEST_F(PictureTest, CmykPicturesOfAPdfPageKeepTheirColoursInPdfAndAfpOutput)
             const vmrPicture ours = pictureOf(written);
             ASSERT_FALSE(ours.rgb.empty());
             const bool colour = std::strstr(options, "-c") != nullptr;
-            for (double x : {125.0 / 300, 175.0 / 300})
+            for (double x : {125.0 / 300, 175.0 / 300}) {
                 expectInkOf(theirs, ours, x, colour);
+                // Output without colour holds greys only.
+                const Rgb got = pixelAt(ours, x, 0.5);
+                if (!colour)
+                    EXPECT_TRUE(near(got, greyOf(got), 8)) << describe(got);
+            }
         }
+    }
+}
+
+// A page's CMYK fills, strokes and text go into PDF/A output, grey and in
+// colour, valid under its RGB output intent (they were written as k and K)
+// and in the colours pdftoppm draws the page with.
+TEST_F(PictureTest, CmykInksOfAPdfPageAreTheirRgbInPdfAOutput)
+{
+    // Left an orange fill of C 0, M 50 %, Y 100 %; right a blue stroke of
+    // C 100 %, M 60 %; black text between them.
+    const std::string pdf = vmrPdfFile({
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 200] /Contents 4 0 R "
+        "/Resources << /Font << /F1 5 0 R >> >> >>",
+        vmrPdfStream("0 0.5 1 0 k 20 50 100 100 re f 1 0.6 0 0 K 40 w 230 40 m 230 160 l S "
+                     "0 0 0 1 k BT /F1 12 Tf 130 30 Td (ink) Tj ET"),
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
+    });
+    ASSERT_TRUE(vmrWriteFile(path("inks.pdf"), std::vector<unsigned char>(pdf.begin(), pdf.end())));
+    const vmrPicture theirs = pictureOf(path("inks.pdf"));
+    ASSERT_FALSE(theirs.rgb.empty());
+    int run = 0;
+    for (const char* options : {"-PDFA:B -c", "-PDFA:B"}) {
+        SCOPED_TRACE(options);
+        const std::string folder = "inks" + std::to_string(++run);
+        std::string err;
+        ASSERT_EQ(0, runProgram(folder, std::string("-pdfin ") + options + " '" + path("inks.pdf") + "'", &err))
+            << err;
+        const std::string written = path(folder + "/" + filesIn(folder)[0]);
+        int status = -1;
+        const std::string verdict = zpdfPreflightA1b(written, &status);
+        EXPECT_EQ(0, status) << verdict;
+        const vmrPicture ours = pictureOf(written);
+        ASSERT_FALSE(ours.rgb.empty());
+        for (double x : {70.0 / 300, 230.0 / 300})
+            expectInkOf(theirs, ours, x, std::strstr(options, "-c") != nullptr);
     }
 }
 
