@@ -3269,14 +3269,17 @@ TEST_F(PdfSweepTest, SpacingAndScalingAreDrawnInEveryFontKind)
 // font drawing its letters from a Type 1 program) is drawn in PNG output
 // with the weight pdftoppm draws it with: outlines unhinted, each pel inked
 // where the glyph covers half of it. Hinted glyphs of one bit ink a page a
-// twentieth to a tenth heavier.
+// twentieth to a tenth heavier. Glyphs whose ink reaches past their advance
+// (the stem of eqn's big parenthesis) are drawn whole, not cut at the edge
+// of their raster block.
 TEST_F(PdfSweepTest, EmbeddedProgramsInkAsThePeerDrawsThem)
 {
     const struct {
         const char* name;
         int page;
         int resolution;
-    } rows[] = {{"spacing", 3, 150}, {"spacing", 4, 300}, {"ttspacing", 1, 100}, {"type3", 1, 100}, {"math", 1, 100}};
+    } rows[] = {{"spacing", 3, 150}, {"spacing", 4, 300}, {"ttspacing", 1, 100}, {"type3", 1, 100}, {"math", 1, 100},
+                {"eqn", 1, 150}};
     for (const auto& row : rows)
         expectPageInksAsThePeer(row.name, row.page, row.resolution, false, 0.03, 0.003);
 }
