@@ -347,13 +347,15 @@ TEST(PDFUndecodableData, DamageTheEngineLeavesUnsaidIsNamed)
         {"flipped inline JPEG", "picture", "[4 0 R 6 0 R]",
          pdfStream("", "q 64 0 0 64 72 300 cm BI /W 64 /H 64 /BPC 8 /CS /G /F /DCT ID " + flipped + " EI Q"),
          pdfStream(picture(64), jpeg), "(DCTDecode: Corrupt JPEG data", ""},
-        // Pictures only the page's rendering decodes: a pattern's cell and
-        // a Type 3 glyph (the form X1 draws them).
-        {"flipped inline JPEG in a pattern", "picture", "4 0 R",
-         pdfStream("/PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 1 1] /XStep 1 /YStep 1 /Resources << >> ",
-                   "BI /W 64 /H 64 /BPC 8 /CS /G /F /DCT ID " + flipped + " EI"),
+        // Pictures the page's rendering decodes on its own: the four cells
+        // of a pattern, and a Type 3 glyph's picture, which the page's
+        // reading decodes only as a glyph (the form X1 draws them).
+        {"flipped JPEG in a pattern", "picture", "4 0 R",
+         pdfStream("/PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 0.5 0.5] /XStep 0.5 /YStep 0.5 "
+                   "/Resources << /XObject << /I 8 0 R >> >> ",
+                   "/I Do"),
          pdfStream(form("/Pattern << /P1 6 0 R >>"), "/Pattern cs /P1 scn 0 0 1 1 re f"),
-         "(DCTDecode: Corrupt JPEG data", ""},
+         "(DCTDecode: Corrupt JPEG data", "", 0, pdfStream(picture(64), flipped)},
         {"flipped JPEG in a Type 3 glyph", "picture", "4 0 R", pdfStream("", "1000 0 d0 1000 0 0 1000 0 0 cm /I Do"),
          pdfStream(form(type3), "BT /T3 1 Tf (a) Tj ET"), "(DCTDecode: Corrupt JPEG data", "", 0,
          pdfStream(picture(64), flipped)},
