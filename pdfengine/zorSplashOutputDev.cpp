@@ -23,6 +23,7 @@
 #include "zorFontRecords.h"
 #include "zorGlobalDSPool.h"
 #include "zorIni.h"
+#include "zorJpegStream.h"
 #include "zorLogStream.h"
 #include "zorMappingDef.h"
 #include "zorVisitor.h"
@@ -329,6 +330,37 @@ void zorSplashOutputDev::endType3Char(GfxState* state)
     if (glyphDepth > 0)
         --glyphDepth;
     SplashOutputDev::endType3Char(state);
+}
+
+// ================================================================ pictures
+
+void zorSplashOutputDev::drawImage(GfxState* state, Object* ref, Stream* str, int width, int height,
+                                   GfxImageColorMap* colorMap, bool interpolate, const int* maskColors, bool inlineImg)
+{
+    std::unique_ptr<Stream> own = zorJpegStream::replacing(str);
+    SplashOutputDev::drawImage(state, ref, own ? own.get() : str, width, height, colorMap, interpolate, maskColors,
+                               inlineImg);
+}
+
+void zorSplashOutputDev::drawMaskedImage(GfxState* state, Object* ref, Stream* str, int width, int height,
+                                         GfxImageColorMap* colorMap, bool interpolate, Stream* maskStr,
+                                         int maskWidth, int maskHeight, bool maskInvert, bool maskInterpolate)
+{
+    std::unique_ptr<Stream> own = zorJpegStream::replacing(str);
+    SplashOutputDev::drawMaskedImage(state, ref, own ? own.get() : str, width, height, colorMap, interpolate, maskStr,
+                                     maskWidth, maskHeight, maskInvert, maskInterpolate);
+}
+
+void zorSplashOutputDev::drawSoftMaskedImage(GfxState* state, Object* ref, Stream* str, int width, int height,
+                                             GfxImageColorMap* colorMap, bool interpolate, Stream* maskStr,
+                                             int maskWidth, int maskHeight, GfxImageColorMap* maskColorMap,
+                                             bool maskInterpolate)
+{
+    std::unique_ptr<Stream> own = zorJpegStream::replacing(str);
+    std::unique_ptr<Stream> ownMask = zorJpegStream::replacing(maskStr);
+    SplashOutputDev::drawSoftMaskedImage(state, ref, own ? own.get() : str, width, height, colorMap, interpolate,
+                                         ownMask ? ownMask.get() : maskStr, maskWidth, maskHeight, maskColorMap,
+                                         maskInterpolate);
 }
 
 void zorSplashOutputDev::drawChar(GfxState* state, double x, double y, double dx, double dy, double originX,

@@ -71,6 +71,20 @@ public:
     // spaces.
     void drawChar(GfxState* state, double x, double y, double dx, double dy, double originX, double originY,
                   CharCode code, int nBytes, const Unicode* u, int uLen) override;
+    // ---- Pictures
+    // JPEG data are decoded by our own decoder, as the page's reading
+    // decodes them: the engine's prints the decoder's complaints about
+    // damaged data on the standard error. Damage is named when the page is
+    // read, once a page (a glyph procedure's picture too).
+    void drawImage(GfxState* state, Object* ref, Stream* str, int width, int height, GfxImageColorMap* colorMap,
+                   bool interpolate, const int* maskColors, bool inlineImg) override;
+    void drawMaskedImage(GfxState* state, Object* ref, Stream* str, int width, int height,
+                         GfxImageColorMap* colorMap, bool interpolate, Stream* maskStr, int maskWidth, int maskHeight,
+                         bool maskInvert, bool maskInterpolate) override;
+    void drawSoftMaskedImage(GfxState* state, Object* ref, Stream* str, int width, int height,
+                             GfxImageColorMap* colorMap, bool interpolate, Stream* maskStr, int maskWidth,
+                             int maskHeight, GfxImageColorMap* maskColorMap, bool maskInterpolate) override;
+
     // The external font file of a font (a new string, the caller's) and its
     // engine font type; null for a font without name. Throws error 231 for
     // a font found nowhere.

@@ -435,6 +435,10 @@ void zorRasterVisitor::initializePage(zorPage* page)
 void zorRasterVisitor::findRasterBlocks(zorPage* page)
 {
     rasterBlocks.clear();
+    auto* pdf = dynamic_cast<zorPDFPage*>(page);
+    blocksPageKnown = pdf != nullptr;
+    if (pdf != nullptr)
+        blocksPage = _BBox{{0, 0}, {static_cast<float>(pdf->getWidth()), static_cast<float>(pdf->getHeight())}};
     zorLinkedList<_RBBox>* blocks = page != nullptr ? page->getRasterBlocks() : nullptr;
     if (blocks == nullptr)
         return;
@@ -454,8 +458,18 @@ bool zorRasterVisitor::leftToBlock(zorGraphicObject* object) const
 {
     if (object == nullptr || !object->hasTobeRasterized() || object->getBBox() == nullptr)
         return false;
+    // Blocks end at the page's edges: a glyph reaching past one (a line
+    // set across the top of the page) is in its block by what is on the
+    // page.
+    _BBox box = *object->getBBox();
+    if (blocksPageKnown) {
+        box.topLeft.x = std::max(box.topLeft.x, blocksPage.topLeft.x);
+        box.topLeft.y = std::max(box.topLeft.y, blocksPage.topLeft.y);
+        box.bottomRight.x = std::min(box.bottomRight.x, blocksPage.bottomRight.x);
+        box.bottomRight.y = std::min(box.bottomRight.y, blocksPage.bottomRight.y);
+    }
     for (const _BBox& block : rasterBlocks)
-        if (isWithinOnWholeUnits(*object->getBBox(), block))
+        if (isWithinOnWholeUnits(box, block))
             return true;
     return false;
 }

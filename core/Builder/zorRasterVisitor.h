@@ -294,6 +294,9 @@ private:
     bool inRasterizedArea = false;
     bool inRasterizedClip = false;
     std::vector<_BBox> rasterBlocks;
+    // The page the blocks are cut to, in page units.
+    _BBox blocksPage{};
+    bool blocksPageKnown = false;
     std::vector<std::vector<_zorFloatPoint>> areaOutlines;
 
 public:

@@ -150,6 +150,10 @@ private:
     zorLinkedList<tagZOR_PDFFONT>* pdfFontList = nullptr;
     // The last object the latest clip area walk decided.
     zorNode<zorGraphicObject>* clipWalkEnd = nullptr;
+    // The union of the ink of what that walk found drawn (a text's ink
+    // reaches past its advances): a clip area rendered whole keeps it.
+    _BBox clipWalkInk{};
+    bool clipWalkInked = false;
     double defaultCTM[6] = {0, 0, 0, 0, 0, 0};
     std::map<int, std::string> stringsOverRaster;
 };

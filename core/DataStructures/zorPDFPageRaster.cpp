@@ -34,6 +34,13 @@ bool isInvisibleText(zorGraphicObject* object)
     return object->getType() == GOT_TEXT && static_cast<zorTextObject*>(object)->isInvisible();
 }
 
+// The box an object's blocks must hold: a text's ink, which may reach past
+// its advances, cut off at the block's edge otherwise.
+const _BBox* drawnBox(zorGraphicObject* object)
+{
+    return object->getType() == GOT_TEXT ? static_cast<zorTextObject*>(object)->getInkBox() : object->getBBox();
+}
+
 const int BIND_RASTER_BLOCKS = 128;
 // Log level ALL: the exact mask of the token.
 const unsigned int LOG_ALL = 0x0800EFFF;
@@ -161,7 +168,7 @@ void zorPDFPage::bindObjects()
             if (object->getType() == GOT_AREA)
                 pageGOCAOrders += static_cast<zorAreaObject*>(object)->getGOCAObjectCount();
         }
-        const _BBox* box = object->getBBox();
+        const _BBox* box = drawnBox(object);
         if (box == nullptr) {
             if (infoLog != nullptr)
                 infoLog->log("\nWarning! Bounding box value is NULL.");
@@ -339,7 +346,7 @@ int zorPDFPage::mergeOverlapedBBox(RasterAnalysis* a, _BBoxNode* core, _RBBox* b
 void zorPDFPage::chkSkipObjects(RasterAnalysis* a, _RBBox* block)
 {
     for (zorGraphicObject* object : a->skipObjectList) {
-        const _BBox* box = object->getBBox();
+        const _BBox* box = drawnBox(object);
         if (box == nullptr || !isWithinOnWholeUnits(*box, *block->bbox))
             continue;
         object->setRasterize(true);
@@ -467,6 +474,7 @@ std::unique_ptr<_BBox> zorPDFPage::findClipObjectsBBox(zorNode<zorGraphicObject>
     _BBox path;
     const bool hasPath = clipPathBox(clip, &path);
     std::unique_ptr<_BBox> content;
+    clipWalkInked = false;
     zorNode<zorGraphicObject>* last = *node;
     for (zorNode<zorGraphicObject>* n = (*node)->getNextNodePtr(); n != nullptr; n = n->getNextNodePtr()) {
         last = n;
@@ -489,6 +497,11 @@ std::unique_ptr<_BBox> zorPDFPage::findClipObjectsBBox(zorNode<zorGraphicObject>
             object->setSuppress(true);
             continue;
         }
+        const _BBox& ink = *drawnBox(object);
+        if (!clipWalkInked)
+            clipWalkInk = ink;
+        unite(&clipWalkInk, ink);
+        clipWalkInked = true;
         const bool soca = isSOCAColor(object);
         if (!content) {
             content = std::make_unique<_BBox>(*box);
@@ -542,7 +555,9 @@ bool zorPDFPage::hasClipAreaTobeRasterized(zorNode<zorGraphicObject>** node)
         return false;
     const bool rasterize = hasClipAreaTobeRasterized(content.get(), clip);
     if (rasterize) {
-        std::unique_ptr<_BBox> resized = getResizedClipBBox(content.get(), clip);
+        // Cut to the ink of what it draws: whether the path cuts it is
+        // judged on the advances, which the font's box overstates.
+        std::unique_ptr<_BBox> resized = getResizedClipBBox(clipWalkInked ? &clipWalkInk : content.get(), clip);
         if (resized) {
             clip->setBBox(*resized);
             if (logAll(&log))

@@ -115,6 +115,16 @@ public:
     // kept as text where an output can hold it unseen, never drawn.
     void setInvisible(bool b) { invisible = b; }
     bool isInvisible() const { return invisible; }
+    // The box its glyphs' ink may cover, which reaches past the box of
+    // their advances (an italic's overhang, a big delimiter's stem, an
+    // accent over a capital): what the page's raster blocks must hold of
+    // it. Its own box until one is set.
+    void setInkBox(const _BBox& box)
+    {
+        inkBox = box;
+        hasInkBox = true;
+    }
+    const _BBox* getInkBox() const { return hasInkBox ? &inkBox : getBBox(); }
     void setSeamBefore(Seam s) { seamBefore = s; }
     Seam getSeamBefore() const { return seamBefore; }
     // A run of one glyph that readers join to the text just left or right
@@ -330,6 +340,8 @@ private:
     bool overRaster = false;
     bool rasterizedItself = false;
     bool invisible = false;
+    _BBox inkBox{};
+    bool hasInkBox = false;
     std::vector<PlacedWord> placedWords;
     float room = 0;
     int* unicodeText;

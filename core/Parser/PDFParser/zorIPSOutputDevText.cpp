@@ -79,25 +79,69 @@ void shownPoint(GfxState* state, double* x, double* y)
     state->transform(state->getCurX() + riseX, state->getCurY() + riseY, x, y);
 }
 
+// The box of a font's glyphs in text space at size 1, as far as ink may
+// reach from a glyph's origin: its FontBBox (a Type 3 font's through its
+// matrix). False for a box that is empty (fonts that write zeros) or not a
+// number. Sides beyond four ems (a broken box) are taken at four: a raster
+// block is no better for reaching further.
+bool fontInkBox(GfxFont* font, double box[4])
+{
+    const double* b = font->getFontBBox();
+    double x0 = b[0], y0 = b[1], x1 = b[2], y1 = b[3];
+    if (font->getType() == fontType3) {
+        // Glyph space to text space: the glyphs of a font set at size 1
+        // with its size in the matrix are as large as the matrix makes them.
+        const double* m = font->getFontMatrix();
+        for (int i = 0; i < 4; ++i) {
+            const double x = b[(i & 1) != 0 ? 2 : 0], y = b[(i & 2) != 0 ? 3 : 1];
+            const double tx = x * m[0] + y * m[2] + m[4], ty = x * m[1] + y * m[3] + m[5];
+            x0 = i == 0 ? tx : std::min(x0, tx), x1 = i == 0 ? tx : std::max(x1, tx);
+            y0 = i == 0 ? ty : std::min(y0, ty), y1 = i == 0 ? ty : std::max(y1, ty);
+        }
+        if (!(x1 - x0 < 1e4) || !(y1 - y0 < 1e4))
+            return false;
+    } else {
+        const double limit = 4;
+        x0 = std::max(x0, -limit), y0 = std::max(y0, -limit), x1 = std::min(x1, limit), y1 = std::min(y1, limit);
+    }
+    if (!std::isfinite(x0) || !std::isfinite(y0) || !std::isfinite(x1) || !std::isfinite(y1) || !(x1 > x0) ||
+        !(y1 > y0))
+        return false;
+    box[0] = x0, box[1] = y0, box[2] = x1, box[3] = y1;
+    return true;
+}
+
 // The device box a shown string covers: its advance along the baseline (the
 // engine's own spacing rules), and every glyph's own width from where it
 // stands (character spacing that sets glyphs back over each other, as eqn
 // draws a radical and its bar, moves the pen less far than they reach),
 // and the font's descent to ascent across it, through the text and current
-// matrices. The page's raster blocks are cut from such boxes.
-// The characters of s as the font decodes them (chars, when given, holds
-// them) give its advance.
-_BBox shownStringBox(GfxState* state, GfxFont* font, const GooString* s, const zorShownChars* chars)
+// matrices. The characters of s as the font decodes them (chars, when
+// given, holds them) give its advance.
+// inkBox, when given, gets the box their ink may cover: the font's box at
+// every glyph's origin besides the box above. The glyphs of a big delimiter
+// or an italic reach past their advance, an accent over a capital above
+// the ascent; the page's raster blocks are cut to this box, so that none of
+// their ink is cut off with it.
+_BBox shownStringBox(GfxState* state, GfxFont* font, const GooString* s, const zorShownChars* chars,
+                     _BBox* inkBox = nullptr)
 {
     const double size = state->getFontSize(), charSpace = state->getCharSpace(), wordSpace = state->getWordSpace();
     const double scaling = state->getHorizScaling();
     const bool vertical = font->getWMode() == 1;
-    double advance = 0, from = 0, to = 0;
+    double glyphInk[4] = {0, 0, 0, 0};
+    const bool inked = inkBox != nullptr && !vertical && fontInkBox(font, glyphInk);
+    double advance = 0, from = 0, to = 0, inkFrom = 0, inkTo = 0;
     auto advanceBy = [&](double along, bool spaced) {
         const double extra = charSpace + (spaced ? wordSpace : 0);
         const double own = vertical ? along * size : along * size * scaling;
         from = std::min({from, advance, advance + own});
         to = std::max({to, advance, advance + own});
+        if (inked) {
+            const double left = advance + glyphInk[0] * size * scaling, right = advance + glyphInk[2] * size * scaling;
+            inkFrom = std::min({inkFrom, left, right});
+            inkTo = std::max({inkTo, left, right});
+        }
         advance += vertical ? along * size + extra : (along * size + extra) * scaling;
     };
     const char* p = s->c_str();
@@ -139,32 +183,50 @@ _BBox shownStringBox(GfxState* state, GfxFont* font, const GooString* s, const z
             ascent = high, descent = low;
     }
     const double rise = state->getRise();
-    double corners[4][2];
-    if (vertical) {
-        const double half = size / 2;
-        const double c[4][2] = {{-half, from}, {half, from}, {-half, to}, {half, to}};
-        std::memcpy(corners, c, sizeof corners);
-    } else {
-        const double c[4][2] = {
-            {from, rise + descent * size}, {to, rise + descent * size}, {from, rise + ascent * size}, {to, rise + ascent * size}};
-        std::memcpy(corners, c, sizeof corners);
-    }
     // Corners as offsets from the current point.
     double originX, originY;
     state->transform(state->getCurX(), state->getCurY(), &originX, &originY);
-    _BBox box{};
-    for (int i = 0; i < 4; ++i) {
-        double ux, uy, x, y;
-        state->textTransformDelta(corners[i][0], corners[i][1], &ux, &uy);
-        state->transformDelta(ux, uy, &x, &y);
-        x += originX, y += originY;
-        const _zorFloatPoint point{static_cast<float>(x), static_cast<float>(y)};
-        if (i == 0) {
-            box.topLeft = box.bottomRight = point;
-            continue;
+    auto deviceBox = [&](const double (&corners)[4][2]) {
+        _BBox box{};
+        for (int i = 0; i < 4; ++i) {
+            double ux, uy, x, y;
+            state->textTransformDelta(corners[i][0], corners[i][1], &ux, &uy);
+            state->transformDelta(ux, uy, &x, &y);
+            x += originX, y += originY;
+            const _zorFloatPoint point{static_cast<float>(x), static_cast<float>(y)};
+            if (i == 0) {
+                box.topLeft = box.bottomRight = point;
+                continue;
+            }
+            box.topLeft.x = std::min(box.topLeft.x, point.x), box.topLeft.y = std::min(box.topLeft.y, point.y);
+            box.bottomRight.x = std::max(box.bottomRight.x, point.x),
+            box.bottomRight.y = std::max(box.bottomRight.y, point.y);
         }
-        box.topLeft.x = std::min(box.topLeft.x, point.x), box.topLeft.y = std::min(box.topLeft.y, point.y);
-        box.bottomRight.x = std::max(box.bottomRight.x, point.x), box.bottomRight.y = std::max(box.bottomRight.y, point.y);
+        return box;
+    };
+    _BBox box{};
+    if (vertical) {
+        const double half = size / 2;
+        const double c[4][2] = {{-half, from}, {half, from}, {-half, to}, {half, to}};
+        box = deviceBox(c);
+    } else {
+        const double c[4][2] = {
+            {from, rise + descent * size}, {to, rise + descent * size}, {from, rise + ascent * size}, {to, rise + ascent * size}};
+        box = deviceBox(c);
+    }
+    if (inkBox != nullptr) {
+        *inkBox = box;
+        if (inked) {
+            const double low = rise + std::min(descent, glyphInk[1]) * size,
+                         high = rise + std::max(ascent, glyphInk[3]) * size;
+            const double x0 = std::min(from, inkFrom), x1 = std::max(to, inkTo);
+            const double c[4][2] = {{x0, low}, {x1, low}, {x0, high}, {x1, high}};
+            const _BBox ink = deviceBox(c);
+            inkBox->topLeft.x = std::min(box.topLeft.x, ink.topLeft.x);
+            inkBox->topLeft.y = std::min(box.topLeft.y, ink.topLeft.y);
+            inkBox->bottomRight.x = std::max(box.bottomRight.x, ink.bottomRight.x);
+            inkBox->bottomRight.y = std::max(box.bottomRight.y, ink.bottomRight.y);
+        }
     }
     return box;
 }
@@ -1860,7 +1922,9 @@ void zorIPSOutputDev::showString(GfxState* state, const GooString* s, int ordina
         text->setCIDs(chars.charIDs.data(), static_cast<int>(chars.size()));
     text->setFontBBox(font->getFontBBox());
     // The characters decoded from the string's own bytes give its advances.
-    text->setBBox(shownStringBox(state, font, s, replaced ? nullptr : &chars));
+    _BBox inkBox{};
+    text->setBBox(shownStringBox(state, font, s, replaced ? nullptr : &chars, &inkBox));
+    text->setInkBox(inkBox);
     if (joined != nullptr)
         text->setShownStrings(joined->strings.front(), std::string(s->c_str(), static_cast<size_t>(s->getLength())),
                               std::vector<zorTextObject::ShownString>(joined->strings.begin() + 1, joined->strings.end()));

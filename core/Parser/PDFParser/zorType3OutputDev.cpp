@@ -20,6 +20,7 @@
 #include "zorString.h"
 #include "zorType3FontRepresentation.h"
 #include "zorUtils.h"
+#include "zorXPDFEngine.h"
 
 namespace {
 const char* const INDENT = "    ";
@@ -267,15 +268,21 @@ bool zorType3OutputDev::getImgInvertFlag(GfxImageColorMap* colorMap)
     return colorMap->getDecodeLow(0) == 1.0;
 }
 
+// A glyph procedure's picture is read here only, not where the page draws
+// the glyph: damage in its data is named for the page as any picture's.
 void zorType3OutputDev::drawImage(GfxState* state, Object* ref, Stream* str, int width, int height,
                                   GfxImageColorMap* colorMap, bool, const int* maskColors, bool)
 {
+    zorUndecodableData::Picture reading;
+    zorUndecodableData::judgePicture(str, width, height);
     addGlyphData(state, ref, str, width, height, colorMap, maskColors, getImgInvertFlag(colorMap), false);
 }
 
 void zorType3OutputDev::drawImageMask(GfxState* state, Object* ref, Stream* str, int width, int height, bool invert,
                                       bool, bool)
 {
+    zorUndecodableData::Picture reading;
+    zorUndecodableData::judgePicture(str, width, height);
     addGlyphData(state, ref, str, width, height, nullptr, nullptr, invert, true);
 }
 

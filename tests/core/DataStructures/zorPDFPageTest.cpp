@@ -191,6 +191,25 @@ TEST(zorPDFPage, RasterBlocksGroupWhatIsRendered)
     EXPECT_FALSE(outside->hasTobeRasterized());
 }
 
+// A text's ink may reach past its advances (an italic's overhang, a big
+// delimiter's stem): blocks hold its ink box, and a coded text whose ink
+// reaches into a block goes with it, so that no block cuts a glyph.
+TEST(zorPDFPage, RasterBlocksHoldTheInkOfText)
+{
+    vmrResetRegistry();
+    zorGlobalDSPool::getSingleton()->getIni()->setROGTolerance(0);
+    std::unique_ptr<zorPDFPage> page = devicePage();
+    page->addObject(boxed(new zorAreaObject(), 100, 100, 200, 200, true));
+    zorTextObject* text = boxed(new zorTextObject(), 210, 100, 300, 200, false);
+    text->setInkBox(_BBox{{195, 90}, {305, 205}});
+    page->addObject(text);
+    page->bindObjects();
+    EXPECT_EQ("100,90-305,205/2", blocks(page.get()));
+    EXPECT_TRUE(text->hasTobeRasterized());
+    // Its own box stays the advances'.
+    EXPECT_FLOAT_EQ(210, text->getBBox()->topLeft.x);
+}
+
 // Boxes beyond any page (a page box of 1e50 points gives infinite ones),
 // and boxes of no number, are compared on whole units without overflow:
 // the page's blocks are still found.
@@ -429,6 +448,35 @@ TEST(zorPDFPage, ClipAreasThatCutTheirContent)
         EXPECT_EQ(begin->isUniqueColor(), begin->isSOCAColor());
         EXPECT_TRUE(begin->isSOCAColor());
         EXPECT_EQ(0x0000FF, begin->getForeColor());
+    }
+}
+
+// A clip area rendered whole is cut to the ink of its text within the clip
+// path; whether the path cuts its content is judged on the advances.
+TEST(zorPDFPage, ClipAreaRenderedWholeHoldsItsTextsInk)
+{
+    const struct {
+        const char* what;
+        int subPaths;
+        const char* blocks;
+    } cases[] = {
+        {"two sub-paths, non-zero winding", 2, "190,195-310,215/1"},
+        {"ink past the path, advances within", 1, "none"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        vmrResetRegistry();
+        zorGlobalDSPool::getSingleton()->getIni()->setClipTolerance(0);
+        std::unique_ptr<zorPDFPage> page = devicePage();
+        zorBeginControlObject* begin = clipArea(page.get(), 100, 100, 500, 500, c.subPaths, FILL_NON_ZERO);
+        zorTextObject* text = boxed(new zorTextObject(), 200, 200, 300, 210, false);
+        text->setInkBox(_BBox{{190, 195}, {310, 215}});
+        if (c.subPaths == 1)
+            text->setInkBox(_BBox{{90, 195}, {310, 215}});
+        page->addObject(text);
+        clipEnd(page.get(), begin);
+        page->bindObjects();
+        EXPECT_EQ(c.blocks, blocks(page.get()));
     }
 }
 

@@ -2939,10 +2939,16 @@ public:
     void expectPageInksAsThePeer(const char* name, int page, int resolution, bool oneBit, double ratio,
                                  double unmatched)
     {
+        expectFileInksAsThePeer(sweep(name), name, page, resolution, oneBit, ratio, unmatched);
+    }
+    // The same of any PDF file.
+    void expectFileInksAsThePeer(const std::string& file, const char* name, int page, int resolution, bool oneBit,
+                                 double ratio, double unmatched)
+    {
         SCOPED_TRACE(std::string(name) + " page " + std::to_string(page) + " at " + std::to_string(resolution) +
                      (oneBit ? " in one bit" : ""));
         writeIni("Resolution=" + std::to_string(resolution) + "\n");
-        const std::string pdf = input(sweep(name), name), out = path("out");
+        const std::string pdf = input(file, name), out = path("out");
         const std::string pages = std::to_string(page), dpi = std::to_string(resolution);
         zpdfRun("rm -rf '" + out + "'; mkdir '" + out + "'");
         std::string console;
@@ -3401,16 +3407,35 @@ TEST_F(PdfSweepTest, SpacingAndScalingAreDrawnInEveryFontKind)
 // font drawing its letters from a Type 1 program) is drawn in PNG output
 // with the weight pdftoppm draws it with: outlines unhinted, each pel inked
 // where the glyph covers half of it. Hinted glyphs of one bit ink a page a
-// twentieth to a tenth heavier.
+// twentieth to a tenth heavier. Glyphs whose ink reaches past their advance
+// (the stem of eqn's big parenthesis) are drawn whole, not cut at the edge
+// of their raster block.
 TEST_F(PdfSweepTest, EmbeddedProgramsInkAsThePeerDrawsThem)
 {
     const struct {
         const char* name;
         int page;
         int resolution;
-    } rows[] = {{"spacing", 3, 150}, {"spacing", 4, 300}, {"ttspacing", 1, 100}, {"type3", 1, 100}, {"math", 1, 100}};
+    } rows[] = {{"spacing", 3, 150}, {"spacing", 4, 300}, {"ttspacing", 1, 100}, {"type3", 1, 100}, {"math", 1, 100},
+                {"eqn", 1, 150}};
     for (const auto& row : rows)
         expectPageInksAsThePeer(row.name, row.page, row.resolution, false, 0.03, 0.003);
+}
+
+// A line set across the page's top edge (its capital's accent above the
+// page) in an embedded CFF program of its own encoding: what is on the page
+// is drawn once, from the program, as pdftoppm draws it; the block it lies
+// in ends at the edge, and the line was drawn over it a second time.
+TEST_F(PdfSweepTest, GlyphsAcrossThePageEdgeInkAsThePeerDrawsThem)
+{
+    const std::string ps = path("edge.ps"), pdf = path("edge-made.pdf");
+    const std::string program =
+        "%!PS\n/re { findfont dup length dict begin { 1 index /FID ne { def } { pop pop } ifelse } forall\n"
+        "/Encoding ISOLatin1Encoding def currentdict end definefont pop } def\n/TI /NimbusRoman-Italic re\n"
+        "/TI findfont 48 scalefont setfont 300 800 moveto (\\311f) show showpage\n";
+    vmrWriteFile(ps, std::vector<unsigned char>(program.begin(), program.end()));
+    zpdfRun("gs -q -dNOPAUSE -dBATCH -dSAFER -sPAPERSIZE=a4 -sDEVICE=pdfwrite -sOutputFile='" + pdf + "' '" + ps + "'");
+    expectFileInksAsThePeer(pdf, "edge", 1, 100, false, 0.03, 0.003);
 }
 
 // One-bit pages (G4 TIFF) draw the text of embedded programs as pdftoppm

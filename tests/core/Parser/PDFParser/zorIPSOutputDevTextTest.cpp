@@ -197,6 +197,40 @@ TEST_F(PDFTextTest, TextBoxesCoverTheirGlyphs)
     }
 }
 
+// A text's ink box holds the font's box at every glyph's origin, through
+// the horizontal scaling and the rise: ink reaches past the advances (an
+// italic's overhang, a big delimiter's stem, an accent over a capital),
+// and the page's raster blocks are cut to this box. Helvetica's box is
+// -166 -225 1000 931 thousandths of an em; the page is 792 points high,
+// 40 units a point.
+TEST_F(PDFTextTest, InkBoxesHoldTheFontsBoxAtEveryGlyph)
+{
+    const struct {
+        const char* content;
+        double left, right, top, bottom; // points: x from the page's left, y from its bottom
+    } cases[] = {
+        {"(AB) Tj", 72 - 1.992, 72 + 8.004 + 12, 700 + 11.172, 700 - 2.7},
+        {"50 Tz (AB) Tj", 72 - 0.996, 72 + 4.002 + 6, 700 + 11.172, 700 - 2.7},
+        {"5 Ts (AB) Tj", 72 - 1.992, 72 + 8.004 + 12, 705 + 11.172, 705 - 2.7},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.content);
+        std::unique_ptr<zorDocument> doc =
+            parse(helveticaPage(std::string("BT /F1 12 Tf 72 700 Td ") + c.content + " ET"));
+        ASSERT_TRUE(doc);
+        auto* page = dynamic_cast<zorPDFPage*>(doc->getPage(0));
+        ASSERT_NE(nullptr, page);
+        auto* text = dynamic_cast<zorTextObject*>(page->getObjectList()->getFirst()->getInfo());
+        ASSERT_NE(nullptr, text);
+        const _BBox* ink = text->getInkBox();
+        ASSERT_NE(nullptr, ink);
+        EXPECT_NEAR(c.left * 40, ink->topLeft.x, 2);
+        EXPECT_NEAR(c.right * 40, ink->bottomRight.x, 2);
+        EXPECT_NEAR((792 - c.top) * 40, ink->topLeft.y, 2);
+        EXPECT_NEAR((792 - c.bottom) * 40, ink->bottomRight.y, 2);
+    }
+}
+
 namespace {
 // The page's objects in drawing order: the text of a text object, "-" for
 // any other.

@@ -281,6 +281,12 @@ TEST(PDFUndecodableData, DamageTheEngineLeavesUnsaidIsNamed)
         words += " BT /F1 12 Tf 72 " + std::to_string(380 - 8 * line) + " Td (Line " + std::to_string(line) + ") Tj ET";
     const std::string stored = storedBlocks(words);
     const std::string kept = "BT /F1 12 Tf 72 700 Td (Kept words.) Tj ET q 100 0 0 100 72 500 cm /X1 Do Q";
+    auto form = [](const std::string& resources) {
+        return "/Type /XObject /Subtype /Form /BBox [0 0 1 1] /Resources << " + resources + " >> ";
+    };
+    const std::string type3 = "/Font << /T3 << /Type /Font /Subtype /Type3 /FontBBox [0 0 1000 1000] /FontMatrix "
+                              "[0.001 0 0 0.001 0 0] /CharProcs << /a 6 0 R >> /Encoding << /Differences [97 /a] >> "
+                              "/FirstChar 97 /LastChar 97 /Widths [1000] /Resources << /XObject << /I 8 0 R >> >> >> >>";
     auto picture = [](int size) {
         return "/Type /XObject /Subtype /Image /Width " + std::to_string(size) + " /Height " + std::to_string(size) +
                " /ColorSpace /DeviceGray /BitsPerComponent 8 /Filter /DCTDecode ";
@@ -293,6 +299,7 @@ TEST(PDFUndecodableData, DamageTheEngineLeavesUnsaidIsNamed)
         const char* reason;
         const char* lost;  // words pdftotext reads of the input that are not kept, if any
         size_t cut = 0;    // when not 0, object 6 ends the file after this many bytes
+        std::string object8 = "";
     } cases[] = {
         {"cut JPEG", "picture", "4 0 R", "<< /Foo 1 >>", pdfStream(picture(64), jpeg.substr(0, scan + (jpeg.size() - scan) / 2)),
          "(DCTDecode: Premature end of JPEG file)", ""},
@@ -340,16 +347,33 @@ TEST(PDFUndecodableData, DamageTheEngineLeavesUnsaidIsNamed)
         {"flipped inline JPEG", "picture", "[4 0 R 6 0 R]",
          pdfStream("", "q 64 0 0 64 72 300 cm BI /W 64 /H 64 /BPC 8 /CS /G /F /DCT ID " + flipped + " EI Q"),
          pdfStream(picture(64), jpeg), "(DCTDecode: Corrupt JPEG data", ""},
+        // Pictures the page's rendering decodes on its own: the four cells
+        // of a pattern, and a Type 3 glyph's picture, which the page's
+        // reading decodes only as a glyph (the form X1 draws them).
+        {"flipped JPEG in a pattern", "picture", "4 0 R",
+         pdfStream("/PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 0.5 0.5] /XStep 0.5 /YStep 0.5 "
+                   "/Resources << /XObject << /I 8 0 R >> >> ",
+                   "/I Do"),
+         pdfStream(form("/Pattern << /P1 6 0 R >>"), "/Pattern cs /P1 scn 0 0 1 1 re f"),
+         "(DCTDecode: Corrupt JPEG data", "", 0, pdfStream(picture(64), flipped)},
+        {"flipped JPEG in a Type 3 glyph", "picture", "4 0 R", pdfStream("", "1000 0 d0 1000 0 0 1000 0 0 cm /I Do"),
+         pdfStream(form(type3), "BT /T3 1 Tf (a) Tj ET"), "(DCTDecode: Corrupt JPEG data", "", 0,
+         pdfStream(picture(64), flipped)},
+        {"cut JPEG in a Type 3 glyph", "picture", "4 0 R", pdfStream("", "1000 0 d0 1000 0 0 1000 0 0 cm /I Do"),
+         pdfStream(form(type3), "BT /T3 1 Tf (a) Tj ET"), "(DCTDecode: Premature end of JPEG file)", "", 0,
+         pdfStream(picture(64), jpeg.substr(0, scan + (jpeg.size() - scan) / 2))},
     };
     vmrScratchFolder scratch("vmrUndecodable");
     mkdir(scratch.file("out").c_str(), 0755);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        const std::vector<std::string> objects{
+        std::vector<std::string> objects{
             "<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
             "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents " + c.contents +
                 " /Resources << /Font << /F1 5 0 R >> /XObject << /X1 7 0 R >> >> >>",
             pdfStream("", kept), "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>", c.object6, c.object7};
+        if (!c.object8.empty())
+            objects.push_back(c.object8);
         writeFile(scratch.file("broken.pdf"), c.cut != 0 ? pdfEndingInObject6(objects, c.cut) : vmrPdfFile(objects));
         const std::string warning =
             std::string("W039: A ") + c.kind + " of page 1 of ./broken.pdf cannot be decoded " + c.reason;
