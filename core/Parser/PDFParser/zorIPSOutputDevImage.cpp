@@ -1193,6 +1193,29 @@ enum class Layout {
     TO_RGB24   // any other image, converted to RGB
 };
 
+// An image object keeps a mask of its own size as the picture's
+// transparency: 1 bit a pel for a stencil, 8 for a soft mask's levels.
+void keepMaskIn(zorImageObject* image, int width, int height, int bitsPerPel, unsigned short resolution,
+                const unsigned char* data, size_t size)
+{
+    _zorImgInfo info{};
+    info.Type = ZORIMG_IMGTYPE_TIFF;
+    info.Width = width;
+    info.Height = height;
+    info.Compression = ZORIMG_COMPRESSION_UNCOMPRESSED;
+    info.SamplesPerPixel = 1;
+    info.BitsPerSample = bitsPerPel;
+    info.BitsPerPixel = bitsPerPel;
+    info.FillOrder = 1;
+    info.XResolution = resolution;
+    info.YResolution = resolution;
+    info.Photometric = 0;
+    image->setTransparent(true);
+    image->setTransparencyType(zorImageObject::TRANSPARENCY_MASK);
+    image->setMaskInfo(&info);
+    image->setMaskBuffer(data, size);
+}
+
 // Where a picture is see-through: the pels whose samples as stored lie
 // within a colour key's ranges, or those an explicit mask leaves out. PDF
 // output keeps them as a stencil mask of their own (a 1 bit a pel left out,
@@ -1256,22 +1279,7 @@ public:
     // The mask as an image object keeps it.
     void keepIn(zorImageObject* image, unsigned short resolution) const
     {
-        _zorImgInfo info{};
-        info.Type = ZORIMG_IMGTYPE_TIFF;
-        info.Width = width;
-        info.Height = height;
-        info.Compression = ZORIMG_COMPRESSION_UNCOMPRESSED;
-        info.SamplesPerPixel = 1;
-        info.BitsPerSample = 1;
-        info.BitsPerPixel = 1;
-        info.FillOrder = 1;
-        info.XResolution = resolution;
-        info.YResolution = resolution;
-        info.Photometric = 0;
-        image->setTransparent(true);
-        image->setTransparencyType(zorImageObject::TRANSPARENCY_MASK);
-        image->setMaskInfo(&info);
-        image->setMaskBuffer(bits.data(), bits.size());
+        keepMaskIn(image, width, height, 1, resolution, bits.data(), bits.size());
     }
 
 private:
@@ -1999,22 +2007,7 @@ zorImageObject* zorIPSOutputDev::createImageHavingSM(GfxState* state, Object* re
                            dibDepth, colourSpace, colour, photometric, false, false};
     std::unique_ptr<zorImageObject> image = imageObjectOf(settings, dib.release(), total);
     if (keepsAlpha) {
-        _zorImgInfo info{};
-        info.Type = ZORIMG_IMGTYPE_TIFF;
-        info.Width = width;
-        info.Height = height;
-        info.Compression = ZORIMG_COMPRESSION_UNCOMPRESSED;
-        info.SamplesPerPixel = 1;
-        info.BitsPerSample = 8;
-        info.BitsPerPixel = 8;
-        info.FillOrder = 1;
-        info.XResolution = resolution;
-        info.YResolution = resolution;
-        info.Photometric = 0;
-        image->setTransparent(true);
-        image->setTransparencyType(zorImageObject::TRANSPARENCY_MASK);
-        image->setMaskInfo(&info);
-        image->setMaskBuffer(softMask.data(), softMask.size());
+        keepMaskIn(image.get(), width, height, 8, resolution, softMask.data(), softMask.size());
     } else {
         maskComposed(name, masked ? "soft mask" : "constant alpha");
     }
