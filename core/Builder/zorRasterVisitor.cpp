@@ -484,6 +484,8 @@ void zorRasterVisitor::beginControlObject(zorBeginControlObject* control)
 
 void zorRasterVisitor::endControlObject(zorEndControlObject* control)
 {
+    if (control != nullptr && !inRasterizedClip && !inRasterizedArea)
+        endSubpath(control->getFlags());
     if (control != nullptr && inRasterizedClip && (control->getFlags() & CTRL_CLIP_END) != 0)
         inRasterizedClip = false;
 }

@@ -53,7 +53,7 @@ public:
     void beginControlObject(zorBeginControlObject* control) override;
     void endControlObject(zorEndControlObject* control) override;
     void writeLineListObject(zorLineListObject*) override {}
-    void writeCurveObject(zorCurveObject*) override {}
+    void writeCurveObject(zorCurveObject* curve) override;
     void addCurvePoint(float, float, bool) override {}
     // A drawing trimmed to its object area: everything it draws is clipped
     // to the area until its closing bracket.
@@ -288,6 +288,7 @@ private:
     // A line-data record on the default page: its text after the carriage
     // control, in Courier.
     void writeRecordText(zorTextObject* text);
+    void endSubpath(int flags);
     // An area is open: its figures go into the outlines.
     bool areaOpen = false;
     // Between the brackets of a marked area or clip: nothing is drawn.
@@ -298,6 +299,9 @@ private:
     _BBox blocksPage{};
     bool blocksPageKnown = false;
     std::vector<std::vector<_zorFloatPoint>> areaOutlines;
+    // Outlines of the open area whose subpath its path left open: stroked
+    // without the segment back to their start.
+    std::vector<size_t> openOutlines;
 
 public:
     // Outline character sets converted to font files by this visitor.

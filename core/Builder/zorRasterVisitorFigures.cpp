@@ -3,6 +3,7 @@
 // back end in page units; the back end maps it to pixels and clips it.
 #include "zorRasterVisitor.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -435,23 +436,78 @@ void zorRasterVisitor::writeFilletObject(zorFilletObject* fillet)
     coordinateSystem->setNativePos(last);
 }
 
+// A cubic Bezier segment of a path: traced into the outline of the area it
+// belongs to, or stroked on its own (an open path of curves).
+void zorRasterVisitor::writeCurveObject(zorCurveObject* curve)
+{
+    if (!drawsFigure(curve) || curve->isSuppressed() || curve->getCurveType() != CURVE_BEZIER ||
+        curve->getPointCount() != 4)
+        return;
+    _zorFloatPoint p[4];
+    int i = 0;
+    for (zorNode<_zorFloatPoint>* node = curve->getPoints()->getFirst(); node != nullptr && i < 4;
+         node = node->getNextNodePtr()) {
+        if (node->getInfo() == nullptr)
+            return;
+        p[i++] = getAbsolutePosition(curve, *node->getInfo());
+    }
+    if (i != 4)
+        return;
+    if (areaOpen) {
+        std::vector<_zorFloatPoint> traced{p[0]};
+        traceCubic(&traced, p[0], p[1], p[2], p[3]);
+        for (size_t k = 1; k < traced.size(); ++k)
+            traceSegment(traced[k - 1], traced[k]);
+    } else {
+        const float thickness = std::fabs(curve->getLineWidth() * figureScale(curve, true));
+        int dashes[DASH_ENTRIES];
+        const int dashCount = dashPattern(curve->getLineType(), dashes);
+        const int samples = settings != nullptr ? settings->getCurveSamplingFactor() : 64;
+        long used = -1;
+        backEnd->writeBezier(zorGraphicObject::COLOR_SPACE_RGB, static_cast<unsigned long>(curve->getColor()), p[0],
+                             p[1], p[2], p[3], samples, thickness, curve->getLineType(), dashes, dashCount, &used);
+    }
+    curve->setIncludePos(0, 0);
+    coordinateSystem->setNativePos(p[3]);
+}
+
 void zorRasterVisitor::traceSegment(_zorFloatPoint from, _zorFloatPoint to)
 {
-    if (areaOutlines.empty() || areaOutlines.back().empty() || areaOutlines.back().back().x != from.x ||
-        areaOutlines.back().back().y != from.y)
-        areaOutlines.push_back({from});
+    if (areaOutlines.empty() ||
+        (!areaOutlines.back().empty() &&
+         (areaOutlines.back().back().x != from.x || areaOutlines.back().back().y != from.y)))
+        areaOutlines.push_back({});
+    if (areaOutlines.back().empty())
+        areaOutlines.back().push_back(from);
     areaOutlines.back().push_back(to);
 }
 
 void zorRasterVisitor::traceOutline(const std::vector<_zorFloatPoint>& points)
 {
-    if (!points.empty())
+    if (points.empty())
+        return;
+    if (!areaOutlines.empty() && areaOutlines.back().empty())
+        areaOutlines.back() = points;
+    else
         areaOutlines.push_back(points);
+}
+
+// The end of a subpath of the open area: the next segment starts an outline
+// of its own, and an open subpath is stroked open.
+void zorRasterVisitor::endSubpath(int flags)
+{
+    if (!areaOpen || (flags & (CTRL_OPEN_SUBPATH | CTRL_CLOSED_SUBPATH)) == 0 || areaOutlines.empty() ||
+        areaOutlines.back().empty())
+        return;
+    if ((flags & CTRL_CLOSED_SUBPATH) == 0)
+        openOutlines.push_back(areaOutlines.size() - 1);
+    areaOutlines.push_back({});
 }
 
 void zorRasterVisitor::beginAreaObject(zorAreaObject* area)
 {
     areaOutlines.clear();
+    openOutlines.clear();
     areaOpen = false;
     if (area == nullptr || inRasterizedClip)
         return;
@@ -473,7 +529,15 @@ void zorRasterVisitor::endAreaObject(zorAreaObject* area)
         return;
     areaOpen = false;
     std::vector<std::vector<_zorFloatPoint>> outlines;
-    outlines.swap(areaOutlines);
+    std::vector<bool> open;
+    for (size_t i = 0; i < areaOutlines.size(); ++i) {
+        if (areaOutlines[i].empty())
+            continue;
+        outlines.push_back(std::move(areaOutlines[i]));
+        open.push_back(std::find(openOutlines.begin(), openOutlines.end(), i) != openOutlines.end());
+    }
+    areaOutlines.clear();
+    openOutlines.clear();
     if (area == nullptr || outlines.empty())
         return;
     const auto colour = static_cast<unsigned long>(area->getColor());
@@ -487,12 +551,15 @@ void zorRasterVisitor::endAreaObject(zorAreaObject* area)
     const float thickness = std::fabs(area->getLineWidth() * figureScale(area, true));
     int dashes[DASH_ENTRIES];
     const int dashCount = dashPattern(area->getLineType(), dashes);
-    for (const std::vector<_zorFloatPoint>& outline : outlines)
-        for (size_t i = 0; i < outline.size(); ++i) {
+    for (size_t o = 0; o < outlines.size(); ++o) {
+        const std::vector<_zorFloatPoint>& outline = outlines[o];
+        const size_t segments = open[o] ? outline.size() - 1 : outline.size();
+        for (size_t i = 0; i < segments; ++i) {
             long used = -1;
             backEnd->writeLine(outline[i], outline[(i + 1) % outline.size()], space, colour, &used, thickness,
                                area->getLineType(), dashes, dashCount);
         }
+    }
 }
 
 // ---- Drawings trimmed to their area

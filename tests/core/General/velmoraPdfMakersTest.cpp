@@ -3422,6 +3422,31 @@ TEST_F(PdfSweepTest, EmbeddedProgramsInkAsThePeerDrawsThem)
         expectPageInksAsThePeer(row.name, row.page, row.resolution, false, 0.03, 0.003);
 }
 
+// Paths of curves stroked on their own, and stroked paths left open, are
+// drawn in PNG output as pdftoppm draws them: a curve was not drawn at all,
+// and an open zigzag was closed by a line back to its start.
+TEST_F(PdfSweepTest, StrokedCurvesAndOpenPathsInkAsThePeerDrawsThem)
+{
+    const struct {
+        const char* name;
+        const char* page;
+    } cases[] = {
+        {"s-curve", "1 0 0 RG 4 w 100 450 m 150 550 250 350 300 450 c 350 550 400 350 450 450 c S"},
+        {"zigzag-open", "0 G 4 w 100 300 m 200 500 l 300 300 l 400 500 l S"},
+        {"curve-and-zigzag", "0 G 2 w 100 300 m 200 500 350 500 450 300 c 50 100 m 100 200 l 150 100 l S"},
+        {"triangle-closed", "0 G 4 w 100 100 m 300 100 l 200 250 l h S"},
+        {"zigzag-after-fill", "0 g 100 500 m 300 500 l 300 700 l h f 0 G 2 w 50 50 m 100 150 l 150 50 l 200 150 l S"},
+    };
+    for (const auto& c : cases) {
+        vmrPdfSpec spec;
+        spec.pages = {c.page};
+        const std::string bytes = vmrPdf(spec);
+        const std::string pdf = path(std::string(c.name) + "-made.pdf");
+        ASSERT_TRUE(vmrWriteFile(pdf, std::vector<unsigned char>(bytes.begin(), bytes.end())));
+        expectFileInksAsThePeer(pdf, c.name, 1, 100, false, 0.1, 0.005);
+    }
+}
+
 // A line set across the page's top edge (its capital's accent above the
 // page) in an embedded CFF program of its own encoding: what is on the page
 // is drawn once, from the program, as pdftoppm draws it; the block it lies
