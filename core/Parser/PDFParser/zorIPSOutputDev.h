@@ -390,6 +390,9 @@ private:
     // and which were composed over white; the first is named by W046.
     long composedPictures = 0;
     void maskComposed(const std::string& name, const char* what);
+    // Shadings of this input that the output draws nowhere (PDF output takes
+    // no raster blocks); the first is named by W048.
+    long undrawnShadings = 0;
     // The pages' holds on this input's pooled images. A pooled image no
     // page holds any more lets its pixels go when the next page starts: a
     // written page's images do not stay for the run.

@@ -898,6 +898,12 @@ bool zorIPSOutputDev::addShadingArea(GfxState* state, GfxShading* shading)
     area->setRasterize(true);
     placeArea(area, min, max);
     page->addObject(area);
+    // Only AFP and the raster formats render what PDF input marks for
+    // rasterising; PDF output would leave the shading out unsaid.
+    zorIni* ini = settings();
+    if (ini != nullptr && ini->getOutputFormat() == zorIni::OUT_PDF && undrawnShadings++ == 0)
+        delete new zorException(__FILE__, __LINE__, zorException::TYPE_WARNING, 48, zorException::SEVERITY_WARNING,
+                                true, static_cast<long>(page->getParseId()));
     PATH_TRACE("Shading Path>BBOX:TL=(%0.2f,%0.2f), BR=(%0.2f,%0.2f)\r\n", min.x, min.y, max.x, max.y);
     return true;
 }

@@ -2092,6 +2092,26 @@ TEST_F(CommandLineTest, PdfInputWholeEmbeddedFontKeepsItsGlyphs)
     }
 }
 
+// PDF output takes no raster blocks, so the shadings PDF input marks for
+// them are not drawn there: the run says so with W048, once, where AFP and
+// PNG output draw them and say nothing.
+TEST_F(CommandLineTest, ShadingsPdfOutputLeavesOutAreNamed)
+{
+    const std::string pdf = std::string(VMR_TEST_DATA_DIR) + "/pdf/fop-shadings.pdf";
+    for (const char* type : {"-PDF", "-PNG", "-AFP"}) {
+        SCOPED_TRACE(type);
+        std::string console;
+        ASSERT_EQ(0, run({"-pdfin", type, pdf}, &console)) << console;
+        const size_t first = console.find("W048: The shading on page 1 cannot be drawn");
+        if (std::string(type) == "-PDF") {
+            ASSERT_NE(std::string::npos, first) << console;
+            EXPECT_EQ(std::string::npos, console.find("W048", first + 1)) << console;
+        } else {
+            EXPECT_EQ(std::string::npos, first) << console;
+        }
+    }
+}
+
 // Coded AFP output of a PDF page with two shaded boxes far apart: each is
 // rendered into a raster block of its own, images R0000001 and R0000002.
 TEST_F(CommandLineTest, PdfInputRasterBlocksInCodedAfp)
