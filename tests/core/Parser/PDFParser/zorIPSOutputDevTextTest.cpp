@@ -90,6 +90,15 @@ protected:
         spec.extra.push_back("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>");
         return vmrPdf(spec);
     }
+    // The first object of a Helvetica line at 12 points from 72 700 showing
+    // "shown" (operators included), as a text object; the document it is
+    // read into is kept in doc.
+    zorTextObject* firstTextOf(const std::string& shown, std::unique_ptr<zorDocument>* doc)
+    {
+        *doc = parse(helveticaPage("BT /F1 12 Tf 72 700 Td " + shown + " ET"));
+        auto* page = *doc ? dynamic_cast<zorPDFPage*>((*doc)->getPage(0)) : nullptr;
+        return page != nullptr ? dynamic_cast<zorTextObject*>(page->getObjectList()->getFirst()->getInfo()) : nullptr;
+    }
 
     std::vector<unsigned char> bytes;
     std::unique_ptr<zorPDFDocumentParser> parser;
@@ -184,12 +193,8 @@ TEST_F(PDFTextTest, TextBoxesCoverTheirGlyphs)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.content);
-        std::unique_ptr<zorDocument> doc =
-            parse(helveticaPage(std::string("BT /F1 12 Tf 72 700 Td ") + c.content + " ET"));
-        ASSERT_TRUE(doc);
-        auto* page = dynamic_cast<zorPDFPage*>(doc->getPage(0));
-        ASSERT_NE(nullptr, page);
-        auto* text = dynamic_cast<zorTextObject*>(page->getObjectList()->getFirst()->getInfo());
+        std::unique_ptr<zorDocument> doc;
+        zorTextObject* text = firstTextOf(c.content, &doc);
         ASSERT_NE(nullptr, text);
         ASSERT_NE(nullptr, text->getBBox());
         EXPECT_NEAR((72 + c.from) * 40, text->getBBox()->topLeft.x, 2);
@@ -215,12 +220,8 @@ TEST_F(PDFTextTest, InkBoxesHoldTheFontsBoxAtEveryGlyph)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.content);
-        std::unique_ptr<zorDocument> doc =
-            parse(helveticaPage(std::string("BT /F1 12 Tf 72 700 Td ") + c.content + " ET"));
-        ASSERT_TRUE(doc);
-        auto* page = dynamic_cast<zorPDFPage*>(doc->getPage(0));
-        ASSERT_NE(nullptr, page);
-        auto* text = dynamic_cast<zorTextObject*>(page->getObjectList()->getFirst()->getInfo());
+        std::unique_ptr<zorDocument> doc;
+        zorTextObject* text = firstTextOf(c.content, &doc);
         ASSERT_NE(nullptr, text);
         const _BBox* ink = text->getInkBox();
         ASSERT_NE(nullptr, ink);
