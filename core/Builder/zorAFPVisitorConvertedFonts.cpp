@@ -34,6 +34,8 @@ struct zorAFPVisitor::ConvertedProgram {
     zorOutlineTrueType font;
     std::string fullName;
     std::string name;
+    // The widths of the input's font it was made for (widthsOf).
+    std::string widths;
     bool warned = false;
 };
 
@@ -95,6 +97,26 @@ bool isCIDKeyedFont(zorAFPFont* font)
     return type >= de::tovi::ips::FONT_TYPE_CID && type <= de::tovi::ips::FONT_TYPE_CID_OT_TYPE0C;
 }
 
+// The widths a font of the input gives its codes or CIDs, which its glyphs
+// advance by in the font made of its program: a font whose glyph has one
+// advance keeps a glyph at another apart, at a private code point that no
+// reader of the print file reads as the letter.
+std::string widthsOf(zorAFPFont* font)
+{
+    de::tovi::ips::FontHeader* header =
+        font->getFontResource() != nullptr ? font->getFontResource()->getHeader() : nullptr;
+    de::tovi::ips::_WidthExcept** list = header != nullptr ? header->getWidthExcept() : nullptr;
+    std::string widths;
+    for (int i = 0; list != nullptr && i < header->getWidthExceptCount(); ++i) {
+        char part[64];
+        const int n = list[i] == nullptr ? std::snprintf(part, sizeof part, "-;")
+                                         : std::snprintf(part, sizeof part, "%u-%u:%.4f;", list[i]->first,
+                                                         list[i]->last, list[i]->width);
+        widths.append(part, static_cast<size_t>(std::max(0, std::min(n, static_cast<int>(sizeof part) - 1))));
+    }
+    return widths;
+}
+
 } // namespace
 
 zorAFPVisitor::ConvertedProgram* zorAFPVisitor::convertedProgramOf(const char* file, zorAFPFont* font)
@@ -114,8 +136,9 @@ zorAFPVisitor::ConvertedProgram* zorAFPVisitor::convertedProgramOf(const char* f
     }
     // Fonts that embed the same program share its font: the same bytes, not
     // only the same digest (a digest that is no cryptographic one is easily
-    // made equal for other bytes), each other program with its digest
-    // numbered on.
+    // made equal for other bytes), and the same widths; each other program
+    // with its digest numbered on.
+    const std::string widths = widthsOf(font);
     const size_t hash = std::hash<std::string>()(std::string(bytes.begin(), bytes.end()));
     char key[64];
     for (size_t other = 0;; ++other) {
@@ -123,12 +146,13 @@ zorAFPVisitor::ConvertedProgram* zorAFPVisitor::convertedProgramOf(const char* f
         auto same = convertedPrograms.find(key);
         if (same == convertedPrograms.end())
             break;
-        if (same->second->font.isProgram(bytes.data(), bytes.size())) {
+        if (same->second->widths == widths && same->second->font.isProgram(bytes.data(), bytes.size())) {
             digest = key;
             return same->second.get();
         }
     }
     auto program = std::make_shared<ConvertedProgram>();
+    program->widths = widths;
     if (!program->font.load(bytes.data(), bytes.size())) {
         warnNotConverted(fontName, fontName, "FreeType cannot read it");
         return nullptr;

@@ -911,6 +911,9 @@ void zorImageObject::createOPImageForAFP(const char* spillFolder, uint64_t spill
                 }
                 std::unique_ptr<unsigned char[]> segment = uncompressedSegment(
                     rows, result.XResolution * 10, result.YResolution * 10, twoColours, spill.get());
+                // Written whole, it waits without a descriptor of its own.
+                if (spill)
+                    spill->park();
                 result.Type = ZORIMG_IMGTYPE_IOCA;
                 result.Width = width;
                 result.Height = height;

@@ -65,25 +65,53 @@ void zorSpillFile::write(const unsigned char* data, uint64_t length)
 
 unsigned char* zorSpillFile::readAll()
 {
-    if (file == nullptr || size == 0)
+    if (size == 0)
         return nullptr;
     auto* bytes = new unsigned char[size];
-    if (fflush(file) != 0 || fseek(file, 0, SEEK_SET) != 0 || fread(bytes, 1, size, file) != size) {
-        delete[] bytes;
-        if (errno == 0)
-            errno = EIO;
-        fail(path);
-    }
-    return bytes;
+    if (readAt(0, bytes, size))
+        return bytes;
+    delete[] bytes;
+    if (errno == 0)
+        errno = EIO;
+    fail(path);
 }
 
 bool zorSpillFile::readAt(uint64_t at, unsigned char* bytes, size_t n)
 {
-    if (file == nullptr || at > size || n > size - at)
+    if (at > size || n > size - at)
         return false;
+    if (file == nullptr && parked && !path.empty())
+        file = fopen(path.c_str(), "rb");
+    if (file == nullptr)
+        return false;
+    if (parked) {
+        const bool read = fseeko(file, static_cast<off_t>(at), SEEK_SET) == 0 && fread(bytes, 1, n, file) == n;
+        // Read through to its end (or failed): the descriptor goes.
+        if (!read || at + n == size) {
+            fclose(file);
+            file = nullptr;
+        }
+        return read;
+    }
     // Written bytes still in the stream's buffer go to the file first.
     return fflush(file) == 0 && fseeko(file, static_cast<off_t>(at), SEEK_SET) == 0 &&
            fread(bytes, 1, n, file) == n && fseeko(file, 0, SEEK_END) == 0;
+}
+
+void zorSpillFile::park()
+{
+    if (parked || file == nullptr)
+        return;
+    errno = 0;
+    const bool flushed = fflush(file) == 0;
+    const bool closed = fclose(file) == 0;
+    file = nullptr;
+    if (!flushed || !closed) {
+        if (errno == 0)
+            errno = EIO;
+        fail(path);
+    }
+    parked = true;
 }
 
 void zorSpillFile::remove()
@@ -98,4 +126,5 @@ void zorSpillFile::remove()
     path.clear();
     folder.clear();
     size = 0;
+    parked = false;
 }

@@ -20,6 +20,7 @@ public:
     // Makes the folder and the file; E098 (with the path tried and the
     // system's reason) when either cannot be made.
     void create(const char* tempPath, const char* prefix);
+    // Whether it is open for writing (a parked file is not).
     bool isOpen() const { return file != nullptr; }
     const std::string& getPath() const { return path; }
     // Appends the bytes; E098 when the write fails.
@@ -31,6 +32,12 @@ public:
     // The n bytes written from at onwards into bytes; false when they
     // cannot be read back (the file is kept).
     bool readAt(uint64_t at, unsigned char* bytes, size_t n);
+    // Closes the file, everything written, and keeps it for readAt, which
+    // opens it again while it reads and lets it go once it has read the
+    // last byte: a file that waits long to be read holds no descriptor (a
+    // document may leave thousands waiting). Nothing more can be written.
+    // E098 when the bytes written cannot be stored.
+    void park();
     // Closes and removes file and folder.
     void remove();
 
@@ -41,6 +48,7 @@ private:
     std::string folder;
     std::string path;
     uint64_t size;
+    bool parked = false;
 };
 
 #endif

@@ -626,6 +626,48 @@ TEST(CostBombTest, APictureCostsAfpAndGreyPdfOutputTheBitmapThePageHolds)
     }
 }
 
+// Grey pictures more than a picture may keep in memory wait for AFP
+// output's resource group in files of their own: each file, once written,
+// waits without a descriptor, so that a document of more such pictures than
+// the process may hold files open converts whole (it ended with E098 "Too
+// many open files" once the descriptors ran out), and the files go.
+TEST(CostBombTest, PicturesWaitingInFilesForAfpOutputHoldNoDescriptorEach)
+{
+    Scratch scratch;
+    const int count = 80;
+    vmrPdfSpec spec;
+    spec.pages.clear();
+    const int first = vmrPdfFirstExtra(count);
+    for (int i = 0; i < count; ++i) {
+        spec.pages.push_back("q 200 0 0 200 72 360 cm /X" + std::to_string(first + i) + " Do Q");
+        std::string pels(64 * 64, static_cast<char>(i * 3));
+        spec.extra.push_back("<< /Type /XObject /Subtype /Image /Width 64 /Height 64 /ColorSpace /DeviceGray "
+                             "/BitsPerComponent 8 /Length 4096 >>\nstream\n" + pels + "\nendstream");
+    }
+    std::string xobjects;
+    for (int i = 0; i < count; ++i)
+        xobjects += " /X" + std::to_string(first + i) + " " + std::to_string(first + i) + " 0 R";
+    spec.page = "/Resources << /XObject <<" + xobjects + " >> >>";
+    scratch.write("pictures.pdf", vmrPdf(spec));
+    ASSERT_EQ(0, mkdir(scratch.file("out").c_str(), 0755));
+    ASSERT_EQ(0, mkdir(scratch.file("temp").c_str(), 0755));
+    ASSERT_EQ(0, mkdir(scratch.file("back").c_str(), 0755));
+    // Fewer descriptors than pictures, in the program's shell alone.
+    const std::string line = "cd " + scratch.path + " && ulimit -n 48 && ASAN_OPTIONS=detect_leaks=0 " +
+                             VMR_VELMORA_PROGRAM + " -q -op:out -tp:" + scratch.file("temp/") +
+                             " -imcs:0.001 -pdfin -AFP pictures.pdf 2>" + scratch.file("afp.stderr");
+    const int status = std::system(line.c_str());
+    ASSERT_EQ(0, status) << vmrReadFile(scratch.file("afp.stderr"));
+    EXPECT_THAT(namesIn(scratch.file("temp"), "vmrspill"), ::testing::IsEmpty());
+    const Outcome back = run(scratch, "-q -op:back -PDF -rf:out/pictures.rgp out/pictures.afp");
+    ASSERT_EQ(0, back.status) << back.err;
+    // Every picture, as pdfimages lists them (two heading lines).
+    ASSERT_EQ(0, std::system(("pdfimages -list " + scratch.file("back/pictures.pdf") + " >" +
+                              scratch.file("listed.txt") + " 2>/dev/null").c_str()));
+    const std::string listed = vmrReadFile(scratch.file("listed.txt"));
+    EXPECT_EQ(count + 2, std::count(listed.begin(), listed.end(), '\n')) << listed;
+}
+
 // JPEG data of several scans (progressive) hold every coefficient of their
 // frame at once: a few hundred bytes whose frame says 30000 x 30000 pels, in
 // a picture of 16 x 16, asked for 1.7 GB and half a minute. Such data are

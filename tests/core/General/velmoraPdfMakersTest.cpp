@@ -2450,7 +2450,8 @@ namespace {
 // A page whose fonts /F0, /F1 ... (Italic0, Italic1 ... with the widths of
 // 'a' to 'z') embed the given CFF programs, each stream deflated when it is
 // larger than a megabyte.
-std::string pdfOfCffPrograms(const std::vector<std::string>& programs, const std::string& content)
+std::string pdfOfCffPrograms(const std::vector<std::string>& programs, const std::string& content,
+                             const std::vector<int>& letterWidths = {})
 {
     vmrPdfSpec spec;
     std::string fonts;
@@ -2460,7 +2461,7 @@ std::string pdfOfCffPrograms(const std::vector<std::string>& programs, const std
         fonts += "/F" + n + " " + std::to_string(font) + " 0 R ";
         std::string widths;
         for (int k = 0; k < 26; ++k)
-            widths += " 500";
+            widths += " " + std::to_string(i < letterWidths.size() ? letterWidths[i] : 500);
         spec.extra.push_back("<< /Type /Font /Subtype /Type1 /BaseFont /Italic" + n +
                              " /FirstChar 97 /LastChar 122 /Widths [" + widths +
                              " ] /Encoding /WinAnsiEncoding /FontDescriptor " + std::to_string(font + 1) + " 0 R >>");
@@ -2595,6 +2596,28 @@ TEST_F(PdfMakersTest, ProgramsOfOneDigestAreConvertedApart)
     ASSERT_EQ(0, run({"-pdfin", "-AFP", "-op:" + path("afp"), path("two.pdf")}, &console)) << console;
     const std::vector<std::string> names = convertedContainers(vmrReadFile(path("afp/two.rgp")));
     EXPECT_EQ((std::vector<std::string>{"VMROT001", "VMROT002"}), names);
+}
+
+// Two fonts of one program that give its glyphs other widths have a
+// converted font each: in one font, the later font's glyphs at their other
+// advance were glyphs of their own at private code points, and its text
+// read back from the print file as no letters at all.
+TEST_F(PdfMakersTest, FontsOfOneProgramAndOtherWidthsAreConvertedApart)
+{
+    const std::string program = cffProgramCopies(1).front();
+    const std::string bytes = pdfOfCffPrograms(
+        {program, program}, "BT 72 700 Td /F0 20 Tf (dinx) Tj 0 -40 Td /F1 20 Tf (dinx) Tj ET", {500, 650});
+    vmrWriteFile(path("widths.pdf"), std::vector<unsigned char>(bytes.begin(), bytes.end()));
+    mkdir(path("afp").c_str(), 0755);
+    mkdir(path("back").c_str(), 0755);
+    std::string console;
+    ASSERT_EQ(0, run({"-pdfin", "-AFP", "-op:" + path("afp"), path("widths.pdf")}, &console)) << console;
+    EXPECT_EQ((std::vector<std::string>{"VMROT001", "VMROT002"}),
+              convertedContainers(vmrReadFile(path("afp/widths.rgp"))));
+    ASSERT_EQ(0, run({"-PDF", "-op:" + path("back"), "-rf:" + path("afp/widths.rgp"), path("afp/widths.afp")},
+                     &console))
+        << console;
+    EXPECT_EQ((std::vector<std::string>{"dinx", "dinx"}), zpdfSortedWords(vmrPdftotext(path("back/widths.pdf"))));
 }
 
 // A TrueType program without a name of its own (cairo's subsets have no
