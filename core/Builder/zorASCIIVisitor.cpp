@@ -408,7 +408,7 @@ void zorASCIIVisitor::writeTextObject(zorTextObject* text)
     }
     flow.sameRun = false;
     runRow = -1;
-    runStartX = coordinateSystem->getNativeXPos();
+    runStartX = alongRows(coordinateSystem->getNativeXPos(), coordinateSystem->getNativeYPos());
     runBlankSpace = vs;
     seam = text->getSeamBefore();
     if (o != 0 && !inAsciiInfo) {
@@ -626,7 +626,8 @@ void zorASCIIVisitor::placeSegment(zorTextObject* text, const char32_t* chars, i
 {
     if (n <= 0)
         return;
-    double x = coordinateSystem->getNativeXPos();
+    const double nativeX = coordinateSystem->getNativeXPos(), nativeY = coordinateSystem->getNativeYPos();
+    const double x = alongRows(nativeX, nativeY);
     // A position far off any page (a MediaBox of 1e20 points) is held to a
     // range the grid's arithmetic can count; it lands off the grid.
     auto units = [](double v) {
@@ -634,9 +635,10 @@ void zorASCIIVisitor::placeSegment(zorTextObject* text, const char32_t* chars, i
         return std::isnan(v) ? int64_t{0} : static_cast<int64_t>(v < -limit ? -limit : v > limit ? limit : v);
     };
     const int64_t baselineBefore = lastBaseline;
-    calculateXYLoc(units(x), units(coordinateSystem->getNativeYPos()));
-    // Only text along the grid's rows follows the segment before it.
-    bool alongRow = orientation == 0 && pageRotation == 0 && !inAsciiInfo;
+    calculateXYLoc(units(nativeX), units(nativeY));
+    // Only text along the grid's rows follows the segment before it: on a
+    // page read turned, the text of the page's own direction.
+    bool alongRow = orientation == 0 && !inAsciiInfo;
     if (alongRow && flow.valid) {
         // A run the input judged to go on the line of the run before (a
         // letter raised or lowered inside a word: a superscript, the E of
@@ -650,8 +652,16 @@ void zorASCIIVisitor::placeSegment(zorTextObject* text, const char32_t* chars, i
             lastBaseline = baselineBefore;
         }
     }
-    if (alongRow)
-        followFlow(x, chars, halfEmOf(text));
+    if (alongRow) {
+        // A run moved on from the end of the run before by a relative
+        // inline move: the move is the gap between the two, whatever the
+        // grid's cells make of the run before's width.
+        const double perInch = text->getUnitsPerInch();
+        const double movedOn = text->isIRelative() && !text->isIAbsolute() && perInch > 0
+                                   ? text->getRelativeXPos() * coordinateSystem->getResolution() / perInch
+                                   : NAN;
+        followFlow(x, chars, halfEmOf(text), movedOn);
+    }
     if (alongRow && n == 1 && seam == zorTextObject::SEAM_UNJUDGED && text->getJoinsAside() != 0)
         joinAside(text->getJoinsAside());
     writeTextToBuffer(chars, n, orientation);
@@ -765,7 +775,10 @@ double zorASCIIVisitor::measureShownRun(zorTextObject* text, const char32_t* cha
         text->getCurrentFontHeight() <= 0 || text->getCurrentFontHeight() == NO_FONT_SIZE)
         return -1;
     const double scale = resolution / perInch;
-    const double width = (box->bottomRight.x - box->topLeft.x) * scale;
+    // Along the grid's rows: on a page read sideways, the box's height.
+    const bool sideways = pageRotation == 90 || pageRotation == 270;
+    const double width =
+        std::fabs(sideways ? box->bottomRight.y - box->topLeft.y : box->bottomRight.x - box->topLeft.x) * scale;
     if (!(width > 0))
         return -1;
     // Glyphs set apart by less than about a sixth of the font's size are
@@ -811,7 +824,25 @@ double zorASCIIVisitor::runCellWidth(zorTextObject* text) const
     if (width <= 0 || width == NO_FONT_SIZE)
         width = DEFAULT_FONT_WIDTH;
     double cell = zorUtils::round(width / 10.0) * gridScale;
-    return cell > charWidth ? cell : charWidth;
+    return cell > rowCellLength() ? cell : rowCellLength();
+}
+
+double zorASCIIVisitor::alongRows(double x, double y) const
+{
+    // As calculateXYLoc lays the page on the grid: by 90 degrees the
+    // page's y runs along the rows, by 180 its x backwards, by 270 its y
+    // backwards.
+    switch (pageRotation) {
+    case 90: return y;
+    case 180: return -x;
+    case 270: return -y;
+    default: return x;
+    }
+}
+
+double zorASCIIVisitor::rowCellLength() const
+{
+    return pageRotation == 90 || pageRotation == 270 ? charHeight : charWidth;
 }
 
 double zorASCIIVisitor::halfEmOf(zorTextObject* text) const
@@ -823,11 +854,11 @@ double zorASCIIVisitor::halfEmOf(zorTextObject* text) const
     return height / 10.0 * resolution / 72.0 / 2;
 }
 
-void zorASCIIVisitor::followFlow(double x, const char32_t* chars, double halfEm)
+void zorASCIIVisitor::followFlow(double x, const char32_t* chars, double halfEm, double movedOn)
 {
-    if (!flow.valid || currentRow != flow.row || charWidth <= 0)
+    if (!flow.valid || currentRow != flow.row || rowCellLength() <= 0)
         return;
-    const double cw = charWidth;
+    const double cw = rowCellLength();
     // A mark set over the letter before, or a letter under the mark before,
     // at its place: the two share the cell.
     if (!flow.sameRun && flow.characters == 1 && flow.blanks == 0 && (flow.mark || zorRightToLeft::isMark(chars[0])) &&
@@ -862,6 +893,21 @@ void zorASCIIVisitor::followFlow(double x, const char32_t* chars, double halfEm)
             if (currentColumn > column && !follows)
                 column = currentColumn;
         }
+        currentColumn = column;
+        return;
+    }
+    if (std::isfinite(movedOn) && halfEm > 0 && movedOn >= -halfEm * (1 + 1e-6) - 0.5) {
+        // Moved back by up to half an em or on by less than a tenth of one
+        // (letters kerned into or apart from each other), the run goes on
+        // with the word before, as readers of the page join them; moved on
+        // further, it is a word apart. A run moved back further (written
+        // over the run before) goes by its position.
+        const bool goesOn = movedOn < halfEm / 5;
+        int64_t column = flow.endColumn + flow.blanks;
+        if (!goesOn && flow.blanks == 0 && !flow.endsWithBlank && chars[0] != ' ')
+            column += 1;
+        if (!goesOn && currentColumn > column)
+            column = currentColumn;
         currentColumn = column;
         return;
     }

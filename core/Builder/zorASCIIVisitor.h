@@ -194,8 +194,15 @@ private:
     // Moves the current cell of a horizontal segment at x to follow the last
     // segment of its row; halfEm is half the size of its font, in output
     // units (0 where its font gives none).
-    void followFlow(double x, const char32_t* chars, double halfEm);
+    // movedOn: the run's own move on from the end of the run before (an
+    // inline move relative to it), NAN where the run is placed by its
+    // position.
+    void followFlow(double x, const char32_t* chars, double halfEm, double movedOn);
     double halfEmOf(zorTextObject* text) const;
+    // A page point's place along the grid's rows, and a cell's length
+    // along them, on a page read turned as on an upright one.
+    double alongRows(double x, double y) const;
+    double rowCellLength() const;
     // Moves a run of one cell, placed by its position, beside the text
     // just left or right of it on its row (JOINS_LEFT, JOINS_RIGHT of its
     // text) across the blank cells between.

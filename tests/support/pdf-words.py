@@ -88,4 +88,5 @@ def main():
         print("page %d extra-page 0 0 extra: %s" % (i + 1, " ".join(sorted(actual[i].elements())[:20])))
 
 
-main()
+if __name__ == "__main__":
+    main()

@@ -100,6 +100,22 @@ void expectSameWords(const std::string& expected, const std::string& actual)
         EXPECT_TRUE(p.equal) << p.line;
 }
 
+// Helvetica's widths of codes 32 to 126, as a /Widths array's numbers.
+std::string helveticaWidths()
+{
+    std::string widths;
+    for (int code = 32; code <= 126; ++code) {
+        static const int helvetica[] = {278, 278, 355, 556, 556, 889, 667, 191, 333, 333, 389, 584, 278, 333, 278, 278,
+                                        556, 556, 556, 556, 556, 556, 556, 556, 556, 556, 278, 278, 584, 584, 584, 556,
+                                        1015, 667, 667, 722, 722, 667, 611, 778, 722, 278, 500, 667, 556, 833, 722, 778,
+                                        667, 778, 722, 667, 611, 722, 667, 944, 667, 667, 611, 278, 278, 278, 469, 556,
+                                        333, 556, 556, 500, 556, 556, 278, 556, 556, 222, 222, 500, 222, 833, 556, 556,
+                                        556, 556, 333, 500, 278, 556, 500, 722, 500, 500, 500, 334, 260, 334, 584};
+        widths += (code == 32 ? "" : " ") + std::to_string(helvetica[code - 32]);
+    }
+    return widths;
+}
+
 int exitOf(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : -1; }
 
 class PdfMakersTest : public vmrApiTest
@@ -2297,16 +2313,7 @@ TEST_F(PdfMakersTest, KernedWordsAndLeadersKeepTheirWordsThroughAfpOutput)
         leader("Introduction", 57.475),
         leader("Getting started with the system", 151.008),
     };
-    std::string widths;
-    for (int code = 32; code <= 126; ++code) {
-        static const int helvetica[] = {278, 278, 355, 556, 556, 889, 667, 191, 333, 333, 389, 584, 278, 333, 278, 278,
-                                        556, 556, 556, 556, 556, 556, 556, 556, 556, 556, 278, 278, 584, 584, 584, 556,
-                                        1015, 667, 667, 722, 722, 667, 611, 778, 722, 278, 500, 667, 556, 833, 722, 778,
-                                        667, 778, 722, 667, 611, 722, 667, 944, 667, 667, 611, 278, 278, 278, 469, 556,
-                                        333, 556, 556, 500, 556, 556, 278, 556, 556, 222, 222, 500, 222, 833, 556, 556,
-                                        556, 556, 333, 500, 278, 556, 500, 722, 500, 500, 500, 334, 260, 334, 584};
-        widths += (code == 32 ? "" : " ") + std::to_string(helvetica[code - 32]);
-    }
+    const std::string widths = helveticaWidths();
     const std::string fonts[] = {
         "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
         "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding /FirstChar 32 /LastChar 126 "
@@ -2742,6 +2749,64 @@ TEST_F(PdfMakersTest, KernedWordsKeepTheirPlaceInAFPOutput)
         EXPECT_EQ(expected[i].first, written[i].first);
         EXPECT_NEAR(expected[i].second.first, written[i].second.first, 0.5) << expected[i].first;
         EXPECT_NEAR(expected[i].second.second, written[i].second.second, 0.5) << expected[i].first;
+    }
+}
+
+// A word the input kerned inside its TJ array ("Ker", kerned by 0, 0.3 and
+// 0.45 em closer, then "ned"), on upright, turned and upside-down lines, at
+// 10 and 24 points, in Helvetica and in Helvetica with its widths (placed
+// letter by letter): text output, the AFP output read back as text, and
+// the AFP written on as PDF read by pdftotext hold the words pdftotext
+// reads in the input, page by page.
+TEST_F(PdfMakersTest, KernedWordsOnTurnedLinesKeepTheirWordsInTextAndAfpOutput)
+{
+    struct Turn {
+        const char* matrix;  // the text matrix's first four numbers
+        const char* at;      // where its line starts
+    };
+    const Turn turns[] = {{"1 0 0 1", "72 700"}, {"0 1 -1 0", "300 300"}, {"-1 0 0 -1", "500 500"},
+                          {"0 -1 1 0", "300 600"}};
+    struct Font {
+        std::string font;
+        std::vector<int> kerns;
+    };
+    // Letters placed one by one and set back over the glyph before, past
+    // its start, are left out (a reader of the AFP takes such a letter for
+    // one written over the glyph before).
+    const Font fonts[] = {
+        {"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>", {0, 300, 450}},
+        {"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding /FirstChar 32 /LastChar 126 "
+         "/Widths [" + helveticaWidths() + "] >>",
+         {0, 300}},
+    };
+    mkdir(path("afp").c_str(), 0755);
+    mkdir(path("back").c_str(), 0755);
+    for (const Font& font : fonts) {
+        SCOPED_TRACE(font.font);
+        std::vector<std::string> pages;
+        for (const Turn& turn : turns)
+            for (int size : {10, 24})
+                for (int kern : font.kerns)
+                    pages.push_back("BT /F1 " + std::to_string(size) + " Tf " + turn.matrix + " " + turn.at +
+                                    " Tm [(Ker)" + std::to_string(kern) + "(ned)] TJ ( text) Tj ET");
+        vmrPdfSpec spec;
+        spec.pages = pages;
+        spec.page = "/Resources << /Font << /F1 " + std::to_string(vmrPdfFirstExtra(pages.size())) + " 0 R >> >>";
+        spec.extra = {font.font};
+        const std::string bytes = vmrPdf(spec);
+        vmrWriteFile(path("turned.pdf"), std::vector<unsigned char>(bytes.begin(), bytes.end()));
+        for (const char* stale : {"turned.txt", "afp/turned.afp", "afp/turned.rgp", "afp/turned.txt", "back/turned.pdf"})
+            std::remove(path(stale).c_str());
+        const std::string expected = pdftotext(path("turned.pdf"), "turned.expected");
+        ASSERT_EQ(0, run({"-pdfin", "-ASCII", path("turned.pdf")}));
+        expectSameWords(expected, path("turned.txt"));
+        afpReadBack(path("turned.pdf"), "turned");
+        expectSameWords(expected, path("afp/turned.txt"));
+        std::vector<std::string> args = {"-PDF", "-op:" + path("back"), path("afp/turned.afp")};
+        if (!vmrReadFile(path("afp/turned.rgp")).empty())
+            args.insert(args.begin(), "-rf:" + path("afp/turned.rgp"));
+        ASSERT_EQ(0, run(args));
+        expectSameWords(expected, pdftotext(path("back/turned.pdf"), "back.txt"));
     }
 }
 
