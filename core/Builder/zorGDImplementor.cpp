@@ -1852,7 +1852,11 @@ float zorGDImplementor::writeText(zorTextObject* text, zorAFPFont* font, long* u
         shown.reserve(codes.size());
         at.reserve(2 * codes.size());
         for (size_t i = 0; i < codes.size(); ++i) {
-            if (codes[i] != ' ') {
+            // A glyph whose origin lies far beyond the page (spacing of
+            // billions of units) is nowhere on it, and its origin fits no pel
+            // number: it is left undrawn.
+            const bool onPage = std::fabs(pen.x) < 1e8f && std::fabs(pen.y) < 1e8f;
+            if (codes[i] != ' ' && onPage) {
                 shown.push_back(codes[i]);
                 at.push_back(static_cast<int>(pen.x));
                 at.push_back(static_cast<int>(pen.y));

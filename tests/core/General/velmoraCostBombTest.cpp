@@ -345,6 +345,23 @@ TEST(CostBombTest, OperandsAreWeighedBeforeTheEngineReadsThem)
     EXPECT_THAT(r.out, HasSubstr(std::string(1000, 'y')));
 }
 
+// Spacing of billions of units sends a run's later glyphs far beyond the
+// page: raster output draws the first where it stands and leaves the rest,
+// whose origins fit no pel number, undrawn (their conversion overflowed).
+TEST(CostBombTest, GlyphsSpacedFarBeyondThePageAreLeftUndrawn)
+{
+    Scratch scratch;
+    for (const char* spacing : {"99999999999 Tc", "-99999999999 Tc", "99999999999 Tw", "1e30 Tc"}) {
+        SCOPED_TRACE(spacing);
+        scratch.write("spaced.pdf", onePage(vmrPdfStream(std::string("BT /F1 12 Tf ") + spacing +
+                                                         " 72 700 Td (Far apart) Tj ET")));
+        Outcome r = run(scratch, "-q -pdfin -PNG -pr:72 spaced.pdf");
+        expectBounded(r);
+        EXPECT_EQ(0, r.status) << r.err.substr(0, 2000);
+        EXPECT_THAT(r.err, Not(HasSubstr("runtime error"))) << r.err.substr(0, 2000);
+    }
+}
+
 // A line of letters set apart one by one, each shown on its own, after a
 // word of two letters drawn last: judging the letters' gaps beside the word
 // costs a step a letter, not a walk back over the letters before each.
