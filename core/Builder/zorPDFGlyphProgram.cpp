@@ -282,27 +282,53 @@ std::vector<unsigned char> zorPDFGlyphProgram::programOfCodes(const uint16_t* gl
     uint16_t kept[256];
     for (int c = 0; c < 256; ++c)
         kept[c] = glyphs[c] < glyphCount ? glyphs[c] : 0;
-    const std::vector<unsigned char> cmap = characterMapOf(kept);
     // The horizontal metrics with a long entry a glyph, the advances the
-    // widths give in place of the program's; the header counts them.
+    // widths give in place of the program's; the header counts them. A
+    // glyph two codes show at two widths is copied for the second (the
+    // copies follow the program's glyphs), so that each code's glyph
+    // advances by its code's width.
     std::vector<unsigned char> hmtx, hhea;
+    GlyphCopies copies;
     const Table* metricsTable = find("hmtx");
     const Table* headerTable = find("hhea");
     if (widths != nullptr && metricsTable != nullptr && headerTable != nullptr) {
         std::vector<uint16_t> own(advances);
         std::vector<bool> set(own.size(), false);
+        const bool copiable = canCopyGlyphs();
         for (int c = 0; c < 256; ++c) {
             const uint16_t g = kept[c];
-            if (g == 0 || set[g] || !(widths[c] >= 0) || widths[c] > 65535.0 * 1000 / unitsPerEm)
+            if (g == 0 || !(widths[c] >= 0) || widths[c] > 65535.0 * 1000 / unitsPerEm)
                 continue;
-            own[g] = static_cast<uint16_t>(std::lround(widths[c] * unitsPerEm / 1000));
-            set[g] = true;
+            const auto advance = static_cast<uint16_t>(std::lround(widths[c] * unitsPerEm / 1000));
+            if (!set[g]) {
+                own[g] = advance;
+                set[g] = true;
+                continue;
+            }
+            if (own[g] == advance || !copiable)
+                continue;
+            size_t copy = 0;
+            while (copy < copies.sources.size() &&
+                   (copies.sources[copy] != g || own[static_cast<size_t>(glyphCount) + copy] != advance))
+                ++copy;
+            if (copy == copies.sources.size()) {
+                if (own.size() >= 0xFFFF)
+                    continue;
+                copies.sources.push_back(g);
+                own.push_back(advance);
+            }
+            kept[c] = static_cast<uint16_t>(static_cast<size_t>(glyphCount) + copy);
         }
         const size_t metrics = std::min<size_t>(be16(data, headerTable->offset + 34), metricsTable->length / 4);
         uint16_t widest = 0;
         for (size_t g = 0; g < own.size(); ++g) {
-            // The left side bearing: of the long entry, else of the list after them.
-            const size_t at = g < metrics ? metricsTable->offset + 4 * g + 2 : metricsTable->offset + 4 * metrics + 2 * (g - metrics);
+            // The left side bearing: of the long entry, else of the list
+            // after them; a copy's that of its glyph.
+            const size_t from = g < static_cast<size_t>(glyphCount)
+                                    ? g
+                                    : copies.sources[g - static_cast<size_t>(glyphCount)];
+            const size_t at = from < metrics ? metricsTable->offset + 4 * from + 2
+                                             : metricsTable->offset + 4 * metrics + 2 * (from - metrics);
             const uint16_t bearing = at + 2 <= metricsTable->offset + metricsTable->length ? be16(data, at) : 0;
             put16(hmtx, own[g]);
             put16(hmtx, bearing);
@@ -312,15 +338,32 @@ std::vector<unsigned char> zorPDFGlyphProgram::programOfCodes(const uint16_t* gl
                     data.begin() + static_cast<std::ptrdiff_t>(headerTable->offset + headerTable->length));
         set16(hhea, 10, widest);
         set16(hhea, 34, static_cast<uint16_t>(own.size()));
+        if (!copies.sources.empty())
+            copyGlyphs(copies);
     }
+    const std::vector<unsigned char> cmap = characterMapOf(kept);
     struct Out {
         uint32_t tag;
         const unsigned char* bytes;
         size_t length;
     };
     std::vector<Out> out;
+    const bool copied = !copies.sources.empty();
     for (const Table& t : tables)
-        if (t.tag == tagOf("hmtx") && !hmtx.empty())
+        if (copied && t.tag == tagOf("glyf"))
+            out.push_back({t.tag, copies.glyf.data(), copies.glyf.size()});
+        else if (copied && t.tag == tagOf("loca"))
+            out.push_back({t.tag, copies.loca.data(), copies.loca.size()});
+        else if (copied && t.tag == tagOf("head"))
+            out.push_back({t.tag, copies.head.data(), copies.head.size()});
+        else if (copied && t.tag == tagOf("maxp"))
+            out.push_back({t.tag, copies.maxp.data(), copies.maxp.size()});
+        else if (copied && t.tag == tagOf("post"))
+            out.push_back({t.tag, copies.post.data(), copies.post.size()});
+        else if (copied && (t.tag == tagOf("hdmx") || t.tag == tagOf("LTSH") || t.tag == tagOf("vhea") ||
+                            t.tag == tagOf("vmtx")))
+            continue; // tables by glyph, which the copies would leave short
+        else if (t.tag == tagOf("hmtx") && !hmtx.empty())
             out.push_back({t.tag, hmtx.data(), hmtx.size()});
         else if (t.tag == tagOf("hhea") && !hhea.empty())
             out.push_back({t.tag, hhea.data(), hhea.size()});
@@ -362,4 +405,72 @@ std::vector<unsigned char> zorPDFGlyphProgram::programOfCodes(const uint16_t* gl
         set32(font, headAt + 8, 0xB1B0AFBAu - checksum(font.data(), font.size()));
     }
     return font;
+}
+
+bool zorPDFGlyphProgram::glyphSpan(int glyph, size_t* from, size_t* to) const
+{
+    const Table* head = find("head");
+    const Table* loca = find("loca");
+    const Table* glyf = find("glyf");
+    if (head == nullptr || loca == nullptr || glyf == nullptr || glyph < 0 || glyph >= glyphCount)
+        return false;
+    const bool wide = be16(data, head->offset + 50) == 1;
+    const size_t step = wide ? 4 : 2;
+    const size_t at = loca->offset + step * static_cast<size_t>(glyph);
+    if (at + 2 * step > loca->offset + loca->length)
+        return false;
+    *from = wide ? be32(data, at) : 2 * static_cast<size_t>(be16(data, at));
+    *to = wide ? be32(data, at + step) : 2 * static_cast<size_t>(be16(data, at + step));
+    return *from <= *to && *to <= glyf->length;
+}
+
+bool zorPDFGlyphProgram::canCopyGlyphs() const
+{
+    const Table* maxp = find("maxp");
+    size_t from = 0, to = 0;
+    return maxp != nullptr && maxp->length >= 6 && glyphSpan(glyphCount - 1, &from, &to);
+}
+
+void zorPDFGlyphProgram::copyGlyphs(GlyphCopies& copies) const
+{
+    const Table* head = find("head");
+    const Table* glyf = find("glyf");
+    const Table* maxp = find("maxp");
+    const Table* post = find("post");
+    // Every glyph's data as it is, the copies after them; the locations
+    // written long, as the copies may reach past what short ones hold.
+    copies.glyf.assign(data.begin() + static_cast<std::ptrdiff_t>(glyf->offset),
+                       data.begin() + static_cast<std::ptrdiff_t>(glyf->offset + glyf->length));
+    copies.loca.clear();
+    const bool wide = be16(data, head->offset + 50) == 1;
+    const size_t step = wide ? 4 : 2;
+    const size_t locations = find("loca")->offset;
+    for (int g = 0; g < glyphCount; ++g) {
+        const size_t at = locations + step * static_cast<size_t>(g);
+        put32(copies.loca, wide ? be32(data, at) : 2 * static_cast<uint32_t>(be16(data, at)));
+    }
+    // The last glyph reaches to the first copy.
+    for (uint16_t source : copies.sources) {
+        copies.glyf.resize((copies.glyf.size() + 3) & ~static_cast<size_t>(3), 0);
+        put32(copies.loca, static_cast<uint32_t>(copies.glyf.size()));
+        size_t from = 0, to = 0;
+        if (glyphSpan(source, &from, &to))
+            copies.glyf.insert(copies.glyf.end(), data.begin() + static_cast<std::ptrdiff_t>(glyf->offset + from),
+                               data.begin() + static_cast<std::ptrdiff_t>(glyf->offset + to));
+    }
+    copies.glyf.resize((copies.glyf.size() + 3) & ~static_cast<size_t>(3), 0);
+    put32(copies.loca, static_cast<uint32_t>(copies.glyf.size()));
+    copies.head.assign(data.begin() + static_cast<std::ptrdiff_t>(head->offset),
+                       data.begin() + static_cast<std::ptrdiff_t>(head->offset + head->length));
+    set16(copies.head, 50, 1);
+    copies.maxp.assign(data.begin() + static_cast<std::ptrdiff_t>(maxp->offset),
+                       data.begin() + static_cast<std::ptrdiff_t>(maxp->offset + maxp->length));
+    set16(copies.maxp, 4, static_cast<uint16_t>(static_cast<size_t>(glyphCount) + copies.sources.size()));
+    // Glyph names are listed a glyph each: the copies go without them.
+    copies.post.clear();
+    if (post != nullptr && post->length >= 32) {
+        copies.post.assign(data.begin() + static_cast<std::ptrdiff_t>(post->offset),
+                           data.begin() + static_cast<std::ptrdiff_t>(post->offset + 32));
+        set32(copies.post, 0, 0x00030000);
+    }
 }

@@ -49,7 +49,8 @@ public:
     // the last glyph): a simple font's codes kept as the input encodes them.
     // Where widths are given (256, in 1000 units an em; negative for none),
     // each code's glyph advances by its code's width, so that the program
-    // agrees with the font's widths (the first code of a glyph decides).
+    // agrees with the font's widths (a glyph shown at a second width is
+    // copied for it).
     std::vector<unsigned char> programOfCodes(const uint16_t* glyphs, const double* widths = nullptr) const;
 
 private:
@@ -60,6 +61,17 @@ private:
     };
     const Table* find(const char* tag) const;
     bool parse();
+    // The glyphs a program of codes copies (sources, by glyph id) and the
+    // tables the copies change.
+    struct GlyphCopies {
+        std::vector<uint16_t> sources;
+        std::vector<unsigned char> glyf, loca, head, maxp, post;
+    };
+    // Where a glyph's data lie in the glyf table; false without them.
+    bool glyphSpan(int glyph, size_t* from, size_t* to) const;
+    // Whether glyphs can be copied: the glyf, loca and maxp tables there.
+    bool canCopyGlyphs() const;
+    void copyGlyphs(GlyphCopies& copies) const;
 
     std::vector<unsigned char> data;
     std::vector<Table> tables;

@@ -268,6 +268,20 @@ public:
     // (points) and rotation (degrees), as a matrix k (a b c d); false when
     // the text does not say.
     static bool type3Residual(zorTextObject* text, double size, double rotation, double k[4]);
+    // The page's own horizontal scaling of a text of PDF input (its Tz),
+    // without what its text matrix widens or narrows by itself.
+    static double inputScalingOf(zorTextObject* text);
+    // Text of PDF input turned, skewed or mirrored beyond the right angles
+    // the text's axes take: the page's coordinates turned about the text's
+    // origin (q ... cm), so that whatever writes the text upright along its
+    // axes draws it as the input does. False, nothing written, for text the
+    // axes already give. endTurnedText gives the coordinates back.
+    bool beginTurnedText(zorTextObject* text);
+    // The character spacing that keeps the letters of a word joined at the
+    // scaling (percent) in force, where spacing would set them at the gap
+    // that parts words; spacing itself otherwise.
+    float joinedLetterSpacing(float spacing, float percent) const;
+    void endTurnedText();
     // A text in a Type 3 font that setType3Font sets (its library result):
     // spaced as the input's text, shown along the rotation (degrees), the
     // pen moved on by its width; false, nothing shown, when the font is not
@@ -659,6 +673,8 @@ protected:
     // The horizontal scaling in force before a text's own (setSpacing),
     // given back by endText.
     float scalingBeforeText = 100;
+    // A text's coordinates are turned (beginTurnedText).
+    bool textTurned = false;
     int activeBlendMode;
     int64_t markedContentId;
     bool markedContentOpen;
@@ -766,6 +782,8 @@ private:
     void closeDrawingClip();
     bool drawingClipOpen = false;
     WrittenState drawingClipState{};
+    // What was written before a turned text's q, given back at its Q.
+    WrittenState turnedState{};
 };
 
 #endif

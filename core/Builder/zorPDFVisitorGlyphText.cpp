@@ -113,6 +113,55 @@ struct GlyphFont {
     // Fonts that keep a simple font's codes as the input encodes them, by
     // the glyph and width of each code.
     std::map<std::string, Block> codeFonts;
+    // PDF/A, which holds a font's widths to its program's: the fonts of a
+    // glyph the input gives another width than the program's, each code a
+    // Unicode value it reads as, the program's advance of the glyph that
+    // width (by number, and by glyph and width in hundredths).
+    std::map<int, Block> widthFonts;
+    std::map<std::pair<int, long>, int> widthFontOf;
+
+    // The font (its number as a block: WIDTH_FONTS - n) and code that show
+    // a glyph at the input's width w read as u; false past the limits.
+    static const int WIDTH_FONTS = -65537;
+    bool placeAtWidth(int glyph, double w, int32_t u, std::pair<int, int>* place)
+    {
+        const std::pair<int, long> key(glyph, std::lround(w * 100));
+        auto found = widthFontOf.find(key);
+        if (found == widthFontOf.end()) {
+            if (widthFonts.size() >= MAX_GLYPH_FONTS ||
+                (widthFonts.size() + 1) * program.getSize() > MAX_GLYPH_FONT_BYTES)
+                return false;
+            const int n = static_cast<int>(widthFonts.size());
+            Block& made = widthFonts[n];
+            uint16_t glyphs[256];
+            double widths[256];
+            for (int c = 0; c < 256; ++c) {
+                glyphs[c] = static_cast<uint16_t>(glyph);
+                widths[c] = w;
+            }
+            made.program = program.programOfCodes(glyphs, widths);
+            for (int c = 0; c < 256; ++c)
+                setWidth(made, c, w, glyph, program);
+            found = widthFontOf.emplace(key, n).first;
+        }
+        Block& state = widthFonts[found->second];
+        auto code = state.codes.find(u);
+        if (code == state.codes.end()) {
+            // Codes from 1, leaving out the blank the page's word spacing
+            // widens.
+            int next = static_cast<int>(state.codes.size()) + 1;
+            next += next >= 32 ? 1 : 0;
+            if (next > 255)
+                return false;
+            code = state.codes.emplace(u, next).first;
+            if (u > 0) {
+                state.unicodes[static_cast<size_t>(next)] = u;
+                ++state.knownUnicodes;
+            }
+        }
+        *place = {WIDTH_FONTS - found->second, code->second};
+        return true;
+    }
 
     // A code's width from the input (in thousandths of the size), else
     // from the program.
@@ -731,13 +780,29 @@ bool zorPDFVisitor::writeTextUsingGlyphIds(zorTextObject* text, zorAFPFont* font
     // variable space; scaled, as both are, by the horizontal scaling).
     const float pageScaling = pageScalingOf(text);
     std::vector<std::pair<int, int>> places(ids.size());
-    for (size_t i = 0; i < ids.size(); ++i)
-        places[i] = held->placeOf(ids[i], paired && unicode[i] > 0 ? readingValueOf(pdfDoc, text, i, unicode[i]) : -1);
+    for (size_t i = 0; i < ids.size(); ++i) {
+        const int32_t u = paired && unicode[i] > 0 ? readingValueOf(pdfDoc, text, i, unicode[i]) : -1;
+        // PDF/A holds the font's widths to the program's: a glyph the
+        // input gives another width is shown from a copy of the program
+        // whose advance is that width, so that it ends where the input
+        // ends it and its word goes on (past the limits, the piece ends
+        // there and the next starts where the input's width puts it).
+        const double input = pdfDoc->pdfaEnabled != 0 && inputCodes[i] >= 0
+                                 ? inputWidthOf(font, static_cast<unsigned int>(inputCodes[i]), upi)
+                                 : -1;
+        if (input >= 0 && std::fabs(input - held->program.getFineAdvance(ids[i])) >= 1 &&
+            held->placeAtWidth(ids[i], input, u, &places[i]))
+            continue;
+        places[i] = held->placeOf(ids[i], u);
+    }
     for (size_t from = 0; from < ids.size();) {
         const int block = places[from].first;
         size_t to = from;
         std::string bytes;
-        GlyphFont::Block& state = block >= 0 ? held->blocks[block] : held->glyphFonts[-1 - block];
+        const bool atWidth = block <= GlyphFont::WIDTH_FONTS;
+        GlyphFont::Block& state = block >= 0 ? held->blocks[block]
+                                  : atWidth   ? held->widthFonts[GlyphFont::WIDTH_FONTS - block]
+                                              : held->glyphFonts[-1 - block];
         // The library takes the program the first time the font is set in
         // a document and only refers to it afterwards.
         if (state.program.empty()) {
@@ -779,7 +844,9 @@ bool zorPDFVisitor::writeTextUsingGlyphIds(zorTextObject* text, zorAFPFont* font
         std::string baseName;
         descriptorOf(desc, baseName);
         const std::string name =
-            held->name + (block >= 0 ? "_G" + std::to_string(block) : "_U" + std::to_string(-1 - block));
+            held->name + (block >= 0 ? "_G" + std::to_string(block)
+                          : atWidth  ? "_W" + std::to_string(GlyphFont::WIDTH_FONTS - block)
+                                     : "_U" + std::to_string(-1 - block));
 
         zpdf_beginText(pdfDoc, 0);
         checkLibraryCall("writeTextUsingGlyphIds()->zpdf_beginText()");

@@ -32,6 +32,7 @@
 #include "zorPDFVisitor.h"
 #include "zorSystemFonts.h"
 #include "zorTextObject.h"
+#include "zorType3FontRepresentation.h"
 #include "zorUtils.h"
 
 const char* const zorPDFVisitor::aPDFFonts[STANDARD_FONT_COUNT] = {
@@ -427,6 +428,17 @@ void zorPDFVisitor::writeTextObject(zorTextObject* text)
     markContent(text, MARK_SHARED);
     text->setRotation(text->getIAxisRot(), 0);
     setZPDFColor(text);
+    // Given back after everything the text sets inside (its rendering mode
+    // too): declared before it.
+    struct Turned {
+        zorPDFVisitor* visitor;
+        bool on;
+        ~Turned()
+        {
+            if (on)
+                visitor->endTurnedText();
+        }
+    } turned{this, beginTurnedText(text)};
     // Invisible text stays searchable text that shows nothing (rendering
     // mode 3); the mode is a text state that outlives the text object, so
     // it is set back for the next text.
@@ -481,6 +493,75 @@ void zorPDFVisitor::writeTextObject(zorTextObject* text)
         zorGlobalDSPool::logWith(ZOR_LOG_FONT)
             ->log("\n  @(%.2f,%.2f)>%s< %s", text->getAbsoluteXPos(), text->getAbsoluteYPos(), shown, how);
     }
+}
+
+bool zorPDFVisitor::beginTurnedText(zorTextObject* text)
+{
+    if (text == nullptr || pdfDoc == nullptr || text->getTextMatrix() == nullptr || text->getCTM() == nullptr ||
+        text->getFontSize() == 0)
+        return false;
+    // A Type 3 font of the input's own procedures takes the residual into
+    // its matrix.
+    zorAFPFont* font = text->getAfpFont();
+    zorFontRepresentation* representation = font != nullptr ? font->getIPFontRepresentation() : nullptr;
+    if (representation != nullptr && representation->getType() == ZOR_REP_TYPE3 &&
+        static_cast<zorType3FontRepresentation*>(representation)->getProcedures() != nullptr)
+        return false;
+    // The input's size in points: the height of its text space on the page.
+    const double* tm = text->getTextMatrix();
+    const double* ctm = text->getCTM();
+    const double upi = text->getUnitsPerInch() != 0 ? text->getUnitsPerInch() : 1440.0;
+    const double x1 = tm[2] * text->getFontSize(), y1 = tm[3] * text->getFontSize();
+    const double size = std::hypot(ctm[0] * x1 + ctm[2] * y1, ctm[1] * x1 + ctm[3] * y1) * 72.0 / upi;
+    if (!std::isfinite(size) || size < 0.01 || size > 1e5)
+        return false;
+    // What the input does beyond the size, the horizontal scaling and the
+    // rotation the text is written along, in that rotation's axes: turned
+    // back onto the page's.
+    const double angle = text->getRotation();
+    double k[4];
+    if (!type3Residual(text, size, angle, k))
+        return false;
+    // The residual is taken in glyph space, before the size and the page's
+    // Tz (as a font's matrix takes it): moved past the size and the
+    // scaling written, which holds the text matrix's own widening too.
+    const double th = pageScalingOf(text), tz = inputScalingOf(text);
+    k[0] *= tz / th;
+    k[1] /= th;
+    k[2] *= tz;
+    const double r = angle * M_PI / 180.0;
+    const double c = std::cos(r), s = std::sin(r);
+    const double a[4] = {k[0] * c - k[1] * s, k[0] * s + k[1] * c, k[2] * c - k[3] * s, k[2] * s + k[3] * c};
+    const double x[4] = {c * a[0] - s * a[2], c * a[1] - s * a[3], s * a[0] + c * a[2], s * a[1] + c * a[3]};
+    const double det = x[0] * x[3] - x[1] * x[2];
+    if (std::fabs(x[0] - 1) < 2e-3 && std::fabs(x[1]) < 2e-3 && std::fabs(x[2]) < 2e-3 && std::fabs(x[3] - 1) < 2e-3)
+        return false;
+    if (!std::isfinite(det) || std::fabs(det) < 1e-3 || std::fabs(det) > 1e3)
+        return false;
+    // About the text's origin, where the writers start it.
+    const double ox = x_Domain2Points(pdfDoc, coordinateSystem->getNativeXPos());
+    const double oy = y_Domain2Points(pdfDoc, coordinateSystem->getNativeYPos());
+    zpdf_gsave(pdfDoc);
+    zpdf_rawConcat(pdfDoc, static_cast<float>(x[0]), static_cast<float>(x[1]), static_cast<float>(x[2]),
+                   static_cast<float>(x[3]), static_cast<float>(ox - (ox * x[0] + oy * x[2])),
+                   static_cast<float>(oy - (ox * x[1] + oy * x[3])));
+    checkLibraryCall("beginTurnedText()->zpdf_rawConcat()");
+    turnedState = writtenState();
+    textTurned = true;
+    return true;
+}
+
+void zorPDFVisitor::endTurnedText()
+{
+    textTurned = false;
+    // Q ends the text object the writers leave open for the next text.
+    zpdf_grestore(pdfDoc);
+    checkLibraryCall("endTurnedText()->zpdf_grestore()");
+    // The colours and line state are those before the q again; the font
+    // is set anew for the next text (the library measures in the font it
+    // set last).
+    restoreWrittenState(turnedState);
+    forgetCurrentFont();
 }
 
 unsigned long zorPDFVisitor::beginText(zorTextObject* text, zorAFPFont* font, int mode)
@@ -860,6 +941,13 @@ void zorPDFVisitor::writePlacedWords(zorTextObject* text, const PlacedRuns& show
         }
         if (!presentable)
             continue;
+        // Letters the input joins into a word with a gap of a tenth of the
+        // size, where readers part words, join or part there by the last
+        // bits of their sums: the gap is set a hair below it.
+        const float joinedSpacing = joinedLetterSpacing(spacing, current);
+        const bool nudged = joinedSpacing != spacing && (runs.size() > 1 || runs.front().second.size() > 1);
+        if (nudged)
+            zpdf_setCharacterSpacing(pdfDoc, joinedSpacing);
         // A blank after the word tells a reader where it ends, however
         // narrow the input's gap; so does one before the first word where
         // the input parts it from the run before: it ends where the word
@@ -888,12 +976,29 @@ void zorPDFVisitor::writePlacedWords(zorTextObject* text, const PlacedRuns& show
             setFont(0);
             showAt(places[k], along, blank);
         }
+        if (nudged)
+            zpdf_setCharacterSpacing(pdfDoc, spacing);
     }
     if (current != scaling)
         zpdf_setHorizontalScaling(pdfDoc, scaling);
     coordinateSystem->setNativePos(start);
     if (!places.empty())
         coordinateSystem->incrementIValue(places.back().to / upi * resolution);
+}
+
+float zorPDFVisitor::joinedLetterSpacing(float spacing, float percent) const
+{
+    // The gap between two letters as a reader has it once written: the
+    // character spacing (three decimals) at the scaling (two), against a
+    // tenth of the size, which a gap must pass to part a word.
+    auto written = [](double v, double scale) { return std::round(v * scale) / scale; };
+    const double size = written(pdfDoc->fontSize, 1000);
+    const double tc = written(spacing, 1000), tz = written(percent, 100);
+    const double limit = 0.1 * size;
+    const double gap = tc * tz / 100;
+    if (!(size > 0) || !(tz > 0) || gap < limit * (1 - 1e-6) || gap > limit * 1.002)
+        return spacing;
+    return static_cast<float>(std::floor(limit * 0.996 * 100 / tz * 1000) / 1000);
 }
 
 void zorPDFVisitor::writeRecordText(zorTextObject* text)

@@ -106,6 +106,22 @@ public:
 // device turned back to points upwards) against the output's (size and
 // horizontal scaling along the rotation). Null matrix when the text gives
 // none to judge by.
+double zorPDFVisitor::inputScalingOf(zorTextObject* text)
+{
+    const double th = pageScalingOf(text);
+    const double* tm = text->getTextMatrix();
+    const double* ctm = text->getCTM();
+    if (tm == nullptr || ctm == nullptr)
+        return th;
+    // What the text matrix widens or narrows by itself: its baseline's unit
+    // against its height on the page, as the input reading takes it.
+    const double along = std::hypot(tm[0] * ctm[0] + tm[1] * ctm[2], tm[0] * ctm[1] + tm[1] * ctm[3]);
+    const double up = std::hypot(tm[2] * ctm[0] + tm[3] * ctm[2], tm[2] * ctm[1] + tm[3] * ctm[3]);
+    const double stretch = along / up;
+    return std::isfinite(stretch) && stretch >= 1e-3 && stretch <= 1e3 && std::fabs(stretch - 1) >= 1e-4 ? th / stretch
+                                                                                                        : th;
+}
+
 bool zorPDFVisitor::type3Residual(zorTextObject* text, double size, double rotation, double k[4])
 {
     const double* tm = text->getTextMatrix();
@@ -115,8 +131,11 @@ bool zorPDFVisitor::type3Residual(zorTextObject* text, double size, double rotat
     const double th = pageScalingOf(text);
     if (tm == nullptr || ctm == nullptr || !(size > 0) || tfs == 0)
         return false;
-    // [tfs*th 0; 0 tfs] x Tm x CTM x [72/r 0; 0 -72/r], rows as points.
-    double m[4] = {tfs * th * tm[0], tfs * th * tm[1], tfs * tm[2], tfs * tm[3]};
+    // The page's own Tz: the text's horizontal scaling holds what the text
+    // matrix widens or narrows by itself too, which stays in k here.
+    const double tz = inputScalingOf(text);
+    // [tfs*tz 0; 0 tfs] x Tm x CTM x [72/r 0; 0 -72/r], rows as points.
+    double m[4] = {tfs * tz * tm[0], tfs * tz * tm[1], tfs * tm[2], tfs * tm[3]};
     double n[4] = {m[0] * ctm[0] + m[1] * ctm[2], m[0] * ctm[1] + m[1] * ctm[3], m[2] * ctm[0] + m[3] * ctm[2],
                    m[2] * ctm[1] + m[3] * ctm[3]};
     const double toPoints = 72.0 / resolution;
@@ -130,9 +149,9 @@ bool zorPDFVisitor::type3Residual(zorTextObject* text, double size, double rotat
     const double back[4] = {c, -s, s, c};
     const double p[4] = {n[0] * back[0] + n[1] * back[2], n[0] * back[1] + n[1] * back[3],
                          n[2] * back[0] + n[3] * back[2], n[2] * back[1] + n[3] * back[3]};
-    k[0] = p[0] / (size * th);
+    k[0] = p[0] / (size * tz);
     k[1] = p[1] / size;
-    k[2] = p[2] / (size * th);
+    k[2] = p[2] / (size * tz);
     k[3] = p[3] / size;
     for (int i = 0; i < 4; ++i)
         if (!std::isfinite(k[i]))
@@ -300,6 +319,15 @@ bool zorPDFVisitor::writeTextUsingType3Procedures(zorTextObject* text, zorAFPFon
     desc.flags = 4;
 
     const char* caller = "writeTextUsingType3Procedures()";
+    // Written at the page's own Tz: the font's matrix holds what the text
+    // matrix widens by itself (a glyph procedure's own text would take a
+    // Tz for it over again). Given back after.
+    struct Scaling {
+        zorTextObject* text;
+        float kept;
+        ~Scaling() { text->setHScaleFactor(kept); }
+    } scaling{text, text->getHScaleFactor()};
+    text->setHScaleFactor(static_cast<float>(inputScalingOf(text)));
     return writeType3Run(text, font, static_cast<float>(rotation), caller, "zpdf_setOwnType3Font()", [&]() {
         return zpdf_setOwnType3Font(pdfDoc, own->name.c_str(), static_cast<float>(size), input->first, input->last,
                                     own->measured.data(), &desc, own->procedures.data(),

@@ -1,6 +1,7 @@
 #include "zorPDFPage.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <strings.h>
 
@@ -186,6 +187,25 @@ bool zorPDFPage::isConvertedType1Name(const char* name)
     return n >= 11 && n <= 17 && name[0] == 'C' && name[8] == '_' && name[9] == 'T' && name[10] == '1';
 }
 
+bool zorPDFPage::isSlantedOrMirrored(const zorTextObject* text)
+{
+    const double* tm = text->getTextMatrix();
+    const double* ctm = text->getCTM();
+    if (tm == nullptr || ctm == nullptr)
+        return false;
+    // The baseline's unit and the text's up on the device (y down).
+    const double ux = tm[0] * ctm[0] + tm[1] * ctm[2], uy = tm[0] * ctm[1] + tm[1] * ctm[3];
+    const double vx = tm[2] * ctm[0] + tm[3] * ctm[2], vy = tm[2] * ctm[1] + tm[3] * ctm[3];
+    const double along = std::hypot(ux, uy), up = std::hypot(vx, vy);
+    if (!(along > 0) || !(up > 0) || !std::isfinite(along * up))
+        return false;
+    // Up a right angle counter-clockwise from the baseline: with y down,
+    // the cross product is negative; the cosine between them is 0.
+    const double cross = (ux * vy - uy * vx) / (along * up);
+    const double cosine = (ux * vx + uy * vy) / (along * up);
+    return cross > 0 || std::fabs(cosine) > 2e-3;
+}
+
 bool zorPDFPage::hasTextTobeRasterized(zorTextObject* text)
 {
     if (text == nullptr)
@@ -211,6 +231,10 @@ bool zorPDFPage::hasTextTobeRasterized(zorTextObject* text)
     }
     const float rotation = text->getRotation();
     if (rotation != 0 && rotation != 90 && rotation != 180 && rotation != 270 && rotation != 360)
+        return true;
+    // Nor does text that its matrix slants or mirrors: no font of an output
+    // that turns text by right angles draws it so.
+    if (isSlantedOrMirrored(text))
         return true;
     // A sign the input draws from the program it embeds, or from the
     // standard Symbol or Dingbats font it names, that has no letter of its

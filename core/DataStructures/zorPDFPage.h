@@ -58,6 +58,8 @@ public:
     // a right one, or whose typeface (or, unmapped, "*") has a
     // [CHARSET RENDERING] entry of mode 0 and second value 1.
     bool hasTextTobeRasterized(zorTextObject* text);
+    // Whether a text's matrices slant its glyphs or mirror them.
+    static bool isSlantedOrMirrored(const zorTextObject* text);
     // The others: a text as above; a line never; an area past the vector
     // budget or not a plain shape; an image below; an end control always;
     // anything else (a reference, a begin control) never.

@@ -41,6 +41,10 @@ maker: pages that each try one thing readers of PDFs get wrong.
                  ReportLab writes them for programs of 2048 units an em; a
                  symbolic simple font and a composite one by glyph ids
                  (Identity), their widths whole as FOP and cairo write them
+  ttdefault.pdf  widths that W does not give: composite TrueType fonts
+                 whose W leaves letters out (with a DW, and without one),
+                 and a simple TrueType font showing two glyphs each at two
+                 widths (two codes of one glyph)
   eqn.pdf        formulas set by groff's eqn (radicals, big parentheses
                  and brackets, sums, integrals, powers and indices) through
                  Ghostscript's prepress setting, which embeds its Symbol
@@ -875,6 +879,74 @@ EQN = ("x = sqrt {a sup 2 + b sup 2} over {left ( c + d right )}",
        "left [ matrix { ccol { a above c } ccol { b above d } } right ]")
 
 
+# The default widths page: composite TrueType fonts whose W leaves letters
+# out (e, o and s), which advance by the descendant's DW, or by 1000 where
+# it has none; and a simple TrueType font whose codes 128 and 129 show the
+# glyphs of a and o at widths of their own (900 and 300).
+DEFAULT_WIDTHS = (("liberation/LiberationSerif-Regular.ttf", "cidtogid", b"/DW 600 "),
+                  ("dejavu/DejaVuSans.ttf", "identity", b""))
+DEFAULT_WIDTHS_LINE = "Spaced words of those offices"
+
+
+def default_widths_file():
+    try:
+        from fontTools.ttLib import TTFont as Program
+    except ImportError as e:
+        skip("ttdefault.pdf", "fontTools missing: %s" % e)
+        return
+    objects = []
+    add = objects_adder(objects)
+    letters = sorted(set(DEFAULT_WIDTHS_LINE), key=DEFAULT_WIDTHS_LINE.index)
+    fonts = []
+    for file, kind, dw in DEFAULT_WIDTHS + (("liberation/LiberationSans-Regular.ttf", "twice", b""),):
+        path = "/usr/share/fonts/truetype/" + file
+        if not os.path.exists(path):
+            skip("ttdefault.pdf", "%s missing" % path)
+            return
+        font = Program(path)
+        cmap = font.getBestCmap()
+        gid = {glyph: g for g, glyph in enumerate(font.getGlyphOrder())}
+        scale = 1000.0 / font["head"].unitsPerEm
+
+        def width(c):
+            return int(round(font["hmtx"].metrics[cmap[ord(c)]][0] * scale))
+        name = os.path.basename(file)[:-4].encode()
+        data = open(path, "rb").read()
+        program = add(pdf_stream(data, b"/Length1 %d " % len(data)))
+        descriptor = add(b"<< /Type /FontDescriptor /FontName /%s /Flags 32 /FontBBox [-600 -300 2000 1100] "
+                         b"/ItalicAngle 0 /Ascent 900 /Descent -250 /CapHeight 700 /StemV 80 /FontFile2 %d 0 R >>"
+                         % (name, program))
+        if kind == "twice":
+            widths = [b"%d" % width(chr(c)) if c < 128 and ord(chr(c)) in cmap else b"0" for c in range(32, 130)]
+            widths[128 - 32], widths[129 - 32] = b"900", b"300"
+            fonts.append((add(b"<< /Type /Font /Subtype /TrueType /BaseFont /%s /FirstChar 32 /LastChar 129 "
+                              b"/Widths [%s] /Encoding << /BaseEncoding /WinAnsiEncoding /Differences [128 /a /o] >> "
+                              b"/FontDescriptor %d 0 R >>" % (name, b" ".join(widths), descriptor)),
+                          None))
+            continue
+        cid, map_entry = cid_numbers(kind, letters, gid, cmap, add)
+        widths = b" ".join(b"%d [%d]" % (cid[ord(c)], width(c)) for c in letters if c not in "eos")
+        descendant = add(b"<< /Type /Font /Subtype /CIDFontType2 /BaseFont /%s /CIDSystemInfo << /Registry "
+                         b"(Adobe) /Ordering (Identity) /Supplement 0 >> /FontDescriptor %d 0 R %s"
+                         b"/W [%s] %s>>" % (name, descriptor, dw, widths, map_entry))
+        unicode_ref = add(pdf_stream(unicode_cmap(cid)))
+        fonts.append((add(b"<< /Type /Font /Subtype /Type0 /BaseFont /%s /Encoding /Identity-H "
+                          b"/DescendantFonts [%d 0 R] /ToUnicode %d 0 R >>" % (name, descendant, unicode_ref)),
+                      lambda text, cid=cid: b"<" + b"".join(b"%04X" % cid[ord(c)] for c in text) + b">"))
+    content = b""
+    for n, (_, shown) in enumerate(fonts[:2]):
+        content += b"BT /F%d 18 Tf 1 0 0 1 72 %d Tm %s Tj ET\n" % (n + 1, 720 - 40 * n, shown(DEFAULT_WIDTHS_LINE))
+    content += b"BT /F3 24 Tf 72 620 Td (ba\\200ab \\201o bo) Tj ET\n"
+    content += b"BT /F3 24 Tf 72 580 Td (\\200\\200\\200 aaa \\201\\201 oo) Tj ET\n"
+    page = add(pdf_stream(content))
+    parent = len(objects) + 2
+    kid = add(b"<< /Type /Page /Parent %d 0 R /MediaBox [0 0 612 792] /Contents %d 0 R /Resources << /Font << "
+              b"/F1 %d 0 R /F2 %d 0 R /F3 %d 0 R >> >> >>" % (parent, page, fonts[0][0], fonts[1][0], fonts[2][0]))
+    add(b"<< /Type /Pages /Count 1 /Kids [%d 0 R] >>" % kid)
+    root = add(b"<< /Type /Catalog /Pages %d 0 R >>" % parent)
+    write_objects(objects, root, "ttdefault.pdf")
+
+
 def eqn_page():
     source = "".join(".EQ\n%s\n.EN\n.sp\nas set.\n" % f for f in EQN)
     try:
@@ -990,6 +1062,7 @@ cff_page()
 cid_whole_file()
 true_type_file()
 true_type_spacing_file()
+default_widths_file()
 eqn_page()
 type3_page()
 widths_variants()

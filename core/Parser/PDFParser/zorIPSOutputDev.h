@@ -198,6 +198,8 @@ public:
     // on the device.
     static float textRotation(const double* tm, const double* ctm);
     float getTextRotation(GfxState* state);
+    // The text matrix's own horizontal scaling on the page (1 for none).
+    static double matrixStretch(GfxState* state);
     // A Type 3 font's derived resolution, rounded; 230-250 give 240,
     // 290-310 300 and 590-610 600.
     static int snapType3Resolution(double resolution);

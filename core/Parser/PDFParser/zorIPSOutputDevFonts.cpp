@@ -598,10 +598,25 @@ void zorIPSOutputDev::readAndStoreGlyphWidths(GfxFont* font, zorAFPFont* afpFont
     std::vector<de::tovi::ips::_WidthExcept*> records;
     if (font->isCIDFont()) {
         zorCIDWidths widths;
-        xpdf_readCIDWidths(pdfDocument != nullptr ? pdfDocument->getXRef() : nullptr, font, widths,
-                           info.inlineDict.isDict() ? info.inlineDict.getDict() : nullptr);
-        if (widths.exceptions.empty())
+        if (!xpdf_readCIDWidths(pdfDocument != nullptr ? pdfDocument->getXRef() : nullptr, font, widths,
+                                info.inlineDict.isDict() ? info.inlineDict.getDict() : nullptr))
             return;
+        // A CID that W leaves out advances by the default width (DW, else
+        // 1000), as readers place it: the CIDs between W's ranges, and
+        // after the last, are ranges of their own at that width.
+        const unsigned int LAST_CID = 0xFFFF;
+        std::vector<zorCIDWidthExcept> covered;
+        covered.reserve(2 * widths.exceptions.size() + 1);
+        unsigned int next = 0;
+        for (const zorCIDWidthExcept& e : widths.exceptions) {
+            if (e.first > next)
+                covered.push_back({next, e.first - 1, widths.defaultWidth});
+            covered.push_back(e);
+            next = std::max(next, e.last < LAST_CID ? e.last + 1 : LAST_CID + 1);
+        }
+        if (next <= LAST_CID)
+            covered.push_back({next, LAST_CID, widths.defaultWidth});
+        widths.exceptions.swap(covered);
         if (all)
             logStream->log("fwd> WC=%d\n", static_cast<int>(widths.exceptions.size()));
         for (const zorCIDWidthExcept& e : widths.exceptions) {

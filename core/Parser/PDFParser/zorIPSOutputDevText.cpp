@@ -399,6 +399,22 @@ float zorIPSOutputDev::textRotation(const double* tm, const double* ctm)
 
 float zorIPSOutputDev::getTextRotation(GfxState* state) { return textRotation(state->getTextMat(), state->getCTM()); }
 
+double zorIPSOutputDev::matrixStretch(GfxState* state)
+{
+    // A text matrix may widen or narrow the glyphs by itself (a width unlike
+    // its height, as cairo writes a scaled font): that is horizontal scaling
+    // as much as Tz is, the length of the baseline's unit against the
+    // text's height on the page.
+    const double* tm = state->getTextMat();
+    const double* ctm = state->getCTM();
+    const double along = std::hypot(tm[0] * ctm[0] + tm[1] * ctm[2], tm[0] * ctm[1] + tm[1] * ctm[3]);
+    const double up = std::hypot(tm[2] * ctm[0] + tm[3] * ctm[2], tm[2] * ctm[1] + tm[3] * ctm[3]);
+    const double stretch = along / up;
+    if (!std::isfinite(stretch) || stretch < 1e-3 || stretch > 1e3 || std::fabs(stretch - 1) < 1e-4)
+        return 1;
+    return stretch;
+}
+
 // ================================================================ text object
 
 zorTextObject* zorIPSOutputDev::createTextObject(const char* text, int len, int height, int fontId, zorAFPFont* font,
@@ -1916,7 +1932,7 @@ void zorIPSOutputDev::showString(GfxState* state, const GooString* s, int ordina
     // The widths of a text the reader gave stay those of its own codes.
     text->setUsesCustomEnc(customText || info.readersText);
     if (state->getHorizScaling() != 0)
-        text->setHScaleFactor(static_cast<float>(state->getHorizScaling()));
+        text->setHScaleFactor(static_cast<float>(state->getHorizScaling() * matrixStretch(state)));
     text->setGlyphNamesExist(glyphNamesExist);
     if (chars.size() > 0)
         text->setCIDs(chars.charIDs.data(), static_cast<int>(chars.size()));

@@ -905,6 +905,10 @@ TEST_F(PdfMakersTest, SpacingPartsWordsAsReadersDo)
         {"-0.5 Tc (Tc-0.5: Character spaced line here) Tj", "Tc-0.5: Character spaced line here"},
         {"-1 Tc (Tc-1: Tight letters in a line) Tj", "Tc-1: Tight letters in a line"},
         {"85 Tz (Condensed at eighty-five percent) Tj", "Condensed at eighty-five percent"},
+        // Letters a tenth of the size apart (1.5 points at 80 % at 12
+        // points), where readers part words or not by the last bits of
+        // their sums: the letters joined stay joined in PDF output.
+        {"/F1 12 Tf 1.5 Tc 4 Tw 80 Tz (Spaced words of the office file) Tj", "S p a c e d w or ds of the office file"},
         {"150 Tz (Expanded at one fifty) Tj", "Expanded at one fifty"},
         // pdfTeX's way: kerned words in a TJ array, in a font whose widths
         // are not the output font's, one after a change of font.
@@ -1521,6 +1525,110 @@ TEST_F(PdfMakersTest, PdfOutputDrawsCurvesOpenStrokesAndFillRulesOfPaths)
         const std::string drawn = zpdfRun("{ pdftoppm -r 20 '" + ours + "' >/dev/null; }", &status);
         EXPECT_THAT(drawn, ::testing::Not(HasSubstr("No current point"))) << drawn;
         expectInkOfInput(ours, pdf, path(""));
+    }
+}
+
+// Text that its matrices turn to any angle, slant, mirror, widen or narrow
+// (the text matrix, the page's CTM, both, with Tz among them) is drawn in
+// PDF and PDF/A output as pdftoppm draws the input: standard Helvetica,
+// cairo's subsets (a turned context; a font matrix wider than high, as
+// cairo writes horizontal scaling), ReportLab's TrueType and Ghostscript's
+// Type 1 turned and slanted by the page. AFP, which turns text by right
+// angles only, draws the slanted and mirrored lines as the page shows them
+// (read back as PDF, its raster blocks inking a little lighter).
+TEST_F(PdfMakersTest, TextTurnedSlantedOrScaledByItsMatricesInksAsTheInputDoes)
+{
+    const std::string line = "(Turned text at an angle) Tj";
+    auto turned = [&](int degrees, int x, int y) {
+        const double r = degrees * M_PI / 180;
+        char m[128];
+        std::snprintf(m, sizeof m, "%.6f %.6f %.6f %.6f %d %d", std::cos(r), std::sin(r), -std::sin(r), std::cos(r), x, y);
+        return std::string(m);
+    };
+    const std::string cairo = "/usr/bin/python3 -c 'import cairo, math, sys\n"
+                              "s = cairo.PDFSurface(sys.argv[1], 612, 792); c = cairo.Context(s)\n"
+                              "c.select_font_face(\"DejaVu Sans\"); c.set_font_size(18)\n";
+    const struct {
+        const char* name;
+        std::string page; // a page in Helvetica (/F1); empty: made by command
+        std::string command;
+        bool afp;         // AFP output read back is judged too
+    } cases[] = {
+        {"text-matrix", "BT /F1 18 Tf " + turned(30, 150, 150) + " Tm " + line + " ET BT /F1 18 Tf " +
+                            turned(45, 300, 300) + " Tm " + line + " ET BT /F1 18 Tf " + turned(90, 500, 200) +
+                            " Tm " + line + " ET BT /F1 18 Tf " + turned(180, 450, 650) + " Tm " + line +
+                            " ET BT /F1 18 Tf " + turned(270, 100, 600) + " Tm " + line + " ET",
+         "", true},
+        {"page-matrix", "q " + turned(45, 300, 300) + " cm BT /F1 18 Tf 0 0 Td " + line + " ET Q "
+                        "BT /F1 18 Tf 1 0 0.4 1 100 600 Tm (Skewed text line) Tj ET "
+                        "BT /F1 18 Tf -1 0 0 1 500 700 Tm (Mirrored) Tj ET "
+                        "BT /F1 18 Tf 1.5 0 0 1 100 100 Tm (Stretched by the matrix) Tj ET "
+                        "BT /F1 1 Tf 9 0 0 18 100 60 Tm (Narrowed by the matrix) Tj ET "
+                        "BT /F1 18 Tf 150 Tz " + turned(60, 350, 100) + " Tm (Tz turned) Tj ET",
+         "", true},
+        {"cairo-turned", "",
+         cairo + "for a, x, y in ((30, 150, 600), (45, 300, 450), (90, 500, 600), (180, 450, 100), (270, 100, 200)):\n"
+                 "    c.save(); c.move_to(x, y); c.rotate(-math.radians(a)); c.show_text(\"Turned text at an angle\"); c.restore()\n"
+                 "s.finish()' ",
+         false},
+        {"cairo-scaled", "",
+         cairo + "for y, sx, sy, k in ((100, 27, 18, 0), (160, 12, 18, 0), (220, 30, 12, 0), (280, 18, 18, -6)):\n"
+                 "    c.move_to(60, y); c.set_font_matrix(cairo.Matrix(sx, 0, k, sy)); c.show_text(\"Scaled words of the font\")\n"
+                 "s.finish()' ",
+         false},
+        {"reportlab-turned", "",
+         "/usr/bin/python3 -c 'import sys\nfrom reportlab.pdfgen import canvas\n"
+         "from reportlab.pdfbase import pdfmetrics\nfrom reportlab.pdfbase.ttfonts import TTFont\n"
+         "pdfmetrics.registerFont(TTFont(\"L\", \"/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf\"))\n"
+         "c = canvas.Canvas(sys.argv[1])\n"
+         "for a, x, y in ((30, 150, 150), (45, 300, 300), (90, 500, 200), (180, 450, 650), (270, 100, 600)):\n"
+         "    c.saveState(); c.translate(x, y); c.rotate(a); c.setFont(\"L\", 16); c.drawString(0, 0, \"Turned words\"); c.restoreState()\n"
+         "c.saveState(); c.translate(100, 400); c.skew(0, 20); c.setFont(\"L\", 16); c.drawString(0, 0, \"Skewed words\"); c.restoreState()\n"
+         "c.showPage(); c.save()' ",
+         false},
+        {"gs-turned", "",
+         "printf '/NimbusSans-Regular findfont 16 scalefont setfont [30 45 90 180 270] { /a exch def gsave 300 400 "
+         "translate a rotate 20 0 moveto (Turned Type 1 words) show grestore } forall gsave 100 100 translate "
+         "[1 0 0.4 1 0 0] concat 0 0 moveto (Slanted Type 1 words) show grestore showpage\n' | ps2pdf - ",
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string pdf = path(std::string(c.name) + ".pdf");
+        if (c.command.empty()) {
+            vmrPdfSpec spec;
+            spec.pages = {c.page};
+            spec.page = "/Resources << /Font << /F1 " + std::to_string(vmrPdfFirstExtra(1)) + " 0 R >> >>";
+            spec.extra = {"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>"};
+            const std::string bytes = vmrPdf(spec);
+            ASSERT_TRUE(vmrWriteFile(pdf, std::vector<unsigned char>(bytes.begin(), bytes.end())));
+        } else {
+            ASSERT_EQ(0, std::system((c.command + "'" + pdf + "'").c_str()));
+        }
+        for (const char* type : {"-PDF", "-PDFA:B"}) {
+            SCOPED_TRACE(type);
+            const std::string out = path("out");
+            zpdfRun("rm -rf '" + out + "'; mkdir '" + out + "'");
+            std::string console;
+            ASSERT_EQ(0, run({"-pdfin", type, "-op:" + out, pdf}, &console)) << console;
+            const std::string ours = out + "/" + c.name + ".pdf";
+            expectInkOfInput(ours, pdf, path(""));
+            if (type[4] == 'A')
+                expectValidPdfA(ours);
+        }
+        if (c.afp) {
+            zpdfRun("rm -rf '" + path("afp") + "' '" + path("back") + "'; mkdir '" + path("afp") + "' '" + path("back") + "'");
+            ASSERT_EQ(0, run({"-pdfin", "-AFP", "-op:" + path("afp"), pdf}));
+            std::vector<std::string> back = {"-PDF", "-op:" + path("back"), path("afp/") + c.name + ".afp"};
+            if (!vmrReadFile(path("afp/") + c.name + ".rgp").empty())
+                back.insert(back.begin(), "-rf:" + path("afp/") + c.name + ".rgp");
+            ASSERT_EQ(0, run(back));
+            // Its raster blocks ink a little lighter than the page's text.
+            const InkVerdict v = firstPagesInk(path("back/") + c.name + ".pdf", pdf, 150, path(""));
+            EXPECT_GE(v.ratio, 0.85);
+            EXPECT_LE(v.ratio, 1.1);
+            EXPECT_LE(v.unmatched, 0.01);
+        }
     }
 }
 
@@ -3108,11 +3216,15 @@ public:
 // pdftoppm draws the input, and its PDF/A passes Preflight; so do the pages
 // whose Widths say other than their programs ("-widths": every width a
 // tenth wider, and ReportLab's TrueType subset whose metrics give its last
-// glyph the advance of the one before), each glyph drawn where the Widths
+// glyph the advance of the one before; "ttdefault": composite fonts whose
+// W leaves letters to DW, or to 1000 without one, and two codes of a simple
+// font showing one glyph at two widths), each glyph drawn where the Widths
 // place it (in PDF/A, which holds a font's widths to its program's, a Type
 // 3 glyph's procedure and a simple TrueType font's program take the widths,
-// and a glyph of another program starts a string of its own where the
-// Widths place it). fontTools reads every compact program written; a
+// a glyph shown at two widths copied for the second, a composite font's
+// glyph shown from a copy of its program at the input's width, and a glyph
+// of another program starts a string of its own where the Widths place
+// it). fontTools reads every compact program written; a
 // CID-keyed one's PDF/A descriptor lists exactly the CIDs it has (CIDSet).
 TEST_F(PdfSweepTest, EmbeddedProgramsAreCarriedAsProgramsOfTheirKind)
 {
@@ -3132,6 +3244,7 @@ TEST_F(PdfSweepTest, EmbeddedProgramsAreCarriedAsProgramsOfTheirKind)
                   {"cidwhole-widths", "CID Type 0C", true},
                   {"type3-widths", "Type 3", false},
                   {"truetype-widths", "TrueType", true},
+                  {"ttdefault", "TrueType", true},
                   {"ttligatures", "TrueType", false}};
     const std::string program = VMR_VELMORA_PROGRAM;
     std::string ini = vmrReadFile(program.substr(0, program.rfind('/')) + "/velmora.ini");
