@@ -1913,6 +1913,7 @@ void zorIPSOutputDev::showString(GfxState* state, const GooString* s, int ordina
     // Render mode 3 shows nothing: the text layer of a scanned page, which
     // readers search and copy from.
     text->setInvisible(render == 3);
+    keepTextStroke(state, text);
     // The widths of a text the reader gave stay those of its own codes.
     text->setUsesCustomEnc(customText || info.readersText);
     if (state->getHorizScaling() != 0)
@@ -1951,6 +1952,21 @@ void zorIPSOutputDev::showString(GfxState* state, const GooString* s, int ordina
         clipBegin->removeFlags(0x800);
     if (pdfInfo())
         logText(font, bytes, ansi, chars, x, y, rotation);
+}
+
+// Outlines stroked (rendering modes 1, 2, 5, 6): the stroke colour and the
+// pen, in device units as a path's are, go with the text.
+void zorIPSOutputDev::keepTextStroke(GfxState* state, zorTextObject* text)
+{
+    const int render = state->getRender() & 7;
+    if (render != 1 && render != 2 && render != 5 && render != 6)
+        return;
+    zorGraphicObject::zorColorSpace space = zorGraphicObject::COLOR_SPACE_RGB;
+    unsigned long colour = 0;
+    getColorInfo(state, &space, &colour, false, false);
+    const double width = state->getTransformedLineWidth();
+    text->setStroke(render, space, static_cast<long>(colour),
+                    static_cast<float>(std::isfinite(width) ? std::min(std::fabs(width), 1e6) : 0));
 }
 
 // ================================================================ traces
