@@ -565,14 +565,17 @@ void zorRasterVisitor::endAreaObject(zorAreaObject* area)
     }
 }
 
-// A boundary read from a page with dashes, round or projecting ends, or
-// corners other than square: painted as the pieces the pen covers (each
-// dash, end and corner), as a viewer strokes it. False for a plain one.
+// A boundary read from a page that says how it is stroked (its dashes,
+// line ends, corners and miter limit): painted as the pieces the pen
+// covers (each dash, end and corner), as a viewer strokes it. False for
+// one of an input that says nothing of them.
 bool zorRasterVisitor::strokeStyled(zorAreaObject* area, const std::vector<std::vector<_zorFloatPoint>>& outlines,
                                     const std::vector<bool>& open, float thickness)
 {
     const zorStrokeStyle& given = area->getStrokeStyle();
-    if (given.isPlain())
+    // A plain pen of a pel or two shows no corners: its segments are drawn
+    // as lines are, hairlines (width 0) a pel wide.
+    if (given.isPlain() && (!given.given || thickness < 2))
         return false;
     // Lengths in the area's units to the outlines' pels, as its pen.
     zorStrokeStyle style = given;

@@ -19,6 +19,9 @@ struct zorStrokeStyle {
     int cap = CAP_BUTT;
     int join = JOIN_MITER;
     float miterLimit = 10;
+    // Read from a page that says how its paths are stroked (every corner
+    // joined, every end capped as these fields say), not a default.
+    bool given = false;
 
     // A pattern whose lengths are all 0 (or negative) draws solid.
     bool isDashed() const

@@ -170,6 +170,7 @@ void placeArea(zorAreaObject* area, _zorFloatPoint min, _zorFloatPoint max)
 zorStrokeStyle strokeStyleOf(GfxState* state)
 {
     zorStrokeStyle style;
+    style.given = true;
     double phase = 0;
     const std::vector<double>& dash = state->getLineDash(&phase);
     // A pattern of no length at all draws solid, as a viewer draws it.

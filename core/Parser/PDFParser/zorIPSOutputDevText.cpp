@@ -1913,7 +1913,6 @@ void zorIPSOutputDev::showString(GfxState* state, const GooString* s, int ordina
     // Render mode 3 shows nothing: the text layer of a scanned page, which
     // readers search and copy from.
     text->setInvisible(render == 3);
-    keepTextStroke(state, text);
     // The widths of a text the reader gave stay those of its own codes.
     text->setUsesCustomEnc(customText || info.readersText);
     if (state->getHorizScaling() != 0)
@@ -1926,6 +1925,7 @@ void zorIPSOutputDev::showString(GfxState* state, const GooString* s, int ordina
     _BBox inkBox{};
     text->setBBox(shownStringBox(state, font, s, replaced ? nullptr : &chars, &inkBox));
     text->setInkBox(inkBox);
+    keepTextStroke(state, text);
     if (joined != nullptr)
         text->setShownStrings(joined->strings.front(), std::string(s->c_str(), static_cast<size_t>(s->getLength())),
                               std::vector<zorTextObject::ShownString>(joined->strings.begin() + 1, joined->strings.end()));
@@ -1965,8 +1965,26 @@ void zorIPSOutputDev::keepTextStroke(GfxState* state, zorTextObject* text)
     unsigned long colour = 0;
     getColorInfo(state, &space, &colour, false, false);
     const double width = state->getTransformedLineWidth();
-    text->setStroke(render, space, static_cast<long>(colour),
-                    static_cast<float>(std::isfinite(width) ? std::min(std::fabs(width), 1e6) : 0));
+    const double pen = std::isfinite(width) ? std::min(std::fabs(width), 1e6) : 0;
+    text->setStroke(render, space, static_cast<long>(colour), static_cast<float>(pen));
+    // The pen reaches beyond the outlines: half its width, as far as the
+    // miter limit lets a mitered corner go, and a pel.
+    const double limit = state->getMiterLimit();
+    const double reach = pen / 2 * (state->getLineJoin() == 0 && std::isfinite(limit) ? std::min(10.0, std::max(1.0, limit)) : 1.0) + 1;
+    const _BBox* ink = text->getInkBox();
+    if (ink != nullptr) {
+        _BBox wider = *ink;
+        const auto r = static_cast<float>(reach);
+        wider.topLeft.x -= r, wider.topLeft.y -= r, wider.bottomRight.x += r, wider.bottomRight.y += r;
+        text->setInkBox(wider);
+    }
+    // Raster output strokes no glyphs of its own: the outlines are drawn
+    // from the page, as the renderer strokes them.
+    zorIni* ini = settings();
+    if (ini != nullptr && ini->isCodedOutput() && rasterOutput(ini)) {
+        text->setRasterize(true);
+        text->setRasterizedItself(true);
+    }
 }
 
 // ================================================================ traces
