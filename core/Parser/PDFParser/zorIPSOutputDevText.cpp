@@ -1965,26 +1965,8 @@ void zorIPSOutputDev::keepTextStroke(GfxState* state, zorTextObject* text)
     unsigned long colour = 0;
     getColorInfo(state, &space, &colour, false, false);
     const double width = state->getTransformedLineWidth();
-    const double pen = std::isfinite(width) ? std::min(std::fabs(width), 1e6) : 0;
-    text->setStroke(render, space, static_cast<long>(colour), static_cast<float>(pen));
-    // The pen reaches beyond the outlines: half its width, as far as the
-    // miter limit lets a mitered corner go, and a pel.
-    const double limit = state->getMiterLimit();
-    const double reach = pen / 2 * (state->getLineJoin() == 0 && std::isfinite(limit) ? std::min(10.0, std::max(1.0, limit)) : 1.0) + 1;
-    const _BBox* ink = text->getInkBox();
-    if (ink != nullptr) {
-        _BBox wider = *ink;
-        const auto r = static_cast<float>(reach);
-        wider.topLeft.x -= r, wider.topLeft.y -= r, wider.bottomRight.x += r, wider.bottomRight.y += r;
-        text->setInkBox(wider);
-    }
-    // Raster output strokes no glyphs of its own: the outlines are drawn
-    // from the page, as the renderer strokes them.
-    zorIni* ini = settings();
-    if (ini != nullptr && ini->isCodedOutput() && rasterOutput(ini)) {
-        text->setRasterize(true);
-        text->setRasterizedItself(true);
-    }
+    text->setStroke(render, space, static_cast<long>(colour),
+                    static_cast<float>(std::isfinite(width) ? std::min(std::fabs(width), 1e6) : 0));
 }
 
 // ================================================================ traces
