@@ -36,6 +36,7 @@ list(APPEND VMR_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/zorRasterVisitor.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorRasterVisitorBackEnd.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorRasterVisitorFigures.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zorPathStroker.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorRasterVisitorText.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorRasterVisitorImages.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorSimpleRasterVisitor.cpp
@@ -48,6 +49,7 @@ list(APPEND VMR_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/zorPDFGlyphProgram.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorPDFVisitorWidths.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorPDFVisitorDraw.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zorPDFVisitorStroke.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorPDFVisitorBarcode.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorPDFVisitorImages.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorPDFVisitorTagging.cpp

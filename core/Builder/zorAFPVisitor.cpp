@@ -49,6 +49,8 @@ const uint32_t LOG_AFPLIB_WARNING = 0x2000000;
 const uint32_t LOG_AFPLIB_DEBUG = 0x4000000;
 // W041: invisible texts of a document left out of AFP output.
 const int INVISIBLE_TEXT_LEFT_OUT = 41;
+// W042: strokes drawn otherwise than the page strokes them.
+const int STROKE_UNSAID = 42;
 // W047: texts whose font found no local id of its own on a full page.
 const int FONT_GIVEN_WAY = 47;
 
@@ -195,6 +197,8 @@ int zorAFPVisitor::initializeDoc(zorDocument* document)
     figuresWarned = 0;
     invisibleTexts = 0;
     firstInvisiblePage = 0;
+    strokesUnsaid = 0;
+    firstStrokeUnsaidPage = 0;
     textsGivenWay = 0;
     firstGivenWayPage = 0;
     invisibleTextInput = document->getInputFilename() != nullptr ? document->getInputFilename() : "the input";
@@ -533,6 +537,13 @@ void zorAFPVisitor::finalizeDoc()
         invisibleTexts = 0;
         delete new zorException(__FILE__, __LINE__, zorException::TYPE_WARNING, INVISIBLE_TEXT_LEFT_OUT,
                                 zorException::SEVERITY_WARNING, true, count, invisibleTextInput.c_str(), firstInvisiblePage);
+    }
+    if (strokesUnsaid > 0) {
+        const long count = strokesUnsaid;
+        strokesUnsaid = 0;
+        delete new zorException(__FILE__, __LINE__, zorException::TYPE_WARNING, STROKE_UNSAID,
+                                zorException::SEVERITY_WARNING, true, count, invisibleTextInput.c_str(),
+                                firstStrokeUnsaidPage);
     }
     if (textsGivenWay > 0) {
         const long count = textsGivenWay;

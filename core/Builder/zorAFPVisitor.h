@@ -412,6 +412,10 @@ private:
     void writeTextWithoutFont(zorTextObject* text);
     // Counts a text left out for being invisible, for one warning a document.
     void countInvisibleText(zorTextObject* text);
+    // Counts a stroke the page draws with line ends, corners, a dashed curve
+    // or letter outlines GOCA and text cannot say, for one warning a document.
+    void countUnsaidStroke(zorAreaObject* area);
+    void countUnsaidStroke(zorTextObject* text);
     void writeSFTextObject(zorTextObject* text);
     void writeRegularTextObject(zorTextObject* text);
     void writeTextObjectWithWidthInfo(zorTextObject* text);
@@ -576,6 +580,10 @@ private:
     long invisibleTexts = 0;
     long firstInvisiblePage = 0;
     std::string invisibleTextInput;
+    // Strokes drawn otherwise than the page strokes them, and the page of
+    // the first.
+    long strokesUnsaid = 0;
+    long firstStrokeUnsaidPage = 0;
     long textsGivenWay = 0;
     long firstGivenWayPage = 0;
     bool inputFontLogged;

@@ -218,6 +218,7 @@ void zorAFPVisitor::beginAreaObject(zorAreaObject* area)
             log->log("\n @(%.2f,%.2f) Begin Area Object is Skipped!", area->getAbsoluteXPos(), area->getAbsoluteYPos());
         return;
     }
+    countUnsaidStroke(area);
     currentArea = area;
     inGOCAArea = true;
     openGOCAObject();
@@ -225,6 +226,33 @@ void zorAFPVisitor::beginAreaObject(zorAreaObject* area)
     addGOCAPatternSymbolOrder(area);
     if (area->getLineWidth() != 0)
         addGOCALineWidthOrder(area->getLineWidth(), area->getUnitsPerInch());
+}
+
+// GOCA strokes with butt ends and square corners, and its line types are
+// not the page's dashes: a dashed straight line is written as its dashes,
+// a dashed curve cannot be. Such strokes, and text whose letters the page
+// outlines, are counted for one warning a document.
+void zorAFPVisitor::countUnsaidStroke(zorAreaObject* area)
+{
+    if (area->getPatternSymbol() != PS_NO_SHADING && !area->isDrawBoundary())
+        return;
+    const zorStrokeStyle& style = area->getStrokeStyle();
+    bool unsaid = style.cap != zorStrokeStyle::CAP_BUTT || style.join != zorStrokeStyle::JOIN_MITER;
+    if (!unsaid && style.isDashed() && area->getObjectList() != nullptr)
+        for (zorNode<zorGraphicObject>* n = area->getObjectList()->getFirst(); n != nullptr && !unsaid;
+             n = n->getNextNodePtr())
+            unsaid = n->getInfo() != nullptr && n->getInfo()->getType() == GOT_CURVE;
+    if (unsaid && strokesUnsaid++ == 0)
+        firstStrokeUnsaidPage = currentPageNo;
+}
+
+void zorAFPVisitor::countUnsaidStroke(zorTextObject* text)
+{
+    if (!text->isStroked() || text->isInvisible() || text->isRemoved() || text->isSuppressed() ||
+        text->getTextLen() == 0)
+        return;
+    if (strokesUnsaid++ == 0)
+        firstStrokeUnsaidPage = currentPageNo;
 }
 
 void zorAFPVisitor::endAreaObject(zorAreaObject* area)

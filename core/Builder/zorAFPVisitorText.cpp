@@ -682,6 +682,7 @@ void zorAFPVisitor::writeTextObject(zorTextObject* text)
         text->setAfpFont(font);
     }
     countInvisibleText(text);
+    countUnsaidStroke(text);
     if (font == nullptr) {
         if (!isTextSuppresed(text)) {
             try {

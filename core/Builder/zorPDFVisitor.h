@@ -13,6 +13,8 @@
 //   zorPDFVisitorFonts3.cpp  AFP raster, outline and CID fonts drawn as
 //                            themselves
 //   zorPDFVisitorDraw.cpp    rules, GOCA lines, figures, areas and links
+//   zorPDFVisitorStroke.cpp  dashes, line ends and corners of a page's
+//                            stroked paths; stroked text outlines
 //   zorPDFVisitorBarcode.cpp bar codes
 //   zorPDFVisitorImages.cpp  JPEG, TIFF and DIB images: position, size,
 //                            pass-through or converted placement
@@ -759,6 +761,31 @@ private:
 
     // Round caps are in force for a dotted dash pattern.
     bool roundCapsSet = false;
+
+    // ==== Stroke style (zorPDFVisitorStroke.cpp) ============================
+    // The dashes, line ends, corners and miter limit an area read from a
+    // page is stroked with, written before its path; given back to the
+    // defaults by resetStrokeStyle at the area's end.
+    void applyStrokeStyle(zorAreaObject* area, float resolution, float unitFactor);
+    void resetStrokeStyle();
+    // A text whose outlines the page strokes (rendering modes 1, 2, 5, 6):
+    // the mode (without clipping), the stroke colour and the pen are set
+    // while it is written and the mode given back after it.
+    class StrokedText {
+    public:
+        StrokedText(zorPDFVisitor* visitor, zorTextObject* text);
+        ~StrokedText();
+        StrokedText(const StrokedText&) = delete;
+        StrokedText& operator=(const StrokedText&) = delete;
+
+    private:
+        zorPDFVisitor* visitor;
+        bool on = false;
+    };
+    // What applyStrokeStyle wrote that differs from the defaults.
+    struct {
+        bool dash = false, cap = false, join = false, miter = false;
+    } strokeStyleSet;
 
     // What the writer remembers of the graphics state it wrote (colours,
     // widths, caps, font, scaling, blend mode): held when a drawing's clip

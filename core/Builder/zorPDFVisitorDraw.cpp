@@ -244,7 +244,9 @@ void zorPDFVisitor::writeGocaLineObject(zorLineObject* line)
     const float resolution = drawingResolution();
     const float unitFactor = unitFactorOf(resolution, line);
     const float width = std::fabs(line->getLineWidth() * unitFactor);
-    if (width == 0)
+    // Inside an area the segment is part of the path whatever its width:
+    // the area strokes it with its own pen (0 the thinnest line).
+    if (width == 0 && !areaFlag)
         return;
     const int lineType = line->getLineType();
     if (!areaFlag) {
@@ -785,6 +787,7 @@ void zorPDFVisitor::beginAreaObject(zorAreaObject* area)
     if (area->getLineType() != DRAW_LINE_TYPE_INVISIBLE)
         areaDashSet = setLineTypeDash(area->getLineType(), resolution, unitFactor,
                                       "writeBeginAreaObject()->zpdf_setdash()");
+    applyStrokeStyle(area, resolution, unitFactor);
 }
 
 void zorPDFVisitor::endAreaObject(zorAreaObject* area) { endAreaObject2(area); }
@@ -840,6 +843,7 @@ void zorPDFVisitor::endAreaObject2(zorAreaObject* area)
     }
     resetDash(areaDashSet, "writeEndAreaObject()->zpdf_nodash( 1 )");
     areaDashSet = false;
+    resetStrokeStyle();
     resetZPDFColor();
     if (detailLog() != nullptr)
         logContainerEnd(area);

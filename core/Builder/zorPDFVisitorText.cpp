@@ -453,6 +453,7 @@ void zorPDFVisitor::writeTextObject(zorTextObject* text)
     } unseen{pdfDoc, text->isInvisible()};
     if (unseen.on)
         zpdf_setTextRenderingMode(pdfDoc, 3);
+    const StrokedText stroked(this, text);
     if (text->isRecordText() && text->getAfpFont() == nullptr) {
         writeRecordText(text);
         return;

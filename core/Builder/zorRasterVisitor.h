@@ -192,6 +192,10 @@ private:
     // otherwise it opens a new one.
     void traceSegment(_zorFloatPoint from, _zorFloatPoint to);
     void traceOutline(const std::vector<_zorFloatPoint>& points);
+    // The open area's boundary stroked with its page's dashes, ends and
+    // corners; false (nothing drawn) when it has none of them.
+    bool strokeStyled(zorAreaObject* area, const std::vector<std::vector<_zorFloatPoint>>& outlines,
+                      const std::vector<bool>& open, float thickness);
 
     // ---- Images and containers
 public:

@@ -13,6 +13,7 @@
 #include "zorLineObject.h"
 #include "zorLinkedList.h"
 #include "zorLogStream.h"
+#include "zorPathStroker.h"
 #include "zorRasterImplementor.h"
 #include "zorUtils.h"
 
@@ -549,6 +550,8 @@ void zorRasterVisitor::endAreaObject(zorAreaObject* area)
     if (!strokeOnly && !area->isDrawBoundary())
         return;
     const float thickness = std::fabs(area->getLineWidth() * figureScale(area, true));
+    if (strokeStyled(area, outlines, open, thickness))
+        return;
     int dashes[DASH_ENTRIES];
     const int dashCount = dashPattern(area->getLineType(), dashes);
     for (size_t o = 0; o < outlines.size(); ++o) {
@@ -560,6 +563,33 @@ void zorRasterVisitor::endAreaObject(zorAreaObject* area)
                                area->getLineType(), dashes, dashCount);
         }
     }
+}
+
+// A boundary read from a page that says how it is stroked (its dashes,
+// line ends, corners and miter limit): painted as the pieces the pen
+// covers (each dash, end and corner), as a viewer strokes it. False for
+// one of an input that says nothing of them.
+bool zorRasterVisitor::strokeStyled(zorAreaObject* area, const std::vector<std::vector<_zorFloatPoint>>& outlines,
+                                    const std::vector<bool>& open, float thickness)
+{
+    const zorStrokeStyle& given = area->getStrokeStyle();
+    // A plain pen of a pel or two shows no corners: its segments are drawn
+    // as lines are, hairlines (width 0) a pel wide.
+    if (given.isPlain() && (!given.given || thickness < 2))
+        return false;
+    // Lengths in the area's units to the outlines' pels, as its pen.
+    zorStrokeStyle style = given;
+    const float scale = figureScale(area, true);
+    for (float& d : style.dashes)
+        d *= scale;
+    style.phase *= scale;
+    const auto colour = static_cast<unsigned long>(area->getColor());
+    // A pattern finer than this many pieces is drawn solid.
+    const size_t maxPieces = 200000;
+    for (const std::vector<_zorFloatPoint>& piece :
+         zorPathStroker::strokeOutlines(outlines, open, thickness, style, maxPieces))
+        backEnd->fillArea(zorGraphicObject::COLOR_SPACE_RGB, colour, {piece});
+    return true;
 }
 
 // ---- Drawings trimmed to their area

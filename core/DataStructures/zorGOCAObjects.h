@@ -6,6 +6,7 @@
 
 #include "zorGraphicObject.h"
 #include "zorLinkedList.h"
+#include "zorStrokeStyle.h"
 
 // A GOCA graphics object: its drawing objects in order (owned).
 //
@@ -104,6 +105,10 @@ public:
     LineType getLineType() const { return lineType; }
     void setPathRectWithMinSize(bool b) { pathRectWithMinSize = b; }
     bool isPathRectWithMinSize() const { return pathRectWithMinSize; }
+    // How its boundary is stroked (dashes, ends, corners), as the page read
+    // gave it; plain for areas of other inputs.
+    void setStrokeStyle(const zorStrokeStyle& s) { strokeStyle = s; }
+    const zorStrokeStyle& getStrokeStyle() const { return strokeStyle; }
 
     // Whether the area has to be drawn as an image rather than as vectors:
     // the option MaxVectorObjects (-1 no limit, 0 always) against count plus
@@ -132,6 +137,7 @@ private:
     bool inlineArea;
     int patternSet = 0;
     LineType lineType = LT_SOLID;
+    zorStrokeStyle strokeStyle;
 };
 
 // A GOCA box: two corners, corner rounding, fill and boundary.

@@ -115,6 +115,23 @@ public:
     // kept as text where an output can hold it unseen, never drawn.
     void setInvisible(bool b) { invisible = b; }
     bool isInvisible() const { return invisible; }
+    // Glyph outlines stroked as well as (or instead of) filled: the page's
+    // rendering mode (1, 2, 5 and 6 stroke; 0 fills only), the colour they
+    // are stroked with and the pen's width in the text's units.
+    void setStroke(int mode, zorColorSpace space, long colour, float width)
+    {
+        strokeMode = mode;
+        strokeSpace = space;
+        strokeColour = colour;
+        strokeWidth = width;
+    }
+    int getStrokeMode() const { return strokeMode; }
+    bool isStroked() const { return strokeMode == 1 || strokeMode == 2 || strokeMode == 5 || strokeMode == 6; }
+    // Filled too (modes 2 and 6) or outlines alone (modes 1 and 5).
+    bool isStrokeFilled() const { return strokeMode == 2 || strokeMode == 6; }
+    zorColorSpace getStrokeColorSpace() const { return strokeSpace; }
+    long getStrokeColour() const { return strokeColour; }
+    float getStrokeWidth() const { return strokeWidth; }
     // The box its glyphs' ink may cover, which reaches past the box of
     // their advances (an italic's overhang, a big delimiter's stem, an
     // accent over a capital): what the page's raster blocks must hold of
@@ -340,6 +357,10 @@ private:
     bool overRaster = false;
     bool rasterizedItself = false;
     bool invisible = false;
+    int strokeMode = 0;
+    zorColorSpace strokeSpace = COLOR_SPACE_RGB;
+    long strokeColour = 0;
+    float strokeWidth = 0;
     _BBox inkBox{};
     bool hasInkBox = false;
     std::vector<PlacedWord> placedWords;

@@ -293,7 +293,7 @@ const char* const achWarnMsg[ZOR_WARN_MSG_COUNT] = {
     "W039: A %s of page %ld of %s cannot be decoded (%s): it is converted as far as it decodes.",
     "W040: NOT_USED",
     "W041: %ld invisible text(s) of %s (the text layer of a scanned page), the first on page %ld, are not written: AFP text always shows. Text and PDF output keep them.",
-    "W042: NOT_USED",
+    "W042: %ld stroke(s) of %s, the first on page %ld, are drawn with butt ends and square corners, solid where a dashed line curves, and outlined letters filled: AFP graphics and text cannot say the line ends, corners, dashed curves or letter outlines the page strokes them with. PDF and raster output draw them as the page does.",
     "W043: NOT_USED",
     "W044: NOT_USED",
     "W045: NOT_USED",

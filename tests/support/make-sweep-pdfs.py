@@ -56,6 +56,11 @@ maker: pages that each try one thing readers of PDFs get wrong.
                  its matrix (as pdfTeX sets its bitmap fonts), and lines
                  turned, upside down, stretched and slanted by their text
                  matrix
+  strokes.pdf    stroked paths with dash patterns and phases, line ends,
+                 corners and miter limits, as four makers write them, a page
+                 each: cairo, ReportLab, Ghostscript (ps2pdf of setdash
+                 PostScript) and FOP (SVG stroke-dasharray), the pages put
+                 together by qpdf
 
 Usage: make-sweep-pdfs.py FOLDER
 Prints the names of the files made; a file whose fonts or programs are
@@ -1053,6 +1058,115 @@ def widths_variants():
         shutil.rmtree(work, ignore_errors=True)
 
 
+# The strokes page's figures: dash pattern, phase, line end, corner, width
+# (points); each a zigzag ending in a curve, and a rectangle under it.
+STROKES = [([6, 2], 0, 0, 0, 4), ([3], 1, 1, 1, 3), ([1, 3, 5, 2], 2, 2, 2, 5), ([], 0, 1, 1, 12),
+           ([8, 3], 4, 0, 0, 8)]
+
+
+def strokes_file():
+    work = tempfile.mkdtemp()
+    try:
+        pages = []
+        try:
+            import cairo
+            surface = cairo.PDFSurface(work + "/cairo.pdf", 612, 792)
+            c = cairo.Context(surface)
+            caps = [cairo.LINE_CAP_BUTT, cairo.LINE_CAP_ROUND, cairo.LINE_CAP_SQUARE]
+            joins = [cairo.LINE_JOIN_MITER, cairo.LINE_JOIN_ROUND, cairo.LINE_JOIN_BEVEL]
+            y = 60
+            for dash, phase, cap, join, width in STROKES:
+                c.set_dash(dash, phase)
+                c.set_line_cap(caps[cap])
+                c.set_line_join(joins[join])
+                c.set_line_width(width)
+                c.move_to(80, y)
+                c.line_to(200, y + 80)
+                c.line_to(320, y)
+                c.curve_to(380, y + 120, 450, y - 40, 520, y + 60)
+                c.stroke()
+                c.rectangle(80, y + 95, 120, 25)
+                c.stroke()
+                y += 145
+            surface.finish()
+            pages.append(work + "/cairo.pdf")
+        except ImportError:
+            skip("strokes.pdf's cairo page", "python3-cairo missing")
+        if canvas is not None:
+            c = canvas.Canvas(work + "/reportlab.pdf", pagesize=(612, 792))
+            y = 730
+            for dash, phase, cap, join, width in STROKES:
+                if dash:
+                    c.setDash(dash, phase)
+                else:
+                    c.setDash()
+                c.setLineCap(cap)
+                c.setLineJoin(join)
+                c.setLineWidth(width)
+                p = c.beginPath()
+                p.moveTo(80, y)
+                p.lineTo(200, y - 80)
+                p.lineTo(320, y)
+                p.curveTo(380, y - 120, 450, y + 40, 520, y - 60)
+                c.drawPath(p, stroke=1, fill=0)
+                c.rect(80, y - 120, 120, 25, stroke=1, fill=0)
+                y -= 145
+            c.save()
+            pages.append(work + "/reportlab.pdf")
+        ps = "%!PS\n"
+        y = 730
+        for dash, phase, cap, join, width in STROKES:
+            ps += "[%s] %d setdash %d setlinecap %d setlinejoin %d setlinewidth\n" % (
+                " ".join(str(d) for d in dash), phase, cap, join, width)
+            ps += "80 %d moveto 200 %d lineto 320 %d lineto 380 %d 450 %d 520 %d curveto stroke\n" % (
+                y, y - 80, y, y - 120, y + 40, y - 60)
+            ps += "80 %d 120 25 rectstroke\n" % (y - 120)
+            y -= 145
+        ps += "showpage\n"
+        with open(work + "/gs.ps", "w") as f:
+            f.write(ps)
+        if subprocess.run(["ps2pdf", "-sPAPERSIZE=letter", work + "/gs.ps", work + "/gs.pdf"],
+                          capture_output=True).returncode == 0:
+            pages.append(work + "/gs.pdf")
+        else:
+            skip("strokes.pdf's Ghostscript page", "ps2pdf failed")
+        svg = ""
+        y = 20
+        for dash, phase, cap, join, width in STROKES:
+            style = 'fill="none" stroke="black" stroke-width="%d" stroke-linecap="%s" stroke-linejoin="%s"' % (
+                width, ["butt", "round", "square"][cap], ["miter", "round", "bevel"][join])
+            if dash:
+                style += ' stroke-dasharray="%s" stroke-dashoffset="%d"' % (" ".join(str(d) for d in dash), phase)
+            svg += '<svg:path d="M10,%d L130,%d L250,%d C310,%d 380,%d 450,%d" %s/>\n' % (
+                y, y + 80, y, y + 120, y - 40, y + 60, style)
+            svg += '<svg:rect x="10" y="%d" width="120" height="25" %s/>\n' % (y + 95, style)
+            y += 130
+        fo = ('<?xml version="1.0"?>\n<fo:root xmlns:fo="http://www.w3.org/1999/XSL/Format" '
+              'xmlns:svg="http://www.w3.org/2000/svg"><fo:layout-master-set><fo:simple-page-master '
+              'master-name="p" page-width="8.5in" page-height="11in"><fo:region-body margin="0.5in"/>'
+              '</fo:simple-page-master></fo:layout-master-set><fo:page-sequence master-reference="p">'
+              '<fo:flow flow-name="xsl-region-body"><fo:block><fo:instream-foreign-object>'
+              '<svg:svg width="500pt" height="680pt" viewBox="0 0 500 680">\n' + svg +
+              '</svg:svg></fo:instream-foreign-object></fo:block></fo:flow></fo:page-sequence></fo:root>\n')
+        with open(work + "/strokes.fo", "w") as f:
+            f.write(fo)
+        if subprocess.run(["fop", "-q", "-fo", work + "/strokes.fo", "-pdf", work + "/fop.pdf"],
+                          capture_output=True).returncode == 0:
+            pages.append(work + "/fop.pdf")
+        else:
+            skip("strokes.pdf's FOP page", "fop failed")
+        if len(pages) != 4:
+            skip("strokes.pdf", "a maker is missing")
+            return
+        if subprocess.run(["qpdf", "--empty", "--pages"] + pages + ["--", out + "/strokes.pdf"],
+                          capture_output=True).returncode not in (0, 3):
+            skip("strokes.pdf", "qpdf failed")
+            return
+        made.append("strokes.pdf")
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+
+
 if canvas is not None:
     for make in (math_page, super_page, ocr_page, spacing_page, outline_file, letter_spaced_page,
                  true_type_ligatures_page):
@@ -1066,4 +1180,5 @@ default_widths_file()
 eqn_page()
 type3_page()
 widths_variants()
+strokes_file()
 print("\n".join(made))

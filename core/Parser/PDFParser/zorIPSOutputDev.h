@@ -290,6 +290,8 @@ private:
     bool pdfInfo() const { return logStream != nullptr && (logMask & 0x100) != 0; }
     bool devTest() const;
     void freeDash();
+    // The stroke of a text's outlines, where its rendering mode strokes them.
+    void keepTextStroke(GfxState* state, zorTextObject* text);
     // The fonts the text path has met in this run (zorIPSOutputDevText.cpp).
     void freeTextFonts();
     // A font's entry, made on first use; fontDict is its dictionary when it

@@ -165,6 +165,31 @@ void placeArea(zorAreaObject* area, _zorFloatPoint min, _zorFloatPoint max)
     area->setAbsolutePos(min.x, min.y);
 }
 
+// The state's dashes, line ends, corners and miter limit, lengths in device
+// units as the line width is.
+zorStrokeStyle strokeStyleOf(GfxState* state)
+{
+    zorStrokeStyle style;
+    style.given = true;
+    double phase = 0;
+    const std::vector<double>& dash = state->getLineDash(&phase);
+    // A pattern of no length at all draws solid, as a viewer draws it.
+    double total = 0;
+    for (double d : dash)
+        total += std::isfinite(d) && d > 0 ? d : 0;
+    if (total > 0) {
+        style.dashes.reserve(dash.size());
+        for (double d : dash)
+            style.dashes.push_back(static_cast<float>(std::isfinite(d) && d > 0 ? state->transformWidth(d) : 0));
+        style.phase = static_cast<float>(std::isfinite(phase) ? state->transformWidth(std::fabs(phase)) : 0);
+    }
+    style.cap = std::min(2, std::max(0, static_cast<int>(state->getLineCap())));
+    style.join = std::min(2, std::max(0, static_cast<int>(state->getLineJoin())));
+    const double limit = state->getMiterLimit();
+    style.miterLimit = static_cast<float>(std::isfinite(limit) && limit >= 1 ? std::min(limit, 1e4) : 1.0);
+    return style;
+}
+
 const char* fillTypeText(eFillType type)
 {
     return type == FILL_EVEN_ODD ? "FT=EO" : (type == FILL_NON_ZERO ? "FT=NZW" : "");
@@ -417,7 +442,10 @@ void zorIPSOutputDev::renderPath(GfxState* state, eFillType fillType)
     const bool filled = fillType != FILL_NONE;
     PATH_TRACE("pth> SC=%d %s\r\n", n, fillTypeText(fillType));
 
-    if (!customer("ForceLinesAsGOCA") && n == 1 && dashArray == nullptr && clipBegin == nullptr) {
+    // Only a solid stroke with butt ends and square corners is drawn as a
+    // rule draws it.
+    const zorStrokeStyle style = filled ? zorStrokeStyle() : strokeStyleOf(state);
+    if (!customer("ForceLinesAsGOCA") && n == 1 && dashArray == nullptr && clipBegin == nullptr && style.isPlain()) {
         const GfxSubpath* s = path->getSubpath(0);
         if (s->getNumPoints() == 2 && (s->getX(0) == s->getX(1) || s->getY(0) == s->getY(1))) {
             if (drawLine(state, s))
@@ -461,6 +489,7 @@ void zorIPSOutputDev::renderPath(GfxState* state, eFillType fillType)
     area->setForeColor(static_cast<long>(colour));
     area->setUnitsPerInch(page->getResolution());
     area->setLineWidth(w);
+    area->setStrokeStyle(style);
 
     PathBounds bounds(state->getFlatness());
     PathShape shape;

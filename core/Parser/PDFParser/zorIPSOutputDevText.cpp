@@ -1941,6 +1941,7 @@ void zorIPSOutputDev::showString(GfxState* state, const GooString* s, int ordina
     _BBox inkBox{};
     text->setBBox(shownStringBox(state, font, s, replaced ? nullptr : &chars, &inkBox));
     text->setInkBox(inkBox);
+    keepTextStroke(state, text);
     if (joined != nullptr)
         text->setShownStrings(joined->strings.front(), std::string(s->c_str(), static_cast<size_t>(s->getLength())),
                               std::vector<zorTextObject::ShownString>(joined->strings.begin() + 1, joined->strings.end()));
@@ -1967,6 +1968,21 @@ void zorIPSOutputDev::showString(GfxState* state, const GooString* s, int ordina
         clipBegin->removeFlags(0x800);
     if (pdfInfo())
         logText(font, bytes, ansi, chars, x, y, rotation);
+}
+
+// Outlines stroked (rendering modes 1, 2, 5, 6): the stroke colour and the
+// pen, in device units as a path's are, go with the text.
+void zorIPSOutputDev::keepTextStroke(GfxState* state, zorTextObject* text)
+{
+    const int render = state->getRender() & 7;
+    if (render != 1 && render != 2 && render != 5 && render != 6)
+        return;
+    zorGraphicObject::zorColorSpace space = zorGraphicObject::COLOR_SPACE_RGB;
+    unsigned long colour = 0;
+    getColorInfo(state, &space, &colour, false, false);
+    const double width = state->getTransformedLineWidth();
+    text->setStroke(render, space, static_cast<long>(colour),
+                    static_cast<float>(std::isfinite(width) ? std::min(std::fabs(width), 1e6) : 0));
 }
 
 // ================================================================ traces

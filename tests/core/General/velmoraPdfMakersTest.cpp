@@ -3648,6 +3648,94 @@ TEST_F(PdfSweepTest, StrokedCurvesAndOpenPathsInkAsThePeerDrawsThem)
     }
 }
 
+// The stroke of a page's paths beyond width and colour (dash patterns and
+// their phases, line ends, corners, a miter limit, width 0 the thinnest
+// line, under a scaled matrix) and letters whose outlines are stroked
+// (rendering modes 1 and 2, in a stroke colour and pen of their own): PDF
+// and PNG output draw each page as pdftoppm draws the input (the letters
+// in PDF output). Dashed lines were drawn solid, line ends cut off,
+// outlined letters filled, and a path of width 0 not at all in PDF output.
+TEST_F(PdfSweepTest, StrokeParametersInkAsThePeerDrawsThem)
+{
+    const struct {
+        const char* name;
+        const char* page;
+        bool png;
+    } cases[] = {
+        {"dashes", "0 G 4 w [6 2] 0 d 100 300 m 200 500 l 300 300 l 400 500 l S [3] 1 d 2 w 100 600 m 500 600 l S "
+                   "[1 3 5 2] 2 d 3 w 100 650 m 150 750 250 550 300 650 c S [12 4] 3 d 1 w 100 100 200 100 re S", true},
+        {"caps", "0 G 16 w 0 J 100 700 m 300 700 l S 1 J 100 650 m 300 650 l S 2 J 100 600 m 300 600 l S "
+                 "1 J [0 30] 0 d 100 550 m 500 550 l S", true},
+        {"joins", "0 G 14 w 0 j 100 300 m 150 450 l 200 300 l S 1 j 250 300 m 300 450 l 350 300 l S "
+                  "2 j 400 300 m 450 450 l 500 300 l S 0 j 1.2 M 100 100 m 150 250 l 200 100 l h S", true},
+        {"widths", "0 G 0 w 100 100 m 500 400 l S 0.5 w 100 200 m 500 500 l S 10 w 100 300 m 500 600 l S", true},
+        {"scaled", "q 2 0 0 2 50 100 cm 0 G 3 w [5 3] 2 d 1 J 1 j 20 20 m 100 200 l 200 20 l S Q", true},
+        {"outlined", "BT /F1 48 Tf 1 Tr 2 w 0.2 G 1 g 72 600 Td (Outline 1) Tj ET "
+                     "BT /F1 48 Tf 2 Tr 6 w 0 G 0.9 g 72 450 Td (FillStroke) Tj ET", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        vmrPdfSpec spec;
+        spec.pages = {c.page};
+        spec.page = "/Resources << /Font << /F1 " + std::to_string(vmrPdfFirstExtra(1)) + " 0 R >> >>";
+        spec.extra = {"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>"};
+        const std::string bytes = vmrPdf(spec);
+        const std::string pdf = path(std::string(c.name) + "-made.pdf");
+        ASSERT_TRUE(vmrWriteFile(pdf, std::vector<unsigned char>(bytes.begin(), bytes.end())));
+        if (c.png)
+            expectFileInksAsThePeer(pdf, c.name, 1, 100, false, 0.03, 0.002);
+        const std::string out = path("out");
+        zpdfRun("rm -rf '" + out + "'; mkdir '" + out + "'");
+        std::string console;
+        ASSERT_EQ(0, run({"-pdfin", "-PDF", "-op:" + out, pdf}, &console)) << console;
+        const InkVerdict v = firstPagesInk(out + "/" + c.name + "-made.pdf", pdf, 100, folder());
+        EXPECT_GE(v.ratio, 0.97);
+        EXPECT_LE(v.ratio, 1.03);
+        EXPECT_LE(v.unmatched, 0.002);
+    }
+}
+
+// The same of the strokes four makers write (cairo, ReportLab, Ghostscript,
+// FOP's SVG), a page each, in PDF, PDF/A (valid under Preflight) and PNG
+// output. AFP output draws what its graphics can say (a dashed straight
+// line as its dashes) and names the rest once with W042: line ends and
+// corners other than butt and square, dashed curves.
+TEST_F(PdfSweepTest, MakersStrokesInkAsThePeerDrawsThem)
+{
+    const char* const makers[] = {"cairo", "reportlab", "Ghostscript", "FOP"};
+    const std::string pdf = input(sweep("strokes"), "strokes");
+    const auto picture = [&](const std::string& file, int page) {
+        zpdfRun("pdftoppm -q -gray -r 100 -f " + std::to_string(page) + " -l " + std::to_string(page) + " '" + file +
+                "' > '" + path("page.pgm") + "'");
+        return vmrReadNetpbm(vmrReadFile(path("page.pgm")));
+    };
+    for (int page = 1; page <= 4; ++page)
+        expectPageInksAsThePeer("strokes", page, 100, false, 0.03, 0.002);
+    for (const char* type : {"-PDF", "-PDFA:B"}) {
+        const std::string out = path("out");
+        zpdfRun("rm -rf '" + out + "'; mkdir '" + out + "'");
+        std::string console;
+        ASSERT_EQ(0, run({"-pdfin", type, "-op:" + out, pdf}, &console)) << type << console;
+        if (std::string(type) == "-PDFA:B")
+            expectValidPdfA(out + "/strokes.pdf");
+        for (int page = 1; page <= 4; ++page) {
+            SCOPED_TRACE(std::string(type) + " " + makers[page - 1]);
+            const InkVerdict v = inkMatch(picture(out + "/strokes.pdf", page), picture(pdf, page), 2);
+            EXPECT_GE(v.ratio, 0.97);
+            EXPECT_LE(v.ratio, 1.03);
+            EXPECT_LE(v.unmatched, 0.002);
+        }
+    }
+    const std::string afp = path("afp");
+    zpdfRun("rm -rf '" + afp + "'; mkdir '" + afp + "'");
+    std::string console;
+    ASSERT_EQ(0, run({"-pdfin", "-AFP", "-op:" + afp, pdf}, &console)) << console;
+    size_t warnings = 0;
+    for (size_t at = console.find("W042"); at != std::string::npos; at = console.find("W042", at + 1))
+        ++warnings;
+    EXPECT_EQ(1u, warnings) << console;
+}
+
 // A line set across the page's top edge (its capital's accent above the
 // page) in an embedded CFF program of its own encoding: what is on the page
 // is drawn once, from the program, as pdftoppm draws it; the block it lies
