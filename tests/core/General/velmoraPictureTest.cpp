@@ -116,14 +116,14 @@ const Rgb kBand[4] = {{127, 127, 128}, {242, 229, 128}, {30, 60, 200}, {142, 142
 // peer's: inks go to red, green and blue by their plain complement, a
 // little brighter than pdftoppm's model of printed ink; a grey page
 // compares brightness.
-void expectInkOf(const vmrPicture& theirs, const vmrPicture& ours, double x, bool colour)
+void expectInkOf(const vmrPicture& theirs, const vmrPicture& ours, double x, bool colour, int tolerance = 80)
 {
     const Rgb want = pixelAt(theirs, x, 0.5), got = pixelAt(ours, x, 0.5);
     const auto lum = [](const Rgb& c) { return (299 * c.r + 587 * c.g + 114 * c.b) / 1000; };
     if (colour) {
-        EXPECT_NEAR(want.r, got.r, 80) << x;
-        EXPECT_NEAR(want.g, got.g, 80) << x;
-        EXPECT_NEAR(want.b, got.b, 80) << x;
+        EXPECT_NEAR(want.r, got.r, tolerance) << x;
+        EXPECT_NEAR(want.g, got.g, tolerance) << x;
+        EXPECT_NEAR(want.b, got.b, tolerance) << x;
     } else {
         EXPECT_NEAR(lum(want), lum(got), 64) << x;
     }
@@ -789,8 +789,9 @@ TEST_F(PictureTest, CmykPicturesOfAPdfPageAreDrawnInTheirColours)
         const vmrPicture ours = pictureOf(path(folder + "/" + files[0]));
         ASSERT_FALSE(ours.rgb.empty());
         const bool colour = std::strstr(options, "-c") != nullptr;
+        // The inks take the colours pdftoppm gives them.
         for (double x : {70.0 / 300, 230.0 / 300})
-            expectInkOf(theirs, ours, x, colour);
+            expectInkOf(theirs, ours, x, colour, 24);
     }
 }
 
