@@ -359,7 +359,7 @@ void convertForPDF(zorImageObject* image, zorIni* ini)
         if (image->isPageCMYK() && b == 32) {
             _zorImgDIB* inked = processor->getDIBData();
             if (inked != nullptr && inked->Header != nullptr && inked->Header->biBitCount == 32)
-                inks.reset(zorImageConversion::rgbOfCMYK(inked, image->hasInvertedInks()));
+                inks.reset(zorImageConversion::rgbOfCMYK(inked, image->hasInvertedInks(), true));
         }
         if (c == 9 || c == 10) {
             if (!isJpegDepth(b))

@@ -473,7 +473,7 @@ void zorRasterVisitor::decodeRasterImage(zorImageObject* image)
                               (data[12] | data[13] << 8) == 4;
         if (dib->Header->biBitCount == 32 && (pageCMYK || zorImageConversion::isCMYK(decoded))) {
             rgb.reset(zorImageConversion::rgbOfCMYK(
-                dib, pageCMYK ? image->getPhotometric() == 0 : zorImageConversion::isInvertedCMYK(decoded)));
+                dib, pageCMYK ? image->getPhotometric() == 0 : zorImageConversion::isInvertedCMYK(decoded), pageCMYK));
             dib = rgb.get();
         }
         std::unique_ptr<_zorImgDIB> grey;

@@ -44,8 +44,9 @@ public:
     static bool isCMYK(const _zorImgInfo* info);
     static bool isInvertedCMYK(const _zorImgInfo* info);
     // A new 24-bit bitmap of the red, green and blue of a 32-bit CMYK one
-    // (caller deletes).
-    static _zorImgDIB* rgbOfCMYK(const _zorImgDIB* dib, bool inverted);
+    // (caller deletes). A PDF page's inks (pageInks) take the colours a
+    // page's DeviceCMYK shows on screen; other inks the image library's.
+    static _zorImgDIB* rgbOfCMYK(const _zorImgDIB* dib, bool inverted, bool pageInks = false);
     // Columns [x, x + w) of rows [y, y + h) of plain samples.
     static Output cropSamples(const Output& in, int64_t x, int64_t y, int64_t w, int64_t h);
 };

@@ -779,7 +779,7 @@ void zorImageObject::createOPImageForAFP(const char* spillFolder, uint64_t spill
         // as raster output draws them: no IOCA encoding here takes a
         // bitmap of four samples a pel.
         if (isPageCMYK())
-            steps.take(zorImageConversion::rgbOfCMYK(steps.bitmap(), hasInvertedInks()));
+            steps.take(zorImageConversion::rgbOfCMYK(steps.bitmap(), hasInvertedInks(), true));
         // Trimmed to the object area, shaped for IS/2, turned, or made
         // bilevel: else an IOCA image needs no change.
         auto passesAsRead = [&]() {

@@ -390,6 +390,16 @@ private:
         bool invert = false;
     };
     ExplicitMask explicitMask;
+    // What else leaves a picture drawn through a constant alpha see-through,
+    // set while it goes the way of a soft-masked one: a colour key's ranges,
+    // or its being an image mask (painted in the fill colour, its own
+    // samples the coverage, turned round by invert).
+    struct UnderAlpha {
+        const int* key = nullptr;
+        bool stencil = false;
+        bool invert = false;
+    };
+    UnderAlpha underAlpha;
     // Pictures of this input whose transparency the output could not keep
     // and which were composed over white; the first is named by W046.
     long composedPictures = 0;

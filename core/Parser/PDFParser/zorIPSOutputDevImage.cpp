@@ -861,11 +861,17 @@ void zorIPSOutputDev::drawImage(GfxState* state, Object* ref, Stream* str, int w
                                 GfxImageColorMap* colorMap, bool interpolate, const int* maskColors, bool inlineImg)
 {
     // A picture painted through a constant alpha is composed as one under a
-    // soft mask of that alpha.
-    if (state != nullptr && state->getFillOpacity() < 1.0 && maskColors == nullptr && explicitMask.stream == nullptr) {
+    // soft mask of that alpha, its colour key or explicit mask leaving their
+    // pels out of it.
+    if (state != nullptr && state->getFillOpacity() < 1.0) {
         // Inline pictures keep their count, which names those after them.
         if (inlineImg)
             ++inlineImageCount;
+        struct Held {
+            UnderAlpha& under;
+            ~Held() { under = UnderAlpha(); }
+        } held{underAlpha};
+        underAlpha.key = maskColors;
         drawSoftMaskedImage(state, ref, str, width, height, colorMap, interpolate, nullptr, 0, 0, nullptr, false);
         return;
     }
@@ -892,8 +898,22 @@ void zorIPSOutputDev::drawImage(GfxState* state, Object* ref, Stream* str, int w
 }
 
 void zorIPSOutputDev::drawImageMask(GfxState* state, Object* ref, Stream* str, int width, int height, bool invert,
-                                    bool, bool inlineImg)
+                                    bool interpolate, bool inlineImg)
 {
+    // A mask painted through a constant alpha is a picture of the fill
+    // colour whose alpha is that constant where the mask paints.
+    if (state != nullptr && state->getFillOpacity() < 1.0) {
+        if (inlineImg)
+            ++inlineImageCount;
+        struct Held {
+            UnderAlpha& under;
+            ~Held() { under = UnderAlpha(); }
+        } held{underAlpha};
+        underAlpha.stencil = true;
+        underAlpha.invert = invert;
+        drawSoftMaskedImage(state, ref, str, width, height, nullptr, interpolate, nullptr, 0, 0, nullptr, false);
+        return;
+    }
     zorUndecodableData::Picture reading;
     if (writesPictures())
         zorUndecodableData::judgePicture(str, width, height);
@@ -1706,6 +1726,8 @@ struct _zorImageSrcData {
     SplashColorMode colorMode;
     int width, height;
     int y;
+    // The samples of the row read last, one a byte, as stored.
+    const unsigned char* samples = nullptr;
 };
 
 int bytesOf(SplashColorMode mode)
@@ -1723,6 +1745,7 @@ bool imageSrc(void* data, SplashColorPtr colorLine, unsigned char*)
     auto* src = static_cast<_zorImageSrcData*>(data);
     const int n = bytesOf(src->colorMode);
     unsigned char* line = src->y < src->height ? src->imageStream->getLine() : nullptr;
+    src->samples = line;
     if (line == nullptr) {
         std::memset(colorLine, 0, static_cast<size_t>(src->width) * n);
         return false;
@@ -1801,17 +1824,20 @@ void zorIPSOutputDev::drawSoftMaskedImage(GfxState* state, Object* ref, Stream* 
     spend();
     if (page == nullptr || state == nullptr || str == nullptr || width <= 0 || height <= 0 || !placeable(this, state))
         return;
-    const bool inverted = invertedBy(colorMap);
+    const bool inverted = underAlpha.stencil ? underAlpha.invert : invertedBy(colorMap);
     if (pdfInfo()) {
-        logImage(state, ref, str, width, height, colorMap, nullptr, inverted, false, false, false);
+        logImage(state, ref, str, width, height, colorMap, underAlpha.key, inverted, underAlpha.stencil, false,
+                 explicitMask.stream != nullptr);
         logSoftMaskImage(state, str, maskStr, maskWidth, maskHeight, maskColorMap);
     }
     if (!writesPictures()) {
-        addImageAsInlineToPage(createUnreadImageObject(state, str, width, height, false), state);
+        addImageAsInlineToPage(createUnreadImageObject(state, str, width, height, underAlpha.stencil), state);
         return;
     }
     zorIni* ini = settings();
-    if (ini == nullptr || !ini->isAFPOutputForcePDFImageAsPSEG()) {
+    // A mask through alpha takes the fill colour of where it is drawn: not
+    // a picture the pool could give another place.
+    if (ini == nullptr || !ini->isAFPOutputForcePDFImageAsPSEG() || underAlpha.stencil) {
         zorImageObject* image = createImageHavingSM(state, ref, str, width, height, colorMap, inverted, maskStr,
                                                     maskWidth, maskHeight, maskColorMap, interpolate);
         if (image != nullptr)
@@ -1847,7 +1873,10 @@ zorImageObject* zorIPSOutputDev::createImageHavingSM(GfxState* state, Object* re
                                                      GfxImageColorMap* maskColorMap, bool interpolate)
 {
     Dict* dict = str->getDict();
-    if (dict == nullptr || colorMap == nullptr)
+    // An image mask's colours are the fill colour; its samples are its
+    // coverage.
+    const bool stencil = underAlpha.stencil;
+    if (dict == nullptr || (colorMap == nullptr && !stencil))
         return nullptr;
     const Drawn drawn = drawnOf(this, page, state, str, true, redrawName);
     const std::string& name = drawn.name;
@@ -1862,13 +1891,18 @@ zorImageObject* zorIPSOutputDev::createImageHavingSM(GfxState* state, Object* re
     // The bitmap's kind: gray for one-component gray images (bilevel ones
     // too, which the mask's alpha turns into shades), colour for palettes,
     // RGB and 4-bit images, CMYK for CMYK.
-    const int bits = colorMap->getBits();
-    const int components = colorMap->getNumPixelComps();
+    const int bits = stencil ? 1 : colorMap->getBits();
+    const int components = stencil ? 1 : colorMap->getNumPixelComps();
     const int depth = bits * components;
     const int mode = modeOf(colorMap);
+    const bool inkFill = stencil && state->getFillColorSpace() != nullptr &&
+                         state->getFillColorSpace()->getMode() == csDeviceCMYK;
     SplashColorMode bitmapMode = splashModeMono8;
     int photometric = 0;
-    if (components == 4 || mode == csDeviceCMYK) {
+    if (stencil) {
+        bitmapMode = inkFill ? splashModeCMYK8 : splashModeRGB8;
+        photometric = 1;
+    } else if (components == 4 || mode == csDeviceCMYK) {
         // Inks as the colour map gives them, a decode array applied: never
         // stored turned round.
         bitmapMode = splashModeCMYK8;
@@ -1904,6 +1938,23 @@ zorImageObject* zorIPSOutputDev::createImageHavingSM(GfxState* state, Object* re
         grays = lookupOf(maskColorMap, splashModeMono8);
         maskSource.imageStream = maskRows.get();
         maskSource.lookup = maskColorMap->getNumPixelComps() == 1 ? grays.data() : nullptr;
+    }
+    // A colour key's or an explicit mask's pels left out, as where no
+    // alpha is kept.
+    std::unique_ptr<SeeThrough> seeThrough;
+    if (underAlpha.key != nullptr && !stencil) {
+        seeThrough.reset(new SeeThrough(underAlpha.key, components, width, height));
+    } else if (explicitMask.stream != nullptr && !stencil) {
+        try {
+            zorImgDIBUtils::requireDIBSize(static_cast<uint64_t>(explicitMask.width + 7) / 8 *
+                                               static_cast<uint64_t>(explicitMask.height),
+                                           "Unable to allocate mask bitmap");
+        } catch (zorImgException* e) {
+            pictureLeftOut(e, explicitMask.width, explicitMask.height);
+            return nullptr;
+        }
+        seeThrough.reset(
+            new SeeThrough(explicitMask.stream, explicitMask.width, explicitMask.height, explicitMask.invert));
     }
     // The graphics state's constant alpha over the mask's.
     const double opacity = std::max(0.0, std::min(1.0, state->getFillOpacity()));
@@ -1969,20 +2020,50 @@ zorImageObject* zorIPSOutputDev::createImageHavingSM(GfxState* state, Object* re
         ImageStream rows(sourceStream, width, components, bits);
         rows.reset();
         const std::vector<unsigned char> lookup =
-            components == 1 ? lookupOf(colorMap, bitmapMode) : std::vector<unsigned char>();
+            components == 1 && !stencil ? lookupOf(colorMap, bitmapMode) : std::vector<unsigned char>();
         _zorImageSrcData source{&rows, colorMap, lookup.empty() ? nullptr : lookup.data(), bitmapMode, width, height,
                                 0};
+        // The fill colour a mask paints in, as the page's engine sees it.
+        unsigned char fill[4] = {0, 0, 0, 0};
+        if (stencil && inkFill) {
+            GfxCMYK cmyk;
+            state->getFillCMYK(&cmyk);
+            fill[0] = colToByte(cmyk.c);
+            fill[1] = colToByte(cmyk.m);
+            fill[2] = colToByte(cmyk.y);
+            fill[3] = colToByte(cmyk.k);
+        } else if (stencil) {
+            GfxRGB rgb;
+            state->getFillRGB(&rgb);
+            fill[0] = colToByte(rgb.r);
+            fill[1] = colToByte(rgb.g);
+            fill[2] = colToByte(rgb.b);
+        }
         std::vector<unsigned char> ownRow(block.reduces() ? static_cast<size_t>(width) * n : 0);
         BlockRows blocks(block, width, height, static_cast<size_t>(n), pixels, rowSize);
         for (int row = 0; row < height; ++row) {
             unsigned char* out = block.reduces() ? ownRow.data() : pixels + static_cast<size_t>(row) * rowSize;
-            imageSrc(&source, out, nullptr);
+            // A mask's rows are its coverage: a painting sample is 0 unless
+            // the mask is turned round; short data paint nothing.
+            const unsigned char* coverage = nullptr;
+            if (stencil) {
+                coverage = rows.getLine();
+                for (int x = 0; x < width; ++x)
+                    std::memcpy(out + static_cast<size_t>(x) * n, fill, static_cast<size_t>(n));
+            } else {
+                imageSrc(&source, out, nullptr);
+                if (seeThrough && seeThrough->keyed() && source.samples != nullptr)
+                    seeThrough->keyRow(row, source.samples);
+            }
             const unsigned char* maskRow =
                 masked ? alphaOf(static_cast<int>(static_cast<int64_t>(row) * maskHeight / height)) : nullptr;
             for (int x = 0; x < width; ++x) {
-                const int a =
-                    (masked ? maskRow[static_cast<size_t>(static_cast<int64_t>(x) * maskWidth / width)] : 255) *
-                    constantAlpha / 255;
+                int a = (masked ? maskRow[static_cast<size_t>(static_cast<int64_t>(x) * maskWidth / width)] : 255) *
+                        constantAlpha / 255;
+                if (stencil && (coverage == nullptr || (coverage[x] == 0) == inverted))
+                    a = 0;
+                else if (seeThrough && seeThrough->clear(x, row, width, height))
+                    a = 0;
                 if (keepsAlpha) {
                     softMask[static_cast<size_t>(row) * static_cast<size_t>(width) + static_cast<size_t>(x)] =
                         static_cast<unsigned char>(a);
@@ -2020,7 +2101,8 @@ zorImageObject* zorIPSOutputDev::createImageHavingSM(GfxState* state, Object* re
         image->setInputCompression(filter.c_str());
         const bool samplesEncoded = strcasecmp(filter.c_str(), "FlateDecode") == 0 ||
                                     strcasecmp(filter.c_str(), "LZWDecode") == 0;
-        if (keepsAlpha && !samplesEncoded)
+        // A mask's data are its coverage, not the picture's colours.
+        if (keepsAlpha && !samplesEncoded && !stencil)
             keepCompressedData(image.get(), str, filter, inverted, width, height, true);
     }
     (void)ref;

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "zorAFPFont.h"
 #include "zorCodePage.h"
 #include "zorFontMetrics.h"
+#include "zorJpegStream.h"
 #include "zorLogStream.h"
 #include "zorPDFPage.h"
 #include "zorPDFTextFonts.h"
@@ -271,10 +273,24 @@ bool zorType3OutputDev::getImgInvertFlag(GfxImageColorMap* colorMap)
 // A glyph procedure's picture is read here only, not where the page draws
 // the glyph: damage in its data is named for the page as any picture's.
 void zorType3OutputDev::drawImage(GfxState* state, Object* ref, Stream* str, int width, int height,
-                                  GfxImageColorMap* colorMap, bool, const int* maskColors, bool)
+                                  GfxImageColorMap* colorMap, bool, const int* maskColors, bool inlineImg)
 {
     zorUndecodableData::Picture reading;
     zorUndecodableData::judgePicture(str, width, height);
+    // An inline picture's data are read once, from the procedure itself: a
+    // JPEG's go through our own decoder, which notes their damage, as the
+    // page's inline pictures do (a glyph keeps one bit a pel only, so no
+    // sample is kept of them).
+    if (inlineImg) {
+        if (std::unique_ptr<Stream> own = zorJpegStream::replacing(str)) {
+            own->reset();
+            unsigned char rows[4096];
+            while (own->doGetChars(static_cast<int>(sizeof rows), rows) > 0) {
+            }
+            own->close();
+            return;
+        }
+    }
     addGlyphData(state, ref, str, width, height, colorMap, maskColors, getImgInvertFlag(colorMap), false);
 }
 

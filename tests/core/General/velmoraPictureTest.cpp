@@ -116,14 +116,14 @@ const Rgb kBand[4] = {{127, 127, 128}, {242, 229, 128}, {30, 60, 200}, {142, 142
 // peer's: inks go to red, green and blue by their plain complement, a
 // little brighter than pdftoppm's model of printed ink; a grey page
 // compares brightness.
-void expectInkOf(const vmrPicture& theirs, const vmrPicture& ours, double x, bool colour)
+void expectInkOf(const vmrPicture& theirs, const vmrPicture& ours, double x, bool colour, int tolerance = 80)
 {
     const Rgb want = pixelAt(theirs, x, 0.5), got = pixelAt(ours, x, 0.5);
     const auto lum = [](const Rgb& c) { return (299 * c.r + 587 * c.g + 114 * c.b) / 1000; };
     if (colour) {
-        EXPECT_NEAR(want.r, got.r, 80) << x;
-        EXPECT_NEAR(want.g, got.g, 80) << x;
-        EXPECT_NEAR(want.b, got.b, 80) << x;
+        EXPECT_NEAR(want.r, got.r, tolerance) << x;
+        EXPECT_NEAR(want.g, got.g, tolerance) << x;
+        EXPECT_NEAR(want.b, got.b, tolerance) << x;
     } else {
         EXPECT_NEAR(lum(want), lum(got), 64) << x;
     }
@@ -789,8 +789,9 @@ TEST_F(PictureTest, CmykPicturesOfAPdfPageAreDrawnInTheirColours)
         const vmrPicture ours = pictureOf(path(folder + "/" + files[0]));
         ASSERT_FALSE(ours.rgb.empty());
         const bool colour = std::strstr(options, "-c") != nullptr;
+        // The inks take the colours pdftoppm gives them.
         for (double x : {70.0 / 300, 230.0 / 300})
-            expectInkOf(theirs, ours, x, colour);
+            expectInkOf(theirs, ours, x, colour, 24);
     }
 }
 
@@ -1029,7 +1030,9 @@ TEST_F(PictureTest, FlatePicturesOfAPdfPageKeepTheirColoursInPdfOutput)
 // against pdftoppm of the page. The page is red above its middle; the
 // picture's left half is blue, its right half yellow, and its mask leaves
 // the left half out (a colour key, a stencil mask, a soft mask of nothing at
-// left and half at upper right) or its constant alpha lets half through.
+// left and half at upper right) or its constant alpha lets half through; a
+// key, a stencil mask or an image mask (painted in the fill colour) under
+// that alpha leave their half out and let half of the rest through.
 // PDF and PDF/A keep colour keys and stencils, PDF soft masks and alpha
 // too, so the red shows through; PDF/A (soft masks and alpha) and the
 // outputs without transparency compose the picture over white paper: there
@@ -1075,6 +1078,7 @@ TEST_F(PictureTest, SeeThroughAndTwoColourPicturesShowWhatThePageShows)
         std::string entries;
         std::string samples;
         Mask mask;
+        std::string paint = ""; // what the page does before it draws the picture
     } kinds[] = {
         {"1-bit Indexed", "/ColorSpace [/Indexed /DeviceRGB 1 " + palette + "] /BitsPerComponent 1", oneBit, OPAQUE},
         {"1-bit Indexed turned round", "/ColorSpace [/Indexed /DeviceRGB 1 " + palette + "] /BitsPerComponent 1 /Decode [1 0]",
@@ -1094,6 +1098,15 @@ TEST_F(PictureTest, SeeThroughAndTwoColourPicturesShowWhatThePageShows)
         {"RGB at half alpha", "/ColorSpace /DeviceRGB /BitsPerComponent 8", rgb, ALPHA},
         {"CMYK turned round under a soft mask",
          "/ColorSpace /DeviceCMYK /BitsPerComponent 8 /Decode [1 0 1 0 1 0 1 0] /SMask 7 0 R", cmykTurned, SOFT},
+        {"RGB keyed at half alpha", "/ColorSpace /DeviceRGB /BitsPerComponent 8 /Mask [28 32 88 92 198 202]", rgb,
+         ALPHA},
+        {"1-bit Indexed keyed at half alpha",
+         "/ColorSpace [/Indexed /DeviceRGB 1 " + palette + "] /BitsPerComponent 1 /Mask [0 0]", oneBit, ALPHA},
+        {"JPEG under a stencil mask at half alpha",
+         "/ColorSpace /DeviceRGB /BitsPerComponent 8 /Filter /DCTDecode /Mask 6 0 R", jpeg, ALPHA},
+        {"image mask at half alpha", "/ImageMask true /BitsPerComponent 1", leftOut, ALPHA, "0.86 0.7 0.16 rg "},
+        {"CMYK image mask at half alpha", "/ImageMask true /BitsPerComponent 1 /Decode [1 0]", oneBit, ALPHA,
+         "0.14 0.3 0.84 0 k "},
     };
     auto stream = [](const std::string& entries, const std::string& data) {
         return "<< " + entries + " /Length " + std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream";
@@ -1108,7 +1121,7 @@ TEST_F(PictureTest, SeeThroughAndTwoColourPicturesShowWhatThePageShows)
             "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R "
             "/Resources << /XObject << /P 5 0 R >> /ExtGState << /G << /ca 0.5 >> >> >> >>",
             vmrPdfStream(std::string("1 0 0 rg 0 100 200 100 re f q ") + (kind.mask == ALPHA ? "/G gs " : "") +
-                         "100 0 0 100 50 50 cm /P Do Q"),
+                         kind.paint + "100 0 0 100 50 50 cm /P Do Q"),
             stream("/Type /XObject /Subtype /Image /Width 16 /Height 16 " + kind.entries, kind.samples),
             stream("/Type /XObject /Subtype /Image /Width 16 /Height 16 /ImageMask true /BitsPerComponent 1", leftOut),
             stream("/Type /XObject /Subtype /Image /Width 16 /Height 16 /ColorSpace /DeviceGray /BitsPerComponent 8",
@@ -1149,8 +1162,9 @@ TEST_F(PictureTest, SeeThroughAndTwoColourPicturesShowWhatThePageShows)
                     continue;
                 const Rgb want = pixelAt(theirs, spots[i][0], spots[i][1]);
                 const Rgb got = pixelAt(ours, spots[i][0], spots[i][1]);
-                // Inks print a little brighter than pdftoppm's model of them.
-                const int tolerance = kind.name[0] == 'C' ? 80 : 48;
+                // Inks take the colours pdftoppm gives them too; AFP's
+                // encodings lose a little more.
+                const int tolerance = afp ? 48 : 16;
                 if (colour)
                     EXPECT_TRUE(near(want, got, tolerance)) << i << ": " << describe(got) << " for " << describe(want);
                 else

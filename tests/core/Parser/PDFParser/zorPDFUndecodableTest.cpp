@@ -348,8 +348,9 @@ TEST(PDFUndecodableData, DamageTheEngineLeavesUnsaidIsNamed)
          pdfStream("", "q 64 0 0 64 72 300 cm BI /W 64 /H 64 /BPC 8 /CS /G /F /DCT ID " + flipped + " EI Q"),
          pdfStream(picture(64), jpeg), "(DCTDecode: Corrupt JPEG data", ""},
         // Pictures the page's rendering decodes on its own: the four cells
-        // of a pattern, and a Type 3 glyph's picture, which the page's
-        // reading decodes only as a glyph (the form X1 draws them).
+        // of a pattern, and a Type 3 glyph's picture (an inline one too),
+        // which the page's reading decodes only as a glyph (the form X1
+        // draws them).
         {"flipped JPEG in a pattern", "picture", "4 0 R",
          pdfStream("/PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 0.5 0.5] /XStep 0.5 /YStep 0.5 "
                    "/Resources << /XObject << /I 8 0 R >> >> ",
@@ -362,6 +363,10 @@ TEST(PDFUndecodableData, DamageTheEngineLeavesUnsaidIsNamed)
         {"cut JPEG in a Type 3 glyph", "picture", "4 0 R", pdfStream("", "1000 0 d0 1000 0 0 1000 0 0 cm /I Do"),
          pdfStream(form(type3), "BT /T3 1 Tf (a) Tj ET"), "(DCTDecode: Premature end of JPEG file)", "", 0,
          pdfStream(picture(64), jpeg.substr(0, scan + (jpeg.size() - scan) / 2))},
+        {"flipped inline JPEG in a Type 3 glyph", "picture", "4 0 R",
+         pdfStream("", "1000 0 d0 1000 0 0 1000 0 0 cm BI /W 64 /H 64 /BPC 8 /CS /G /F /DCT ID " + flipped + " EI"),
+         pdfStream(form(type3), "BT /T3 1 Tf (a) Tj ET"), "(DCTDecode: Corrupt JPEG data", "", 0,
+         pdfStream(picture(64), jpeg)},
     };
     vmrScratchFolder scratch("vmrUndecodable");
     mkdir(scratch.file("out").c_str(), 0755);
