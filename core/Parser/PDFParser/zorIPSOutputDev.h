@@ -278,7 +278,15 @@ private:
                                 PathBounds* bounds, PathShape* shape);
     static void evaluateRasterBlockSizeForNZWArea(const PathBounds& bounds, _zorFloatPoint* min,
                                                   _zorFloatPoint* max);
-    bool addShadingArea(GfxState* state, GfxShading* shading);
+    bool addShadingArea(GfxState* state, GfxShading* shading, double tMin = 0, double tMax = 1);
+    // PDF output draws a shading as a picture of it alone where the page
+    // paints it (what the page draws later stays above it, text as text),
+    // over the device box (xMin, yMin)-(xMax, yMax); false for a shading the
+    // engine cannot draw alone.
+    bool drawShadingPicture(GfxState* state, GfxShading* shading, double tMin, double tMax, double xMin,
+                            double yMin, double xMax, double yMax);
+    // Pels of one shading picture at most: a larger one is drawn coarser.
+    enum { MAX_SHADING_PELS = 1 << 23 };
     // The state's path when it draws something; else null, traced.
     const GfxPath* drawnPath(GfxState* state);
     zorPDFDocumentParser* documentParser = nullptr;
@@ -390,8 +398,8 @@ private:
     // and which were composed over white; the first is named by W046.
     long composedPictures = 0;
     void maskComposed(const std::string& name, const char* what);
-    // Shadings of this input that the output draws nowhere (PDF output takes
-    // no raster blocks); the first is named by W048.
+    // Shadings of this input that PDF output draws nowhere (the meshes the
+    // engine draws as many small fills); the first is named by W048.
     long undrawnShadings = 0;
     // The pages' holds on this input's pooled images. A pooled image no
     // page holds any more lets its pixels go when the next page starts: a
