@@ -2087,8 +2087,8 @@ bool zorIPSOutputDev::drawShadingPicture(GfxState* state, GfxShading* shading, d
     const double area = (xMax - xMin) * scale * (yMax - yMin) * scale;
     if (area > MAX_SHADING_PELS)
         scale *= std::sqrt(MAX_SHADING_PELS / area);
-    const int width = std::max(1, static_cast<int>(std::lround((xMax - xMin) * scale)));
-    const int height = std::max(1, static_cast<int>(std::lround((yMax - yMin) * scale)));
+    int width = std::max(1, static_cast<int>(std::lround((xMax - xMin) * scale)));
+    int height = std::max(1, static_cast<int>(std::lround((yMax - yMin) * scale)));
     // The box onto whole pels: its edges are painted whole, not in part.
     const double sx = width / (xMax - xMin), sy = height / (yMax - yMin);
     const double* c = state->getCTM();
@@ -2099,9 +2099,31 @@ bool zorIPSOutputDev::drawShadingPicture(GfxState* state, GfxShading* shading, d
         return false;
     // Pels the shading paints in part or not at all keep their alpha beside
     // the picture; a picture painted whole needs none.
-    const bool painted = std::any_of(pels.alpha.begin(), pels.alpha.end(), [](unsigned char a) { return a != 0; });
-    if (!painted)
+    // The picture is cut to the pels the shading paints: what it leaves
+    // alone around them stays as the page has it, in every output.
+    int left = width, right = -1, top = height, bottom = -1;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            if (pels.alpha[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)] != 0) {
+                left = std::min(left, x), right = std::max(right, x);
+                top = std::min(top, y), bottom = std::max(bottom, y);
+            }
+    if (right < 0)
         return true;
+    if (left > 0 || top > 0 || right < width - 1 || bottom < height - 1) {
+        const int cutWidth = right - left + 1, cutHeight = bottom - top + 1;
+        for (int y = 0; y < cutHeight; ++y) {
+            const size_t from = static_cast<size_t>(y + top) * static_cast<size_t>(width) + static_cast<size_t>(left);
+            const size_t to = static_cast<size_t>(y) * static_cast<size_t>(cutWidth);
+            std::memmove(pels.rgb.data() + to * 3, pels.rgb.data() + from * 3, static_cast<size_t>(cutWidth) * 3);
+            std::memmove(pels.alpha.data() + to, pels.alpha.data() + from, static_cast<size_t>(cutWidth));
+        }
+        pels.rgb.resize(static_cast<size_t>(cutWidth) * static_cast<size_t>(cutHeight) * 3);
+        pels.alpha.resize(static_cast<size_t>(cutWidth) * static_cast<size_t>(cutHeight));
+        xMax = xMin + (right + 1) / sx, xMin += left / sx;
+        yMax = yMin + (bottom + 1) / sy, yMin += top / sy;
+        width = cutWidth, height = cutHeight;
+    }
     const bool whole = std::all_of(pels.alpha.begin(), pels.alpha.end(), [](unsigned char a) { return a == 255; });
 
     auto pictureDict = [](int components) {
