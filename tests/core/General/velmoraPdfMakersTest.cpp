@@ -1513,8 +1513,10 @@ TEST_F(PdfMakersTest, PdfOutputDrawsCurvesOpenStrokesAndFillRulesOfPaths)
 // to a box under white words (which stay words, above it), words half
 // under a shading, a radial shading filling a circle as a pattern, two
 // shadings on one page, a shading on a turned page, a function shading of
-// a PostScript function, and FOP's gradient boxes. PDF/A is valid. PDF
-// output wrote such pages without their shadings.
+// a PostScript function, and FOP's gradient boxes. A shading that paints
+// part of its box (the disc drawn after the box of "two") leaves the rest
+// as the page has it, also in PDF/A, which has no see-through pictures.
+// PDF/A is valid. PDF output wrote such pages without their shadings.
 TEST_F(PdfMakersTest, PdfOutputDrawsTheShadingsOfThePage)
 {
     const std::string axial = "<< /ShadingType 2 /ColorSpace /DeviceGray /Coords [100 0 500 0] /Extend [true true] "
