@@ -453,7 +453,8 @@ void zorSplashOutputDev::cutGlyphAtHalf(GfxState* state, double x, double y, Cha
 // ================================================================ a shading by itself
 
 bool zorSplashOutputDev::renderShading(GfxShading* shading, const std::array<double, 6>& ctm, double tMin,
-                                       double tMax, int width, int height, ShadingPels* pels)
+                                       double tMax, int width, int height, const PelPath* clip,
+                                       ShadingPels* pels)
 {
     if (shading == nullptr || pels == nullptr || width <= 0 || height <= 0)
         return false;
@@ -464,6 +465,35 @@ bool zorSplashOutputDev::renderShading(GfxShading* shading, const std::array<dou
     const PDFRectangle box(0, 0, width, height);
     GfxState state(72, 72, &box, 0, true);
     device.startPage(1, &state, nullptr);
+    if (clip != nullptr && !clip->ops.empty()) {
+        state.setCTM(1, 0, 0, 1, 0, 0);
+        device.updateCTM(&state, 0, 0, 0, 0, 0, 0);
+        size_t at = 0;
+        for (char op : clip->ops) {
+            if (op == 'h') {
+                state.closePath();
+                continue;
+            }
+            const size_t need = op == 'c' ? 6 : 2;
+            if (at + need > clip->xy.size())
+                break;
+            const double* p = clip->xy.data() + at;
+            at += need;
+            if (op == 'm')
+                state.moveTo(p[0], p[1]);
+            else if (state.isCurPt() && op == 'l')
+                state.lineTo(p[0], p[1]);
+            else if (state.isCurPt() && op == 'c')
+                state.curveTo(p[0], p[1], p[2], p[3], p[4], p[5]);
+        }
+        if (state.isPath()) {
+            if (clip->evenOdd)
+                device.eoClip(&state);
+            else
+                device.clip(&state);
+        }
+        state.clearPath();
+    }
     state.setCTM(ctm[0], ctm[1], ctm[2], ctm[3], ctm[4], ctm[5]);
     device.updateCTM(&state, 0, 0, 0, 0, 0, 0);
     bool drawn = false;

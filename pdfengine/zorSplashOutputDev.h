@@ -98,8 +98,16 @@ public:
     // gives them for axial and radial shadings. False for a kind the engine
     // draws as many small fills instead (the patch meshes, a triangle mesh
     // without a parameter).
+    // A clip path in pels: 'm' moves, 'l' draws a line, 'c' a curve (its
+    // three points), 'h' closes; two numbers a point.
+    struct PelPath {
+        std::vector<char> ops;
+        std::vector<double> xy;
+        bool evenOdd = false;
+    };
+    // clip, when given, cuts the shading as the page's clip path does.
     static bool renderShading(GfxShading* shading, const std::array<double, 6>& ctm, double tMin, double tMax,
-                              int width, int height, ShadingPels* pels);
+                              int width, int height, const PelPath* clip, ShadingPels* pels);
 
     // The external font file of a font (a new string, the caller's) and its
     // engine font type; null for a font without name. Throws error 231 for

@@ -279,6 +279,8 @@ private:
     static void evaluateRasterBlockSizeForNZWArea(const PathBounds& bounds, _zorFloatPoint* min,
                                                   _zorFloatPoint* max);
     bool addShadingArea(GfxState* state, GfxShading* shading, double tMin = 0, double tMax = 1);
+    // Keeps the clip path in force for the shadings' pictures.
+    void keepClipPath(GfxState* state, const GfxPath* path, bool evenOdd);
     // PDF output draws a shading as a picture of it alone where the page
     // paints it (what the page draws later stays above it, text as text),
     // over the device box (xMin, yMin)-(xMax, yMax); false for a shading the
@@ -401,6 +403,11 @@ private:
     // Shadings of this input that PDF output draws nowhere (the meshes the
     // engine draws as many small fills); the first is named by W048.
     long undrawnShadings = 0;
+    // The clip path in force, in device space ('m', 'l', 'c' of three
+    // points, 'h'), which cuts the shadings' pictures; empty without one.
+    std::vector<char> clipOps;
+    std::vector<double> clipPoints;
+    bool clipEvenOdd = false;
     // The pages' holds on this input's pooled images. A pooled image no
     // page holds any more lets its pixels go when the next page starts: a
     // written page's images do not stay for the run.

@@ -2094,8 +2094,16 @@ bool zorIPSOutputDev::drawShadingPicture(GfxState* state, GfxShading* shading, d
     const double* c = state->getCTM();
     const std::array<double, 6> ctm{c[0] * sx, c[1] * sy, c[2] * sx, c[3] * sy, (c[4] - xMin) * sx,
                                     (c[5] - yMin) * sy};
+    // The clip path in force cuts the picture as it cuts the page.
+    zorSplashOutputDev::PelPath clip;
+    clip.ops = clipOps;
+    clip.evenOdd = clipEvenOdd;
+    for (size_t i = 0; i + 1 < clipPoints.size(); i += 2) {
+        clip.xy.push_back((clipPoints[i] - xMin) * sx);
+        clip.xy.push_back((clipPoints[i + 1] - yMin) * sy);
+    }
     zorSplashOutputDev::ShadingPels pels;
-    if (!zorSplashOutputDev::renderShading(shading, ctm, tMin, tMax, width, height, &pels))
+    if (!zorSplashOutputDev::renderShading(shading, ctm, tMin, tMax, width, height, &clip, &pels))
         return false;
     // Pels the shading paints in part or not at all keep their alpha beside
     // the picture; a picture painted whole needs none.

@@ -800,6 +800,7 @@ void zorIPSOutputDev::renderClipPath(GfxState* state, eFillType fillType)
     const int n = path->getNumSubpaths();
     PATH_TRACE("cpth> SC=%d %s\r\n", n, fillTypeText(fillType));
     clipActive = true;
+    keepClipPath(state, path, fillType == FILL_EVEN_ODD);
     if (customer("NoClipping"))
         return;
     clipBegin = new (std::nothrow) zorBeginControlObject();
@@ -841,10 +842,46 @@ void zorIPSOutputDev::renderClipPath(GfxState* state, eFillType fillType)
                        min.x, min.y, max.x, max.y);
 }
 
+void zorIPSOutputDev::keepClipPath(GfxState* state, const GfxPath* path, bool evenOdd)
+{
+    clipOps.clear();
+    clipPoints.clear();
+    clipEvenOdd = evenOdd;
+    for (int i = 0; i < path->getNumSubpaths(); ++i) {
+        const GfxSubpath* sub = path->getSubpath(i);
+        for (int j = 0; j < sub->getNumPoints(); ++j) {
+            double x, y;
+            state->transform(sub->getX(j), sub->getY(j), &x, &y);
+            clipPoints.push_back(x);
+            clipPoints.push_back(y);
+            if (j == 0)
+                clipOps.push_back('m');
+            else if (!sub->getCurve(j))
+                clipOps.push_back('l');
+            else if (j + 2 < sub->getNumPoints() && sub->getCurve(j + 1)) {
+                // A curve's three points, one operation.
+                for (int k = 1; k <= 2; ++k) {
+                    state->transform(sub->getX(j + k), sub->getY(j + k), &x, &y);
+                    clipPoints.push_back(x);
+                    clipPoints.push_back(y);
+                }
+                clipOps.push_back('c');
+                j += 2;
+            } else {
+                clipOps.push_back('l');
+            }
+        }
+        if (sub->isClosed())
+            clipOps.push_back('h');
+    }
+}
+
 void zorIPSOutputDev::chkAndEndClipping()
 {
     if (clipBegin == nullptr && !clipActive)
         return;
+    clipOps.clear();
+    clipPoints.clear();
     PATH_TRACE("End clip\r\n");
     clipActive = false;
     if (clipBegin == nullptr || page == nullptr) {

@@ -1512,8 +1512,10 @@ TEST_F(PdfMakersTest, PdfOutputDrawsCurvesOpenStrokesAndFillRulesOfPaths)
 // pdftoppm draws the input, in the page's order: an axial shading clipped
 // to a box under white words (which stay words, above it), words half
 // under a shading, a radial shading filling a circle as a pattern, two
-// shadings on one page, a shading on a turned page, a function shading of
-// a PostScript function, and FOP's gradient boxes. A shading that paints
+// shadings on one page, a shading cut by a circle it is clipped to (SVG's
+// gradients in circles, as FOP and ReportLab write them), a shading on a
+// turned page, a function shading of a PostScript function, and FOP's
+// gradient boxes. A shading that paints
 // part of its box (the disc drawn after the box of "two") leaves the rest
 // as the page has it, also in PDF/A, which has no see-through pictures.
 // PDF/A is valid. PDF output wrote such pages without their shadings.
@@ -1540,6 +1542,7 @@ TEST_F(PdfMakersTest, PdfOutputDrawsTheShadingsOfThePage)
         {"pattern-circle", "/Pattern cs /P scn " + circle + " f 0 g BT /F1 20 Tf 100 200 Td (Below the disc) Tj ET",
          ""},
         {"two", "q 50 50 200 200 re W n /A sh Q q /R sh Q", ""},
+        {"circle-clip", "q " + circle + " W n /A sh Q", ""},
         {"turned", "q 100 500 400 200 re W n /A sh Q 1 g BT /F1 30 Tf 110 580 Td (Turned words) Tj ET",
          "/Rotate 90 "},
         {"function", "q /F sh Q 1 g BT /F1 30 Tf 120 420 Td (Function) Tj ET", ""},
