@@ -15,6 +15,7 @@
 #include <poppler/goo/GooString.h>
 #include <poppler/goo/gmem.h>
 #include <poppler/splash/Splash.h>
+#include <poppler/splash/SplashBitmap.h>
 #include <poppler/splash/SplashFont.h>
 #include <poppler/splash/SplashGlyphBitmap.h>
 
@@ -447,4 +448,87 @@ void zorSplashOutputDev::cutGlyphAtHalf(GfxState* state, double x, double y, Cha
         if (glyph.freeData)
             gfree(glyph.data);
     }
+}
+
+// ================================================================ a shading by itself
+
+bool zorSplashOutputDev::renderShading(GfxShading* shading, const std::array<double, 6>& ctm, double tMin,
+                                       double tMax, int width, int height, const PelPath* clip,
+                                       ShadingPels* pels)
+{
+    if (shading == nullptr || pels == nullptr || width <= 0 || height <= 0)
+        return false;
+    SplashColor paper;
+    paper[0] = paper[1] = paper[2] = 255;
+    SplashOutputDev device(splashModeRGB8, 1, false, paper, true);
+    // A page of the pels' size at 72 dpi: its device space is the pels'.
+    const PDFRectangle box(0, 0, width, height);
+    GfxState state(72, 72, &box, 0, true);
+    device.startPage(1, &state, nullptr);
+    if (clip != nullptr && !clip->ops.empty()) {
+        state.setCTM(1, 0, 0, 1, 0, 0);
+        device.updateCTM(&state, 0, 0, 0, 0, 0, 0);
+        size_t at = 0;
+        for (char op : clip->ops) {
+            if (op == 'h') {
+                state.closePath();
+                continue;
+            }
+            const size_t need = op == 'c' ? 6 : 2;
+            if (at + need > clip->xy.size())
+                break;
+            const double* p = clip->xy.data() + at;
+            at += need;
+            if (op == 'm')
+                state.moveTo(p[0], p[1]);
+            else if (state.isCurPt() && op == 'l')
+                state.lineTo(p[0], p[1]);
+            else if (state.isCurPt() && op == 'c')
+                state.curveTo(p[0], p[1], p[2], p[3], p[4], p[5]);
+        }
+        if (state.isPath()) {
+            if (clip->evenOdd)
+                device.eoClip(&state);
+            else
+                device.clip(&state);
+        }
+        state.clearPath();
+    }
+    state.setCTM(ctm[0], ctm[1], ctm[2], ctm[3], ctm[4], ctm[5]);
+    device.updateCTM(&state, 0, 0, 0, 0, 0, 0);
+    bool drawn = false;
+    switch (shading->getType()) {
+    case 1:
+        drawn = device.functionShadedFill(&state, static_cast<GfxFunctionShading*>(shading));
+        break;
+    case 2:
+        drawn = device.axialShadedFill(&state, static_cast<GfxAxialShading*>(shading), tMin, tMax);
+        break;
+    case 3:
+        drawn = device.radialShadedFill(&state, static_cast<GfxRadialShading*>(shading), tMin, tMax);
+        break;
+    case 4:
+    case 5:
+        drawn = device.gouraudTriangleShadedFill(&state, static_cast<GfxGouraudTriangleShading*>(shading));
+        break;
+    default:
+        break;
+    }
+    SplashBitmap* bitmap = device.getBitmap();
+    if (!drawn || bitmap == nullptr || bitmap->getWidth() != width || bitmap->getHeight() != height ||
+        bitmap->getAlphaPtr() == nullptr)
+        return false;
+    pels->width = width;
+    pels->height = height;
+    const size_t w = static_cast<size_t>(width);
+    pels->rgb.resize(w * 3 * static_cast<size_t>(height));
+    pels->alpha.resize(w * static_cast<size_t>(height));
+    for (int y = 0; y < height; ++y) {
+        const unsigned char* row = bitmap->getDataPtr() + static_cast<ptrdiff_t>(y) * bitmap->getRowSize();
+        std::memcpy(pels->rgb.data() + static_cast<size_t>(y) * w * 3, row, w * 3);
+        std::memcpy(pels->alpha.data() + static_cast<size_t>(y) * w,
+                    bitmap->getAlphaPtr() + static_cast<size_t>(y) * static_cast<size_t>(bitmap->getAlphaRowSize()),
+                    w);
+    }
+    return true;
 }

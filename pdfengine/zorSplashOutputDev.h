@@ -9,6 +9,7 @@
 #include <set>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include <poppler/GfxFont.h>
 #include <poppler/SplashOutputDev.h>
@@ -84,6 +85,29 @@ public:
     void drawSoftMaskedImage(GfxState* state, Object* ref, Stream* str, int width, int height,
                              GfxImageColorMap* colorMap, bool interpolate, Stream* maskStr, int maskWidth,
                              int maskHeight, GfxImageColorMap* maskColorMap, bool maskInterpolate) override;
+
+    // ---- A shading by itself
+    // A shading's pels: RGB, three bytes a pel, and its coverage (0 where
+    // it paints nothing, 255 where it paints), rows top first.
+    struct ShadingPels {
+        int width = 0, height = 0;
+        std::vector<unsigned char> rgb, alpha;
+    };
+    // Draws shading alone into width x height pels, ctm mapping its space
+    // onto the pels (x right, y down); tMin and tMax as the page's drawing
+    // gives them for axial and radial shadings. False for a kind the engine
+    // draws as many small fills instead (the patch meshes, a triangle mesh
+    // without a parameter).
+    // A clip path in pels: 'm' moves, 'l' draws a line, 'c' a curve (its
+    // three points), 'h' closes; two numbers a point.
+    struct PelPath {
+        std::vector<char> ops;
+        std::vector<double> xy;
+        bool evenOdd = false;
+    };
+    // clip, when given, cuts the shading as the page's clip path does.
+    static bool renderShading(GfxShading* shading, const std::array<double, 6>& ctm, double tMin, double tMax,
+                              int width, int height, const PelPath* clip, ShadingPels* pels);
 
     // The external font file of a font (a new string, the caller's) and its
     // engine font type; null for a font without name. Throws error 231 for

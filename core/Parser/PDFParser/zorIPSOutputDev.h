@@ -280,7 +280,17 @@ private:
                                 PathBounds* bounds, PathShape* shape);
     static void evaluateRasterBlockSizeForNZWArea(const PathBounds& bounds, _zorFloatPoint* min,
                                                   _zorFloatPoint* max);
-    bool addShadingArea(GfxState* state, GfxShading* shading);
+    bool addShadingArea(GfxState* state, GfxShading* shading, double tMin = 0, double tMax = 1);
+    // Keeps the clip path in force for the shadings' pictures.
+    void keepClipPath(GfxState* state, const GfxPath* path, bool evenOdd);
+    // PDF output draws a shading as a picture of it alone where the page
+    // paints it (what the page draws later stays above it, text as text),
+    // over the device box (xMin, yMin)-(xMax, yMax); false for a shading the
+    // engine cannot draw alone.
+    bool drawShadingPicture(GfxState* state, GfxShading* shading, double tMin, double tMax, double xMin,
+                            double yMin, double xMax, double yMax);
+    // Pels of one shading picture at most: a larger one is drawn coarser.
+    enum { MAX_SHADING_PELS = 1 << 23 };
     // The state's path when it draws something; else null, traced.
     const GfxPath* drawnPath(GfxState* state);
     zorPDFDocumentParser* documentParser = nullptr;
@@ -404,9 +414,14 @@ private:
     // and which were composed over white; the first is named by W046.
     long composedPictures = 0;
     void maskComposed(const std::string& name, const char* what);
-    // Shadings of this input that the output draws nowhere (PDF output takes
-    // no raster blocks); the first is named by W048.
+    // Shadings of this input that PDF output draws nowhere (the meshes the
+    // engine draws as many small fills); the first is named by W048.
     long undrawnShadings = 0;
+    // The clip path in force, in device space ('m', 'l', 'c' of three
+    // points, 'h'), which cuts the shadings' pictures; empty without one.
+    std::vector<char> clipOps;
+    std::vector<double> clipPoints;
+    bool clipEvenOdd = false;
     // The pages' holds on this input's pooled images. A pooled image no
     // page holds any more lets its pixels go when the next page starts: a
     // written page's images do not stay for the run.

@@ -5,6 +5,7 @@
 // pool and placed through references. An image whose only filter is one of
 // the encodings outputs can pass through keeps its encoded bytes as well.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -46,6 +47,7 @@
 #include "zorPDFPage.h"
 #include "zorPDFStreamInfo.h"
 #include "zorReferenceObject.h"
+#include "zorSplashOutputDev.h"
 #include "zorUtils.h"
 #include "zorWatchdog.h"
 #include "zorVMRCCITTFaxStream.h"
@@ -2146,4 +2148,101 @@ void zorIPSOutputDev::logSoftMaskImage(GfxState* state, Stream* str, Stream* mas
                    name.isName() ? name.getName() : "null", "", filter.isName() ? filter.getName() : "null",
                    maskWidth, maskHeight, bits, components, bits * components, space);
     logStream->log("\r\n");
+}
+
+// ================================================================ shadings as pictures
+
+bool zorIPSOutputDev::drawShadingPicture(GfxState* state, GfxShading* shading, double tMin, double tMax,
+                                         double xMin, double yMin, double xMax, double yMax)
+{
+    zorIni* ini = settings();
+    if (ini == nullptr || page == nullptr || state == nullptr || shading == nullptr || !std::isfinite(xMin) ||
+        !std::isfinite(yMin) || !std::isfinite(xMax) || !std::isfinite(yMax))
+        return false;
+    // Nothing of the shading is inside the clip: nothing to draw.
+    if (xMax - xMin <= 0 || yMax - yMin <= 0)
+        return true;
+    // The pels of raster blocks: the output resolution, 240 when unset; a
+    // picture beyond the bound is drawn coarser, never larger.
+    const double units = page->getResolution() > 0 ? page->getResolution() : 72;
+    double scale = (ini->getPageResolution() > 0 ? ini->getPageResolution() : 240) / units;
+    const double area = (xMax - xMin) * scale * (yMax - yMin) * scale;
+    if (area > MAX_SHADING_PELS)
+        scale *= std::sqrt(MAX_SHADING_PELS / area);
+    int width = std::max(1, static_cast<int>(std::lround((xMax - xMin) * scale)));
+    int height = std::max(1, static_cast<int>(std::lround((yMax - yMin) * scale)));
+    // The box onto whole pels: its edges are painted whole, not in part.
+    const double sx = width / (xMax - xMin), sy = height / (yMax - yMin);
+    const double* c = state->getCTM();
+    const std::array<double, 6> ctm{c[0] * sx, c[1] * sy, c[2] * sx, c[3] * sy, (c[4] - xMin) * sx,
+                                    (c[5] - yMin) * sy};
+    // The clip path in force cuts the picture as it cuts the page.
+    zorSplashOutputDev::PelPath clip;
+    clip.ops = clipOps;
+    clip.evenOdd = clipEvenOdd;
+    for (size_t i = 0; i + 1 < clipPoints.size(); i += 2) {
+        clip.xy.push_back((clipPoints[i] - xMin) * sx);
+        clip.xy.push_back((clipPoints[i + 1] - yMin) * sy);
+    }
+    zorSplashOutputDev::ShadingPels pels;
+    if (!zorSplashOutputDev::renderShading(shading, ctm, tMin, tMax, width, height, &clip, &pels))
+        return false;
+    // Pels the shading paints in part or not at all keep their alpha beside
+    // the picture; a picture painted whole needs none.
+    // The picture is cut to the pels the shading paints: what it leaves
+    // alone around them stays as the page has it, in every output.
+    int left = width, right = -1, top = height, bottom = -1;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            if (pels.alpha[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)] != 0) {
+                left = std::min(left, x), right = std::max(right, x);
+                top = std::min(top, y), bottom = std::max(bottom, y);
+            }
+    if (right < 0)
+        return true;
+    if (left > 0 || top > 0 || right < width - 1 || bottom < height - 1) {
+        const int cutWidth = right - left + 1, cutHeight = bottom - top + 1;
+        for (int y = 0; y < cutHeight; ++y) {
+            const size_t from = static_cast<size_t>(y + top) * static_cast<size_t>(width) + static_cast<size_t>(left);
+            const size_t to = static_cast<size_t>(y) * static_cast<size_t>(cutWidth);
+            std::memmove(pels.rgb.data() + to * 3, pels.rgb.data() + from * 3, static_cast<size_t>(cutWidth) * 3);
+            std::memmove(pels.alpha.data() + to, pels.alpha.data() + from, static_cast<size_t>(cutWidth));
+        }
+        pels.rgb.resize(static_cast<size_t>(cutWidth) * static_cast<size_t>(cutHeight) * 3);
+        pels.alpha.resize(static_cast<size_t>(cutWidth) * static_cast<size_t>(cutHeight));
+        xMax = xMin + (right + 1) / sx, xMin += left / sx;
+        yMax = yMin + (bottom + 1) / sy, yMin += top / sy;
+        width = cutWidth, height = cutHeight;
+    }
+    const bool whole = std::all_of(pels.alpha.begin(), pels.alpha.end(), [](unsigned char a) { return a == 255; });
+
+    auto pictureDict = [](int components) {
+        Object dict(new Dict(static_cast<XRef*>(nullptr)));
+        dict.dictAdd("BitsPerComponent", Object(8));
+        dict.dictAdd("ColorSpace", Object(objName, components == 3 ? "DeviceRGB" : "DeviceGray"));
+        return dict;
+    };
+    MemStream colours(reinterpret_cast<const char*>(pels.rgb.data()), 0, static_cast<Goffset>(pels.rgb.size()),
+                      pictureDict(3));
+    MemStream alpha(reinterpret_cast<const char*>(pels.alpha.data()), 0, static_cast<Goffset>(pels.alpha.size()),
+                    pictureDict(1));
+    Object noDecode(objNull);
+    GfxImageColorMap colourMap(8, &noDecode, new GfxDeviceRGBColorSpace());
+    GfxImageColorMap alphaMap(8, &noDecode, new GfxDeviceGrayColorSpace());
+    if (!colourMap.isOk() || !alphaMap.isOk())
+        return false;
+    // The picture's unit square onto the box, its first row on top.
+    std::unique_ptr<GfxState> placed(state->copy(true));
+    placed->setCTM(xMax - xMin, 0, 0, -(yMax - yMin), xMin, yMax);
+    if (whole && placed->getFillOpacity() >= 1.0) {
+        createAndAddImage(placed.get(), nullptr, &colours, width, height, &colourMap, nullptr, false, false);
+        return true;
+    }
+    zorImageObject* image =
+        createImageHavingSM(placed.get(), nullptr, &colours, width, height, &colourMap, false, whole ? nullptr : &alpha,
+                            width, height, whole ? nullptr : &alphaMap, false);
+    if (image != nullptr)
+        image->setMaskType(MASK_SOFT);
+    addImageAsInlineToPage(image, placed.get());
+    return true;
 }

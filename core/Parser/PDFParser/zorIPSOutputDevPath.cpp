@@ -829,6 +829,7 @@ void zorIPSOutputDev::renderClipPath(GfxState* state, eFillType fillType)
     const int n = path->getNumSubpaths();
     PATH_TRACE("cpth> SC=%d %s\r\n", n, fillTypeText(fillType));
     clipActive = true;
+    keepClipPath(state, path, fillType == FILL_EVEN_ODD);
     if (customer("NoClipping"))
         return;
     clipBegin = new (std::nothrow) zorBeginControlObject();
@@ -870,10 +871,46 @@ void zorIPSOutputDev::renderClipPath(GfxState* state, eFillType fillType)
                        min.x, min.y, max.x, max.y);
 }
 
+void zorIPSOutputDev::keepClipPath(GfxState* state, const GfxPath* path, bool evenOdd)
+{
+    clipOps.clear();
+    clipPoints.clear();
+    clipEvenOdd = evenOdd;
+    for (int i = 0; i < path->getNumSubpaths(); ++i) {
+        const GfxSubpath* sub = path->getSubpath(i);
+        for (int j = 0; j < sub->getNumPoints(); ++j) {
+            double x, y;
+            state->transform(sub->getX(j), sub->getY(j), &x, &y);
+            clipPoints.push_back(x);
+            clipPoints.push_back(y);
+            if (j == 0)
+                clipOps.push_back('m');
+            else if (!sub->getCurve(j))
+                clipOps.push_back('l');
+            else if (j + 2 < sub->getNumPoints() && sub->getCurve(j + 1)) {
+                // A curve's three points, one operation.
+                for (int k = 1; k <= 2; ++k) {
+                    state->transform(sub->getX(j + k), sub->getY(j + k), &x, &y);
+                    clipPoints.push_back(x);
+                    clipPoints.push_back(y);
+                }
+                clipOps.push_back('c');
+                j += 2;
+            } else {
+                clipOps.push_back('l');
+            }
+        }
+        if (sub->isClosed())
+            clipOps.push_back('h');
+    }
+}
+
 void zorIPSOutputDev::chkAndEndClipping()
 {
     if (clipBegin == nullptr && !clipActive)
         return;
+    clipOps.clear();
+    clipPoints.clear();
     PATH_TRACE("End clip\r\n");
     clipActive = false;
     if (clipBegin == nullptr || page == nullptr) {
@@ -891,9 +928,10 @@ void zorIPSOutputDev::chkAndEndClipping()
 
 // ================================================================ shadings
 
-// A shading is not drawn here: it becomes one area to be rasterised over
-// what it can paint, the clip box met with the shading's own box.
-bool zorIPSOutputDev::addShadingArea(GfxState* state, GfxShading* shading)
+// A shading is not drawn here: PDF output takes a picture of it, the
+// other outputs one area to be rasterised over what it can paint, the clip
+// box met with the shading's own box.
+bool zorIPSOutputDev::addShadingArea(GfxState* state, GfxShading* shading, double tMin, double tMax)
 {
     if (state == nullptr || page == nullptr)
         return true;
@@ -912,6 +950,13 @@ bool zorIPSOutputDev::addShadingArea(GfxState* state, GfxShading* shading)
         if (yMax < yMin)
             yMax = yMin;
     }
+    // Only AFP and the raster formats render what PDF input marks for
+    // rasterising: PDF output draws the shading itself, as a picture.
+    zorIni* ini = settings();
+    const bool pdfOutput = ini != nullptr && (ini->getOutputFormat() & (zorIni::OUT_PDF | zorIni::OUT_PDFA |
+                                                                        zorIni::OUT_PDFUA)) != 0;
+    if (pdfOutput && drawShadingPicture(state, shading, tMin, tMax, xMin, yMin, xMax, yMax))
+        return true;
     auto* area = new (std::nothrow) zorAreaObject();
     if (area == nullptr)
         return true;
@@ -927,10 +972,7 @@ bool zorIPSOutputDev::addShadingArea(GfxState* state, GfxShading* shading)
     area->setRasterize(true);
     placeArea(area, min, max);
     page->addObject(area);
-    // Only AFP and the raster formats render what PDF input marks for
-    // rasterising; PDF output would leave the shading out unsaid.
-    zorIni* ini = settings();
-    if (ini != nullptr && ini->getOutputFormat() == zorIni::OUT_PDF && undrawnShadings++ == 0)
+    if (pdfOutput && undrawnShadings++ == 0)
         delete new zorException(__FILE__, __LINE__, zorException::TYPE_WARNING, 48, zorException::SEVERITY_WARNING,
                                 true, static_cast<long>(page->getParseId()));
     PATH_TRACE("Shading Path>BBOX:TL=(%0.2f,%0.2f), BR=(%0.2f,%0.2f)\r\n", min.x, min.y, max.x, max.y);
@@ -945,20 +987,20 @@ bool zorIPSOutputDev::functionShadedFill(GfxState* state, GfxFunctionShading* sh
     return addShadingArea(state, shading);
 }
 
-bool zorIPSOutputDev::axialShadedFill(GfxState* state, GfxAxialShading* shading, double, double)
+bool zorIPSOutputDev::axialShadedFill(GfxState* state, GfxAxialShading* shading, double tMin, double tMax)
 {
     flushGlyphs();
     if (!spend())
         return true;
-    return addShadingArea(state, shading);
+    return addShadingArea(state, shading, tMin, tMax);
 }
 
-bool zorIPSOutputDev::radialShadedFill(GfxState* state, GfxRadialShading* shading, double, double)
+bool zorIPSOutputDev::radialShadedFill(GfxState* state, GfxRadialShading* shading, double sMin, double sMax)
 {
     flushGlyphs();
     if (!spend())
         return true;
-    return addShadingArea(state, shading);
+    return addShadingArea(state, shading, sMin, sMax);
 }
 
 bool zorIPSOutputDev::gouraudTriangleShadedFill(GfxState* state, GfxGouraudTriangleShading* shading)

@@ -1632,6 +1632,87 @@ TEST_F(PdfMakersTest, TextTurnedSlantedOrScaledByItsMatricesInksAsTheInputDoes)
     }
 }
 
+// The shadings of a page are drawn in PDF, PDF/UA and PDF/A output as
+// pdftoppm draws the input, in the page's order: an axial shading clipped
+// to a box under white words (which stay words, above it), words half
+// under a shading, a radial shading filling a circle as a pattern, two
+// shadings on one page, a shading cut by a circle it is clipped to (SVG's
+// gradients in circles, as FOP and ReportLab write them), a shading on a
+// turned page, a function shading of a PostScript function, and FOP's
+// gradient boxes. A shading that paints
+// part of its box (the disc drawn after the box of "two") leaves the rest
+// as the page has it, also in PDF/A, which has no see-through pictures.
+// PDF/A is valid. PDF output wrote such pages without their shadings.
+TEST_F(PdfMakersTest, PdfOutputDrawsTheShadingsOfThePage)
+{
+    const std::string axial = "<< /ShadingType 2 /ColorSpace /DeviceGray /Coords [100 0 500 0] /Extend [true true] "
+                              "/Function << /FunctionType 2 /Domain [0 1] /C0 [0] /C1 [1] /N 1 >> >>";
+    const std::string radial = "<< /ShadingType 3 /ColorSpace /DeviceRGB /Coords [300 400 0 300 400 150] "
+                               "/Function << /FunctionType 2 /Domain [0 1] /C0 [0 0 0.3] /C1 [1 1 0.8] /N 1 >> >>";
+    const std::string resources = "/Resources << /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica "
+                                  ">> >> /Shading << /A " + axial + " /R " + radial + " /F << /ShadingType 1 /ColorSpace /DeviceGray "
+                                  "/Domain [0 1 0 1] /Matrix [300 0 0 300 100 250] /Function " +
+                                  std::to_string(vmrPdfFirstExtra(1)) + " 0 R >> >> /Pattern << /P << /PatternType 2 "
+                                  "/Shading " + radial + " >> >> >>";
+    const std::string circle = "300 250 m 383 250 450 317 450 400 c 450 483 383 550 300 550 c 217 550 150 483 150 400 "
+                               "c 150 317 217 250 300 250 c h";
+    const struct {
+        const char* name;
+        std::string page;
+        const char* entries;
+    } cases[] = {
+        {"clipped", "q 100 500 400 200 re W n /A sh Q 1 g BT /F1 30 Tf 110 580 Td (White words over it) Tj ET", ""},
+        {"over-words", "0 g BT /F1 30 Tf 110 600 Td (Words half under) Tj ET q 100 560 400 30 re W n /A sh Q", ""},
+        {"pattern-circle", "/Pattern cs /P scn " + circle + " f 0 g BT /F1 20 Tf 100 200 Td (Below the disc) Tj ET",
+         ""},
+        {"two", "q 50 50 200 200 re W n /A sh Q q /R sh Q", ""},
+        {"circle-clip", "q " + circle + " W n /A sh Q", ""},
+        {"turned", "q 100 500 400 200 re W n /A sh Q 1 g BT /F1 30 Tf 110 580 Td (Turned words) Tj ET",
+         "/Rotate 90 "},
+        {"function", "q /F sh Q 1 g BT /F1 30 Tf 120 420 Td (Function) Tj ET", ""},
+        {"fop", "", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string pdf = std::string(VMR_TEST_DATA_DIR) + "/pdf/fop-shadings.pdf";
+        if (c.entries != nullptr) {
+            vmrPdfSpec spec;
+            spec.pages = {c.page};
+            spec.page = c.entries + resources;
+            // The function shading's function: a PostScript calculator.
+            std::string function = vmrPdfStream("{ add 0.5 mul }");
+            function.insert(3, "/FunctionType 4 /Domain [0 1 0 1] /Range [0 1] ");
+            spec.extra = {function};
+            const std::string bytes = vmrPdf(spec);
+            pdf = path(std::string(c.name) + ".pdf");
+            ASSERT_TRUE(vmrWriteFile(pdf, std::vector<unsigned char>(bytes.begin(), bytes.end())));
+        }
+        for (const char* type : {"-PDF", "-PDFUA", "-PDFA:B"}) {
+            SCOPED_TRACE(type);
+            const std::string out = path(std::string("out") + (type + 1));
+            zpdfRun("rm -rf '" + out + "'; mkdir '" + out + "'");
+            std::string console;
+            // In colour, as pdftoppm draws the input.
+            ASSERT_EQ(0, run({"-pdfin", type, "-c", "-op:" + out, pdf}, &console)) << console;
+            EXPECT_THAT(console, ::testing::Not(HasSubstr("W048"))) << console;
+            const std::string ours = zpdfRun("printf %s \"$(ls '" + out + "'/*.pdf | head -1)\"");
+            // Judged in grey: a gradient between two bright colours has
+            // no dark pel in colour.
+            const std::string r = "pdftoppm -q -gray -r 100 -f 1 -l 1 '";
+            zpdfRun(r + pdf + "' > '" + path("theirs.pgm") + "'");
+            zpdfRun(r + ours + "' > '" + path("ours.pgm") + "'");
+            const InkVerdict v = inkMatch(vmrReadNetpbm(vmrReadFile(path("ours.pgm"))),
+                                          vmrReadNetpbm(vmrReadFile(path("theirs.pgm"))), 2);
+            EXPECT_GE(v.ratio, 0.95);
+            EXPECT_LE(v.ratio, 1.05);
+            EXPECT_LE(v.unmatched, 0.005);
+            EXPECT_EQ(vmrPdftotext(pdf), vmrPdftotext(ours));
+            if (std::string(type) == "-PDFA:B")
+                expectValidPdfA(ours);
+        }
+    }
+}
+
 // The same page as groff and Ghostscript's default setting write it, which
 // names Symbol without embedding it: the pieces, which have no letter of
 // their own, are drawn from the system's own Symbol program carried as an

@@ -2092,22 +2092,42 @@ TEST_F(CommandLineTest, PdfInputWholeEmbeddedFontKeepsItsGlyphs)
     }
 }
 
-// PDF output takes no raster blocks, so the shadings PDF input marks for
-// them are not drawn there: the run says so with W048, once, where AFP and
-// PNG output draw them and say nothing.
+// PDF, PDF/UA and PDF/A output draw a page's shadings (FOP's gradient
+// boxes) and say nothing; the patch meshes, which the engine draws as many
+// small fills, they leave out and say so with W048, once for the two of the
+// page, where AFP and PNG output draw them and say nothing.
 TEST_F(CommandLineTest, ShadingsPdfOutputLeavesOutAreNamed)
 {
-    const std::string pdf = std::string(VMR_TEST_DATA_DIR) + "/pdf/fop-shadings.pdf";
-    for (const char* type : {"-PDF", "-PNG", "-AFP"}) {
-        SCOPED_TRACE(type);
-        std::string console;
-        ASSERT_EQ(0, run({"-pdfin", type, pdf}, &console)) << console;
-        const size_t first = console.find("W048: The shading on page 1 cannot be drawn");
-        if (std::string(type) == "-PDF") {
-            ASSERT_NE(std::string::npos, first) << console;
-            EXPECT_EQ(std::string::npos, console.find("W048", first + 1)) << console;
-        } else {
-            EXPECT_EQ(std::string::npos, first) << console;
+    // A Coons patch of 8-bit coordinates and colours: its flag, its twelve
+    // points around a square, the colours of its four corners.
+    const unsigned char patch[] = {0,   50,  50,  50,  80,  50,  120, 50,  150, 80,  150, 120, 150, 150,
+                                   150, 150, 120, 150, 80,  150, 50,  120, 50,  80,  50,  255, 0,   0,
+                                   0,   255, 0,   0,   0,   255, 255, 255, 0};
+    std::string mesh = vmrPdfStream(std::string(reinterpret_cast<const char*>(patch), sizeof patch));
+    mesh.insert(3, "/ShadingType 6 /ColorSpace /DeviceRGB /BitsPerCoordinate 8 /BitsPerComponent 8 "
+                   "/BitsPerFlag 8 /Decode [0 255 0 255 0 1 0 1 0 1] ");
+    vmrPdfSpec spec;
+    spec.pages = {"q /M sh Q q 1 0 0 1 200 300 cm /M sh Q"};
+    spec.page = "/Resources << /Shading << /M " + std::to_string(vmrPdfFirstExtra(1)) + " 0 R >> >>";
+    spec.extra = {mesh};
+    const std::string bytes = vmrPdf(spec);
+    // Apart from the folder the outputs are written to.
+    ASSERT_EQ(0, mkdir(path("in").c_str(), 0755));
+    const std::string meshes = path("in/meshes.pdf");
+    ASSERT_TRUE(vmrWriteFile(meshes, std::vector<unsigned char>(bytes.begin(), bytes.end())));
+    const std::string fop = std::string(VMR_TEST_DATA_DIR) + "/pdf/fop-shadings.pdf";
+    for (const char* type : {"-PDF", "-PDFUA", "-PDFA:B", "-PNG", "-AFP"}) {
+        for (const std::string& pdf : {fop, meshes}) {
+            SCOPED_TRACE(std::string(type) + " " + pdf);
+            std::string console;
+            ASSERT_EQ(0, run({"-pdfin", type, pdf}, &console)) << console;
+            const size_t first = console.find("W048: The shading on page 1 cannot be drawn");
+            if (pdf == meshes && type[2] == 'D') {
+                ASSERT_NE(std::string::npos, first) << console;
+                EXPECT_EQ(std::string::npos, console.find("W048", first + 1)) << console;
+            } else {
+                EXPECT_EQ(std::string::npos, first) << console;
+            }
         }
     }
 }

@@ -12,6 +12,7 @@
 #include "zorDocument.h"
 #include "zorGOCAObjects.h"
 #include "zorIPSOutputDev.h"
+#include "zorGlobalDSPool.h"
 #include "zorIni.h"
 #include "zorLineObject.h"
 #include "zorLinkedList.h"
@@ -339,9 +340,11 @@ TEST(PDFImagePlacement, CellsRotationFlipAndEdges)
 }
 
 // A shading is one area to rasterise over the clip box met with its own
-// box; nothing of it is drawn as vectors.
+// box (for AFP output, which renders it; PDF output takes a picture of it);
+// nothing of it is drawn as vectors.
 TEST_F(PDFPathTest, ShadingsBecomeRasterisedAreas)
 {
+    zorGlobalDSPool::getSingleton()->getIni()->setOutputFormat(zorIni::OUT_AFP);
     const int extra = vmrPdfFirstExtra(1);
     vmrPdfSpec spec;
     spec.pages = {"q 72 72 200 100 re W n /Sh0 sh Q"};
