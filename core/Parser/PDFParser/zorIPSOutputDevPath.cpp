@@ -802,16 +802,21 @@ void zorIPSOutputDev::renderClipPath(GfxState* state, eFillType fillType)
     clipActive = true;
     if (customer("NoClipping"))
         return;
+    auto* area = new (std::nothrow) zorAreaObject();
+    if (area == nullptr)
+        return;
+    // The new clip cuts the region of those in effect further.
+    auto link = std::make_shared<zorClipChain>();
+    link->path.reset(area);
+    link->outer = clipChain;
+    clipChain = link;
     clipBegin = new (std::nothrow) zorBeginControlObject();
     if (clipBegin == nullptr)
         return;
     clipBegin->setFlags(CTRL_CLIP_BEGIN);
     clipBegin->addFlags(CTRL_PDF_MARK1 | CTRL_PDF_MARK2);
     page->addObject(clipBegin);
-    auto* area = new (std::nothrow) zorAreaObject();
-    if (area == nullptr)
-        return;
-    clipBegin->setClipObject(area);
+    clipBegin->setClipChain(clipChain);
     const unsigned short units = page->getResolution();
     clipBegin->setUnitsPerInch(units);
     area->setFillType(fillType);
@@ -839,6 +844,26 @@ void zorIPSOutputDev::renderClipPath(GfxState* state, eFillType fillType)
     if (devTest())
         logStream->log("ClipPath BBOX> SPC=%d, TP=%d, Min=%0.2f, %0.2f Max=%0.2f, %0.2f \r\n", n, shape.totalPoints,
                        min.x, min.y, max.x, max.y);
+}
+
+void zorIPSOutputDev::openClipBlock(GfxState* state, const std::shared_ptr<const zorClipChain>& chain)
+{
+    if (page == nullptr || chain == nullptr || chain->path == nullptr)
+        return;
+    clipActive = true;
+    if (customer("NoClipping"))
+        return;
+    clipBegin = new (std::nothrow) zorBeginControlObject();
+    if (clipBegin == nullptr)
+        return;
+    clipBegin->setFlags(CTRL_CLIP_BEGIN);
+    clipBegin->addFlags(CTRL_PDF_MARK1 | CTRL_PDF_MARK2);
+    page->addObject(clipBegin);
+    clipBegin->setClipChain(chain);
+    clipBegin->setUnitsPerInch(page->getResolution());
+    state->getClipBBox(&clipBBox[0], &clipBBox[1], &clipBBox[2], &clipBBox[3]);
+    clipBegin->setBBox(_zorFloatPoint{static_cast<float>(clipBBox[0]), static_cast<float>(clipBBox[1])},
+                       _zorFloatPoint{static_cast<float>(clipBBox[2]), static_cast<float>(clipBBox[3])});
 }
 
 void zorIPSOutputDev::chkAndEndClipping()
