@@ -397,6 +397,8 @@ private:
     // Shadings of this input that the output draws nowhere (PDF output takes
     // no raster blocks); the first is named by W048.
     long undrawnShadings = 0;
+    // Texts shown in a clipping rendering mode (4 to 7) so far.
+    long clippingTexts = 0;
     // The pages' holds on this input's pooled images. A pooled image no
     // page holds any more lets its pixels go when the next page starts: a
     // written page's images do not stay for the run.
