@@ -50,6 +50,7 @@ list(APPEND VMR_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/zorPDFVisitorWidths.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorPDFVisitorDraw.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorPDFVisitorStroke.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zorPDFVisitorClips.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorPDFVisitorBarcode.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorPDFVisitorImages.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorPDFVisitorTagging.cpp

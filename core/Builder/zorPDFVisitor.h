@@ -45,6 +45,8 @@
 
 class zorDocument;
 class zorIni;
+class zorBeginControlObject;
+struct zorClipChain;
 class zorPage;
 class zorAFPFont;
 class zorAFPFontRepresentation;
@@ -94,7 +96,9 @@ public:
     void endGOCAObject(zorGOCAObject* drawing) override;
     void beginAreaObject(zorAreaObject* area) override;
     void endAreaObject(zorAreaObject* area) override;
-    // The end of an area's subpath closes it when it was closed.
+    // The end of an area's subpath closes it when it was closed; a clip
+    // block of the page is a saved state cut by its paths until its end.
+    void beginControlObject(zorBeginControlObject* begin) override;
     void endControlObject(zorEndControlObject* end) override;
     void writeTextObject(zorTextObject* text) override;
     void writeLineObject(zorLineObject* line) override;
@@ -811,6 +815,16 @@ private:
     WrittenState drawingClipState{};
     // What was written before a turned text's q, given back at its Q.
     WrittenState turnedState{};
+    // A clip block of the input page: saves the state and clips it by each
+    // path of the chain (nonzero or even-odd, as each path was set).
+    void openInputClip(const zorBeginControlObject* begin);
+    // One path of a clip block, then W (or W*) n.
+    void writeClipPath(zorAreaObject* path);
+    // Restores the state the innermost open clip block saved.
+    void closeInputClip();
+    // The open clip blocks, innermost last, with what the writer had
+    // written of the state when each saved it.
+    std::vector<std::pair<const zorBeginControlObject*, WrittenState>> inputClipStates;
 };
 
 #endif

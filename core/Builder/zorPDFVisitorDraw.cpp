@@ -794,6 +794,12 @@ void zorPDFVisitor::endAreaObject(zorAreaObject* area) { endAreaObject2(area); }
 
 void zorPDFVisitor::endControlObject(zorEndControlObject* end)
 {
+    if (end != nullptr && !areaFlag && (end->getFlags() & CTRL_CLIP_END) != 0) {
+        // Only the end of the block opened last closes it.
+        if (!inputClipStates.empty() && inputClipStates.back().first == end->getBeginControlRef())
+            closeInputClip();
+        return;
+    }
     if (end == nullptr || pdfDoc == nullptr || !areaFlag)
         return;
     const int flags = end->getFlags();

@@ -106,6 +106,7 @@ void zorPDFVisitor::initializePage(zorPage* page)
         return;
     horizontalScaling = 100;
     drawingClipOpen = false;
+    inputClipStates.clear();
     currentAFPFont = nullptr;
     currentFontHeight = 0;
     currentFontSubsetId = -1;
@@ -306,6 +307,9 @@ void zorPDFVisitor::finalizePage()
         return;
     // A drawing's clip left open by a page that lost its closing bracket.
     closeDrawingClip();
+    // Clip blocks left open by a page that lost its closing brackets.
+    while (!inputClipStates.empty())
+        closeInputClip();
     if (universalAccessibility)
         endMarkedContent();
     if (universalAccessibility)

@@ -1,19 +1,21 @@
 #include "zorControlObjects.h"
 
 #include "zorGOCAObjects.h"
-#include "zorUtils.h"
 #include "zorVisitor.h"
 
-zorBeginControlObject::zorBeginControlObject() : flags(0), clip(nullptr), uniqueColor(false), socaColor(false) {}
+zorBeginControlObject::zorBeginControlObject() : flags(0), uniqueColor(false), socaColor(false) {}
 
-zorBeginControlObject::~zorBeginControlObject()
-{
-    delete clip;
-}
+zorBeginControlObject::~zorBeginControlObject() = default;
 
 void zorBeginControlObject::setClipObject(zorAreaObject* area)
 {
-    zorUtils::takeOver(clip, area);
+    if (area == getClipObject())
+        return;
+    auto link = std::make_shared<zorClipChain>();
+    link->path.reset(area);
+    if (clip)
+        link->outer = clip->outer;
+    clip = std::move(link);
 }
 
 void zorBeginControlObject::write(zorVisitor* visitor)

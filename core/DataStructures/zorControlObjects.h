@@ -3,9 +3,19 @@
 #ifndef ZORCONTROLOBJECTS_H
 #define ZORCONTROLOBJECTS_H
 
+#include <memory>
+
 #include "zorGraphicObject.h"
 
 class zorAreaObject;
+
+// A clip in effect: its path and the clip in effect where it was set,
+// which it cuts further (none at the page's own). The region is where
+// every path of the chain lets paint through.
+struct zorClipChain {
+    std::shared_ptr<zorAreaObject> path;
+    std::shared_ptr<const zorClipChain> outer;
+};
 
 // Bracket flags.
 enum zorControlFlags {
@@ -35,9 +45,14 @@ public:
     void addFlags(int f) { flags |= f; }
     void removeFlags(int f) { flags &= ~f; }
     int getFlags() const { return flags; }
-    // The clip area, owned: a previous one is deleted.
+    // The clip area, owned: a previous one is deleted. The clips around it
+    // stay.
     void setClipObject(zorAreaObject* area);
-    zorAreaObject* getClipObject() const { return clip; }
+    zorAreaObject* getClipObject() const { return clip ? clip->path.get() : nullptr; }
+    // The clip with the clips it was set inside, shared with the other
+    // blocks the same clip opens (after a restored state, say).
+    void setClipChain(std::shared_ptr<const zorClipChain> chain) { clip = std::move(chain); }
+    const std::shared_ptr<const zorClipChain>& getClipChain() const { return clip; }
     void setUniqueColor(bool b) { uniqueColor = b; }
     bool isUniqueColor() const { return uniqueColor; }
     void setSOCAColor(bool b) { socaColor = b; }
@@ -45,7 +60,7 @@ public:
 
 private:
     int flags;
-    zorAreaObject* clip;
+    std::shared_ptr<const zorClipChain> clip;
     bool uniqueColor;
     bool socaColor;
 };

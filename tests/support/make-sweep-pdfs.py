@@ -62,6 +62,17 @@ maker: pages that each try one thing readers of PDFs get wrong.
                  PostScript) and FOP (SVG stroke-dasharray), the pages put
                  together by qpdf
 
+  clips.pdf      clip paths, a page each: a rectangle over a line of text,
+                 a circle over a picture, a star by the even-odd rule and
+                 one by the nonzero rule over fills, clips nested (what
+                 follows the inner one's restore cut by the outer one
+                 still), a clip restored before more is drawn, a clip in a
+                 form XObject, a clip on a page turned 90, and one clip over
+                 a text and several paths
+  clips-cairo.pdf, clips-reportlab.pdf, clips-fop.pdf  the same kinds of
+                 clip as cairo, ReportLab and FOP (an SVG clipPath) write
+                 them
+
 Usage: make-sweep-pdfs.py FOLDER
 Prints the names of the files made; a file whose fonts or programs are
 missing is left out with a line on standard error.
@@ -1167,10 +1178,164 @@ def strokes_file():
         shutil.rmtree(work, ignore_errors=True)
 
 
+# Clip paths: a page a kind. Circles are four Bezier quarters.
+def circle(x, y, r):
+    k = 0.5523 * r
+    return ("%g %g m %g %g %g %g %g %g c %g %g %g %g %g %g c %g %g %g %g %g %g c %g %g %g %g %g %g c h" %
+            (x + r, y, x + r, y + k, x + k, y + r, x, y + r, x - k, y + r, x - r, y + k, x - r, y,
+             x - r, y - k, x - k, y - r, x, y - r, x + k, y - r, x + r, y - k, x + r, y))
+
+
+def star(x, y, r):
+    import math
+    points = [(x + r * math.sin(i * 4 * math.pi / 5), y + r * math.cos(i * 4 * math.pi / 5)) for i in range(5)]
+    return "%g %g m " % points[0] + " ".join("%g %g l" % p for p in points[1:]) + " h"
+
+
+CLIP_PAGES = (
+    ("", "q 72 690 170 40 re W n BT /F1 36 Tf 72 700 Td (Clipped heading text) Tj ET Q "
+         "BT /F1 14 Tf 72 600 Td (Unclipped line after the clip) Tj ET"),
+    ("", "q %s W n 300 0 0 300 150 350 cm /Im1 Do Q 0 g 72 72 100 50 re f" % circle(300, 500, 150)),
+    ("", "q %s W* n 0 0 0.4 rg 50 400 300 300 re f Q q %s W n 0.4 0 0 rg 262 50 300 300 re f Q" %
+         (star(200, 550, 150), star(412, 200, 150))),
+    ("", "q 100 400 300 300 re W n q %s W n 0 g 0 0 612 792 re f Q 0 0.4 0 rg 50 350 500 100 re f Q "
+         "0.3 0 0 rg 450 100 100 100 re f" % circle(400, 550, 150)),
+    ("", "q 72 72 200 200 re W n 0 g 0 0 612 792 re f Q 0 0 0.4 rg 300 300 200 200 re f "
+         "BT /F1 18 Tf 300 250 Td (Text after restore) Tj ET"),
+    ("", "q 1 0 0 1 100 100 cm /Fm1 Do Q BT /F1 18 Tf 100 600 Td (Under the form) Tj ET"),
+    ("/Rotate 90", "q 100 100 400 300 re W n BT /F1 48 Tf 50 200 Td (Rotated clip across) Tj ET "
+                   "0 g 50 350 m 550 350 l 300 600 l h f Q 0 0 0.4 rg 450 500 100 100 re f"),
+    ("", "q 150 200 300 400 re W n BT /F1 40 Tf 60 500 Td (Spanning words) Tj ET 0 g 60 300 500 40 re f "
+         "0.2 0 0.5 rg 60 220 m 560 260 l 560 280 l 60 240 l h f Q"),
+)
+
+
+def clips_file():
+    objects = []
+    add = objects_adder(objects)
+    add(b"<< /Type /Catalog /Pages 2 0 R >>")
+    add(b"")  # the page tree, once the pages are known
+    font = add(b"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>")
+    checker = bytes((0x20 if (x // 2 + y // 2) % 2 else 0x90) for y in range(16) for x in range(16))
+    image = add(pdf_stream(checker, b"/Type /XObject /Subtype /Image /Width 16 /Height 16 "
+                                    b"/ColorSpace /DeviceGray /BitsPerComponent 8 "))
+    form = add(pdf_stream(b"q 50 50 m 350 50 l 200 350 l h W n 0 g 0 0 400 400 re f Q 0.2 g 0 0 100 100 re f",
+                          b"/Type /XObject /Subtype /Form /BBox [0 0 400 400] "))
+    resources = b"/Resources << /Font << /F1 %d 0 R >> /XObject << /Im1 %d 0 R /Fm1 %d 0 R >> >>" % (
+        font, image, form)
+    kids = []
+    for extra, content in CLIP_PAGES:
+        stream = add(pdf_stream(content.encode()))
+        kids.append(add(b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] %s /Contents %d 0 R %s >>" %
+                        (resources, stream, extra.encode())))
+    objects[1] = b"<< /Type /Pages /Kids [%s] /Count %d >>" % (b" ".join(b"%d 0 R" % k for k in kids), len(kids))
+    write_objects(objects, 1, "clips.pdf")
+
+
+def cairo_clips():
+    try:
+        import cairo
+    except ImportError:
+        skip("clips-cairo.pdf", "python3-cairo missing")
+        return
+    surface = cairo.PDFSurface(out + "/clips-cairo.pdf", 612, 792)
+    c = cairo.Context(surface)
+    c.select_font_face("Sans")
+    c.set_font_size(36)
+    c.save()
+    c.rectangle(72, 60, 170, 40)
+    c.clip()
+    c.move_to(72, 92)
+    c.show_text("Clipped heading text")
+    c.restore()
+    c.save()
+    c.arc(300, 300, 120, 0, 6.2832)
+    c.clip()
+    c.set_source_rgb(0, 0, 0.4)
+    c.paint()
+    c.restore()
+    c.save()
+    c.set_fill_rule(cairo.FILL_RULE_EVEN_ODD)
+    c.rectangle(100, 480, 400, 250)
+    c.rectangle(200, 530, 200, 150)
+    c.clip()
+    c.set_source_rgb(0.3, 0, 0)
+    c.rectangle(50, 450, 500, 300)
+    c.fill()
+    c.restore()
+    c.set_font_size(14)
+    c.move_to(72, 770)
+    c.show_text("Unclipped line after the clips")
+    surface.finish()
+    made.append("clips-cairo.pdf")
+
+
+def reportlab_clips():
+    c = canvas.Canvas(out + "/clips-reportlab.pdf", pagesize=(612, 792))
+    c.saveState()
+    p = c.beginPath()
+    p.circle(300, 500, 150)
+    c.clipPath(p, stroke=0, fill=0)
+    c.setFillColorRGB(0, 0, 0.4)
+    c.rect(100, 300, 400, 400, stroke=0, fill=1)
+    c.setFillColorRGB(1, 1, 1)
+    c.setFont("Helvetica-Bold", 30)
+    c.drawString(160, 490, "Inside the circle")
+    c.restoreState()
+    c.saveState()
+    p = c.beginPath()
+    p.rect(72, 100, 200, 100)
+    c.clipPath(p, stroke=0, fill=0)
+    c.setFont("Helvetica", 40)
+    c.drawString(60, 140, "Cut by a rectangle")
+    c.restoreState()
+    c.setFont("Helvetica", 14)
+    c.drawString(72, 60, "Unclipped line after the clips")
+    c.showPage()
+    c.save()
+    made.append("clips-reportlab.pdf")
+
+
+def fop_clips():
+    if shutil.which("fop") is None:
+        skip("clips-fop.pdf", "fop missing")
+        return
+    work = tempfile.mkdtemp()
+    try:
+        fo = work + "/clips.fo"
+        with open(fo, "w") as f:
+            f.write("""<?xml version="1.0"?>
+<fo:root xmlns:fo="http://www.w3.org/1999/XSL/Format">
+ <fo:layout-master-set><fo:simple-page-master master-name="p" page-width="8.5in" page-height="11in" margin="1in">
+  <fo:region-body/></fo:simple-page-master></fo:layout-master-set>
+ <fo:page-sequence master-reference="p"><fo:flow flow-name="xsl-region-body">
+  <fo:block font-family="Helvetica" font-size="14pt">A drawing cut by its clip paths</fo:block>
+  <fo:block><fo:instream-foreign-object>
+   <svg xmlns="http://www.w3.org/2000/svg" width="400" height="400" viewBox="0 0 400 400">
+    <defs><clipPath id="c"><circle cx="200" cy="200" r="150"/></clipPath>
+     <clipPath id="s"><path d="M200 20 L300 380 L20 140 L380 140 L100 380 Z" clip-rule="evenodd"/></clipPath></defs>
+    <rect x="0" y="0" width="400" height="400" fill="#000066" clip-path="url(#c)"/>
+    <g clip-path="url(#s)"><rect x="0" y="0" width="400" height="400" fill="#660000"/></g>
+   </svg></fo:instream-foreign-object></fo:block>
+  <fo:block font-family="Helvetica" font-size="14pt">Unclipped line after the drawing</fo:block>
+ </fo:flow></fo:page-sequence></fo:root>
+""")
+        made_ok = subprocess.run(["fop", "-q", "-fo", fo, "-pdf", out + "/clips-fop.pdf"], capture_output=True)
+        if made_ok.returncode != 0 or not os.path.exists(out + "/clips-fop.pdf"):
+            skip("clips-fop.pdf", "fop failed")
+            return
+        made.append("clips-fop.pdf")
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+
+
 if canvas is not None:
     for make in (math_page, super_page, ocr_page, spacing_page, outline_file, letter_spaced_page,
-                 true_type_ligatures_page):
+                 true_type_ligatures_page, reportlab_clips):
         make()
+clips_file()
+cairo_clips()
+fop_clips()
 cid_cff()
 cff_page()
 cid_whole_file()

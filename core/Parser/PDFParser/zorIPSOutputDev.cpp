@@ -179,6 +179,8 @@ void zorIPSOutputDev::startPage(int pageNum, GfxState* state, XRef*)
     clipBegin = nullptr;
     state->getClipBBox(&clipBBox[0], &clipBBox[1], &clipBBox[2], &clipBBox[3]);
     clipActive = false;
+    clipChain.reset();
+    savedClips.clear();
 }
 
 void zorIPSOutputDev::endPage()
@@ -201,6 +203,7 @@ void zorIPSOutputDev::saveState(GfxState* state)
     flushGlyphs();
     // A saved state costs the engine memory until it is restored.
     spend();
+    savedClips.push_back(clipChain);
     if (state == nullptr || !devTest())
         return;
     double box[4];
@@ -213,13 +216,17 @@ void zorIPSOutputDev::restoreState(GfxState* state)
     flushGlyphs();
     if (state == nullptr)
         return;
-    if (clipBegin != nullptr) {
-        double box[4];
-        state->getClipBBox(&box[0], &box[1], &box[2], &box[3]);
-        if (box[0] != clipBBox[0] || box[1] != clipBBox[1] || box[2] != clipBBox[2] || box[3] != clipBBox[3]) {
-            for (int i = 0; i < 4; ++i)
-                clipBBox[i] = box[i];
+    // The clips the restored state holds: those set since it was saved
+    // end, and the ones it had go on cutting what follows.
+    if (!savedClips.empty()) {
+        std::shared_ptr<const zorClipChain> restored = std::move(savedClips.back());
+        savedClips.pop_back();
+        if (restored != clipChain) {
+            state->getClipBBox(&clipBBox[0], &clipBBox[1], &clipBBox[2], &clipBBox[3]);
             chkAndEndClipping();
+            clipChain = std::move(restored);
+            if (clipChain)
+                openClipBlock(state, clipChain);
         }
     }
     if (devTest())

@@ -70,6 +70,7 @@ struct _zorRGBQuad;
 class PDFDoc;
 class XRef;
 class zorBeginControlObject;
+struct zorClipChain;
 class zorDocument;
 class zorLogStream;
 class zorPDFDocumentParser;
@@ -238,6 +239,9 @@ public:
     void renderPath(GfxState* state, eFillType fillType);
     // Opens a clip block for the state's path.
     void renderClipPath(GfxState* state, eFillType fillType);
+    // Opens a clip block of a clip already made (the one a restored state
+    // gives back), as wide as the state's clip box.
+    void openClipBlock(GfxState* state, const std::shared_ptr<const zorClipChain>& chain);
     // Shape tests on the user-space points of a subpath.
     bool isRectangle(const GfxSubpath* subpath, eFillType fillType);
     static bool isHLine(const GfxSubpath* subpath);
@@ -422,6 +426,8 @@ private:
     std::vector<char> clipOps;
     std::vector<double> clipPoints;
     bool clipEvenOdd = false;
+    // Texts shown in a clipping rendering mode (4 to 7) so far.
+    long clippingTexts = 0;
     // The pages' holds on this input's pooled images. A pooled image no
     // page holds any more lets its pixels go when the next page starts: a
     // written page's images do not stay for the run.
@@ -478,6 +484,11 @@ private:
     int pathCount = 0;
     zorBeginControlObject* clipBegin = nullptr;
     double clipBBox[4] = {0, 0, 0, 0};
+    // The clips in effect (none: the page is unclipped) and those each
+    // saved state holds, given back when it is restored: content after a
+    // restore is cut by the clips around it again.
+    std::shared_ptr<const zorClipChain> clipChain;
+    std::vector<std::shared_ptr<const zorClipChain>> savedClips;
     zorDocument* document = nullptr;
     zorPDFTextFonts* textFonts = nullptr;
     // Where the last glyph shown on the page ended (its own width, without

@@ -832,16 +832,21 @@ void zorIPSOutputDev::renderClipPath(GfxState* state, eFillType fillType)
     keepClipPath(state, path, fillType == FILL_EVEN_ODD);
     if (customer("NoClipping"))
         return;
+    auto* area = new (std::nothrow) zorAreaObject();
+    if (area == nullptr)
+        return;
+    // The new clip cuts the region of those in effect further.
+    auto link = std::make_shared<zorClipChain>();
+    link->path.reset(area);
+    link->outer = clipChain;
+    clipChain = link;
     clipBegin = new (std::nothrow) zorBeginControlObject();
     if (clipBegin == nullptr)
         return;
     clipBegin->setFlags(CTRL_CLIP_BEGIN);
     clipBegin->addFlags(CTRL_PDF_MARK1 | CTRL_PDF_MARK2);
     page->addObject(clipBegin);
-    auto* area = new (std::nothrow) zorAreaObject();
-    if (area == nullptr)
-        return;
-    clipBegin->setClipObject(area);
+    clipBegin->setClipChain(clipChain);
     const unsigned short units = page->getResolution();
     clipBegin->setUnitsPerInch(units);
     area->setFillType(fillType);
@@ -903,6 +908,26 @@ void zorIPSOutputDev::keepClipPath(GfxState* state, const GfxPath* path, bool ev
         if (sub->isClosed())
             clipOps.push_back('h');
     }
+}
+
+void zorIPSOutputDev::openClipBlock(GfxState* state, const std::shared_ptr<const zorClipChain>& chain)
+{
+    if (page == nullptr || chain == nullptr || chain->path == nullptr)
+        return;
+    clipActive = true;
+    if (customer("NoClipping"))
+        return;
+    clipBegin = new (std::nothrow) zorBeginControlObject();
+    if (clipBegin == nullptr)
+        return;
+    clipBegin->setFlags(CTRL_CLIP_BEGIN);
+    clipBegin->addFlags(CTRL_PDF_MARK1 | CTRL_PDF_MARK2);
+    page->addObject(clipBegin);
+    clipBegin->setClipChain(chain);
+    clipBegin->setUnitsPerInch(page->getResolution());
+    state->getClipBBox(&clipBBox[0], &clipBBox[1], &clipBBox[2], &clipBBox[3]);
+    clipBegin->setBBox(_zorFloatPoint{static_cast<float>(clipBBox[0]), static_cast<float>(clipBBox[1])},
+                       _zorFloatPoint{static_cast<float>(clipBBox[2]), static_cast<float>(clipBBox[3])});
 }
 
 void zorIPSOutputDev::chkAndEndClipping()

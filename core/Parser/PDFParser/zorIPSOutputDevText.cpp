@@ -1863,6 +1863,14 @@ void zorIPSOutputDev::showString(GfxState* state, const GooString* s, int ordina
         }
     }
     const int render = state->getRender();
+    // Glyphs that clip (rendering modes 4 to 7) reach no output as a clip:
+    // what they clip is drawn whole, which the run says once.
+    if ((render & 4) != 0 && clippingTexts++ == 0) {
+        zorIni* ini = settings();
+        if (ini != nullptr && ini->getOutputFormat() != zorIni::OUT_ASCII)
+            delete new zorException(__FILE__, __LINE__, zorException::TYPE_WARNING, 40,
+                                    zorException::SEVERITY_WARNING, true, static_cast<long>(page->getParseId()));
+    }
     if (render > 0 && pdfInfo()) {
         static const char* const modes[] = {"", "S", "F,S", "Inv", "F,C", "S,C", "F,S,C", "C"};
         trace += trace.empty() ? " R=" : ", R=";

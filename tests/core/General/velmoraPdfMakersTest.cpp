@@ -3849,3 +3849,50 @@ TEST_F(PdfSweepTest, EmbeddedProgramsInOneBitInkAsThePeerDrawsThem)
     for (const auto& row : rows)
         expectPageInksAsThePeer(row.name, row.page, row.resolution, true, 0.02, 0.001);
 }
+
+// The clip paths of a page cut PDF, PDF/A and PDF/UA output as they cut the
+// input: a rectangle over a line of text, a circle over a picture, stars
+// by the even-odd and the nonzero rule over fills, nested clips (what
+// follows the inner one's restore still cut by the outer one), a clip
+// restored before more is drawn, a clip in a form XObject, one on a page
+// turned 90 and one over a text and several paths; and the clips cairo,
+// ReportLab and FOP (an SVG clipPath) write. Each page inks as pdftoppm
+// draws the input's; the text reads as pdftotext reads the input's, in
+// text output too, and the PDF/A passes Preflight. Every clip was left out,
+// drawing the whole of what it cut.
+TEST_F(PdfSweepTest, ClipPathsCutPdfOutputAsTheyCutTheInput)
+{
+    const struct {
+        const char* name;
+        int pages;
+    } files[] = {{"clips", 8}, {"clips-cairo", 1}, {"clips-reportlab", 1}, {"clips-fop", 1}};
+    const auto page = [&](const std::string& pdf, int n, const std::string& ppm) {
+        zpdfRun("pdftoppm -q -gray -r 100 -f " + std::to_string(n) + " -l " + std::to_string(n) + " '" + pdf +
+                "' > '" + path(ppm) + "'");
+        return vmrReadNetpbm(vmrReadFile(path(ppm)));
+    };
+    for (const auto& file : files) {
+        SCOPED_TRACE(file.name);
+        const std::string pdf = input(sweep(file.name), file.name);
+        const std::string expected = pdftotext(pdf, std::string(file.name) + ".expected");
+        ASSERT_EQ(0, run({"-pdfin", "-ASCII", pdf}));
+        expectSameWords(expected, path(std::string(file.name) + ".txt"));
+        for (const char* type : {"-PDF", "-PDFA:B", "-PDFUA"}) {
+            SCOPED_TRACE(type);
+            zpdfRun("rm -rf '" + path("out") + "'; mkdir '" + path("out") + "'");
+            std::string console;
+            ASSERT_EQ(0, run({"-pdfin", type, "-op:" + path("out"), pdf}, &console)) << console;
+            const std::string ours = path("out/") + file.name + ".pdf";
+            for (int n = 1; n <= file.pages; ++n) {
+                SCOPED_TRACE("page " + std::to_string(n));
+                const InkVerdict v = inkMatch(page(ours, n, "ours.pgm"), page(pdf, n, "theirs.pgm"), 2);
+                EXPECT_GE(v.ratio, 0.97);
+                EXPECT_LE(v.ratio, 1.03);
+                EXPECT_LE(v.unmatched, 0.005);
+            }
+            expectSameWords(expected, pdftotext(ours, "ours.txt"));
+            if (type[4] == 'A')
+                expectValidPdfA(ours);
+        }
+    }
+}

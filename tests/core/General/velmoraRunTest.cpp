@@ -2132,6 +2132,35 @@ TEST_F(CommandLineTest, ShadingsPdfOutputLeavesOutAreNamed)
     }
 }
 
+// Glyphs shown in a clipping rendering mode (4 to 7) clip nothing in PDF,
+// PNG or AFP output, which draw what they clip whole: the run says so with
+// W040, once however many such texts; text output, which draws nothing,
+// says nothing.
+TEST_F(CommandLineTest, TextThatClipsIsNamed)
+{
+    vmrPdfSpec spec;
+    spec.pages = {"BT 7 Tr /F1 120 Tf 72 400 Td (CLIP) Tj ET 0 0 0.4 rg 0 0 612 792 re f",
+                  "BT 4 Tr /F1 60 Tf 72 400 Td (MORE) Tj ET"};
+    spec.page = "/Resources << /Font << /F1 " + std::to_string(vmrPdfFirstExtra(2)) + " 0 R >> >>";
+    spec.extra = {"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>"};
+    const std::string bytes = vmrPdf(spec);
+    const std::string pdf = path("textclip.pdf");
+    ASSERT_TRUE(vmrWriteFile(pdf, std::vector<unsigned char>(bytes.begin(), bytes.end())));
+    ASSERT_EQ(0, mkdir(path("out").c_str(), 0755));
+    for (const char* type : {"-PDF", "-PNG", "-AFP", "-ASCII"}) {
+        SCOPED_TRACE(type);
+        std::string console;
+        ASSERT_EQ(0, run({"-pdfin", type, "-op:" + path("out"), pdf}, &console)) << console;
+        const size_t first = console.find("W040: Text on page 1 clips by its glyphs");
+        if (std::string(type) == "-ASCII") {
+            EXPECT_EQ(std::string::npos, console.find("W040")) << console;
+            continue;
+        }
+        ASSERT_NE(std::string::npos, first) << console;
+        EXPECT_EQ(std::string::npos, console.find("W040", first + 1)) << console;
+    }
+}
+
 // Coded AFP output of a PDF page with two shaded boxes far apart: each is
 // rendered into a raster block of its own, images R0000001 and R0000002.
 TEST_F(CommandLineTest, PdfInputRasterBlocksInCodedAfp)
