@@ -821,6 +821,22 @@ TRUETYPE_SPACING = (("liberation/LiberationSans-Regular.ttf", "winansi", True),
 TRUETYPE_SPACINGS = SPACINGS + ((0, -2, 100), (-0.8, -1, 120), (1.2, 0, 100))
 
 
+def true_type_program(Program, add, path, flags):
+    """The TrueType program at path embedded (FontFile2) under a font
+    descriptor of these flags: the program, its best cmap, its glyph ids by
+    name, its scale to a thousand units an em, the font's name and the
+    descriptor's object number."""
+    font = Program(path)
+    name = os.path.basename(path)[:-4].encode()
+    data = open(path, "rb").read()
+    program = add(pdf_stream(data, b"/Length1 %d " % len(data)))
+    descriptor = add(b"<< /Type /FontDescriptor /FontName /%s /Flags %d /FontBBox [-600 -300 2000 1100] "
+                     b"/ItalicAngle 0 /Ascent 900 /Descent -250 /CapHeight 700 /StemV 80 /FontFile2 %d 0 R >>"
+                     % (name, flags, program))
+    return (font, font.getBestCmap(), {glyph: g for g, glyph in enumerate(font.getGlyphOrder())},
+            1000.0 / font["head"].unitsPerEm, name, descriptor)
+
+
 def true_type_spacing_file():
     """A page a TrueType kind, each with the spaced lines and kerned arrays."""
     try:
@@ -837,20 +853,12 @@ def true_type_spacing_file():
         if not os.path.exists(path):
             skip("ttspacing.pdf", "%s missing" % path)
             return
-        font = Program(path)
-        cmap = font.getBestCmap()
-        gid = {glyph: g for g, glyph in enumerate(font.getGlyphOrder())}
-        scale = 1000.0 / font["head"].unitsPerEm
+        font, cmap, gid, scale, name, descriptor = true_type_program(Program, add, path,
+                                                                     4 if kind == "symbolic" else 32)
 
         def width(glyph):
             w = font["hmtx"].metrics[glyph][0] * scale
             return b"%.4f" % w if fine else b"%d" % int(round(w))
-        name = os.path.basename(file)[:-4].encode()
-        data = open(path, "rb").read()
-        program = add(pdf_stream(data, b"/Length1 %d " % len(data)))
-        descriptor = add(b"<< /Type /FontDescriptor /FontName /%s /Flags %d /FontBBox [-600 -300 2000 1100] "
-                         b"/ItalicAngle 0 /Ascent 900 /Descent -250 /CapHeight 700 /StemV 80 /FontFile2 %d 0 R >>"
-                         % (name, 4 if kind == "symbolic" else 32, program))
         if kind in ("winansi", "symbolic"):
             widths = b" ".join(width(cmap.get(c, ".notdef")) for c in range(32, 256))
             encoding = b"/Encoding /WinAnsiEncoding " if kind == "winansi" else b""
@@ -919,19 +927,10 @@ def default_widths_file():
         if not os.path.exists(path):
             skip("ttdefault.pdf", "%s missing" % path)
             return
-        font = Program(path)
-        cmap = font.getBestCmap()
-        gid = {glyph: g for g, glyph in enumerate(font.getGlyphOrder())}
-        scale = 1000.0 / font["head"].unitsPerEm
+        font, cmap, gid, scale, name, descriptor = true_type_program(Program, add, path, 32)
 
         def width(c):
             return int(round(font["hmtx"].metrics[cmap[ord(c)]][0] * scale))
-        name = os.path.basename(file)[:-4].encode()
-        data = open(path, "rb").read()
-        program = add(pdf_stream(data, b"/Length1 %d " % len(data)))
-        descriptor = add(b"<< /Type /FontDescriptor /FontName /%s /Flags 32 /FontBBox [-600 -300 2000 1100] "
-                         b"/ItalicAngle 0 /Ascent 900 /Descent -250 /CapHeight 700 /StemV 80 /FontFile2 %d 0 R >>"
-                         % (name, program))
         if kind == "twice":
             widths = [b"%d" % width(chr(c)) if c < 128 and ord(chr(c)) in cmap else b"0" for c in range(32, 130)]
             widths[128 - 32], widths[129 - 32] = b"900", b"300"

@@ -1310,6 +1310,27 @@ private:
     std::vector<unsigned char> bits;
 };
 
+// A colour key's see-through pels where a key is given, else an explicit
+// mask's where the picture has one, else none. False, the picture named
+// as left out, when the mask is beyond what the conversion may hold.
+bool seeThroughOf(const int* key, int components, int width, int height, Stream* mask, int maskWidth, int maskHeight,
+                  bool invert, std::unique_ptr<SeeThrough>* out)
+{
+    if (key != nullptr) {
+        out->reset(new SeeThrough(key, components, width, height));
+    } else if (mask != nullptr) {
+        try {
+            zorImgDIBUtils::requireDIBSize(static_cast<uint64_t>(maskWidth + 7) / 8 * static_cast<uint64_t>(maskHeight),
+                                           "Unable to allocate mask bitmap");
+        } catch (zorImgException* e) {
+            pictureLeftOut(e, maskWidth, maskHeight);
+            return false;
+        }
+        out->reset(new SeeThrough(mask, maskWidth, maskHeight, invert));
+    }
+    return true;
+}
+
 // Whether the run's output keeps a picture's stencil mask: PDF and PDF/A
 // (colour keys and stencil masks are not the transparency PDF/A-1 forbids).
 bool keepsMasks(zorIni* ini)
@@ -1373,20 +1394,10 @@ zorImageObject* zorIPSOutputDev::createImageObject(GfxState* state, Object* ref,
     // the output keeps one, else composed over white in red, green and
     // blue. Keys are matched against samples a byte each.
     std::unique_ptr<SeeThrough> seeThrough;
-    if (!isMask && maskColors != nullptr && colorMap != nullptr)
-        seeThrough.reset(new SeeThrough(maskColors, components, width, height));
-    else if (!isMask && explicitMask.stream != nullptr) {
-        try {
-            zorImgDIBUtils::requireDIBSize(static_cast<uint64_t>(explicitMask.width + 7) / 8 *
-                                               static_cast<uint64_t>(explicitMask.height),
-                                           "Unable to allocate mask bitmap");
-        } catch (zorImgException* e) {
-            pictureLeftOut(e, explicitMask.width, explicitMask.height);
-            return nullptr;
-        }
-        seeThrough.reset(
-            new SeeThrough(explicitMask.stream, explicitMask.width, explicitMask.height, explicitMask.invert));
-    }
+    if (!isMask && !seeThroughOf(colorMap != nullptr ? maskColors : nullptr, components, width, height,
+                                 explicitMask.stream, explicitMask.width, explicitMask.height, explicitMask.invert,
+                                 &seeThrough))
+        return nullptr;
     const bool composed = seeThrough && !keepsMasks(ini);
     if (isMask) {
         layout = Layout::STENCIL;
@@ -1944,20 +1955,9 @@ zorImageObject* zorIPSOutputDev::createImageHavingSM(GfxState* state, Object* re
     // A colour key's or an explicit mask's pels left out, as where no
     // alpha is kept.
     std::unique_ptr<SeeThrough> seeThrough;
-    if (underAlpha.key != nullptr && !stencil) {
-        seeThrough.reset(new SeeThrough(underAlpha.key, components, width, height));
-    } else if (explicitMask.stream != nullptr && !stencil) {
-        try {
-            zorImgDIBUtils::requireDIBSize(static_cast<uint64_t>(explicitMask.width + 7) / 8 *
-                                               static_cast<uint64_t>(explicitMask.height),
-                                           "Unable to allocate mask bitmap");
-        } catch (zorImgException* e) {
-            pictureLeftOut(e, explicitMask.width, explicitMask.height);
-            return nullptr;
-        }
-        seeThrough.reset(
-            new SeeThrough(explicitMask.stream, explicitMask.width, explicitMask.height, explicitMask.invert));
-    }
+    if (!stencil && !seeThroughOf(underAlpha.key, components, width, height, explicitMask.stream,
+                                  explicitMask.width, explicitMask.height, explicitMask.invert, &seeThrough))
+        return nullptr;
     // The graphics state's constant alpha over the mask's.
     const double opacity = std::max(0.0, std::min(1.0, state->getFillOpacity()));
     const int constantAlpha = static_cast<int>(std::lround(opacity * 255));

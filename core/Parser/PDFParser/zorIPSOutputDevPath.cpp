@@ -840,15 +840,7 @@ void zorIPSOutputDev::renderClipPath(GfxState* state, eFillType fillType)
     link->path.reset(area);
     link->outer = clipChain;
     clipChain = link;
-    clipBegin = new (std::nothrow) zorBeginControlObject();
-    if (clipBegin == nullptr)
-        return;
-    clipBegin->setFlags(CTRL_CLIP_BEGIN);
-    clipBegin->addFlags(CTRL_PDF_MARK1 | CTRL_PDF_MARK2);
-    page->addObject(clipBegin);
-    clipBegin->setClipChain(clipChain);
     const unsigned short units = page->getResolution();
-    clipBegin->setUnitsPerInch(units);
     area->setFillType(fillType);
     area->setPatternSymbol(static_cast<PatternSymbolType>(16));
     area->setFGColorSpace(zorGraphicObject::COLOR_SPACE_RGB);
@@ -870,7 +862,7 @@ void zorIPSOutputDev::renderClipPath(GfxState* state, eFillType fillType)
     area->setMinPoint(min);
     area->setMaxPoint(max);
     area->setAbsolutePos(min.x, min.y);
-    clipBegin->setBBox(min, max);
+    openClipBlock(state, clipChain);
     if (devTest())
         logStream->log("ClipPath BBOX> SPC=%d, TP=%d, Min=%0.2f, %0.2f Max=%0.2f, %0.2f \r\n", n, shape.totalPoints,
                        min.x, min.y, max.x, max.y);

@@ -168,6 +168,25 @@ class PictureTest : public vmrApiTest
 public:
     // Runs the program with the arguments in a folder of its own under the
     // test's folder; its exit status. The folder's files by name.
+    // Writes a PDF as the input file and gives pdftoppm's picture of it
+    // (empty where it could not be written or read).
+    vmrPicture writeInputPicture(const std::string& input, const std::string& pdf)
+    {
+        if (!vmrWriteFile(input, std::vector<unsigned char>(pdf.begin(), pdf.end())))
+            return {};
+        return pictureOf(input);
+    }
+    // Converts a PDF input with these options into a folder of its own:
+    // the first file written, or "" where the run failed (its console in
+    // err).
+    std::string convertPdf(const std::string& folder, const std::string& options, const std::string& input,
+                           std::string* err)
+    {
+        if (runProgram(folder, "-pdfin " + options + " '" + input + "'", err) != 0)
+            return "";
+        const std::vector<std::string> names = filesIn(folder);
+        return names.empty() ? "" : path(folder + "/" + names[0]);
+    }
     int runProgram(const std::string& folder, const std::string& arguments, std::string* err = nullptr,
                    bool quiet = true, const std::string& standardOutput = "/dev/null")
     {
@@ -859,16 +878,15 @@ TEST_F(PictureTest, CmykPicturesOfAPdfPageKeepTheirColoursInPdfAndAfpOutput)
             stream("<< /N 4 /Alternate /DeviceCMYK ", ""),
         });
         const std::string input = path("cmyk" + std::to_string(run) + ".pdf");
-        ASSERT_TRUE(vmrWriteFile(input, std::vector<unsigned char>(pdf.begin(), pdf.end())));
-        const vmrPicture theirs = pictureOf(input);
+        const vmrPicture theirs = writeInputPicture(input, pdf);
         ASSERT_FALSE(theirs.rgb.empty()) << kind.name;
         for (const char* options : {"-PDF", "-PDF -c", "-PDFA:B -c", "-AFP", "-AFP -c"}) {
             SCOPED_TRACE(std::string(kind.name) + " " + options);
             const std::string folder = "cmyk" + std::to_string(++run);
             std::string err;
-            ASSERT_EQ(0, runProgram(folder, std::string("-pdfin ") + options + " '" + input + "'", &err)) << err;
+            std::string written = convertPdf(folder, options, input, &err);
+            ASSERT_NE("", written) << err;
             EXPECT_EQ("", err);
-            std::string written = path(folder + "/" + filesIn(folder)[0]);
             // An archival file's RGB output intent takes no inks.
             if (std::strstr(options, "-PDFA") != nullptr) {
                 int status = -1;
@@ -1002,15 +1020,14 @@ TEST_F(PictureTest, FlatePicturesOfAPdfPageKeepTheirColoursInPdfOutput)
                 "\nendstream",
         });
         const std::string input = path("flate" + std::to_string(run) + ".pdf");
-        ASSERT_TRUE(vmrWriteFile(input, std::vector<unsigned char>(pdf.begin(), pdf.end())));
-        const vmrPicture theirs = pictureOf(input);
+        const vmrPicture theirs = writeInputPicture(input, pdf);
         ASSERT_FALSE(theirs.rgb.empty()) << kind.name;
         for (const char* options : {"-PDF", "-PDF -c", "-PDFA:B -c"}) {
             SCOPED_TRACE(std::string(kind.name) + " " + options);
             const std::string folder = "flate" + std::to_string(++run);
             std::string err;
-            ASSERT_EQ(0, runProgram(folder, std::string("-pdfin ") + options + " '" + input + "'", &err)) << err;
-            const std::string written = path(folder + "/" + filesIn(folder)[0]);
+            const std::string written = convertPdf(folder, options, input, &err);
+            ASSERT_NE("", written) << err;
             const vmrPicture ours = pictureOf(written);
             ASSERT_FALSE(ours.rgb.empty());
             const bool colour = std::strstr(options, "-c") != nullptr;
@@ -1128,15 +1145,14 @@ TEST_F(PictureTest, SeeThroughAndTwoColourPicturesShowWhatThePageShows)
                    soft),
         });
         const std::string input = path("seen" + std::to_string(run) + ".pdf");
-        ASSERT_TRUE(vmrWriteFile(input, std::vector<unsigned char>(pdf.begin(), pdf.end())));
-        const vmrPicture theirs = pictureOf(input);
+        const vmrPicture theirs = writeInputPicture(input, pdf);
         ASSERT_FALSE(theirs.rgb.empty()) << kind.name;
         for (const char* options : {"-PDF -c", "-PDF", "-PDFA:B -c", "-AFP -c", "-PNG -c"}) {
             SCOPED_TRACE(std::string(kind.name) + " " + options);
             const std::string folder = "seen" + std::to_string(++run);
             std::string err;
-            ASSERT_EQ(0, runProgram(folder, std::string("-pdfin ") + options + " '" + input + "'", &err)) << err;
-            std::string written = path(folder + "/" + filesIn(folder)[0]);
+            std::string written = convertPdf(folder, options, input, &err);
+            ASSERT_NE("", written) << err;
             const bool afp = std::strstr(options, "-AFP") != nullptr;
             if (afp) {
                 std::string group;
