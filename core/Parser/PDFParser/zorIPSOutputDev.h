@@ -414,6 +414,11 @@ private:
         bool invert = false;
     };
     UnderAlpha underAlpha;
+    // A picture or mask painted through a constant alpha: composed as one
+    // under a soft mask of that alpha, with what `how` says leaves its pels
+    // out (set for the while, then given back).
+    void drawUnderAlpha(GfxState* state, Object* ref, Stream* str, int width, int height, GfxImageColorMap* colorMap,
+                        bool interpolate, bool inlineImg, const UnderAlpha& how);
     // Pictures of this input whose transparency the output could not keep
     // and which were composed over white; the first is named by W046.
     long composedPictures = 0;

@@ -859,6 +859,20 @@ long long zorIPSOutputDev::imageStreamId(Object* ref, Stream* str) const
     return -1;
 }
 
+void zorIPSOutputDev::drawUnderAlpha(GfxState* state, Object* ref, Stream* str, int width, int height,
+                                     GfxImageColorMap* colorMap, bool interpolate, bool inlineImg, const UnderAlpha& how)
+{
+    // Inline pictures keep their count, which names those after them.
+    if (inlineImg)
+        ++inlineImageCount;
+    struct Held {
+        UnderAlpha& under;
+        ~Held() { under = UnderAlpha(); }
+    } held{underAlpha};
+    underAlpha = how;
+    drawSoftMaskedImage(state, ref, str, width, height, colorMap, interpolate, nullptr, 0, 0, nullptr, false);
+}
+
 void zorIPSOutputDev::drawImage(GfxState* state, Object* ref, Stream* str, int width, int height,
                                 GfxImageColorMap* colorMap, bool interpolate, const int* maskColors, bool inlineImg)
 {
@@ -866,15 +880,9 @@ void zorIPSOutputDev::drawImage(GfxState* state, Object* ref, Stream* str, int w
     // soft mask of that alpha, its colour key or explicit mask leaving their
     // pels out of it.
     if (state != nullptr && state->getFillOpacity() < 1.0) {
-        // Inline pictures keep their count, which names those after them.
-        if (inlineImg)
-            ++inlineImageCount;
-        struct Held {
-            UnderAlpha& under;
-            ~Held() { under = UnderAlpha(); }
-        } held{underAlpha};
-        underAlpha.key = maskColors;
-        drawSoftMaskedImage(state, ref, str, width, height, colorMap, interpolate, nullptr, 0, 0, nullptr, false);
+        UnderAlpha how;
+        how.key = maskColors;
+        drawUnderAlpha(state, ref, str, width, height, colorMap, interpolate, inlineImg, how);
         return;
     }
     zorUndecodableData::Picture reading;
@@ -905,15 +913,10 @@ void zorIPSOutputDev::drawImageMask(GfxState* state, Object* ref, Stream* str, i
     // A mask painted through a constant alpha is a picture of the fill
     // colour whose alpha is that constant where the mask paints.
     if (state != nullptr && state->getFillOpacity() < 1.0) {
-        if (inlineImg)
-            ++inlineImageCount;
-        struct Held {
-            UnderAlpha& under;
-            ~Held() { under = UnderAlpha(); }
-        } held{underAlpha};
-        underAlpha.stencil = true;
-        underAlpha.invert = invert;
-        drawSoftMaskedImage(state, ref, str, width, height, nullptr, interpolate, nullptr, 0, 0, nullptr, false);
+        UnderAlpha how;
+        how.stencil = true;
+        how.invert = invert;
+        drawUnderAlpha(state, ref, str, width, height, nullptr, interpolate, inlineImg, how);
         return;
     }
     zorUndecodableData::Picture reading;
