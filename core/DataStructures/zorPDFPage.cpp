@@ -196,7 +196,9 @@ bool zorPDFPage::isSlantedOrMirrored(const zorTextObject* text)
     // The baseline's unit and the text's up on the device (y down).
     const double ux = tm[0] * ctm[0] + tm[1] * ctm[2], uy = tm[0] * ctm[1] + tm[1] * ctm[3];
     const double vx = tm[2] * ctm[0] + tm[3] * ctm[2], vy = tm[2] * ctm[1] + tm[3] * ctm[3];
-    const double along = std::hypot(ux, uy), up = std::hypot(vx, vy);
+    // Lengths without hypot's guard against overflow: an overflowing one is
+    // not finite and judged below (every text of a page passes here).
+    const double along = std::sqrt(ux * ux + uy * uy), up = std::sqrt(vx * vx + vy * vy);
     if (!(along > 0) || !(up > 0) || !std::isfinite(along * up))
         return false;
     // Up a right angle counter-clockwise from the baseline: with y down,

@@ -407,9 +407,11 @@ double zorIPSOutputDev::matrixStretch(GfxState* state)
     // text's height on the page.
     const double* tm = state->getTextMat();
     const double* ctm = state->getCTM();
-    const double along = std::hypot(tm[0] * ctm[0] + tm[1] * ctm[2], tm[0] * ctm[1] + tm[1] * ctm[3]);
-    const double up = std::hypot(tm[2] * ctm[0] + tm[3] * ctm[2], tm[2] * ctm[1] + tm[3] * ctm[3]);
-    const double stretch = along / up;
+    // Squared lengths (hypot's guard against overflow costs more than the
+    // rest of a string's set-up): an overflowing ratio is not finite.
+    const double ux = tm[0] * ctm[0] + tm[1] * ctm[2], uy = tm[0] * ctm[1] + tm[1] * ctm[3];
+    const double vx = tm[2] * ctm[0] + tm[3] * ctm[2], vy = tm[2] * ctm[1] + tm[3] * ctm[3];
+    const double stretch = std::sqrt((ux * ux + uy * uy) / (vx * vx + vy * vy));
     if (!std::isfinite(stretch) || stretch < 1e-3 || stretch > 1e3 || std::fabs(stretch - 1) < 1e-4)
         return 1;
     return stretch;
