@@ -129,6 +129,14 @@ protected:
     {
         return runVelmora(std::move(args), console);
     }
+    // Converts the PDF file "pdf" by "type" (-PDF, -PDFA:B, -PNG, ...) into
+    // the fresh folder "out"; gives back the run's exit code.
+    int convertAfresh(const std::string& type, const std::string& pdf, std::string* console)
+    {
+        const std::string out = path("out");
+        zpdfRun("rm -rf '" + out + "'; mkdir '" + out + "'");
+        return run({"-pdfin", type, "-op:" + out, pdf}, console);
+    }
     // A page of content in Helvetica (/F1) and Times (/F2), neither
     // embedded, written as name.pdf (its page dictionary given entries) and
     // read as text: the words of name.txt as pdftotext reads the page.
@@ -1608,9 +1616,8 @@ TEST_F(PdfMakersTest, TextTurnedSlantedOrScaledByItsMatricesInksAsTheInputDoes)
         for (const char* type : {"-PDF", "-PDFA:B"}) {
             SCOPED_TRACE(type);
             const std::string out = path("out");
-            zpdfRun("rm -rf '" + out + "'; mkdir '" + out + "'");
             std::string console;
-            ASSERT_EQ(0, run({"-pdfin", type, "-op:" + out, pdf}, &console)) << console;
+            ASSERT_EQ(0, convertAfresh(type, pdf, &console)) << console;
             const std::string ours = out + "/" + c.name + ".pdf";
             expectInkOfInput(ours, pdf, path(""));
             if (type[4] == 'A')
@@ -1728,9 +1735,8 @@ TEST_F(PdfMakersTest, SignsOfASymbolTheInputDoesNotEmbedAreDrawnFromTheSystemsPr
     for (const char* type : {"-PDF", "-PDFA:B"}) {
         SCOPED_TRACE(type);
         const std::string out = path("out");
-        zpdfRun("rm -rf '" + out + "'; mkdir '" + out + "'");
         std::string console;
-        ASSERT_EQ(0, run({"-pdfin", type, "-op:" + out, pdf}, &console)) << console;
+        ASSERT_EQ(0, convertAfresh(type, pdf, &console)) << console;
         EXPECT_THAT(console, ::testing::Not(HasSubstr("W036"))) << console;
         const std::string ours = out + "/eqn.pdf";
         EXPECT_THAT(zpdfRun("pdffonts '" + ours + "'"), ::testing::ContainsRegex("StandardSymbolsPS +Type 1 .* yes "));
@@ -2385,9 +2391,8 @@ TEST_F(PdfMakersTest, WhatARunGoesPastIsNeverAnErrorMessage)
         for (const char* type : {"-ASCII", "-PDF", "-PNG", "-AFP"}) {
             SCOPED_TRACE(std::string(c.what) + " " + type);
             const std::string out = path("out");
-            zpdfRun("rm -rf '" + out + "'; mkdir '" + out + "'");
             std::string console;
-            ASSERT_EQ(0, run({"-pdfin", type, "-op:" + out, pdf}, &console)) << console;
+            ASSERT_EQ(0, convertAfresh(type, pdf, &console)) << console;
             EXPECT_FALSE(std::regex_search(console, errorMessage)) << console;
             // Text output writes no pictures and reads none: nothing is left out.
             if (c.warning != nullptr && std::string(type) != "-ASCII")
@@ -3508,9 +3513,8 @@ TEST_F(PdfSweepTest, TrueTypeTextKeepsItsPlacesUnderSpacing)
     for (const std::string type : {"-PDF", "-PDFA:B"}) {
         SCOPED_TRACE(type);
         const std::string out = path("out");
-        zpdfRun("rm -rf '" + out + "'; mkdir '" + out + "'");
         std::string console;
-        ASSERT_EQ(0, run({"-pdfin", type, "-op:" + out, pdf}, &console)) << console;
+        ASSERT_EQ(0, convertAfresh(type, pdf, &console)) << console;
         const std::string ours = out + "/ttspacing.pdf";
         expectSameWords(expected, pdftotext(ours, "ttspacing.txt"));
         if (type == "-PDFA:B")
@@ -3637,9 +3641,8 @@ TEST_F(PdfSweepTest, SpacingAndScalingAreDrawnInEveryFontKind)
     };
     for (const char* type : {"-PDF", "-PDFA:B", "-PNG"}) {
         const std::string out = path("out");
-        zpdfRun("rm -rf '" + out + "'; mkdir '" + out + "'");
         std::string console;
-        ASSERT_EQ(0, run({"-pdfin", type, "-op:" + out, pdf}, &console)) << type << console;
+        ASSERT_EQ(0, convertAfresh(type, pdf, &console)) << type << console;
         if (std::string(type) == "-PDFA:B")
             expectValidPdfA(out + "/spacing.pdf");
         for (int page = 1; page <= 4; ++page) {
@@ -3766,9 +3769,8 @@ TEST_F(PdfSweepTest, StrokeParametersInkAsThePeerDrawsThem)
         if (c.png)
             expectFileInksAsThePeer(pdf, c.name, 1, 100, false, 0.03, 0.002);
         const std::string out = path("out");
-        zpdfRun("rm -rf '" + out + "'; mkdir '" + out + "'");
         std::string console;
-        ASSERT_EQ(0, run({"-pdfin", "-PDF", "-op:" + out, pdf}, &console)) << console;
+        ASSERT_EQ(0, convertAfresh("-PDF", pdf, &console)) << console;
         const InkVerdict v = firstPagesInk(out + "/" + c.name + "-made.pdf", pdf, 100, folder());
         EXPECT_GE(v.ratio, 0.97);
         EXPECT_LE(v.ratio, 1.03);
@@ -3794,9 +3796,8 @@ TEST_F(PdfSweepTest, MakersStrokesInkAsThePeerDrawsThem)
         expectPageInksAsThePeer("strokes", page, 100, false, 0.03, 0.002);
     for (const char* type : {"-PDF", "-PDFA:B"}) {
         const std::string out = path("out");
-        zpdfRun("rm -rf '" + out + "'; mkdir '" + out + "'");
         std::string console;
-        ASSERT_EQ(0, run({"-pdfin", type, "-op:" + out, pdf}, &console)) << type << console;
+        ASSERT_EQ(0, convertAfresh(type, pdf, &console)) << type << console;
         if (std::string(type) == "-PDFA:B")
             expectValidPdfA(out + "/strokes.pdf");
         for (int page = 1; page <= 4; ++page) {
@@ -3879,9 +3880,8 @@ TEST_F(PdfSweepTest, ClipPathsCutPdfOutputAsTheyCutTheInput)
         expectSameWords(expected, path(std::string(file.name) + ".txt"));
         for (const char* type : {"-PDF", "-PDFA:B", "-PDFUA"}) {
             SCOPED_TRACE(type);
-            zpdfRun("rm -rf '" + path("out") + "'; mkdir '" + path("out") + "'");
             std::string console;
-            ASSERT_EQ(0, run({"-pdfin", type, "-op:" + path("out"), pdf}, &console)) << console;
+            ASSERT_EQ(0, convertAfresh(type, pdf, &console)) << console;
             const std::string ours = path("out/") + file.name + ".pdf";
             for (int n = 1; n <= file.pages; ++n) {
                 SCOPED_TRACE("page " + std::to_string(n));
