@@ -35,6 +35,260 @@
 namespace {
 const unsigned int LOG_PDFINFO = 0x100;
 
+// Draws the meshes the engine has no fill of its own for (the patch
+// meshes, a triangle mesh whose vertices carry colours) as the page's
+// drawing does: small pieces of one colour each, halved while their
+// corners' colours differ by more than three levels in 256 and the piece
+// is larger than a pel. The pieces of one mesh are bounded: past the
+// bound the rest is drawn in the pieces reached, coarser, not left out.
+class MeshPainter {
+public:
+    MeshPainter(SplashOutputDev& deviceA, GfxState& stateA, GfxShading* shading)
+        : device(deviceA), state(stateA), components(shading->getColorSpace()->getNComps())
+    {
+        state.setFillColorSpace(shading->getColorSpace()->copy());
+        state.setFillPattern(nullptr);
+        // Pieces of one colour meet edge to edge: smoothed edges would
+        // leave the paper showing through the seams between them.
+        smoothed = device.getVectorAntialias();
+        device.setVectorAntialias(false);
+    }
+    ~MeshPainter() { device.setVectorAntialias(smoothed); }
+    MeshPainter(const MeshPainter&) = delete;
+    MeshPainter& operator=(const MeshPainter&) = delete;
+
+    bool triangles(GfxGouraudTriangleShading* mesh)
+    {
+        parameterized = mesh->isParameterized();
+        gouraud = mesh;
+        if (parameterized) {
+            delta = 3.0 / 256 * std::fabs(mesh->getParameterDomainMax() - mesh->getParameterDomainMin());
+            compared = 1;
+        } else {
+            delta = 3.0 / 256;
+            compared = components;
+        }
+        const int n = mesh->getNTriangles();
+        budget = n > 0 ? std::max(1L, MAX_PIECES / n) : 0;
+        for (int i = 0; i < n; ++i) {
+            Vertex v[3];
+            if (parameterized) {
+                mesh->getTriangle(i, &v[0].x, &v[0].y, &v[0].c[0], &v[1].x, &v[1].y, &v[1].c[0], &v[2].x, &v[2].y,
+                                  &v[2].c[0]);
+            } else {
+                GfxColor c[3];
+                mesh->getTriangle(i, &v[0].x, &v[0].y, &c[0], &v[1].x, &v[1].y, &c[1], &v[2].x, &v[2].y, &c[2]);
+                for (int k = 0; k < 3; ++k)
+                    for (int j = 0; j < components; ++j)
+                        v[k].c[j] = colToDbl(c[k].c[j]);
+            }
+            pieces = 0;
+            triangle(v[0], v[1], v[2], 0);
+        }
+        return true;
+    }
+
+    bool patches(GfxPatchMeshShading* mesh)
+    {
+        parameterized = mesh->isParameterized();
+        patchMesh = mesh;
+        if (parameterized) {
+            delta = 3.0 / 256 * std::fabs(mesh->getParameterDomainMax() - mesh->getParameterDomainMin());
+            compared = 1;
+        } else {
+            delta = 3.0 / 256;
+            compared = components;
+        }
+        const int n = mesh->getNPatches();
+        budget = n > 0 ? std::max(1L, MAX_PIECES / n) : 0;
+        for (int i = 0; i < n; ++i) {
+            const GfxPatch* from = mesh->getPatch(i);
+            Patch p;
+            std::memcpy(p.x, from->x, sizeof p.x);
+            std::memcpy(p.y, from->y, sizeof p.y);
+            // The corners' colours come in the engine's colour units, the
+            // parameter as it is.
+            for (int a = 0; a < 2; ++a)
+                for (int b = 0; b < 2; ++b)
+                    for (int j = 0; j < compared; ++j)
+                        p.c[a][b][j] = parameterized ? from->color[a][b].c[j] : from->color[a][b].c[j] / 65536.0;
+            pieces = 0;
+            patch(p, 0);
+        }
+        return true;
+    }
+
+private:
+    // Pieces of one mesh at most, shared out between its triangles or
+    // patches; and the halvings of one piece at most.
+    static constexpr long MAX_PIECES = 1L << 20;
+    static constexpr int MAX_DEPTH = 8;
+    struct Vertex {
+        double x = 0, y = 0;
+        double c[gfxColorMaxComps] = {};
+    };
+    // A tensor-product patch: its sixteen points, rows first, and the
+    // colours of its corners (row 0 and 3, column 0 and 3).
+    struct Patch {
+        double x[4][4], y[4][4];
+        double c[2][2][gfxColorMaxComps];
+    };
+
+    // Whether the pels' box of the points is larger than a pel.
+    bool largerThanAPel(const double* xs, const double* ys, int n) const
+    {
+        double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+        for (int i = 0; i < n; ++i) {
+            double dx = 0, dy = 0;
+            state.transform(xs[i], ys[i], &dx, &dy);
+            if (i == 0 || dx < x0)
+                x0 = dx;
+            if (i == 0 || dx > x1)
+                x1 = dx;
+            if (i == 0 || dy < y0)
+                y0 = dy;
+            if (i == 0 || dy > y1)
+                y1 = dy;
+        }
+        return x1 - x0 > 1 || y1 - y0 > 1;
+    }
+
+    bool apart(const double* a, const double* b) const
+    {
+        for (int j = 0; j < compared; ++j)
+            if (std::fabs(a[j] - b[j]) > delta)
+                return true;
+        return false;
+    }
+
+    // Sets the fill colour of the mean of the colours given.
+    void setColour(const double* const* colours, int n)
+    {
+        GfxColor colour;
+        double mean[gfxColorMaxComps] = {};
+        for (int j = 0; j < compared; ++j) {
+            for (int i = 0; i < n; ++i)
+                mean[j] += colours[i][j];
+            mean[j] /= n;
+        }
+        if (parameterized) {
+            if (gouraud != nullptr)
+                gouraud->getParameterizedColor(mean[0], &colour);
+            else
+                patchMesh->getParameterizedColor(mean[0], &colour);
+        } else {
+            for (int j = 0; j < components; ++j)
+                colour.c[j] = dblToCol(mean[j]);
+        }
+        state.setFillColor(&colour);
+        device.updateFillColor(&state);
+    }
+
+    void triangle(const Vertex& a, const Vertex& b, const Vertex& c, int depth)
+    {
+        const double xs[3] = {a.x, b.x, c.x}, ys[3] = {a.y, b.y, c.y};
+        const bool split = depth < MAX_DEPTH && pieces + 3 < budget && largerThanAPel(xs, ys, 3) &&
+                           (apart(a.c, b.c) || apart(b.c, c.c) || apart(a.c, c.c));
+        if (!split) {
+            const double* colours[3] = {a.c, b.c, c.c};
+            setColour(colours, 3);
+            state.moveTo(a.x, a.y);
+            state.lineTo(b.x, b.y);
+            state.lineTo(c.x, c.y);
+            state.closePath();
+            device.fill(&state);
+            state.clearPath();
+            ++pieces;
+            return;
+        }
+        auto middle = [this](const Vertex& p, const Vertex& q) {
+            Vertex m;
+            m.x = (p.x + q.x) / 2, m.y = (p.y + q.y) / 2;
+            for (int j = 0; j < compared; ++j)
+                m.c[j] = (p.c[j] + q.c[j]) / 2;
+            return m;
+        };
+        const Vertex ab = middle(a, b), bc = middle(b, c), ca = middle(c, a);
+        triangle(a, ab, ca, depth + 1);
+        triangle(ab, b, bc, depth + 1);
+        triangle(ca, bc, c, depth + 1);
+        triangle(ab, bc, ca, depth + 1);
+    }
+
+    // Halves the cubic p[0], p[s], p[2s], p[3s] into l and r (each the
+    // same stride).
+    static void halve(const double* p, int s, double* l, double* r)
+    {
+        const double m = (p[s] + p[2 * s]) / 2;
+        l[0] = p[0];
+        l[s] = (p[0] + p[s]) / 2;
+        r[3 * s] = p[3 * s];
+        r[2 * s] = (p[2 * s] + p[3 * s]) / 2;
+        l[2 * s] = (l[s] + m) / 2;
+        r[s] = (m + r[2 * s]) / 2;
+        l[3 * s] = r[0] = (l[2 * s] + r[s]) / 2;
+    }
+
+    void patch(const Patch& p, int depth)
+    {
+        bool split = depth < MAX_DEPTH && pieces + 3 < budget &&
+                     largerThanAPel(&p.x[0][0], &p.y[0][0], 16) &&
+                     (apart(p.c[0][0], p.c[0][1]) || apart(p.c[0][0], p.c[1][0]) || apart(p.c[0][0], p.c[1][1]) ||
+                      apart(p.c[0][1], p.c[1][0]) || apart(p.c[0][1], p.c[1][1]) || apart(p.c[1][0], p.c[1][1]));
+        if (!split) {
+            const double* colours[4] = {p.c[0][0], p.c[0][1], p.c[1][0], p.c[1][1]};
+            setColour(colours, 4);
+            state.moveTo(p.x[0][0], p.y[0][0]);
+            state.curveTo(p.x[0][1], p.y[0][1], p.x[0][2], p.y[0][2], p.x[0][3], p.y[0][3]);
+            state.curveTo(p.x[1][3], p.y[1][3], p.x[2][3], p.y[2][3], p.x[3][3], p.y[3][3]);
+            state.curveTo(p.x[3][2], p.y[3][2], p.x[3][1], p.y[3][1], p.x[3][0], p.y[3][0]);
+            state.curveTo(p.x[2][0], p.y[2][0], p.x[1][0], p.y[1][0], p.x[0][0], p.y[0][0]);
+            state.closePath();
+            device.fill(&state);
+            state.clearPath();
+            ++pieces;
+            return;
+        }
+        // Halved across the columns, then each half across the rows.
+        Patch half[2];
+        for (int i = 0; i < 4; ++i) {
+            halve(&p.x[i][0], 1, &half[0].x[i][0], &half[1].x[i][0]);
+            halve(&p.y[i][0], 1, &half[0].y[i][0], &half[1].y[i][0]);
+        }
+        for (int a = 0; a < 2; ++a)
+            for (int j = 0; j < compared; ++j) {
+                const double m = (p.c[a][0][j] + p.c[a][1][j]) / 2;
+                half[0].c[a][0][j] = p.c[a][0][j], half[0].c[a][1][j] = m;
+                half[1].c[a][0][j] = m, half[1].c[a][1][j] = p.c[a][1][j];
+            }
+        for (const Patch& h : half) {
+            Patch quarter[2];
+            for (int j = 0; j < 4; ++j) {
+                halve(&h.x[0][j], 4, &quarter[0].x[0][j], &quarter[1].x[0][j]);
+                halve(&h.y[0][j], 4, &quarter[0].y[0][j], &quarter[1].y[0][j]);
+            }
+            for (int b = 0; b < 2; ++b)
+                for (int j = 0; j < compared; ++j) {
+                    const double m = (h.c[0][b][j] + h.c[1][b][j]) / 2;
+                    quarter[0].c[0][b][j] = h.c[0][b][j], quarter[0].c[1][b][j] = m;
+                    quarter[1].c[0][b][j] = m, quarter[1].c[1][b][j] = h.c[1][b][j];
+                }
+            patch(quarter[0], depth + 1);
+            patch(quarter[1], depth + 1);
+        }
+    }
+
+    SplashOutputDev& device;
+    GfxState& state;
+    const int components;
+    bool smoothed = false;
+    bool parameterized = false;
+    int compared = 0;
+    double delta = 0;
+    long budget = 0, pieces = 0;
+    GfxGouraudTriangleShading* gouraud = nullptr;
+    GfxPatchMeshShading* patchMesh = nullptr;
+};
 
 } // namespace
 
@@ -452,11 +706,90 @@ void zorSplashOutputDev::cutGlyphAtHalf(GfxState* state, double x, double y, Cha
 
 // ================================================================ a shading by itself
 
+// Traces path into the state's path; false when it holds nothing.
+bool zorSplashOutputDev::tracePath(const PelPath& path, GfxState* state)
+{
+    size_t at = 0;
+    for (char op : path.ops) {
+        if (op == 'h') {
+            if (state->isCurPt())
+                state->closePath();
+            continue;
+        }
+        const size_t need = op == 'c' ? 6 : 2;
+        if (at + need > path.xy.size())
+            break;
+        const double* p = path.xy.data() + at;
+        at += need;
+        if (op == 'm')
+            state->moveTo(p[0], p[1]);
+        else if (state->isCurPt() && op == 'l')
+            state->lineTo(p[0], p[1]);
+        else if (state->isCurPt() && op == 'c')
+            state->curveTo(p[0], p[1], p[2], p[3], p[4], p[5]);
+    }
+    return state->isPath();
+}
+
 bool zorSplashOutputDev::renderShading(GfxShading* shading, const std::array<double, 6>& ctm, double tMin,
                                        double tMax, int width, int height, const PelPath* clip,
                                        ShadingPels* pels)
 {
-    if (shading == nullptr || pels == nullptr || width <= 0 || height <= 0)
+    if (shading == nullptr)
+        return false;
+    return renderPels(ctm, width, height, clip, pels, [&](SplashOutputDev& device, GfxState& state) {
+        switch (shading->getType()) {
+        case 1:
+            return device.functionShadedFill(&state, static_cast<GfxFunctionShading*>(shading));
+        case 2:
+            return device.axialShadedFill(&state, static_cast<GfxAxialShading*>(shading), tMin, tMax);
+        case 3:
+            return device.radialShadedFill(&state, static_cast<GfxRadialShading*>(shading), tMin, tMax);
+        case 4:
+        case 5: {
+            // The engine fills a mesh with a parameter itself, not one whose
+            // vertices carry colours.
+            auto* mesh = static_cast<GfxGouraudTriangleShading*>(shading);
+            return device.gouraudTriangleShadedFill(&state, mesh) ||
+                   MeshPainter(device, state, shading).triangles(mesh);
+        }
+        case 6:
+        case 7:
+            return MeshPainter(device, state, shading).patches(static_cast<GfxPatchMeshShading*>(shading));
+        default:
+            return false;
+        }
+    });
+}
+
+bool zorSplashOutputDev::renderFill(const PelPath& path, const unsigned char* rgb, const std::array<double, 6>& ctm,
+                                    int width, int height, const PelPath* clip, ShadingPels* pels)
+{
+    if (rgb == nullptr)
+        return false;
+    return renderPels(ctm, width, height, clip, pels, [&](SplashOutputDev& device, GfxState& state) {
+        if (!tracePath(path, &state))
+            return false;
+        GfxColor colour;
+        for (int i = 0; i < 3; ++i)
+            colour.c[i] = dblToCol(rgb[i] / 255.0);
+        state.setFillColorSpace(new GfxDeviceRGBColorSpace());
+        state.setFillPattern(nullptr);
+        state.setFillColor(&colour);
+        device.updateFillColor(&state);
+        if (path.evenOdd)
+            device.eoFill(&state);
+        else
+            device.fill(&state);
+        state.clearPath();
+        return true;
+    });
+}
+
+bool zorSplashOutputDev::renderPels(const std::array<double, 6>& ctm, int width, int height, const PelPath* clip,
+                                    ShadingPels* pels, const std::function<bool(SplashOutputDev&, GfxState&)>& draw)
+{
+    if (pels == nullptr || width <= 0 || height <= 0)
         return false;
     SplashColor paper;
     paper[0] = paper[1] = paper[2] = 255;
@@ -468,25 +801,7 @@ bool zorSplashOutputDev::renderShading(GfxShading* shading, const std::array<dou
     if (clip != nullptr && !clip->ops.empty()) {
         state.setCTM(1, 0, 0, 1, 0, 0);
         device.updateCTM(&state, 0, 0, 0, 0, 0, 0);
-        size_t at = 0;
-        for (char op : clip->ops) {
-            if (op == 'h') {
-                state.closePath();
-                continue;
-            }
-            const size_t need = op == 'c' ? 6 : 2;
-            if (at + need > clip->xy.size())
-                break;
-            const double* p = clip->xy.data() + at;
-            at += need;
-            if (op == 'm')
-                state.moveTo(p[0], p[1]);
-            else if (state.isCurPt() && op == 'l')
-                state.lineTo(p[0], p[1]);
-            else if (state.isCurPt() && op == 'c')
-                state.curveTo(p[0], p[1], p[2], p[3], p[4], p[5]);
-        }
-        if (state.isPath()) {
+        if (tracePath(*clip, &state)) {
             if (clip->evenOdd)
                 device.eoClip(&state);
             else
@@ -496,24 +811,7 @@ bool zorSplashOutputDev::renderShading(GfxShading* shading, const std::array<dou
     }
     state.setCTM(ctm[0], ctm[1], ctm[2], ctm[3], ctm[4], ctm[5]);
     device.updateCTM(&state, 0, 0, 0, 0, 0, 0);
-    bool drawn = false;
-    switch (shading->getType()) {
-    case 1:
-        drawn = device.functionShadedFill(&state, static_cast<GfxFunctionShading*>(shading));
-        break;
-    case 2:
-        drawn = device.axialShadedFill(&state, static_cast<GfxAxialShading*>(shading), tMin, tMax);
-        break;
-    case 3:
-        drawn = device.radialShadedFill(&state, static_cast<GfxRadialShading*>(shading), tMin, tMax);
-        break;
-    case 4:
-    case 5:
-        drawn = device.gouraudTriangleShadedFill(&state, static_cast<GfxGouraudTriangleShading*>(shading));
-        break;
-    default:
-        break;
-    }
+    const bool drawn = draw(device, state);
     SplashBitmap* bitmap = device.getBitmap();
     if (!drawn || bitmap == nullptr || bitmap->getWidth() != width || bitmap->getHeight() != height ||
         bitmap->getAlphaPtr() == nullptr)

@@ -5,6 +5,7 @@
 #define ZORSPLASHOUTPUTDEV_H
 
 #include <array>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -95,9 +96,9 @@ public:
     };
     // Draws shading alone into width x height pels, ctm mapping its space
     // onto the pels (x right, y down); tMin and tMax as the page's drawing
-    // gives them for axial and radial shadings. False for a kind the engine
-    // draws as many small fills instead (the patch meshes, a triangle mesh
-    // without a parameter).
+    // gives them for axial and radial shadings; the meshes in small pieces
+    // of one colour, as the page's drawing does. False for a shading of no
+    // known type.
     // A clip path in pels: 'm' moves, 'l' draws a line, 'c' a curve (its
     // three points), 'h' closes; two numbers a point.
     struct PelPath {
@@ -108,6 +109,10 @@ public:
     // clip, when given, cuts the shading as the page's clip path does.
     static bool renderShading(GfxShading* shading, const std::array<double, 6>& ctm, double tMin, double tMax,
                               int width, int height, const PelPath* clip, ShadingPels* pels);
+    // The same for path (in the space ctm maps onto the pels) filled with
+    // one colour, rgb its three bytes.
+    static bool renderFill(const PelPath& path, const unsigned char* rgb, const std::array<double, 6>& ctm,
+                           int width, int height, const PelPath* clip, ShadingPels* pels);
 
     // The external font file of a font (a new string, the caller's) and its
     // engine font type; null for a font without name. Throws error 231 for
@@ -122,6 +127,11 @@ public:
     static const char* getFontEncodingName(GfxFont* font);
 
 private:
+    // The pels of what draw paints on a page of width x height pels, the
+    // state's matrix ctm, cut by clip (in pels); false when it draws not.
+    static bool renderPels(const std::array<double, 6>& ctm, int width, int height, const PelPath* clip,
+                           ShadingPels* pels, const std::function<bool(SplashOutputDev&, GfxState&)>& draw);
+    static bool tracePath(const PelPath& path, GfxState* state);
     // Cuts the levels of the glyph of code, placed at (x, y) in text
     // space, in the engine's font for the state at half coverage, in the
     // font's cache of glyphs.

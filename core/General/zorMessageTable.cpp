@@ -295,7 +295,7 @@ const char* const achWarnMsg[ZOR_WARN_MSG_COUNT] = {
     "W041: %ld invisible text(s) of %s (the text layer of a scanned page), the first on page %ld, are not written: AFP text always shows. Text and PDF output keep them.",
     "W042: %ld stroke(s) of %s, the first on page %ld, are drawn with butt ends and square corners, solid where a dashed line curves, and outlined letters filled: AFP graphics and text cannot say the line ends, corners, dashed curves or letter outlines the page strokes them with. PDF and raster output draw them as the page does.",
     "W043: NOT_USED",
-    "W044: NOT_USED",
+    "W044: A soft mask on page %ld draws more than its shadings: this output applies it without the rest, and later soft masks of the input alike.",
     "W045: NOT_USED",
     "W046: The %s of picture %s on page %ld cannot be kept in this output: the picture is composed over white paper there, and later pictures of the input alike.",
     "W047: %ld text(s) of %s, the first on page %ld, are drawn at another horizontal scale or in another font: their page uses more fonts than its %d font local ids.",

@@ -181,6 +181,10 @@ void zorIPSOutputDev::startPage(int pageNum, GfxState* state, XRef*)
     clipActive = false;
     clipChain.reset();
     savedClips.clear();
+    groups.clear();
+    maskDrawn.reset();
+    softMask.reset();
+    savedMasks.clear();
 }
 
 void zorIPSOutputDev::endPage()
@@ -204,6 +208,8 @@ void zorIPSOutputDev::saveState(GfxState* state)
     // A saved state costs the engine memory until it is restored.
     spend();
     savedClips.push_back(clipChain);
+    // The soft mask is the state's, given back with it.
+    savedMasks.push_back(softMask);
     if (state == nullptr || !devTest())
         return;
     double box[4];
@@ -214,6 +220,10 @@ void zorIPSOutputDev::saveState(GfxState* state)
 void zorIPSOutputDev::restoreState(GfxState* state)
 {
     flushGlyphs();
+    if (!savedMasks.empty()) {
+        softMask = std::move(savedMasks.back());
+        savedMasks.pop_back();
+    }
     if (state == nullptr)
         return;
     // The clips the restored state holds: those set since it was saved

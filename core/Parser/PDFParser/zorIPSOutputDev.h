@@ -11,6 +11,7 @@
 
 #include <poppler/OutputDev.h>
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <string>
@@ -19,6 +20,7 @@
 #include "zorGOCAObjects.h"
 #include "zorGraphicObject.h"
 #include "zorPDFFontText.h"
+#include "zorSplashOutputDev.h"
 #include "zorTextObject.h"
 #include "zorXPDFEngine.h"
 
@@ -228,6 +230,15 @@ public:
     bool radialShadedFill(GfxState* state, GfxRadialShading* shading, double sMin, double sMax) override;
     bool gouraudTriangleShadedFill(GfxState* state, GfxGouraudTriangleShading* shading) override;
     bool patchMeshShadedFill(GfxState* state, GfxPatchMeshShading* shading) override;
+    // Soft masks of the graphics state: PDF output keeps the shadings a
+    // mask's group draws and applies them to the shadings drawn under it;
+    // nothing else of a mask's group reaches the page.
+    void beginTransparencyGroup(GfxState* state, const double* bbox, GfxColorSpace* blendingColorSpace,
+                                bool isolated, bool knockout, bool forSoftMask) override;
+    void endTransparencyGroup(GfxState* state) override;
+    void setSoftMask(GfxState* state, const double* bbox, bool alpha, Function* transferFunc,
+                     GfxColor* backdropColor) override;
+    void clearSoftMask(GfxState* state) override;
     bool useTilingPatternFill() override { return true; }
     // The tiled region as one area to be rasterised; a cell of more than a
     // million device pixels is drawn tile by tile as page content (unless
@@ -293,6 +304,18 @@ private:
     // engine cannot draw alone.
     bool drawShadingPicture(GfxState* state, GfxShading* shading, double tMin, double tMax, double xMin,
                             double yMin, double xMax, double yMax);
+    // Draws width x height pels, ctm mapping the page's user space onto
+    // them and clip cutting them; false when it cannot.
+    using PelRenderer = std::function<bool(const std::array<double, 6>& ctm, int width, int height,
+                                           const zorSplashOutputDev::PelPath& clip,
+                                           zorSplashOutputDev::ShadingPels* pels)>;
+    // A picture of what render draws over the device box, cut by the clip
+    // and the soft masks in force, as the shadings' pictures are made.
+    bool drawPelPicture(GfxState* state, double xMin, double yMin, double xMax, double yMax,
+                        const PelRenderer& render);
+    // A fill of one colour under a soft mask, as a picture in PDF output;
+    // false when it is drawn as any other fill.
+    bool drawMaskedFill(GfxState* state, bool evenOdd);
     // Pels of one shading picture at most: a larger one is drawn coarser.
     enum { MAX_SHADING_PELS = 1 << 23 };
     // The state's path when it draws something; else null, traced.
@@ -426,6 +449,36 @@ private:
     // Shadings of this input that PDF output draws nowhere (the meshes the
     // engine draws as many small fills); the first is named by W048.
     long undrawnShadings = 0;
+    // A soft mask as what its group draws (defined with its use).
+    struct SoftMaskRecord;
+    // The transparency groups being drawn, innermost last: a soft mask's
+    // group with the mask's record, another with the soft mask it is
+    // painted through (if any).
+    struct Group {
+        std::shared_ptr<SoftMaskRecord> mask;
+        std::shared_ptr<const SoftMaskRecord> paintedThrough;
+    };
+    std::vector<Group> groups;
+    // The soft masks what is drawn now is painted through, outermost first.
+    std::vector<const SoftMaskRecord*> masksInForce() const;
+    // The mask group drawn last, until it is set as the soft mask.
+    std::shared_ptr<SoftMaskRecord> maskDrawn;
+    // The soft mask in force, and those of the saved states.
+    std::shared_ptr<const SoftMaskRecord> softMask;
+    std::vector<std::shared_ptr<const SoftMaskRecord>> savedMasks;
+    // Whether PDF output is drawing a soft mask's group: then drawing
+    // other than shadings is left out of the page and of the mask, the
+    // first named by W044.
+    bool drawingSoftMask();
+    // True (and W044 the first time) for drawing to leave out so.
+    bool leftOutOfSoftMask();
+    long maskDrawingLeftOut = 0;
+    // Keeps a shading the mask group being drawn paints.
+    void recordMaskShading(GfxState* state, GfxShading* shading, double tMin, double tMax);
+    // The soft mask's values (0 to 255) over width x height pels, which
+    // the device box from (xMin, yMin) maps onto at sx, sy pels a unit.
+    void softMaskPels(const SoftMaskRecord& mask, double xMin, double yMin, double sx, double sy, int width,
+                      int height, int depth, std::vector<unsigned char>* values);
     // The clip path in force, in device space ('m', 'l', 'c' of three
     // points, 'h'), which cuts the shadings' pictures; empty without one.
     std::vector<char> clipOps;

@@ -19,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include <poppler/Function.h>
 #include <poppler/GfxState.h>
 #include <poppler/PDFDoc.h>
 #include <poppler/Page.h>
@@ -876,6 +877,8 @@ void zorIPSOutputDev::drawUnderAlpha(GfxState* state, Object* ref, Stream* str, 
 void zorIPSOutputDev::drawImage(GfxState* state, Object* ref, Stream* str, int width, int height,
                                 GfxImageColorMap* colorMap, bool interpolate, const int* maskColors, bool inlineImg)
 {
+    if (leftOutOfSoftMask())
+        return;
     // A picture painted through a constant alpha is composed as one under a
     // soft mask of that alpha, its colour key or explicit mask leaving their
     // pels out of it.
@@ -910,6 +913,8 @@ void zorIPSOutputDev::drawImage(GfxState* state, Object* ref, Stream* str, int w
 void zorIPSOutputDev::drawImageMask(GfxState* state, Object* ref, Stream* str, int width, int height, bool invert,
                                     bool interpolate, bool inlineImg)
 {
+    if (leftOutOfSoftMask())
+        return;
     // A mask painted through a constant alpha is a picture of the fill
     // colour whose alpha is that constant where the mask paints.
     if (state != nullptr && state->getFillOpacity() < 1.0) {
@@ -944,6 +949,8 @@ void zorIPSOutputDev::drawMaskedImage(GfxState* state, Object* ref, Stream* str,
                                       GfxImageColorMap* colorMap, bool interpolate, Stream* maskStr, int maskWidth,
                                       int maskHeight, bool maskInvert, bool)
 {
+    if (leftOutOfSoftMask())
+        return;
     zorUndecodableData::Picture reading;
     if (writesPictures())
         zorUndecodableData::judgePicture(str, width, height);
@@ -1833,6 +1840,8 @@ void zorIPSOutputDev::drawSoftMaskedImage(GfxState* state, Object* ref, Stream* 
                                           GfxImageColorMap* colorMap, bool interpolate, Stream* maskStr,
                                           int maskWidth, int maskHeight, GfxImageColorMap* maskColorMap, bool)
 {
+    if (leftOutOfSoftMask())
+        return;
     zorUndecodableData::Picture reading;
     if (writesPictures())
         zorUndecodableData::judgePicture(str, width, height);
@@ -2158,8 +2167,21 @@ void zorIPSOutputDev::logSoftMaskImage(GfxState* state, Stream* str, Stream* mas
 bool zorIPSOutputDev::drawShadingPicture(GfxState* state, GfxShading* shading, double tMin, double tMax,
                                          double xMin, double yMin, double xMax, double yMax)
 {
+    if (shading == nullptr)
+        return false;
+    return drawPelPicture(state, xMin, yMin, xMax, yMax,
+                          [&](const std::array<double, 6>& ctm, int width, int height,
+                              const zorSplashOutputDev::PelPath& clip, zorSplashOutputDev::ShadingPels* pels) {
+                              return zorSplashOutputDev::renderShading(shading, ctm, tMin, tMax, width, height,
+                                                                       &clip, pels);
+                          });
+}
+
+bool zorIPSOutputDev::drawPelPicture(GfxState* state, double xMin, double yMin, double xMax, double yMax,
+                                     const PelRenderer& render)
+{
     zorIni* ini = settings();
-    if (ini == nullptr || page == nullptr || state == nullptr || shading == nullptr || !std::isfinite(xMin) ||
+    if (ini == nullptr || page == nullptr || state == nullptr || !std::isfinite(xMin) ||
         !std::isfinite(yMin) || !std::isfinite(xMax) || !std::isfinite(yMax))
         return false;
     // Nothing of the shading is inside the clip: nothing to draw.
@@ -2188,8 +2210,15 @@ bool zorIPSOutputDev::drawShadingPicture(GfxState* state, GfxShading* shading, d
         clip.xy.push_back((clipPoints[i + 1] - yMin) * sy);
     }
     zorSplashOutputDev::ShadingPels pels;
-    if (!zorSplashOutputDev::renderShading(shading, ctm, tMin, tMax, width, height, &clip, &pels))
+    if (!render(ctm, width, height, clip, &pels))
         return false;
+    // Under soft masks the picture's alpha is theirs where it paints.
+    for (const SoftMaskRecord* softMask : masksInForce()) {
+        std::vector<unsigned char> mask;
+        softMaskPels(*softMask, xMin, yMin, sx, sy, width, height, 0, &mask);
+        for (size_t i = 0; i < mask.size(); ++i)
+            pels.alpha[i] = static_cast<unsigned char>((pels.alpha[i] * mask[i] + 127) / 255);
+    }
     // Pels the shading paints in part or not at all keep their alpha beside
     // the picture; a picture painted whole needs none.
     // The picture is cut to the pels the shading paints: what it leaves
@@ -2248,4 +2277,260 @@ bool zorIPSOutputDev::drawShadingPicture(GfxState* state, GfxShading* shading, d
         image->setMaskType(MASK_SOFT);
     addImageAsInlineToPage(image, placed.get());
     return true;
+}
+
+// ================================================================ soft masks of the graphics state
+
+// A soft mask as what its group draws: its shadings in their order, each
+// with the clip, opacity and soft mask it was drawn with there.
+struct zorIPSOutputDev::SoftMaskRecord {
+    struct Shading {
+        std::unique_ptr<GfxShading> shading;
+        std::array<double, 6> ctm{};
+        double tMin = 0, tMax = 1, opacity = 1;
+        std::vector<char> clipOps;
+        std::vector<double> clipPoints;
+        bool clipEvenOdd = false;
+        std::shared_ptr<const SoftMaskRecord> mask;
+    };
+    std::vector<Shading> shadings;
+    // The group's colour space, for the backdrop's luminosity.
+    std::unique_ptr<GfxColorSpace> blending;
+    // Alpha (the group's coverage) or luminosity; the luminosity where the
+    // group draws nothing (0 to 1); the transfer function, if any.
+    bool alpha = false;
+    double backdrop = 0;
+    std::unique_ptr<Function> transfer;
+};
+
+namespace {
+// Shadings one soft mask keeps at most (each is drawn again for every
+// shading under the mask); and masks within masks.
+constexpr size_t MAX_MASK_SHADINGS = 64;
+constexpr int MAX_MASK_DEPTH = 4;
+} // namespace
+
+bool zorIPSOutputDev::drawingSoftMask()
+{
+    return keepsMasks(settings()) &&
+           std::any_of(groups.begin(), groups.end(), [](const Group& g) { return g.mask != nullptr; });
+}
+
+bool zorIPSOutputDev::leftOutOfSoftMask()
+{
+    if (!drawingSoftMask())
+        return false;
+    if (maskDrawingLeftOut++ == 0 && page != nullptr)
+        delete new zorException(__FILE__, __LINE__, zorException::TYPE_WARNING, 44, zorException::SEVERITY_WARNING,
+                                true, static_cast<long>(page->getParseId()));
+    return true;
+}
+
+void zorIPSOutputDev::beginTransparencyGroup(GfxState*, const double*, GfxColorSpace* blendingColorSpace, bool,
+                                             bool, bool forSoftMask)
+{
+    flushGlyphs();
+    Group group;
+    if (forSoftMask) {
+        group.mask = std::make_shared<SoftMaskRecord>();
+        if (blendingColorSpace != nullptr)
+            group.mask->blending.reset(blendingColorSpace->copy());
+    } else {
+        // The group is painted through the soft mask in force where it is
+        // drawn: the engine saved it with the state just before.
+        group.paintedThrough = savedMasks.empty() ? softMask : savedMasks.back();
+    }
+    groups.push_back(std::move(group));
+}
+
+std::vector<const zorIPSOutputDev::SoftMaskRecord*> zorIPSOutputDev::masksInForce() const
+{
+    std::vector<const SoftMaskRecord*> masks;
+    for (const Group& group : groups)
+        if (group.paintedThrough != nullptr)
+            masks.push_back(group.paintedThrough.get());
+    if (softMask != nullptr)
+        masks.push_back(softMask.get());
+    return masks;
+}
+
+void zorIPSOutputDev::endTransparencyGroup(GfxState*)
+{
+    flushGlyphs();
+    if (groups.empty())
+        return;
+    if (groups.back().mask != nullptr)
+        maskDrawn = std::move(groups.back().mask);
+    groups.pop_back();
+}
+
+void zorIPSOutputDev::setSoftMask(GfxState*, const double*, bool alpha, Function* transferFunc,
+                                  GfxColor* backdropColor)
+{
+    std::shared_ptr<SoftMaskRecord> mask = std::move(maskDrawn);
+    maskDrawn.reset();
+    if (mask == nullptr)
+        return;
+    mask->alpha = alpha;
+    if (transferFunc != nullptr && transferFunc->getInputSize() == 1 && transferFunc->getOutputSize() >= 1)
+        mask->transfer.reset(transferFunc->copy());
+    if (!alpha && backdropColor != nullptr) {
+        // The backdrop in the group's colour space, black without one.
+        GfxRGB rgb{};
+        if (mask->blending != nullptr)
+            mask->blending->getRGB(backdropColor, &rgb);
+        mask->backdrop = 0.3 * colToDbl(rgb.r) + 0.59 * colToDbl(rgb.g) + 0.11 * colToDbl(rgb.b);
+    }
+    softMask = std::move(mask);
+}
+
+void zorIPSOutputDev::clearSoftMask(GfxState*)
+{
+    softMask.reset();
+}
+
+void zorIPSOutputDev::recordMaskShading(GfxState* state, GfxShading* shading, double tMin, double tMax)
+{
+    // The innermost mask group: a group within it draws into it.
+    auto found = std::find_if(groups.rbegin(), groups.rend(), [](const Group& g) { return g.mask != nullptr; });
+    if (found == groups.rend() || state == nullptr || shading == nullptr)
+        return;
+    SoftMaskRecord* group = found->mask.get();
+    if (group->shadings.size() >= MAX_MASK_SHADINGS) {
+        leftOutOfSoftMask();
+        return;
+    }
+    SoftMaskRecord::Shading kept;
+    kept.shading.reset(shading->copy());
+    if (kept.shading == nullptr)
+        return;
+    const double* c = state->getCTM();
+    kept.ctm = {c[0], c[1], c[2], c[3], c[4], c[5]};
+    kept.tMin = tMin, kept.tMax = tMax;
+    kept.opacity = state->getFillOpacity();
+    kept.clipOps = clipOps;
+    kept.clipPoints = clipPoints;
+    kept.clipEvenOdd = clipEvenOdd;
+    kept.mask = softMask;
+    group->shadings.push_back(std::move(kept));
+}
+
+void zorIPSOutputDev::softMaskPels(const SoftMaskRecord& mask, double xMin, double yMin, double sx, double sy,
+                                   int width, int height, int depth, std::vector<unsigned char>* values)
+{
+    const size_t size = static_cast<size_t>(width) * static_cast<size_t>(height);
+    // Luminosity or coverage, 0 to 1, composed shading over shading.
+    std::vector<double> level(size, mask.alpha ? 0.0 : mask.backdrop);
+    for (const SoftMaskRecord::Shading& kept : mask.shadings) {
+        const std::array<double, 6>& c = kept.ctm;
+        const std::array<double, 6> ctm{c[0] * sx, c[1] * sy, c[2] * sx, c[3] * sy, (c[4] - xMin) * sx,
+                                        (c[5] - yMin) * sy};
+        zorSplashOutputDev::PelPath clip;
+        clip.ops = kept.clipOps;
+        clip.evenOdd = kept.clipEvenOdd;
+        for (size_t i = 0; i + 1 < kept.clipPoints.size(); i += 2) {
+            clip.xy.push_back((kept.clipPoints[i] - xMin) * sx);
+            clip.xy.push_back((kept.clipPoints[i + 1] - yMin) * sy);
+        }
+        zorSplashOutputDev::ShadingPels pels;
+        if (!zorSplashOutputDev::renderShading(kept.shading.get(), ctm, kept.tMin, kept.tMax, width, height, &clip,
+                                               &pels))
+            continue;
+        std::vector<unsigned char> inner;
+        if (kept.mask != nullptr && depth < MAX_MASK_DEPTH)
+            softMaskPels(*kept.mask, xMin, yMin, sx, sy, width, height, depth + 1, &inner);
+        for (size_t i = 0; i < size; ++i) {
+            double a = pels.alpha[i] / 255.0 * kept.opacity;
+            if (!inner.empty())
+                a *= inner[i] / 255.0;
+            if (mask.alpha) {
+                level[i] += a * (1 - level[i]);
+            } else {
+                const unsigned char* rgb = &pels.rgb[i * 3];
+                const double luminosity = (0.3 * rgb[0] + 0.59 * rgb[1] + 0.11 * rgb[2]) / 255.0;
+                level[i] = level[i] * (1 - a) + luminosity * a;
+            }
+        }
+    }
+    values->resize(size);
+    for (size_t i = 0; i < size; ++i) {
+        double v = level[i];
+        if (mask.transfer != nullptr) {
+            double out[gfxColorMaxComps] = {};
+            mask.transfer->transform(&v, out);
+            v = out[0];
+        }
+        (*values)[i] = static_cast<unsigned char>(std::lround(std::clamp(v, 0.0, 1.0) * 255));
+    }
+}
+
+bool zorIPSOutputDev::drawMaskedFill(GfxState* state, bool evenOdd)
+{
+    if (state == nullptr || !keepsMasks(settings()) || masksInForce().empty())
+        return false;
+    GfxColorSpace* space = state->getFillColorSpace();
+    const GfxPath* path = state->getPath();
+    if (space == nullptr || space->getMode() == csPattern || path == nullptr)
+        return false;
+    // The path as it is (the picture's matrix places it) and its box on
+    // the device, met with the clip's.
+    zorSplashOutputDev::PelPath traced;
+    traced.evenOdd = evenOdd;
+    double xMin = 0, yMin = 0, xMax = -1, yMax = -1;
+    bool first = true;
+    auto point = [&](double x, double y) {
+        traced.xy.push_back(x);
+        traced.xy.push_back(y);
+        double dx = 0, dy = 0;
+        state->transform(x, y, &dx, &dy);
+        if (first || dx < xMin)
+            xMin = dx;
+        if (first || dx > xMax)
+            xMax = dx;
+        if (first || dy < yMin)
+            yMin = dy;
+        if (first || dy > yMax)
+            yMax = dy;
+        first = false;
+    };
+    for (int i = 0; i < path->getNumSubpaths(); ++i) {
+        const GfxSubpath* sub = path->getSubpath(i);
+        const int n = sub->getNumPoints();
+        if (n <= 0)
+            continue;
+        traced.ops.push_back('m');
+        point(sub->getX(0), sub->getY(0));
+        for (int j = 1; j < n;) {
+            if (sub->getCurve(j) && j + 2 < n) {
+                traced.ops.push_back('c');
+                for (int k = 0; k < 3; ++k)
+                    point(sub->getX(j + k), sub->getY(j + k));
+                j += 3;
+            } else {
+                traced.ops.push_back('l');
+                point(sub->getX(j), sub->getY(j));
+                ++j;
+            }
+        }
+        if (sub->isClosed())
+            traced.ops.push_back('h');
+    }
+    if (first)
+        return false;
+    double clip[4];
+    state->getClipBBox(&clip[0], &clip[1], &clip[2], &clip[3]);
+    xMin = std::max(xMin, clip[0]), yMin = std::max(yMin, clip[1]);
+    xMax = std::min(xMax, clip[2]), yMax = std::min(yMax, clip[3]);
+    if (xMax < xMin)
+        xMax = xMin;
+    if (yMax < yMin)
+        yMax = yMin;
+    GfxRGB rgb{};
+    state->getFillRGB(&rgb);
+    const unsigned char colour[3] = {colToByte(rgb.r), colToByte(rgb.g), colToByte(rgb.b)};
+    return drawPelPicture(state, xMin, yMin, xMax, yMax,
+                          [&](const std::array<double, 6>& ctm, int width, int height,
+                              const zorSplashOutputDev::PelPath& cut, zorSplashOutputDev::ShadingPels* pels) {
+                              return zorSplashOutputDev::renderFill(traced, colour, ctm, width, height, &cut, pels);
+                          });
 }

@@ -283,6 +283,8 @@ bool zorIPSOutputDev::spendPath(GfxState* state)
 void zorIPSOutputDev::stroke(GfxState* state)
 {
     flushGlyphs();
+    if (leftOutOfSoftMask())
+        return;
     if (state != nullptr && spendPath(state))
         renderPath(state, FILL_NONE);
 }
@@ -290,14 +292,18 @@ void zorIPSOutputDev::stroke(GfxState* state)
 void zorIPSOutputDev::fill(GfxState* state)
 {
     flushGlyphs();
-    if (state != nullptr && spendPath(state))
+    if (leftOutOfSoftMask())
+        return;
+    if (state != nullptr && spendPath(state) && !drawMaskedFill(state, false))
         renderPath(state, FILL_NON_ZERO);
 }
 
 void zorIPSOutputDev::eoFill(GfxState* state)
 {
     flushGlyphs();
-    if (state != nullptr && spendPath(state))
+    if (leftOutOfSoftMask())
+        return;
+    if (state != nullptr && spendPath(state) && !drawMaskedFill(state, true))
         renderPath(state, FILL_EVEN_ODD);
 }
 
@@ -972,6 +978,11 @@ bool zorIPSOutputDev::addShadingArea(GfxState* state, GfxShading* shading, doubl
     zorIni* ini = settings();
     const bool pdfOutput = ini != nullptr && (ini->getOutputFormat() & (zorIni::OUT_PDF | zorIni::OUT_PDFA |
                                                                         zorIni::OUT_PDFUA)) != 0;
+    // A soft mask's group keeps its shadings for the mask.
+    if (pdfOutput && drawingSoftMask()) {
+        recordMaskShading(state, shading, tMin, tMax);
+        return true;
+    }
     if (pdfOutput && drawShadingPicture(state, shading, tMin, tMax, xMin, yMin, xMax, yMax))
         return true;
     auto* area = new (std::nothrow) zorAreaObject();
@@ -1043,6 +1054,8 @@ bool zorIPSOutputDev::tilingPatternFill(GfxState* state, Gfx* gfx, Catalog*, Gfx
                                         double yStep)
 {
     flushGlyphs();
+    if (leftOutOfSoftMask())
+        return true;
     if (!spend())
         return true;
     if (state == nullptr || pattern == nullptr || mat == nullptr || page == nullptr)

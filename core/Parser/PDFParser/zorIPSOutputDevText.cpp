@@ -1651,6 +1651,8 @@ void zorIPSOutputDev::drawString(GfxState* state, const GooString* s)
     // Each string counts, shown or not: the renderer of raster blocks
     // counts the same strings to find those it leaves out.
     const int ordinal = shownStrings++;
+    if (leftOutOfSoftMask())
+        return;
     // A long string weighs by its bytes: each is walked and kept below.
     if (state == nullptr || s == nullptr || page == nullptr ||
         !spend(1 + s->getLength() / zorPageBudget::OPERAND_BYTES)) {

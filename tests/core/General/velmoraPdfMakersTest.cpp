@@ -1649,7 +1649,13 @@ TEST_F(PdfMakersTest, TextTurnedSlantedOrScaledByItsMatricesInksAsTheInputDoes)
 // gradient boxes. A shading that paints
 // part of its box (the disc drawn after the box of "two") leaves the rest
 // as the page has it, also in PDF/A, which has no see-through pictures.
-// PDF/A is valid. PDF output wrote such pages without their shadings.
+// The meshes too, with colours at their vertices or a parameter, by `sh`,
+// as a pattern, clipped, turned (and on a turned page), with a box, a
+// background and smoothing,
+// as Ghostscript and cairo write them; and cairo's gradients under a soft
+// mask (see-through stops, a gradient as a mask), the mask applied.
+// PDF/A is valid. PDF output wrote such pages without their shadings (the
+// meshes with W048), and a soft-masked gradient as an opaque box.
 TEST_F(PdfMakersTest, PdfOutputDrawsTheShadingsOfThePage)
 {
     const std::string axial = "<< /ShadingType 2 /ColorSpace /DeviceGray /Coords [100 0 500 0] /Extend [true true] "
@@ -1663,10 +1669,77 @@ TEST_F(PdfMakersTest, PdfOutputDrawsTheShadingsOfThePage)
                                   "/Shading " + radial + " >> >> >>";
     const std::string circle = "300 250 m 383 250 450 317 450 400 c 450 483 383 550 300 550 c 217 550 150 483 150 400 "
                                "c 150 317 217 250 300 250 c h";
+    // A mesh of 8-bit coordinates (0 to 255 onto the box) whose vertices
+    // carry colours, or with function one parameter; more: entries.
+    auto mesh = [](int type, bool function, const std::string& box, const std::string& more) {
+        static const unsigned char colours[][3] = {{255, 0, 0}, {0, 160, 0}, {0, 0, 255}, {255, 255, 0},
+                                                   {0, 255, 255}, {255, 0, 255}};
+        static const unsigned char parameters[] = {0, 128, 255, 64, 200, 30};
+        std::string data;
+        auto colour = [&](int i) {
+            if (function)
+                data += static_cast<char>(parameters[i]);
+            else
+                data.append(reinterpret_cast<const char*>(colours[i]), 3);
+        };
+        if (type == 4) {
+            const unsigned char vertices[][3] = {{0, 0, 0}, {0, 255, 0}, {0, 128, 255}, {1, 255, 255}};
+            for (int i = 0; i < 4; ++i) {
+                data.append(reinterpret_cast<const char*>(vertices[i]), 3);
+                colour(i);
+            }
+        } else if (type == 5) {
+            const unsigned char vertices[][2] = {{0, 0}, {128, 0}, {255, 0}, {0, 255}, {128, 225}, {255, 255}};
+            for (int i = 0; i < 6; ++i) {
+                data.append(reinterpret_cast<const char*>(vertices[i]), 2);
+                colour(i);
+            }
+        } else {
+            // A wavy square: its twelve points round, four more inside.
+            const unsigned char points[] = {0,   0,   30,  85,  0,   170, 0,   255, 85,  225, 170, 255,
+                                            255, 255, 225, 170, 255, 85,  255, 0,   170, 30,  85,  0,
+                                            85,  85,  85,  170, 170, 170, 170, 85};
+            data += '\0';
+            data.append(reinterpret_cast<const char*>(points), type == 7 ? 32 : 24);
+            for (int i = 0; i < 4; ++i)
+                colour(i);
+        }
+        std::string stream = vmrPdfStream(data);
+        stream.insert(3, "/ShadingType " + std::to_string(type) + (type == 5 ? " /VerticesPerRow 3" : " /BitsPerFlag 8") +
+                             " /ColorSpace /DeviceRGB /BitsPerCoordinate 8 /BitsPerComponent 8 /Decode [" + box +
+                             (function ? " 0 1]" : " 0 1 0 1 0 1]") +
+                             (function ? " /Function << /FunctionType 2 /Domain [0 1] /C0 [0.8 0 0] /C1 [0 0 0.6] "
+                                         "/N 1 >> "
+                                       : " ") +
+                             more + " ");
+        return stream;
+    };
+    // The meshes on one page: a triangle mesh by `sh`, a lattice as a
+    // pattern, a Coons patch clipped to a triangle, a tensor patch turned.
+    const std::string meshes = "q /M4 sh Q /Pattern cs /P5 scn 320 60 240 240 re f q 60 380 m 300 380 l 180 620 l h W n "
+                               "/M6 sh Q q 0.866 0.5 -0.5 0.866 430 360 cm /M7 sh Q";
+    auto meshResources = [] {
+        const int first = vmrPdfFirstExtra(1);
+        return "/Resources << /Shading << /M4 " + std::to_string(first + 1) + " 0 R /M6 " + std::to_string(first + 3) +
+               " 0 R /M7 " + std::to_string(first + 4) + " 0 R >> /Pattern << /P5 << /PatternType 2 /Shading " +
+               std::to_string(first + 2) + " 0 R >> >> >>";
+    };
+    auto meshObjects = [&](bool function) {
+        return std::vector<std::string>{mesh(4, function, "60 280 60 280", function ? "/BBox [60 60 240 280]" : ""),
+                                        mesh(5, function, "330 550 70 290", function ? "/Background [0.9 0.9 0.6]" : ""),
+                                        mesh(6, function, "60 300 380 620", function ? "/AntiAlias true" : ""),
+                                        mesh(7, function, "0 180 0 180", "")};
+    };
+    const std::string cairo = "/usr/bin/python3 -c 'import cairo, sys\n"
+                              "s = cairo.PDFSurface(sys.argv[1], 612, 792); c = cairo.Context(s)\n";
     const struct {
         const char* name;
         std::string page;
         const char* entries;
+        // Meshes with a parameter (true) or colours at their vertices, when
+        // the page draws them; a command that makes the page instead.
+        int meshes = -1;
+        std::string command;
     } cases[] = {
         {"clipped", "q 100 500 400 200 re W n /A sh Q 1 g BT /F1 30 Tf 110 580 Td (White words over it) Tj ET", ""},
         {"over-words", "0 g BT /F1 30 Tf 110 600 Td (Words half under) Tj ET q 100 560 400 30 re W n /A sh Q", ""},
@@ -1678,18 +1751,49 @@ TEST_F(PdfMakersTest, PdfOutputDrawsTheShadingsOfThePage)
          "/Rotate 90 "},
         {"function", "q /F sh Q 1 g BT /F1 30 Tf 120 420 Td (Function) Tj ET", ""},
         {"fop", "", nullptr},
+        {"meshes", meshes, "", 0},
+        {"meshes-parameter-turned", meshes, "/Rotate 90 ", 1},
+        {"gs-meshes", "", "", -1,
+         "printf '%s' '<< /ShadingType 4 /ColorSpace /DeviceRGB /DataSource [0 100 100 1 0 0 0 300 100 0 1 0 "
+         "0 200 300 0 0 1 1 300 300 1 1 0] >> shfill << /ShadingType 5 /ColorSpace /DeviceRGB /VerticesPerRow 3 "
+         "/DataSource [350 100 1 0 0 450 100 0 1 0 550 100 0 0 1 350 250 0 1 1 450 250 1 0 1 550 250 1 1 0] >> shfill "
+         "<< /ShadingType 6 /ColorSpace /DeviceRGB /DataSource [0 100 400 130 467 100 533 100 600 167 570 233 600 300 600 "
+         "300 533 270 467 300 400 233 400 167 430 1 0 0 0 1 0 0 0 1 1 1 0] >> shfill << /ShadingType 7 /ColorSpace "
+         "/DeviceGray /Function << /FunctionType 2 /Domain [0 1] /C0 [0.1] /C1 [0.9] /N 1 >> /DataSource [0 350 400 "
+         "350 467 380 533 350 600 417 600 483 570 550 600 550 533 550 467 520 400 483 400 417 430 417 467 417 533 483 533 "
+         "483 467 0 0.3 1 0.6] >> shfill showpage' | gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=pdfwrite -sOutputFile=- - > ",
+        },
+        {"cairo-mesh", "", "", -1,
+         cairo + "m = cairo.MeshPattern(); m.begin_patch(); m.move_to(100, 100)\n"
+                 "m.curve_to(200, 50, 300, 150, 400, 100); m.line_to(400, 300); m.curve_to(300, 350, 200, 250, 100, 300)\n"
+                 "for i, rgb in enumerate(((1, 0, 0), (0, 0.6, 0), (0, 0, 1), (1, 1, 0))): m.set_corner_color_rgb(i, *rgb)\n"
+                 "m.end_patch(); c.set_source(m); c.rectangle(50, 50, 450, 300); c.fill()\n"
+                 "c.arc(300, 550, 120, 0, 6.2832); c.clip(); c.set_source(m); c.paint(); s.finish()' "},
+        {"cairo-soft-mask", "", "", -1,
+         cairo + "g = cairo.LinearGradient(50, 0, 550, 0); g.add_color_stop_rgba(0, 0.6, 0, 0, 1)\n"
+                 "g.add_color_stop_rgba(1, 0, 0, 0.5, 0); c.set_source(g); c.rectangle(50, 80, 500, 200); c.fill()\n"
+                 "c.set_source_rgb(0, 0.3, 0); r = cairo.RadialGradient(300, 500, 10, 300, 500, 150)\n"
+                 "r.add_color_stop_rgba(0, 0, 0, 0, 1); r.add_color_stop_rgba(1, 0, 0, 0, 0); c.mask(r)\n"
+                 "c.rectangle(50, 680, 500, 80); c.clip(); c.set_source(g); r = cairo.LinearGradient(0, 680, 0, 760)\n"
+                 "r.add_color_stop_rgba(0, 0, 0, 0, 0); r.add_color_stop_rgba(1, 0, 0, 0, 1); c.mask(r); s.finish()' "},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         std::string pdf = std::string(VMR_TEST_DATA_DIR) + "/pdf/fop-shadings.pdf";
-        if (c.entries != nullptr) {
+        if (!c.command.empty()) {
+            pdf = path(std::string(c.name) + ".pdf");
+            ASSERT_EQ(0, std::system((c.command + "'" + pdf + "'").c_str())) << c.command;
+        } else if (c.entries != nullptr) {
             vmrPdfSpec spec;
             spec.pages = {c.page};
-            spec.page = c.entries + resources;
+            spec.page = c.entries + (c.meshes >= 0 ? meshResources() : resources);
             // The function shading's function: a PostScript calculator.
             std::string function = vmrPdfStream("{ add 0.5 mul }");
             function.insert(3, "/FunctionType 4 /Domain [0 1 0 1] /Range [0 1] ");
             spec.extra = {function};
+            if (c.meshes >= 0)
+                for (const std::string& object : meshObjects(c.meshes == 1))
+                    spec.extra.push_back(object);
             const std::string bytes = vmrPdf(spec);
             pdf = path(std::string(c.name) + ".pdf");
             ASSERT_TRUE(vmrWriteFile(pdf, std::vector<unsigned char>(bytes.begin(), bytes.end())));

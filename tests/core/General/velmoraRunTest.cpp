@@ -2093,9 +2093,10 @@ TEST_F(CommandLineTest, PdfInputWholeEmbeddedFontKeepsItsGlyphs)
 }
 
 // PDF, PDF/UA and PDF/A output draw a page's shadings (FOP's gradient
-// boxes) and say nothing; the patch meshes, which the engine draws as many
-// small fills, they leave out and say so with W048, once for the two of the
-// page, where AFP and PNG output draw them and say nothing.
+// boxes) and its patch meshes and say nothing (W048 named the meshes,
+// left out); a soft mask whose group draws words beside its shading they
+// apply without the words and say so with W044, once for the two uses of
+// the page, where AFP and PNG output draw it and say nothing.
 TEST_F(CommandLineTest, ShadingsPdfOutputLeavesOutAreNamed)
 {
     // A Coons patch of 8-bit coordinates and colours: its flag, its twelve
@@ -2106,10 +2107,17 @@ TEST_F(CommandLineTest, ShadingsPdfOutputLeavesOutAreNamed)
     std::string mesh = vmrPdfStream(std::string(reinterpret_cast<const char*>(patch), sizeof patch));
     mesh.insert(3, "/ShadingType 6 /ColorSpace /DeviceRGB /BitsPerCoordinate 8 /BitsPerComponent 8 "
                    "/BitsPerFlag 8 /Decode [0 255 0 255 0 1 0 1 0 1] ");
+    const std::string first = std::to_string(vmrPdfFirstExtra(1));
+    const std::string shading = "/Shading << /M " + first + " 0 R >>";
+    std::string group = vmrPdfStream("BT /F1 40 Tf 60 60 Td (Mask) Tj ET /M sh");
+    group.insert(3, "/Type /XObject /Subtype /Form /BBox [0 0 600 600] /Group << /S /Transparency /CS /DeviceGray >> "
+                    "/Resources << /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> " +
+                        shading + " >> ");
     vmrPdfSpec spec;
-    spec.pages = {"q /M sh Q q 1 0 0 1 200 300 cm /M sh Q"};
-    spec.page = "/Resources << /Shading << /M " + std::to_string(vmrPdfFirstExtra(1)) + " 0 R >> >>";
-    spec.extra = {mesh};
+    spec.pages = {"q /M sh Q q 1 0 0 1 200 300 cm /M sh Q q /S gs /M sh Q q /S gs 0 0 1 rg 0 0 300 300 re f Q"};
+    spec.page = "/Resources << " + shading + " /ExtGState << /S << /SMask << /S /Luminosity /G " +
+                std::to_string(vmrPdfFirstExtra(1) + 1) + " 0 R >> >> >> >>";
+    spec.extra = {mesh, group};
     const std::string bytes = vmrPdf(spec);
     // Apart from the folder the outputs are written to.
     ASSERT_EQ(0, mkdir(path("in").c_str(), 0755));
@@ -2121,12 +2129,13 @@ TEST_F(CommandLineTest, ShadingsPdfOutputLeavesOutAreNamed)
             SCOPED_TRACE(std::string(type) + " " + pdf);
             std::string console;
             ASSERT_EQ(0, run({"-pdfin", type, pdf}, &console)) << console;
-            const size_t first = console.find("W048: The shading on page 1 cannot be drawn");
+            EXPECT_EQ(std::string::npos, console.find("W048")) << console;
+            const size_t named = console.find("W044: A soft mask on page 1 draws more than its shadings");
             if (pdf == meshes && type[2] == 'D') {
-                ASSERT_NE(std::string::npos, first) << console;
-                EXPECT_EQ(std::string::npos, console.find("W048", first + 1)) << console;
+                ASSERT_NE(std::string::npos, named) << console;
+                EXPECT_EQ(std::string::npos, console.find("W044", named + 1)) << console;
             } else {
-                EXPECT_EQ(std::string::npos, first) << console;
+                EXPECT_EQ(std::string::npos, named) << console;
             }
         }
     }
