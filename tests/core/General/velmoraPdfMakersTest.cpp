@@ -3340,8 +3340,9 @@ public:
 // whose Widths say other than their programs ("-widths": every width a
 // tenth wider, and ReportLab's TrueType subset whose metrics give its last
 // glyph the advance of the one before; "ttdefault": composite fonts whose
-// W leaves letters to DW, or to 1000 without one, and two codes of a simple
-// font showing one glyph at two widths), each glyph drawn where the Widths
+// W leaves letters to DW, or to 1000 without one, two codes of a simple
+// font showing one glyph at two widths, and simple fonts showing codes past
+// their Widths, which advance by 0), each glyph drawn where the Widths
 // place it (in PDF/A, which holds a font's widths to its program's, a Type
 // 3 glyph's procedure and a simple TrueType font's program take the widths,
 // a glyph shown at two widths copied for the second, a composite font's
