@@ -660,5 +660,10 @@ double zorVisitor::inputWidthOf(zorAFPFont* font, unsigned int code, float upi)
     const double kept = composite ? header->getWidthExceptByBSearch(static_cast<int>(code))
                                   : header->getWidthExceptAt(static_cast<int>(code));
     const double w = kept * 72 / upi * 1000;
-    return std::isfinite(w) && w > 0 && w < 65535 ? w : -1;
+    // A simple font's code kept at 0 has that width (its Widths array left
+    // it out, and no MissingWidth gave it another): readers place the next
+    // glyph on it. Codes not kept have none.
+    const bool kept0 = !composite && kept == 0 && code < static_cast<unsigned int>(header->getWidthExceptCount()) &&
+                       header->getWidthExcept()[code] != nullptr;
+    return std::isfinite(w) && (w > 0 || kept0) && w < 65535 ? w : -1;
 }

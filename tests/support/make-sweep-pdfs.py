@@ -43,8 +43,10 @@ maker: pages that each try one thing readers of PDFs get wrong.
                  (Identity), their widths whole as FOP and cairo write them
   ttdefault.pdf  widths that W does not give: composite TrueType fonts
                  whose W leaves letters out (with a DW, and without one),
-                 and a simple TrueType font showing two glyphs each at two
-                 widths (two codes of one glyph)
+                 a simple TrueType font showing two glyphs each at two
+                 widths (two codes of one glyph), and simple ones whose
+                 Widths end before codes they show (past LastChar, a short
+                 array)
   eqn.pdf        formulas set by groff's eqn (radicals, big parentheses
                  and brackets, sums, integrals, powers and indices) through
                  Ghostscript's prepress setting, which embeds its Symbol
@@ -906,7 +908,9 @@ EQN = ("x = sqrt {a sup 2 + b sup 2} over {left ( c + d right )}",
 # The default widths page: composite TrueType fonts whose W leaves letters
 # out (e, o and s), which advance by the descendant's DW, or by 1000 where
 # it has none; and a simple TrueType font whose codes 128 and 129 show the
-# glyphs of a and o at widths of their own (900 and 300).
+# glyphs of a and o at widths of their own (900 and 300); and simple
+# TrueType fonts whose Widths stop at "m" (at LastChar, or in a short array),
+# whose later codes advance by 0 (no MissingWidth).
 DEFAULT_WIDTHS = (("liberation/LiberationSerif-Regular.ttf", "cidtogid", b"/DW 600 "),
                   ("dejavu/DejaVuSans.ttf", "identity", b""))
 DEFAULT_WIDTHS_LINE = "Spaced words of those offices"
@@ -922,7 +926,9 @@ def default_widths_file():
     add = objects_adder(objects)
     letters = sorted(set(DEFAULT_WIDTHS_LINE), key=DEFAULT_WIDTHS_LINE.index)
     fonts = []
-    for file, kind, dw in DEFAULT_WIDTHS + (("liberation/LiberationSans-Regular.ttf", "twice", b""),):
+    for file, kind, dw in DEFAULT_WIDTHS + (("liberation/LiberationSans-Regular.ttf", "twice", b""),
+                                            ("dejavu/DejaVuSans.ttf", "beyond", b""),
+                                            ("dejavu/DejaVuSans.ttf", "short", b"")):
         path = "/usr/share/fonts/truetype/" + file
         if not os.path.exists(path):
             skip("ttdefault.pdf", "%s missing" % path)
@@ -939,6 +945,15 @@ def default_widths_file():
                               b"/FontDescriptor %d 0 R >>" % (name, b" ".join(widths), descriptor)),
                           None))
             continue
+        if kind in ("beyond", "short"):
+            # Widths up to "m": the codes past them are beyond LastChar, or
+            # past the end of a short array.
+            widths = b" ".join(b"%d" % width(chr(c)) for c in range(32, 110))
+            fonts.append((add(b"<< /Type /Font /Subtype /TrueType /BaseFont /%s /FirstChar 32 /LastChar %d "
+                              b"/Widths [%s] /Encoding /WinAnsiEncoding /FontDescriptor %d 0 R >>"
+                              % (name, 109 if kind == "beyond" else 126, widths, descriptor)),
+                          None))
+            continue
         cid, map_entry = cid_numbers(kind, letters, gid, cmap, add)
         widths = b" ".join(b"%d [%d]" % (cid[ord(c)], width(c)) for c in letters if c not in "eos")
         descendant = add(b"<< /Type /Font /Subtype /CIDFontType2 /BaseFont /%s /CIDSystemInfo << /Registry "
@@ -953,10 +968,13 @@ def default_widths_file():
         content += b"BT /F%d 18 Tf 1 0 0 1 72 %d Tm %s Tj ET\n" % (n + 1, 720 - 40 * n, shown(DEFAULT_WIDTHS_LINE))
     content += b"BT /F3 24 Tf 72 620 Td (ba\\200ab \\201o bo) Tj ET\n"
     content += b"BT /F3 24 Tf 72 580 Td (\\200\\200\\200 aaa \\201\\201 oo) Tj ET\n"
+    content += b"BT /F4 18 Tf 72 520 Td (abc nopqrs xyz words) Tj ET\n"
+    content += b"BT /F5 18 Tf 72 480 Td (little known zoo) Tj ET\n"
     page = add(pdf_stream(content))
     parent = len(objects) + 2
     kid = add(b"<< /Type /Page /Parent %d 0 R /MediaBox [0 0 612 792] /Contents %d 0 R /Resources << /Font << "
-              b"/F1 %d 0 R /F2 %d 0 R /F3 %d 0 R >> >> >>" % (parent, page, fonts[0][0], fonts[1][0], fonts[2][0]))
+              b"/F1 %d 0 R /F2 %d 0 R /F3 %d 0 R /F4 %d 0 R /F5 %d 0 R >> >> >>"
+              % (parent, page, fonts[0][0], fonts[1][0], fonts[2][0], fonts[3][0], fonts[4][0]))
     add(b"<< /Type /Pages /Count 1 /Kids [%d 0 R] >>" % kid)
     root = add(b"<< /Type /Catalog /Pages %d 0 R >>" % parent)
     write_objects(objects, root, "ttdefault.pdf")

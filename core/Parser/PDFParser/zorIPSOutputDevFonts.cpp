@@ -633,7 +633,11 @@ void zorIPSOutputDev::readAndStoreGlyphWidths(GfxFont* font, zorAFPFont* afpFont
         records.assign(256, nullptr);
         for (unsigned int c = 0; c < 256; ++c) {
             const double w = simple->getWidth(static_cast<unsigned char>(c));
-            if (w <= 0)
+            // A font with a Widths array gives every code its width: one
+            // that the array leaves out (beyond LastChar, a short array)
+            // advances by the descriptor's MissingWidth, else by 0, as
+            // readers place it, never by its program's own advance.
+            if (w < 0 || (w == 0 && !info.flags.widthArrayExists))
                 continue;
             records[c] = new de::tovi::ips::_WidthExcept{c, c, w * resolution / 72.0};
             const int shown = c >= 0x20 && c < 0x7F ? static_cast<int>(c) : ' ';

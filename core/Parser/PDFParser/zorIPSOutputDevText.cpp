@@ -397,7 +397,34 @@ float zorIPSOutputDev::textRotation(const double* tm, const double* ctm)
     return static_cast<float>(rotation);
 }
 
-float zorIPSOutputDev::getTextRotation(GfxState* state) { return textRotation(state->getTextMat(), state->getCTM()); }
+namespace {
+
+// The text matrix as the glyphs are drawn: a negative font size turns them
+// half round (both axes of text space reversed), a negative horizontal
+// scaling mirrors them along the baseline. Folded into the matrix, the
+// size and the scaling the outputs take are positive, and the matrix gives
+// the baseline's direction, the glyphs' up and their mirroring.
+void shownTextMatrix(GfxState* state, double out[6])
+{
+    const double* tm = state->getTextMat();
+    const double up = state->getFontSize() < 0 ? -1 : 1;
+    const double along = state->getHorizScaling() < 0 ? -up : up;
+    out[0] = tm[0] * along;
+    out[1] = tm[1] * along;
+    out[2] = tm[2] * up;
+    out[3] = tm[3] * up;
+    out[4] = tm[4];
+    out[5] = tm[5];
+}
+
+} // namespace
+
+float zorIPSOutputDev::getTextRotation(GfxState* state)
+{
+    double tm[6];
+    shownTextMatrix(state, tm);
+    return textRotation(tm, state->getCTM());
+}
 
 double zorIPSOutputDev::matrixStretch(GfxState* state)
 {
@@ -969,6 +996,14 @@ public:
         const double x1 = t[2] * size, y1 = t[3] * size;
         const double x2 = c[0] * x1 + c[2] * y1, y2 = c[1] * x1 + c[3] * y1;
         fontSize = std::sqrt(x2 * x2 + y2 * y2);
+        // Glyphs that advance against the way the words are read (text
+        // mirrored by its matrix or its scaling) stand in reading order
+        // from their last to their first: the gap between two is measured
+        // from the start of the one before to the end of the next.
+        const double advanceX = (t[0] * c[0] + t[1] * c[2]) * size * scaling;
+        const double advanceY = (t[0] * c[1] + t[1] * c[3]) * size * scaling;
+        const double forward = rot == 0 ? advanceX : rot == 2 ? -advanceX : rot == 1 ? advanceY : -advanceY;
+        backward = forward < 0;
     }
     // The next glyph (its advance per unit of font size, its code, whether
     // word spacing widens it): where it starts and ends along the baseline.
@@ -995,7 +1030,11 @@ public:
         curY += tdy;
     }
     // The gap from the end of one glyph to the start of the next.
-    double gap(double end, double start) const { return rot < 2 ? start - end : end - start; }
+    double gap(double end, double start) const
+    {
+        const double g = rot < 2 ? start - end : end - start;
+        return backward ? -g : g;
+    }
     // The font size on the readers' page.
     double fontSize = 0;
 
@@ -1003,6 +1042,7 @@ private:
     double c[6] = {}, t[4] = {};
     double size = 0, scaling = 1, charSpace = 0, wordSpace = 0, riseX = 0, riseY = 0, curX = 0, curY = 0;
     int rot = 0;
+    bool backward = false;
 };
 
 // Text without the blanks it ends with.
@@ -1059,11 +1099,18 @@ zorTextObject::Seam zorIPSOutputDev::judgeWordGaps(GfxState* state, GfxFont* fon
     };
     double x, y;
     shownPoint(state, &x, &y);
+    // A negative size or scaling sets the glyphs back along the text
+    // matrix's axis: the baseline runs the other way, as the outputs draw
+    // it, and the places along it count that way.
+    const double flip = (state->getFontSize() < 0) != (state->getHorizScaling() < 0) ? -1 : 1;
+    dx *= flip;
+    dy *= flip;
     const double dirX = dx / unit, dirY = dy / unit;
     // Where each glyph starts and where its own width ends, along the
     // baseline in text space.
-    const double size = state->getFontSize(), scaling = state->getHorizScaling();
-    const double charSpace = state->getCharSpace(), wordSpace = state->getWordSpace();
+    const double size = std::fabs(state->getFontSize()), scaling = std::fabs(state->getHorizScaling());
+    const double spacing = state->getFontSize() < 0 ? -1 : 1;
+    const double charSpace = state->getCharSpace() * spacing, wordSpace = state->getWordSpace() * spacing;
     double at = 0, end = 0;
     ReadersPen pen(state, pageScale);
     double readersEnd = 0;
@@ -1883,10 +1930,12 @@ void zorIPSOutputDev::showString(GfxState* state, const GooString* s, int ordina
     if (!trace.empty())
         logStream->log("tct>%s\r\n", trace.c_str());
 
+    double shownMatrix[6];
+    shownTextMatrix(state, shownMatrix);
     zorTextObject* text = createTextObject(ansi.c_str(), static_cast<int>(bytes.size()), height, fontId, afpFont,
                                            static_cast<float>(x), static_cast<float>(y), resolution, rotation, space,
-                                           colour, wordSpace, charSpace, state->getFontSize(), ctm, tm,
-                                           font->getFontMatrix());
+                                           colour, wordSpace, charSpace, std::fabs(state->getFontSize()), ctm,
+                                           shownMatrix, font->getFontMatrix());
     if (!unicode.empty())
         text->setUnicodeText(unicode.data(), static_cast<int>(unicode.size()));
     zorReadersWords& words = shownWords;
@@ -1944,7 +1993,7 @@ void zorIPSOutputDev::showString(GfxState* state, const GooString* s, int ordina
     // The widths of a text the reader gave stay those of its own codes.
     text->setUsesCustomEnc(customText || info.readersText);
     if (state->getHorizScaling() != 0)
-        text->setHScaleFactor(static_cast<float>(state->getHorizScaling() * matrixStretch(state)));
+        text->setHScaleFactor(static_cast<float>(std::fabs(state->getHorizScaling()) * matrixStretch(state)));
     text->setGlyphNamesExist(glyphNamesExist);
     if (chars.size() > 0)
         text->setCIDs(chars.charIDs.data(), static_cast<int>(chars.size()));

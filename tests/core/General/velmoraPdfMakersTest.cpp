@@ -1560,7 +1560,9 @@ TEST_F(PdfMakersTest, TextTurnedSlantedOrScaledByItsMatricesInksAsTheInputDoes)
         const char* name;
         std::string page; // a page in Helvetica (/F1); empty: made by command
         std::string command;
-        bool afp;         // AFP output read back is judged too
+        bool afp;           // AFP output read back is judged too
+        bool png = false;   // PNG output is judged too
+        bool words = false; // PDF output reads as pdftotext reads the input
     } cases[] = {
         {"text-matrix", "BT /F1 18 Tf " + turned(30, 150, 150) + " Tm " + line + " ET BT /F1 18 Tf " +
                             turned(45, 300, 300) + " Tm " + line + " ET BT /F1 18 Tf " + turned(90, 500, 200) +
@@ -1574,6 +1576,29 @@ TEST_F(PdfMakersTest, TextTurnedSlantedOrScaledByItsMatricesInksAsTheInputDoes)
                         "BT /F1 1 Tf 9 0 0 18 100 60 Tm (Narrowed by the matrix) Tj ET "
                         "BT /F1 18 Tf 150 Tz " + turned(60, 350, 100) + " Tm (Tz turned) Tj ET",
          "", true},
+        // Lines mirrored by the text matrix, by the page's, by a negative
+        // scaling (upright and turned), and turned half round by a
+        // negative size: their glyphs drawn and their word gaps read as
+        // the input's.
+        {"mirrored", "BT /F1 18 Tf -1 0 0 1 500 700 Tm (Mirrored words of the line) Tj ET "
+                     "q -1 0 0 1 612 0 cm BT /F1 18 Tf 100 620 Td (Page mirrored words here) Tj ET Q "
+                     "BT /F1 -18 Tf 1 0 0 1 450 540 Tm (Negative size words) Tj ET "
+                     "BT /F1 18 Tf -50 Tz 1 0 0 1 400 460 Tm (Negative scaling words) Tj ET "
+                     "BT /F1 18 Tf -80 Tz 0 1 -1 0 300 100 Tm (Turned and mirrored) Tj ET",
+         "", true, true, true},
+        // ReportLab's text objects in its embedded TrueType subset: a
+        // negative scaling, a negative size, and its mirroring matrix.
+        {"reportlab-mirrored", "",
+         "/usr/bin/python3 -c 'import sys\nfrom reportlab.pdfgen import canvas\n"
+         "from reportlab.pdfbase import pdfmetrics\nfrom reportlab.pdfbase.ttfonts import TTFont\n"
+         "pdfmetrics.registerFont(TTFont(\"L\", \"/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf\"))\n"
+         "c = canvas.Canvas(sys.argv[1])\n"
+         "t = c.beginText(400, 700); t.setFont(\"L\", 18); t.setHorizScale(-50); t.textLine(\"Negative half scaling\"); c.drawText(t)\n"
+         "t = c.beginText(400, 600); t.setFont(\"L\", -18); t.textLine(\"Negative size words\"); c.drawText(t)\n"
+         "t = c.beginText(0, 0); t.setFont(\"L\", 18); t.setTextTransform(-1, 0, 0, 1, 500, 500); "
+         "t.textLine(\"Mirrored words of the line\"); c.drawText(t)\n"
+         "c.showPage(); c.save()' ",
+         true, true},
         {"cairo-turned", "",
          cairo + "for a, x, y in ((30, 150, 600), (45, 300, 450), (90, 500, 600), (180, 450, 100), (270, 100, 200)):\n"
                  "    c.save(); c.move_to(x, y); c.rotate(-math.radians(a)); c.show_text(\"Turned text at an angle\"); c.restore()\n"
@@ -1622,6 +1647,23 @@ TEST_F(PdfMakersTest, TextTurnedSlantedOrScaledByItsMatricesInksAsTheInputDoes)
             expectInkOfInput(ours, pdf, path(""));
             if (type[4] == 'A')
                 expectValidPdfA(ours);
+            if (c.words)
+                expectSameWords(pdftotext(pdf, "input.txt"), pdftotext(ours, "ours.txt"));
+        }
+        if (c.png) {
+            SCOPED_TRACE("-PNG");
+            writeIni("Resolution=150\n");
+            const std::string out = path("png");
+            zpdfRun("rm -rf '" + out + "'; mkdir '" + out + "'");
+            ASSERT_EQ(0, run({"-pdfin", "-PNG", "-op:" + out, pdf}));
+            zpdfRun("pngtopnm \"$(ls '" + out + "'/*.png | head -1)\" > '" + path("ours.ppm") + "'");
+            zpdfRun("pdftoppm -q -gray -r 150 -f 1 -l 1 '" + pdf + "' > '" + path("theirs.pnm") + "'");
+            const InkVerdict v = inkMatch(vmrReadNetpbm(vmrReadFile(path("ours.ppm"))),
+                                          vmrReadNetpbm(vmrReadFile(path("theirs.pnm"))), 2);
+            EXPECT_GE(v.ratio, 0.9);
+            EXPECT_LE(v.ratio, 1.1);
+            EXPECT_LE(v.unmatched, 0.01);
+            writeIni("");
         }
         if (c.afp) {
             zpdfRun("rm -rf '" + path("afp") + "' '" + path("back") + "'; mkdir '" + path("afp") + "' '" + path("back") + "'");
@@ -3407,8 +3449,9 @@ public:
 // whose Widths say other than their programs ("-widths": every width a
 // tenth wider, and ReportLab's TrueType subset whose metrics give its last
 // glyph the advance of the one before; "ttdefault": composite fonts whose
-// W leaves letters to DW, or to 1000 without one, and two codes of a simple
-// font showing one glyph at two widths), each glyph drawn where the Widths
+// W leaves letters to DW, or to 1000 without one, two codes of a simple
+// font showing one glyph at two widths, and simple fonts showing codes past
+// their Widths, which advance by 0), each glyph drawn where the Widths
 // place it (in PDF/A, which holds a font's widths to its program's, a Type
 // 3 glyph's procedure and a simple TrueType font's program take the widths,
 // a glyph shown at two widths copied for the second, a composite font's
