@@ -888,13 +888,24 @@ const char* renderString(RenderKind kind, gdImagePtr im, int* box, int fg, const
                     FT_Stroker_Done(stroker);
                 }
             }
+            // On a page of one bit a pel the stroke inks every pel it
+            // touches, as PDF engines stroke paths without anti-aliasing:
+            // its coverage, any at all, is ink.
             if (failed == nullptr && image->format != FT_GLYPH_FORMAT_BITMAP &&
-                FT_Glyph_To_Bitmap(&image, oneBit ? FT_RENDER_MODE_MONO : FT_RENDER_MODE_NORMAL, nullptr, 1) != 0)
+                FT_Glyph_To_Bitmap(&image, FT_RENDER_MODE_NORMAL, nullptr, 1) != 0)
                 failed = "Problem rendering glyph";
             FT_Set_Transform(glyphFace, nullptr, nullptr);
             FT_Activate_Size(glyphMeasure);
             if (failed == nullptr) {
-                const auto* bm = reinterpret_cast<FT_BitmapGlyph>(image);
+                auto* bm = reinterpret_cast<FT_BitmapGlyph>(image);
+                FT_Bitmap& coverage = bm->bitmap;
+                if (oneBit && coverage.pixel_mode == FT_PIXEL_MODE_GRAY && coverage.buffer != nullptr) {
+                    const int top = coverage.num_grays > 1 ? coverage.num_grays - 1 : 255;
+                    const size_t rowBytes = static_cast<size_t>(coverage.pitch < 0 ? -coverage.pitch : coverage.pitch);
+                    unsigned char* at = coverage.buffer;
+                    for (size_t k = 0; k < rowBytes * coverage.rows; ++k)
+                        at[k] = at[k] != 0 ? static_cast<unsigned char>(top) : 0;
+                }
                 const int gx = x + bm->left + static_cast<int>((penX * cosA + penY * sinA) * hdpi / penUnit);
                 const int gy = y - static_cast<int>((penX * sinA - penY * cosA) * vdpi / penUnit) - bm->top;
                 zor_gdft_draw_bitmap(state.tween, im, stroke->colour, bm->bitmap, gx, gy);

@@ -569,6 +569,30 @@ void zorGDImplementor::fillStrokePieces(zorGraphicObject::zorColorSpace space, u
         }
         if (!placed || p.size() < 2)
             continue;
+        // A piece whose edges all run along the rows and columns (a
+        // straight stroke's body, a square end) has them put on the pel
+        // edges nearest, as such strokes are adjusted: at least a pel each
+        // way.
+        bool square = p.size() == 4;
+        for (size_t i = 0; square && i < p.size(); ++i) {
+            const _zorFloatPoint a = p[i], b = p[(i + 1) % p.size()];
+            square = std::fabs(a.x - b.x) < 1e-3f || std::fabs(a.y - b.y) < 1e-3f;
+        }
+        if (square) {
+            float left = p[0].x, right = p[0].x;
+            for (const _zorFloatPoint& q : p) {
+                left = std::min(left, q.x);
+                right = std::max(right, q.x);
+            }
+            const float x0 = std::round(left), x1 = std::max(x0 + 1, std::round(right));
+            const float y0 = std::round(top), y1 = std::max(y0 + 1, std::round(bottom));
+            const int from = pixelWithin(x0, 0, lastColumn + 1), to = pixelWithin(x1 - 1, -1, lastColumn);
+            const int rowFrom = pixelWithin(y0, 0, gdImageSY(pageImage));
+            const int rowTo = pixelWithin(y1 - 1, -1, gdImageSY(pageImage) - 1);
+            for (int y = rowFrom; y <= rowTo && from <= to; ++y)
+                gdImageLine(pageImage, from, y, to, y, c);
+            continue;
+        }
         // A row is touched where the piece meets the band between its top
         // and bottom edges: the piece's least and greatest x in the band
         // (a convex piece is one run a row).

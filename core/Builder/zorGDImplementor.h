@@ -118,7 +118,9 @@ public:
                   const std::vector<std::vector<_zorFloatPoint>>& outlines) override;
     // On a page of one bit a pel, every pel a piece touches is inked, as
     // PDF engines fill without anti-aliasing (a slanted stroke filled by
-    // its pels' centres comes out a pel or two thinner); else as areas.
+    // its pels' centres comes out a pel or two thinner), and a piece along
+    // the rows and columns has its edges put on the nearest pel edges, as
+    // they adjust such strokes; else as areas.
     void fillStrokePieces(zorGraphicObject::zorColorSpace space, unsigned long colour,
                           const std::vector<std::vector<_zorFloatPoint>>& pieces) override;
     // Type 8 draws nothing. Thick horizontal and vertical lines grow from
