@@ -20,6 +20,7 @@
 
 #include FT_GLYPH_H
 #include FT_SIZES_H
+#include FT_STROKER_H
 
 struct zorCache {
     size_t size;
@@ -632,7 +633,8 @@ zorFont* fallbackFace(zorFont* font, const zorFontKey& key, unsigned int charact
 const char* renderString(RenderKind kind, gdImagePtr im, int* box, int fg, const char* fontlist, double ptsize,
                          double angle, int x, int y, const unsigned short* wide, const unsigned char* bytes,
                          int count, gdFTStringExtraPtr strex, int interpreter, double hscale,
-                         std::vector<double>* values = nullptr, const int* at = nullptr)
+                         std::vector<double>* values = nullptr, const int* at = nullptr,
+                         const zorGlyphStroke* stroke = nullptr)
 {
     const double sinA = std::sin(angle), cosA = std::cos(angle);
     const bool draw = im != nullptr && (gdImageTrueColor(im) || (fg > -256 && fg < 256));
@@ -827,7 +829,7 @@ const char* renderString(RenderKind kind, gdImagePtr im, int* box, int fg, const
         }
         const long advance = scaled(kind == DEF_ENC ? m.advance : m.linearAdvance);
         const long hinted = scaled(m.advance);
-        if (draw) {
+        if (draw && (stroke == nullptr || stroke->fill)) {
             // The render mode follows the colour's sign and the hinting,
             // which the loading flags carry too.
             const zorGlyphKey drawKey = {charSize, hdpi, vdpi, matrix.xx, matrix.xy, matrix.yx, matrix.yy,
@@ -859,6 +861,59 @@ const char* renderString(RenderKind kind, gdImagePtr im, int* box, int fg, const
             const int gx = x + bm.left + static_cast<int>((penX * cosA + penY * sinA) * hdpi / penUnit);
             const int gy = y - static_cast<int>((penX * sinA - penY * cosA) * vdpi / penUnit) - bm.top;
             zor_gdft_draw_bitmap(state.tween, im, fg, bm.bitmap, gx, gy);
+        }
+        if (draw && stroke != nullptr) {
+            // The outline stroked by the pen over the fill, drawn once and
+            // not kept: a pen of any width makes a glyph of its own.
+            FT_Activate_Size(glyphRender);
+            FT_Set_Transform(glyphFace, &matrix, nullptr);
+            FT_Glyph image = nullptr;
+            const char* failed = nullptr;
+            if (FT_Load_Glyph(glyphFace, glyph, loadFlags) != 0 || FT_Get_Glyph(glyphFace->glyph, &image) != 0)
+                failed = "Problem rendering glyph";
+            if (failed == nullptr && image->format == FT_GLYPH_FORMAT_OUTLINE) {
+                FT_Stroker stroker = nullptr;
+                if (FT_Stroker_New(zorLibrary, &stroker) != 0) {
+                    failed = "Problem stroking glyph";
+                } else {
+                    // Corners mitred up to ten pen widths, bevelled beyond,
+                    // as a page's default miter limit has them; a pen
+                    // below a pel is a pel wide.
+                    const double pen =
+                        std::isfinite(stroke->width) ? std::min(1e4, std::max(1.0, stroke->width)) : 1.0;
+                    FT_Stroker_Set(stroker, static_cast<FT_Fixed>(pen * 32), FT_STROKER_LINECAP_BUTT,
+                                   FT_STROKER_LINEJOIN_MITER_FIXED, static_cast<FT_Fixed>(10 * 65536));
+                    if (FT_Glyph_Stroke(&image, stroker, 1) != 0)
+                        failed = "Problem stroking glyph";
+                    FT_Stroker_Done(stroker);
+                }
+            }
+            // On a page of one bit a pel the stroke inks every pel it
+            // touches, as PDF engines stroke paths without anti-aliasing:
+            // its coverage, any at all, is ink.
+            if (failed == nullptr && image->format != FT_GLYPH_FORMAT_BITMAP &&
+                FT_Glyph_To_Bitmap(&image, FT_RENDER_MODE_NORMAL, nullptr, 1) != 0)
+                failed = "Problem rendering glyph";
+            FT_Set_Transform(glyphFace, nullptr, nullptr);
+            FT_Activate_Size(glyphMeasure);
+            if (failed == nullptr) {
+                auto* bm = reinterpret_cast<FT_BitmapGlyph>(image);
+                FT_Bitmap& coverage = bm->bitmap;
+                if (oneBit && coverage.pixel_mode == FT_PIXEL_MODE_GRAY && coverage.buffer != nullptr) {
+                    const int top = coverage.num_grays > 1 ? coverage.num_grays - 1 : 255;
+                    const size_t rowBytes = static_cast<size_t>(coverage.pitch < 0 ? -coverage.pitch : coverage.pitch);
+                    unsigned char* at = coverage.buffer;
+                    for (size_t k = 0; k < rowBytes * coverage.rows; ++k)
+                        at[k] = at[k] != 0 ? static_cast<unsigned char>(top) : 0;
+                }
+                const int gx = x + bm->left + static_cast<int>((penX * cosA + penY * sinA) * hdpi / penUnit);
+                const int gy = y - static_cast<int>((penX * sinA - penY * cosA) * vdpi / penUnit) - bm->top;
+                zor_gdft_draw_bitmap(state.tween, im, stroke->colour, bm->bitmap, gx, gy);
+            }
+            if (image != nullptr)
+                FT_Done_Glyph(image);
+            if (failed != nullptr)
+                return failed;
         }
         penX += advance;
         boxPen += hinted;
@@ -895,18 +950,20 @@ const char* renderString(RenderKind kind, gdImagePtr im, int* box, int fg, const
 
 const char* gdImageStringFTExDefEnc(gdImagePtr image, int* box, int colour, const char* fontlist, double ptsize,
                                     double angle, int x, int y, const unsigned char* codes, int count,
-                                    gdFTStringExtraPtr options, float*, int interpreter, double hscale)
+                                    gdFTStringExtraPtr options, float*, int interpreter, double hscale,
+                                    const zorGlyphStroke* stroke)
 {
     return renderString(DEF_ENC, image, box, colour, fontlist, ptsize, angle, x, y, nullptr, codes,
-                        codes != nullptr ? count : 0, options, interpreter, hscale);
+                        codes != nullptr ? count : 0, options, interpreter, hscale, nullptr, nullptr, stroke);
 }
 
 const char* gdImageStringFTUnicodeEx(gdImagePtr image, int* box, int colour, const char* fontlist, double ptsize,
                                      double angle, int x, int y, const unsigned short* codes, int count,
-                                     gdFTStringExtraPtr options, float*, int interpreter, double hscale)
+                                     gdFTStringExtraPtr options, float*, int interpreter, double hscale,
+                                     const zorGlyphStroke* stroke)
 {
     return renderString(UNICODE_TEXT, image, box, colour, fontlist, ptsize, angle, x, y, codes, nullptr,
-                        codes != nullptr ? count : 0, options, interpreter, hscale);
+                        codes != nullptr ? count : 0, options, interpreter, hscale, nullptr, nullptr, stroke);
 }
 
 const char* zor_gdft_unicode_advances(const char* fontlist, double ptsize, const unsigned short* codes, int count,
@@ -943,21 +1000,23 @@ bool zor_gdft_lacks_a_letter(const char* fontlist, const unsigned short* codes, 
 
 const char* zor_gdft_draw_unicode_at(gdImagePtr image, int colour, const char* fontlist, double ptsize, double angle,
                                      const int* at, const unsigned short* codes, int count, int resolution,
-                                     int interpreter, double hscale)
+                                     int interpreter, double hscale, const zorGlyphStroke* stroke)
 {
     gdFTStringExtra options = {};
     options.flags = gdFTEX_RESOLUTION | gdFTEX_DISABLE_KERNING;
     options.hdpi = options.vdpi = resolution;
     return renderString(UNICODE_TEXT, image, nullptr, colour, fontlist, ptsize, angle, 0, 0, codes, nullptr,
-                        codes != nullptr && at != nullptr ? count : 0, &options, interpreter, hscale, nullptr, at);
+                        codes != nullptr && at != nullptr ? count : 0, &options, interpreter, hscale, nullptr, at,
+                        stroke);
 }
 
 const char* gdImageStringFTIdentityEx(gdImagePtr image, int* box, int colour, const char* fontlist, double ptsize,
                                       double angle, int x, int y, const unsigned short* glyphs, int count,
-                                      gdFTStringExtraPtr options, float*, int interpreter, double hscale)
+                                      gdFTStringExtraPtr options, float*, int interpreter, double hscale,
+                                      const zorGlyphStroke* stroke)
 {
     return renderString(IDENTITY, image, box, colour, fontlist, ptsize, angle, x, y, glyphs, nullptr,
-                        glyphs != nullptr ? count : 0, options, interpreter, hscale);
+                        glyphs != nullptr ? count : 0, options, interpreter, hscale, nullptr, nullptr, stroke);
 }
 
 const char* zor_gdImageStringFTEx(gdImagePtr image, int* box, int colour, const char* fontlist, double ptsize,

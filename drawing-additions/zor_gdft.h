@@ -23,6 +23,17 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+// How a run's glyph outlines are stroked (text whose outlines a page
+// strokes): a pen of width pels at the drawing resolution (below one a pel
+// wide, the thinnest line drawn), in colour (its sign as the fill
+// colour's: negative draws without anti-aliasing), over the glyphs filled
+// in the fill colour when fill is set, else alone.
+struct zorGlyphStroke {
+    double width = 0;
+    int colour = 0;
+    bool fill = false;
+};
+
 // A small least-recently-used cache with the three callbacks of GD's own
 // generic cache, which the shared GD library keeps to itself.
 typedef int (*zorCacheTestFn)(void* entry, void* key);
@@ -74,15 +85,15 @@ const char* zor_gdft_draw_FTBitmap(gdImagePtr image, int colour, int x, int y, F
 const char* gdImageStringFTExDefEnc(gdImagePtr image, int* box, int colour, const char* fontlist, double ptsize,
                                     double angle, int x, int y, const unsigned char* codes, int count,
                                     gdFTStringExtraPtr options, float* widths, int interpreter,
-                                    double hscale = 1.0);
+                                    double hscale = 1.0, const zorGlyphStroke* stroke = nullptr);
 const char* gdImageStringFTUnicodeEx(gdImagePtr image, int* box, int colour, const char* fontlist, double ptsize,
                                      double angle, int x, int y, const unsigned short* codes, int count,
                                      gdFTStringExtraPtr options, float* widths, int interpreter,
-                                    double hscale = 1.0);
+                                    double hscale = 1.0, const zorGlyphStroke* stroke = nullptr);
 const char* gdImageStringFTIdentityEx(gdImagePtr image, int* box, int colour, const char* fontlist, double ptsize,
                                       double angle, int x, int y, const unsigned short* glyphs, int count,
                                       gdFTStringExtraPtr options, float* widths, int interpreter,
-                                    double hscale = 1.0);
+                                    double hscale = 1.0, const zorGlyphStroke* stroke = nullptr);
 // The advances of a string of 16-bit Unicode values at resolution, as
 // numbers, each as the advance text (gdFTEX_XSHOW) would read back; none
 // when it fails.
@@ -96,7 +107,7 @@ bool zor_gdft_lacks_a_letter(const char* fontlist, const unsigned short* codes, 
 // at[2i + 1], as a string of that one value would be drawn there.
 const char* zor_gdft_draw_unicode_at(gdImagePtr image, int colour, const char* fontlist, double ptsize, double angle,
                                      const int* at, const unsigned short* codes, int count, int resolution,
-                                     int interpreter, double hscale);
+                                     int interpreter, double hscale, const zorGlyphStroke* stroke = nullptr);
 // GD's string call with the two per-character arrays (unused, as every
 // caller passes none) and the interpreter choice: UTF-8 text through the
 // Unicode renderer.

@@ -544,6 +544,92 @@ void zorGDImplementor::fillArea(zorGraphicObject::zorColorSpace space, unsigned 
     }
 }
 
+void zorGDImplementor::fillStrokePieces(zorGraphicObject::zorColorSpace space, unsigned long colour,
+                                        const std::vector<std::vector<_zorFloatPoint>>& pieces)
+{
+    if (pageImage == nullptr)
+        return;
+    if (settings == nullptr || !settings->isFaxOutput()) {
+        zorRasterImplementor::fillStrokePieces(space, colour, pieces);
+        return;
+    }
+    const int c = createGDColor(pageImage, space, colour, false);
+    const int lastColumn = gdImageSX(pageImage) - 1;
+    std::vector<_zorFloatPoint> p;
+    for (const std::vector<_zorFloatPoint>& piece : pieces) {
+        p.clear();
+        bool placed = true;
+        float top = 0, bottom = 0;
+        for (const _zorFloatPoint& q : piece) {
+            const _zorFloatPoint m = mapPoint(q);
+            placed = placed && std::isfinite(m.x) && std::isfinite(m.y);
+            top = p.empty() ? m.y : std::min(top, m.y);
+            bottom = p.empty() ? m.y : std::max(bottom, m.y);
+            p.push_back(m);
+        }
+        if (!placed || p.size() < 2)
+            continue;
+        // A piece whose edges all run along the rows and columns (a
+        // straight stroke's body, a square end) has them put on the pel
+        // edges nearest, as such strokes are adjusted: at least a pel each
+        // way.
+        bool square = p.size() == 4;
+        for (size_t i = 0; square && i < p.size(); ++i) {
+            const _zorFloatPoint a = p[i], b = p[(i + 1) % p.size()];
+            square = std::fabs(a.x - b.x) < 1e-3f || std::fabs(a.y - b.y) < 1e-3f;
+        }
+        if (square) {
+            float left = p[0].x, right = p[0].x;
+            for (const _zorFloatPoint& q : p) {
+                left = std::min(left, q.x);
+                right = std::max(right, q.x);
+            }
+            const float x0 = std::round(left), x1 = std::max(x0 + 1, std::round(right));
+            const float y0 = std::round(top), y1 = std::max(y0 + 1, std::round(bottom));
+            const int from = pixelWithin(x0, 0, lastColumn + 1), to = pixelWithin(x1 - 1, -1, lastColumn);
+            const int rowFrom = pixelWithin(y0, 0, gdImageSY(pageImage));
+            const int rowTo = pixelWithin(y1 - 1, -1, gdImageSY(pageImage) - 1);
+            for (int y = rowFrom; y <= rowTo && from <= to; ++y)
+                gdImageLine(pageImage, from, y, to, y, c);
+            continue;
+        }
+        // A row is touched where the piece meets the band between its top
+        // and bottom edges: the piece's least and greatest x in the band
+        // (a convex piece is one run a row).
+        const int firstRow = pixelWithin(std::floor(top), 0, gdImageSY(pageImage));
+        const int lastRow = pixelWithin(std::ceil(bottom) - 1, -1, gdImageSY(pageImage) - 1);
+        for (int y = firstRow; y <= lastRow; ++y) {
+            const float y0 = std::max(static_cast<float>(y), top), y1 = std::min(static_cast<float>(y + 1), bottom);
+            float left = 0, right = 0;
+            bool met = false;
+            auto meet = [&](float x) {
+                left = met ? std::min(left, x) : x;
+                right = met ? std::max(right, x) : x;
+                met = true;
+            };
+            for (size_t i = 0; i < p.size(); ++i) {
+                const _zorFloatPoint a = p[i], b = p[(i + 1) % p.size()];
+                const float lo = std::max(std::min(a.y, b.y), y0), hi = std::min(std::max(a.y, b.y), y1);
+                if (lo > hi)
+                    continue;
+                if (a.y == b.y) {
+                    meet(a.x);
+                    meet(b.x);
+                    continue;
+                }
+                meet(a.x + (lo - a.y) * (b.x - a.x) / (b.y - a.y));
+                meet(a.x + (hi - a.y) * (b.x - a.x) / (b.y - a.y));
+            }
+            if (!met)
+                continue;
+            const int from = pixelWithin(std::floor(left), 0, lastColumn + 1);
+            const int to = pixelWithin(std::max(std::floor(left), std::ceil(right) - 1), -1, lastColumn);
+            if (from <= to)
+                gdImageLine(pageImage, from, y, to, y, c);
+        }
+    }
+}
+
 void zorGDImplementor::writeMarker(zorGraphicObject::zorColorSpace space, unsigned long colour, unsigned char symbol,
                                    _zorFloatPoint centre, float width, float height, long* usedColour)
 {
@@ -1404,6 +1490,21 @@ zorGDImplementor::OutlineText zorGDImplementor::outlineTextOf(zorTextObject* tex
     return style;
 }
 
+const zorGlyphStroke* zorGDImplementor::glyphStrokeOf(zorTextObject* text, int resolution, zorGlyphStroke* pen) const
+{
+    if (text == nullptr || !text->isStroked() || pageImage == nullptr || resolution <= 0)
+        return nullptr;
+    const unsigned long rgb =
+        zorUtils::toRGB(text->getStrokeColorSpace(), static_cast<unsigned long>(text->getStrokeColour()));
+    const int colour = createGDColor(pageImage, zorGraphicObject::COLOR_SPACE_RGB, rgb, false);
+    pen->colour = settings == nullptr || !settings->getFontAntiAliasing() ? -colour : colour;
+    // The pen is in the text's units, as its position is.
+    const double units = text->getUnitsPerInch() > 0 ? text->getUnitsPerInch() : resolution;
+    pen->width = std::fabs(static_cast<double>(text->getStrokeWidth())) * resolution / units;
+    pen->fill = text->isStrokeFilled();
+    return pen;
+}
+
 void zorGDImplementor::moveTextPosition(int orientation, _zorFloatPoint* pen, float advance)
 {
     if (orientation == 0)
@@ -1449,6 +1550,8 @@ float zorGDImplementor::writeText(zorTextObject* text, zorAFPFont* font, tagCODE
     const char* shown = text->getText() != nullptr ? reinterpret_cast<const char*>(text->getText()) : "";
     _zorFloatPoint pen = mapPoint(cs->getNativePos());
     const std::vector<int> characters = text->getCodePoints();
+    zorGlyphStroke strokePen;
+    const zorGlyphStroke* stroke = glyphStrokeOf(text, static_cast<int>(out), &strokePen);
     double total = 0;
     for (int i = 0; i < count; ++i) {
         const auto code = static_cast<unsigned char>(codes[i]);
@@ -1474,7 +1577,7 @@ float zorGDImplementor::writeText(zorTextObject* text, zorAFPFont* font, tagCODE
                 if (defaultEncoding) {
                     message = gdImageStringFTExDefEnc(pageImage, box, colour, file, points, angle,
                                                       static_cast<int>(pen.x), static_cast<int>(pen.y), &code, 1,
-                                                      &options, nullptr, interpreter);
+                                                      &options, nullptr, interpreter, 1.0, stroke);
                 } else {
                     // The character the code shows: Windows-1252, or the
                     // text's own where the converted text lost it.
@@ -1484,7 +1587,7 @@ float zorGDImplementor::writeText(zorTextObject* text, zorAFPFont* font, tagCODE
                     unsigned short one = static_cast<unsigned short>(u < 0 ? code : u);
                     message = gdImageStringFTUnicodeEx(pageImage, box, colour, file, points, angle,
                                                        static_cast<int>(pen.x), static_cast<int>(pen.y), &one, 1,
-                                                       &options, nullptr, interpreter);
+                                                       &options, nullptr, interpreter, 1.0, stroke);
                 }
                 if (options.xshow != nullptr)
                     gdFree(options.xshow);
@@ -1698,13 +1801,15 @@ float zorGDImplementor::writeGlyphIds(zorTextObject* text, zorAFPFont* font, int
     const double hscale = pageTextScaling(text);
     const float toPixels = static_cast<float>(outputResolution) / static_cast<float>(resolution);
     _zorFloatPoint pen = mapPoint(cs->getNativePos());
+    zorGlyphStroke strokePen;
+    const zorGlyphStroke* stroke = glyphStrokeOf(text, resolution, &strokePen);
     auto render = [&](const unsigned short* ids, int n, double* advances) {
         gdFTStringExtra options = {};
         options.flags = gdFTEX_RESOLUTION | gdFTEX_DISABLE_KERNING | gdFTEX_XSHOW;
         options.hdpi = options.vdpi = resolution;
         int box[8] = {0};
         gdImageStringFTIdentityEx(pageImage, box, colour, file, points, angle, static_cast<int>(pen.x),
-                                  static_cast<int>(pen.y), ids, n, &options, nullptr, interpreter, hscale);
+                                  static_cast<int>(pen.y), ids, n, &options, nullptr, interpreter, hscale, stroke);
         *advances = sumOfAdvances(options.xshow);
         if (options.xshow != nullptr)
             gdFree(options.xshow);
@@ -1833,6 +1938,8 @@ float zorGDImplementor::writeText(zorTextObject* text, zorAFPFont* font, long* u
     const int drawn = colour;
     if (settings == nullptr || !settings->getFontAntiAliasing())
         colour = -colour;
+    zorGlyphStroke strokePen;
+    const zorGlyphStroke* stroke = glyphStrokeOf(text, resolution, &strokePen);
     auto noteColour = [&]() {
         if (usedColour != nullptr && parentVisitor->getLog() != nullptr &&
             (parentVisitor->getLog()->getLogLevel() & ZOR_LOG_WARNINGS) != 0)
@@ -1865,7 +1972,7 @@ float zorGDImplementor::writeText(zorTextObject* text, zorAFPFont* font, long* u
             moveTextPosition(rotation, &pen, static_cast<float>(advances[i] * advanceScale) * toPixels);
         }
         zor_gdft_draw_unicode_at(pageImage, colour, file, points, angle, at.data(), shown.data(),
-                                 static_cast<int>(shown.size()), resolution, interpreter, hscale);
+                                 static_cast<int>(shown.size()), resolution, interpreter, hscale, stroke);
         noteColour();
         return static_cast<float>(total * cs->getResolution() / resolution);
     };
@@ -1928,7 +2035,7 @@ float zorGDImplementor::writeText(zorTextObject* text, zorAFPFont* font, long* u
     int box[8] = {0};
     gdImageStringFTUnicodeEx(pageImage, box, colour, file, points, angle, static_cast<int>(pen.x),
                              static_cast<int>(pen.y), codes.data(), static_cast<int>(codes.size()), &options, nullptr,
-                             interpreter, hscale);
+                             interpreter, hscale, stroke);
     if (options.xshow != nullptr)
         gdFree(options.xshow);
     noteColour();

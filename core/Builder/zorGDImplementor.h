@@ -34,6 +34,8 @@ private:
     gdImagePtr image;
 };
 
+struct zorGlyphStroke;
+
 class zorGDImplementor : public zorImageMaker, public zorRasterImplementor {
 public:
     explicit zorGDImplementor(zorVisitor* visitor = nullptr);
@@ -114,6 +116,13 @@ public:
     // number of outline edges lie left of its centre.
     void fillArea(zorGraphicObject::zorColorSpace space, unsigned long colour,
                   const std::vector<std::vector<_zorFloatPoint>>& outlines) override;
+    // On a page of one bit a pel, every pel a piece touches is inked, as
+    // PDF engines fill without anti-aliasing (a slanted stroke filled by
+    // its pels' centres comes out a pel or two thinner), and a piece along
+    // the rows and columns has its edges put on the nearest pel edges, as
+    // they adjust such strokes; else as areas.
+    void fillStrokePieces(zorGraphicObject::zorColorSpace space, unsigned long colour,
+                          const std::vector<std::vector<_zorFloatPoint>>& pieces) override;
     // Type 8 draws nothing. Thick horizontal and vertical lines grow from
     // their edge: down or right by half their thickness.
     void writeLine(_zorFloatPoint from, _zorFloatPoint to, zorGraphicObject::zorColorSpace space,
@@ -228,6 +237,10 @@ private:
         int interpreter = 2;
     };
     OutlineText outlineTextOf(zorTextObject* text, zorAFPFont* font) const;
+    // The pen of a text whose glyph outlines the page strokes, in pels at
+    // the resolution, its colour signed as a glyph colour is: pen, or null
+    // for a text whose glyphs are filled only.
+    const zorGlyphStroke* glyphStrokeOf(zorTextObject* text, int resolution, zorGlyphStroke* pen) const;
     // The hinting the glyphs of the font's text are drawn with (zor_gdft):
     // the settings' interpreter, or the PDF engines' way for a PDF page's
     // (-1; -2 on a page of one bit a pel).

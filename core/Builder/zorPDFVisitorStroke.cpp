@@ -22,8 +22,6 @@ namespace {
 const float DEFAULT_MITER_LIMIT = 10;
 // Resolution assumed when the coordinate system has none.
 const float STROKE_DEFAULT_RESOLUTION = 240;
-// A dash array longer than this is cut: no viewer repeats more.
-const size_t MAX_DASHES = 64;
 } // namespace
 
 void zorPDFVisitor::applyStrokeStyle(zorAreaObject* area, float resolution, float unitFactor)
@@ -39,7 +37,10 @@ void zorPDFVisitor::applyStrokeStyle(zorAreaObject* area, float resolution, floa
     if (style.isDashed()) {
         std::string dash = "[";
         char entry[48];
-        const size_t n = std::min(style.dashes.size(), MAX_DASHES);
+        // The pattern whole, however long: cut short it would repeat
+        // sooner, and an odd cut would swap its dashes and gaps.
+        const size_t n = style.dashes.size();
+        dash.reserve(n * 10 + 24);
         for (size_t i = 0; i < n; ++i) {
             std::snprintf(entry, sizeof entry, i + 1 < n ? "%.4f " : "%.4f",
                           static_cast<double>(std::fabs(style.dashes[i] * toPoints)));

@@ -223,6 +223,32 @@ std::vector<std::vector<_zorFloatPoint>> strokeOutlines(const std::vector<std::v
                                                         const std::vector<bool>& open, float width,
                                                         const zorStrokeStyle& style, size_t maxPieces)
 {
+    // An oval pen: the path taken back to where the pen is round, stroked
+    // there and its pieces brought forward again, which shapes the ends,
+    // corners and dashes as the pen does. A line thinner than a pel stays
+    // a pel wide whatever the pen's shape.
+    const float* m = style.pen;
+    const double det = static_cast<double>(m[0]) * m[3] - static_cast<double>(m[1]) * m[2];
+    if (!style.isRoundPen() && std::isfinite(det) && det != 0 && std::isfinite(width) && std::fabs(width) >= 1) {
+        const double ia = m[3] / det, ib = -m[1] / det, ic = -m[2] / det, id = m[0] / det;
+        std::vector<std::vector<_zorFloatPoint>> back;
+        back.reserve(lines.size());
+        for (const std::vector<_zorFloatPoint>& line : lines) {
+            std::vector<_zorFloatPoint> p;
+            p.reserve(line.size());
+            for (const _zorFloatPoint& q : line)
+                p.push_back(_zorFloatPoint{static_cast<float>(ia * q.x + ic * q.y), static_cast<float>(ib * q.x + id * q.y)});
+            back.push_back(std::move(p));
+        }
+        zorStrokeStyle round = style;
+        round.pen[0] = round.pen[3] = 1;
+        round.pen[1] = round.pen[2] = 0;
+        std::vector<std::vector<_zorFloatPoint>> pieces = strokeOutlines(back, open, width, round, maxPieces);
+        for (std::vector<_zorFloatPoint>& piece : pieces)
+            for (_zorFloatPoint& q : piece)
+                q = _zorFloatPoint{static_cast<float>(m[0] * q.x + m[2] * q.y), static_cast<float>(m[1] * q.x + m[3] * q.y)};
+        return pieces;
+    }
     const double pen = std::isfinite(width) ? std::max(1.0, std::fabs(static_cast<double>(width))) : 1.0;
     Pieces pieces(pen / 2, style, maxPieces);
     zorStrokeStyle solid = style;

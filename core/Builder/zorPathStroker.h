@@ -17,7 +17,7 @@ namespace zorPathStroker {
 // whether polyline i is left open; a closed one joins its last point to its
 // first) with a pen of width (the units of the points; below 1 a line of
 // width 1, the thinnest one drawn) and the style's dashes, ends and
-// corners. At most maxPieces outlines: a pattern finer than that is drawn
+// corners, the pen's shape the style's. At most maxPieces outlines: a pattern finer than that is drawn
 // solid, so that the cost of a path stays that of its points.
 std::vector<std::vector<_zorFloatPoint>> strokeOutlines(const std::vector<std::vector<_zorFloatPoint>>& lines,
                                                         const std::vector<bool>& open, float width,

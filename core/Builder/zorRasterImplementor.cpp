@@ -35,6 +35,13 @@ void zorRasterImplementor::fillArea(zorGraphicObject::zorColorSpace, unsigned lo
 {
 }
 
+void zorRasterImplementor::fillStrokePieces(zorGraphicObject::zorColorSpace space, unsigned long colour,
+                                            const std::vector<std::vector<_zorFloatPoint>>& pieces)
+{
+    for (const std::vector<_zorFloatPoint>& piece : pieces)
+        fillArea(space, colour, {piece});
+}
+
 void zorRasterImplementor::setOutputFilename(const char* name)
 {
     if (name == nullptr)

@@ -70,6 +70,10 @@ public:
     // a GOCA area's interior.
     virtual void fillArea(zorGraphicObject::zorColorSpace space, unsigned long colour,
                           const std::vector<std::vector<_zorFloatPoint>>& outlines);
+    // Fills the convex pieces (page units) that together cover a stroke,
+    // each on its own; by default each as an area.
+    virtual void fillStrokePieces(zorGraphicObject::zorColorSpace space, unsigned long colour,
+                                  const std::vector<std::vector<_zorFloatPoint>>& pieces);
     virtual void writeLine(_zorFloatPoint from, _zorFloatPoint to, zorGraphicObject::zorColorSpace space,
                            unsigned long colour, long* usedColour, float width, LineType type, int* dashes,
                            int dashCount) = 0;

@@ -586,9 +586,8 @@ bool zorRasterVisitor::strokeStyled(zorAreaObject* area, const std::vector<std::
     const auto colour = static_cast<unsigned long>(area->getColor());
     // A pattern finer than this many pieces is drawn solid.
     const size_t maxPieces = 200000;
-    for (const std::vector<_zorFloatPoint>& piece :
-         zorPathStroker::strokeOutlines(outlines, open, thickness, style, maxPieces))
-        backEnd->fillArea(zorGraphicObject::COLOR_SPACE_RGB, colour, {piece});
+    backEnd->fillStrokePieces(zorGraphicObject::COLOR_SPACE_RGB, colour,
+                              zorPathStroker::strokeOutlines(outlines, open, thickness, style, maxPieces));
     return true;
 }
 

@@ -442,7 +442,16 @@ void zorRasterVisitor::displayTIFFImage(zorImageObject* image)
         return;
     if (image->getOPImageBuffer() == nullptr)
         decodeRasterImage(image);
-    const int transparentIndex = image->isTransparent() ? image->getTransparentIndex() : -1;
+    int transparentIndex = image->isTransparent() ? image->getTransparentIndex() : -1;
+    const _zorImgInfo* drawn = image->getOPImgInfo();
+    if (image->isMask() && drawn != nullptr && drawn->BitsPerPixel == 1) {
+        // A stencil mask paints its set pels in the fill colour it was
+        // drawn with and leaves the page seen through the others.
+        _zorRGBQuad table[2];
+        bilevelTable(image, table);
+        image->setColorTable(reinterpret_cast<const unsigned char*>(table), 2);
+        transparentIndex = 0;
+    }
     logImage(image, "Raster", w, h, x, y);
     backEnd->writeImage(image->getFGColorSpace(), static_cast<unsigned long>(image->getForeColor()), w, h, x, y, image,
                         transparentIndex, IMAGE_MIX, image->getMappingOption());

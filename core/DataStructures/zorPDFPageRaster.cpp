@@ -80,9 +80,17 @@ void unite(_BBox* into, const _BBox& b)
     into->bottomRight.y = std::max(into->bottomRight.y, b.bottomRight.y);
 }
 
+// Text whose outlines are stroked inks in its stroke colour (and its fill
+// colour too): no block of one colour, the fill's, draws it.
+bool oneColour(zorGraphicObject* object)
+{
+    return object->getType() != GOT_TEXT || !static_cast<zorTextObject*>(object)->isStroked();
+}
+
 bool sameColour(zorGraphicObject* object, const _RBBox& block)
 {
-    return static_cast<int>(object->getFGColorSpace()) == block.colorSpace && object->getForeColor() == block.color;
+    return oneColour(object) && static_cast<int>(object->getFGColorSpace()) == block.colorSpace &&
+           object->getForeColor() == block.color;
 }
 
 } // namespace
@@ -229,7 +237,7 @@ void zorPDFPage::findNonOverlappingRasterBlocks(RasterAnalysis* a)
         }
         pruneAbove(a, core);
         auto block = std::make_unique<_RBBox>();
-        block->singleColor = true;
+        block->singleColor = oneColour(core->object);
         block->colorSpace = static_cast<int>(core->object->getFGColorSpace());
         block->color = core->object->getForeColor();
         block->socaColor = isSOCAColor(core->object);

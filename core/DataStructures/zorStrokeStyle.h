@@ -22,6 +22,13 @@ struct zorStrokeStyle {
     // Read from a page that says how its paths are stroked (every corner
     // joined, every end capped as these fields say), not a default.
     bool given = false;
+    // The pen's shape (a, b, c, d: x' = a x + c y, y' = b x + d y) where
+    // the page's matrix stretches one direction more than another: what
+    // takes a round pen of the width (and the dashes) given to the pen the
+    // page strokes with. The identity for a round pen.
+    float pen[4] = {1, 0, 0, 1};
+
+    bool isRoundPen() const { return pen[0] == 1 && pen[1] == 0 && pen[2] == 0 && pen[3] == 1; }
 
     // A pattern whose lengths are all 0 (or negative) draws solid.
     bool isDashed() const
@@ -32,8 +39,12 @@ struct zorStrokeStyle {
         return false;
     }
     // Drawn as a rule draws it: solid, butt ends, square right-angled
-    // corners (a miter limit below the square root of 2 bevels them).
-    bool isPlain() const { return !isDashed() && cap == CAP_BUTT && join == JOIN_MITER && miterLimit >= 1.5f; }
+    // corners (a miter limit below the square root of 2 bevels them),
+    // a round pen.
+    bool isPlain() const
+    {
+        return !isDashed() && cap == CAP_BUTT && join == JOIN_MITER && miterLimit >= 1.5f && isRoundPen();
+    }
 };
 
 #endif

@@ -187,6 +187,25 @@ zorStrokeStyle strokeStyleOf(GfxState* state)
     style.join = std::min(2, std::max(0, static_cast<int>(state->getLineJoin())));
     const double limit = state->getMiterLimit();
     style.miterLimit = static_cast<float>(std::isfinite(limit) && limit >= 1 ? std::min(limit, 1e4) : 1.0);
+    // The width and dashes are the user space's scaled by one factor; a
+    // matrix that stretches one direction more strokes with an oval pen,
+    // the matrix over that factor. One that only turns, mirrors and scales
+    // keeps the pen round.
+    const double* m = state->getCTM();
+    const double scale = state->transformWidth(1);
+    if (m != nullptr && std::isfinite(scale) && scale > 0) {
+        const double a = m[0] / scale, b = m[1] / scale, c = m[2] / scale, d = m[3] / scale;
+        const double eps = 1e-3;
+        const bool round = (std::fabs(a - d) < eps && std::fabs(b + c) < eps) ||
+                           (std::fabs(a + d) < eps && std::fabs(b - c) < eps);
+        if (!round && std::isfinite(a) && std::isfinite(b) && std::isfinite(c) && std::isfinite(d) &&
+            std::fabs(a * d - b * c) > 1e-6) {
+            style.pen[0] = static_cast<float>(a);
+            style.pen[1] = static_cast<float>(b);
+            style.pen[2] = static_cast<float>(c);
+            style.pen[3] = static_cast<float>(d);
+        }
+    }
     return style;
 }
 

@@ -3880,41 +3880,95 @@ TEST_F(PdfSweepTest, StrokedCurvesAndOpenPathsInkAsThePeerDrawsThem)
 }
 
 // The stroke of a page's paths beyond width and colour (dash patterns and
-// their phases, line ends, corners, a miter limit, width 0 the thinnest
-// line, under a scaled matrix) and letters whose outlines are stroked
-// (rendering modes 1 and 2, in a stroke colour and pen of their own): PDF
-// and PNG output draw each page as pdftoppm draws the input (the letters
-// in PDF output). Dashed lines were drawn solid, line ends cut off,
-// outlined letters filled, and a path of width 0 not at all in PDF output.
+// their phases, a pattern of more than 64 entries of an odd count, line
+// ends, corners, a miter limit, width 0 the thinnest line, under a scaled
+// matrix and under one that stretches one direction more: an oval pen) and
+// letters whose outlines are stroked (rendering modes 1, 2, 5 and 6, in a
+// stroke colour and pen of their own, standard, embedded TrueType and CFF
+// fonts, turned text): PDF and PNG output draw each page as pdftoppm draws
+// the input, and so does one-bit TIFF where asked. Dashed lines were drawn
+// solid, line ends cut off, outlined letters filled (in PNG too), and a
+// path of width 0 not at all in PDF output; an oval pen was drawn round, a
+// long pattern cut at 64 entries, and one-bit pages drew slanted strokes
+// a pel or two thinner.
 TEST_F(PdfSweepTest, StrokeParametersInkAsThePeerDrawsThem)
 {
+    std::string longDash = "[";
+    for (int i = 0; i < 64; ++i)
+        longDash += "4 ";
+    longDash += "60] 0 d";
     const struct {
         const char* name;
-        const char* page;
+        std::string page;
         bool png;
+        bool oneBit;
+        bool pdf = true; // PDF output strokes with a round pen
     } cases[] = {
         {"dashes", "0 G 4 w [6 2] 0 d 100 300 m 200 500 l 300 300 l 400 500 l S [3] 1 d 2 w 100 600 m 500 600 l S "
-                   "[1 3 5 2] 2 d 3 w 100 650 m 150 750 250 550 300 650 c S [12 4] 3 d 1 w 100 100 200 100 re S", true},
+                   "[1 3 5 2] 2 d 3 w 100 650 m 150 750 250 550 300 650 c S [12 4] 3 d 1 w 100 100 200 100 re S", true,
+         true},
         {"caps", "0 G 16 w 0 J 100 700 m 300 700 l S 1 J 100 650 m 300 650 l S 2 J 100 600 m 300 600 l S "
-                 "1 J [0 30] 0 d 100 550 m 500 550 l S", true},
+                 "1 J [0 30] 0 d 100 550 m 500 550 l S", true, false},
         {"joins", "0 G 14 w 0 j 100 300 m 150 450 l 200 300 l S 1 j 250 300 m 300 450 l 350 300 l S "
-                  "2 j 400 300 m 450 450 l 500 300 l S 0 j 1.2 M 100 100 m 150 250 l 200 100 l h S", true},
-        {"widths", "0 G 0 w 100 100 m 500 400 l S 0.5 w 100 200 m 500 500 l S 10 w 100 300 m 500 600 l S", true},
-        {"scaled", "q 2 0 0 2 50 100 cm 0 G 3 w [5 3] 2 d 1 J 1 j 20 20 m 100 200 l 200 20 l S Q", true},
+                  "2 j 400 300 m 450 450 l 500 300 l S 0 j 1.2 M 100 100 m 150 250 l 200 100 l h S", true, true},
+        {"widths", "0 G 0 w 100 100 m 500 400 l S 0.5 w 100 200 m 500 500 l S 10 w 100 300 m 500 600 l S", true, false},
+        {"slanted", "0 G 3 w 50 100 m 550 420 l S 6 w 60 700 m 320 380 l S 1 J 4 w 360 380 m 440 700 l S", true, true},
+        {"scaled", "q 2 0 0 2 50 100 cm 0 G 3 w [5 3] 2 d 1 J 1 j 20 20 m 100 200 l 200 20 l S Q", true, false},
+        {"oval", "q 2 0 0 0.5 100 400 cm 0 G 8 w 150 0 m 150 110 105 200 50 200 c -5 200 -50 110 -50 0 c "
+                 "-50 -110 -5 -200 50 -200 c 105 -200 150 -110 150 0 c S Q "
+                 "q 1 0.5 -0.25 0.5 300 150 cm 0 G 10 w 1 J 0 0 m 200 0 l 100 150 l S Q",
+         true, true, false},
+        {"long-pattern", "0 G 3 w " + longDash + " 50 700 m 550 700 l S 50 600 m 550 300 l S", true, true},
         {"outlined", "BT /F1 48 Tf 1 Tr 2 w 0.2 G 1 g 72 600 Td (Outline 1) Tj ET "
-                     "BT /F1 48 Tf 2 Tr 6 w 0 G 0.9 g 72 450 Td (FillStroke) Tj ET", false},
+                     "BT /F1 48 Tf 2 Tr 6 w 0 G 0.9 g 72 450 Td (FillStroke) Tj ET", true, true},
+        {"outlined-modes", "q BT /F1 40 Tf 5 Tr 1.5 w 0 G 1 g 72 650 Td (Mode five) Tj ET Q "
+                           "q BT /F1 40 Tf 6 Tr 3 w 0 G 0.8 g 72 550 Td (Mode six) Tj ET Q "
+                           "BT /F1 40 Tf 1 Tr 2 w 0 G 0 1 -1 0 500 150 Tm (Turned) Tj ET", true, false},
+        {"outlined-truetype", "BT /F2 44 Tf 1 Tr 1.5 w 0 G 72 650 Td (Stroked TrueType) Tj ET "
+                              "BT /F2 44 Tf 2 Tr 2 w 0 G 0.85 g 72 450 Td (Filled too) Tj ET", true, true},
+        // Drawn from the page, in its stroke colour and not its fill's.
+        {"outlined-cff", "BT /F3 60 Tf 1 Tr 2 w 0 G 1 g 72 650 Td (bandix) Tj ET "
+                         "BT /F3 60 Tf 2 Tr 2 w 0 G 0.85 g 72 450 Td (bandix) Tj ET", true, false},
     };
+    // An embedded TrueType program whole (/F2) and a CFF program (/F3, the
+    // letters a b c d f i n x y), each at widths of its own.
+    const std::string trueType = vmrReadFile("/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf");
+    const std::string cff =
+        vmrReadFile(std::string(VMR_TEST_DATA_DIR) + "/../../fuzz/corpus/outline_truetype/gs-eqn-times-italic-subset.cff");
+    ASSERT_FALSE(trueType.empty());
+    ASSERT_FALSE(cff.empty());
+    std::string widths;
+    for (int code = 32; code <= 126; ++code)
+        widths += " 560";
+    const int first = vmrPdfFirstExtra(1);
+    const auto ref = [&](int k) { return std::to_string(first + k) + " 0 R"; };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         vmrPdfSpec spec;
         spec.pages = {c.page};
-        spec.page = "/Resources << /Font << /F1 " + std::to_string(vmrPdfFirstExtra(1)) + " 0 R >> >>";
-        spec.extra = {"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>"};
+        spec.page = "/Resources << /Font << /F1 " + ref(0) + " /F2 " + ref(1) + " /F3 " + ref(4) + " >> >>";
+        spec.extra = {"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
+                      "<< /Type /Font /Subtype /TrueType /BaseFont /LiberationSans /FirstChar 32 /LastChar 126 "
+                      "/Widths [" + widths + " ] /Encoding /WinAnsiEncoding /FontDescriptor " + ref(2) + " >>",
+                      "<< /Type /FontDescriptor /FontName /LiberationSans /Flags 32 /FontBBox [0 -200 1000 900] "
+                      "/ItalicAngle 0 /Ascent 900 /Descent -200 /CapHeight 700 /StemV 80 /FontFile2 " + ref(3) + " >>",
+                      "<< /Length " + std::to_string(trueType.size()) + " /Length1 " + std::to_string(trueType.size()) +
+                          " >>\nstream\n" + trueType + "\nendstream",
+                      "<< /Type /Font /Subtype /Type1 /BaseFont /TimesItalic /FirstChar 32 /LastChar 126 /Widths [" +
+                          widths + " ] /Encoding /WinAnsiEncoding /FontDescriptor " + ref(5) + " >>",
+                      "<< /Type /FontDescriptor /FontName /TimesItalic /Flags 32 /FontBBox [0 -200 1000 800] "
+                      "/ItalicAngle 0 /Ascent 800 /Descent -200 /CapHeight 700 /StemV 80 /FontFile3 " + ref(6) + " >>",
+                      "<< /Subtype /Type1C /Length " + std::to_string(cff.size()) + " >>\nstream\n" + cff +
+                          "\nendstream"};
         const std::string bytes = vmrPdf(spec);
         const std::string pdf = path(std::string(c.name) + "-made.pdf");
         ASSERT_TRUE(vmrWriteFile(pdf, std::vector<unsigned char>(bytes.begin(), bytes.end())));
         if (c.png)
             expectFileInksAsThePeer(pdf, c.name, 1, 100, false, 0.03, 0.002);
+        if (c.oneBit)
+            expectFileInksAsThePeer(pdf, c.name, 1, 150, true, 0.03, 0.002);
+        if (!c.pdf)
+            continue;
         const std::string out = path("out");
         std::string console;
         ASSERT_EQ(0, convertAfresh("-PDF", pdf, &console)) << console;

@@ -965,7 +965,9 @@ TEST_F(PictureTest, CmykInksOfAPdfPageAreTheirRgbInPdfAOutput)
 // pdftoppm draws the page with: their data pass as read only where they are
 // the colours (indices were written as greys, 4-bit grey ended the run with
 // E019, PDF/A took inks its RGB output intent forbids, and a mask hid the
-// page under it in black and white).
+// page under it in black and white). An image mask is painted so in PNG,
+// colour TIFF, JPEG and GIF output too (it was painted black there, and
+// hid the page under its other pels in white).
 TEST_F(PictureTest, FlatePicturesOfAPdfPageKeepTheirColoursInPdfOutput)
 {
     // A 16 x 16 picture, left half its first sample, right half its second.
@@ -987,6 +989,7 @@ TEST_F(PictureTest, FlatePicturesOfAPdfPageKeepTheirColoursInPdfOutput)
         const char* entries;
         std::string samples;
         std::string content;
+        bool raster = false; // judged in raster outputs too
     } kinds[] = {
         {"Indexed", "/ColorSpace [/Indexed /DeviceRGB 1 <C81E1E1428C8>] /BitsPerComponent 8",
          halves(std::string(1, '\0'), "\x01"), drawn},
@@ -1000,7 +1003,7 @@ TEST_F(PictureTest, FlatePicturesOfAPdfPageKeepTheirColoursInPdfOutput)
         {"DeviceCMYK", "/ColorSpace /DeviceCMYK /BitsPerComponent 8",
          halves(std::string("\x00\x80\xff\x00", 4), std::string("\xff\x99\x00\x00", 4)), drawn},
         // A mask over red: green at left, the red seen through at right.
-        {"image mask", "/ImageMask true", stencil, "1 0 0 rg 100 50 100 100 re f 0 0.6 0 rg " + drawn},
+        {"image mask", "/ImageMask true", stencil, "1 0 0 rg 100 50 100 100 re f 0 0.6 0 rg " + drawn, true},
     };
     int run = 0;
     for (const auto& kind : kinds) {
@@ -1022,7 +1025,10 @@ TEST_F(PictureTest, FlatePicturesOfAPdfPageKeepTheirColoursInPdfOutput)
         const std::string input = path("flate" + std::to_string(run) + ".pdf");
         const vmrPicture theirs = writeInputPicture(input, pdf);
         ASSERT_FALSE(theirs.rgb.empty()) << kind.name;
-        for (const char* options : {"-PDF", "-PDF -c", "-PDFA:B -c"}) {
+        std::vector<const char*> outputs = {"-PDF", "-PDF -c", "-PDFA:B -c"};
+        if (kind.raster)
+            outputs.insert(outputs.end(), {"-PNG", "-PNG -c", "-TIFF -c", "-JPEG -c", "-GIF -c"});
+        for (const char* options : outputs) {
             SCOPED_TRACE(std::string(kind.name) + " " + options);
             const std::string folder = "flate" + std::to_string(++run);
             std::string err;

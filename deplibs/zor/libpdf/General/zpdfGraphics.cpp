@@ -239,8 +239,11 @@ void zpdf_setcmykcolor(_zpdf_doc* doc, float cyan, float magenta, float yellow, 
 
 void zpdf_setdash(_zpdf_doc* doc, const char* dash)
 {
-    if (dash != nullptr)
-        zpdfContentPrintf(doc, "%s d\n", dash);
+    // Written as it comes: a long pattern outgrows the line buffer.
+    if (doc == nullptr || dash == nullptr)
+        return;
+    zpdfContentWrite(doc, dash, std::strlen(dash));
+    zpdfContentWrite(doc, " d\n", 3);
 }
 
 void zpdf_nodash(_zpdf_doc* doc)

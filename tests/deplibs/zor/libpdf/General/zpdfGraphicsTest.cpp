@@ -121,6 +121,19 @@ TEST(zpdfGraphics, OperatorTexts)
     }
 }
 
+// A dash pattern of thousands of entries (longer than a formatted line may
+// be) is written whole: it was left out.
+TEST(zpdfGraphics, ALongDashPatternIsWrittenWhole)
+{
+    Page page;
+    std::string dash = "[";
+    for (int i = 0; i < 2000; ++i)
+        dash += "4.0000 ";
+    dash += "9.0000] 0.0000";
+    zpdf_setdash(page.doc, dash.c_str());
+    EXPECT_EQ(dash + " d\n", page.take());
+}
+
 TEST(zpdfGraphics, CirclesAndArcs)
 {
     Page page;
