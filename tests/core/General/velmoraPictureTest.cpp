@@ -1089,7 +1089,10 @@ TEST_F(PictureTest, SeeThroughAndTwoColourPicturesShowWhatThePageShows)
             soft += static_cast<char>(x < 8 ? 0 : (y < 8 ? 128 : 255));
     const std::string palette = "<1E5AC8DCB428>", palette4 = "<1E5AC8DCB428" + std::string(14 * 6, '0') + ">";
     const std::string jpeg = vmrJpeg(16, 16, 3, 95, [&](unsigned x, unsigned, int k) { return (x < 8 ? blue : yellow)[k]; });
-    enum Mask { OPAQUE, KEY, STENCIL, SOFT, ALPHA };
+    // PAINTED: an image mask, painted in the fill colour where it is set,
+    // which PDF, PDF/A and AFP output keep as a mask (AFP as a bilevel picture in a
+    // named colour, or drawn from the page over what it lies on).
+    enum Mask { OPAQUE, KEY, STENCIL, SOFT, ALPHA, PAINTED };
     const struct {
         const char* name;
         std::string entries;
@@ -1124,6 +1127,11 @@ TEST_F(PictureTest, SeeThroughAndTwoColourPicturesShowWhatThePageShows)
         {"image mask at half alpha", "/ImageMask true /BitsPerComponent 1", leftOut, ALPHA, "0.86 0.7 0.16 rg "},
         {"CMYK image mask at half alpha", "/ImageMask true /BitsPerComponent 1 /Decode [1 0]", oneBit, ALPHA,
          "0.14 0.3 0.84 0 k "},
+        {"image mask in a named colour", "/ImageMask true /BitsPerComponent 1", leftOut, PAINTED, "0 0 1 rg "},
+        {"image mask in a colour of its own", "/ImageMask true /BitsPerComponent 1", leftOut, PAINTED,
+         "0.86 0.5 0.16 rg "},
+        {"CMYK image mask in a colour of its own", "/ImageMask true /BitsPerComponent 1 /Decode [1 0]", oneBit,
+         PAINTED, "0.14 0.3 0.84 0 k "},
     };
     auto stream = [](const std::string& entries, const std::string& data) {
         return "<< " + entries + " /Length " + std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream";
@@ -1148,6 +1156,9 @@ TEST_F(PictureTest, SeeThroughAndTwoColourPicturesShowWhatThePageShows)
         const vmrPicture theirs = writeInputPicture(input, pdf);
         ASSERT_FALSE(theirs.rgb.empty()) << kind.name;
         for (const char* options : {"-PDF -c", "-PDF", "-PDFA:B -c", "-AFP -c", "-PNG -c"}) {
+            // Raster output draws image masks by a path of its own, not judged here.
+            if (kind.mask == PAINTED && std::strstr(options, "-PNG") != nullptr)
+                continue;
             SCOPED_TRACE(std::string(kind.name) + " " + options);
             const std::string folder = "seen" + std::to_string(++run);
             std::string err;
@@ -1168,12 +1179,14 @@ TEST_F(PictureTest, SeeThroughAndTwoColourPicturesShowWhatThePageShows)
             ASSERT_FALSE(ours.rgb.empty());
             const bool pdfOut = !afp && std::strstr(options, "-P") != nullptr && std::strstr(options, "-PNG") == nullptr;
             const bool archival = std::strstr(options, "-PDFA") != nullptr;
-            const bool keeps = kind.mask == OPAQUE || ((kind.mask == KEY || kind.mask == STENCIL) && pdfOut) ||
+            const bool keeps = kind.mask == OPAQUE || kind.mask == PAINTED ||
+                               ((kind.mask == KEY || kind.mask == STENCIL) && pdfOut) ||
                                ((kind.mask == SOFT || kind.mask == ALPHA) && pdfOut && !archival);
             const bool colour = std::strstr(options, "-c") != nullptr;
             for (int i = 0; i < 4; ++i) {
                 const bool overRed = i < 2, left = i % 2 == 0;
-                const bool opaque = kind.mask == OPAQUE || ((kind.mask == KEY || kind.mask == STENCIL) && !left);
+                const bool opaque =
+                    kind.mask == OPAQUE || ((kind.mask == KEY || kind.mask == STENCIL || kind.mask == PAINTED) && !left);
                 if (overRed && !keeps && !opaque)
                     continue;
                 const Rgb want = pixelAt(theirs, spots[i][0], spots[i][1]);
