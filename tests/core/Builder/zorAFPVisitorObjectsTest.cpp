@@ -283,6 +283,34 @@ TEST_F(AFPVisitorObjectsTest, RunsKeepTheirIAndBPositionInEveryRotation)
     }
 }
 
+TEST_F(AFPVisitorObjectsTest, TextsBeforeThePagesEdgeAreLeftOutNotWrapped)
+{
+    // The text moves reach from the page's edge on, and readers take them
+    // unsigned: a text before the edge, written as it stood, was read far
+    // beyond the page's other edge. Without widths to place its letters
+    // from the edge on, it is left out (the page does not show it).
+    struct {
+        const char* name;
+        bool withFont;
+        float x, y; // 1,440 units an inch
+        size_t texts;
+    } cases[] = {
+        {"without a font, inside the page", false, 1440, 2880, 1},
+        {"without a font, before the left edge", false, -2880, 2880, 0},
+        {"without a font, above the top edge", false, 1440, -1440, 0},
+        {"in a font of no widths, before the left edge", true, -2880, 2880, 0},
+    };
+    for (const auto& c : cases) {
+        zorTextObject* t = text("Hello", c.x, c.y);
+        if (!c.withFont)
+            t->setAfpFont(nullptr);
+        std::vector<zorTextObject*> read = readBack(write({t}));
+        EXPECT_EQ(c.texts, read.size()) << c.name;
+        delete readPage.getObjectList();
+        readPage.setObjectList(nullptr);
+    }
+}
+
 TEST_F(AFPVisitorObjectsTest, FontFilesGoOnceIntoTheResourceFileBesideTheOutput)
 {
     // Two texts and a second font object of the same names share the files.

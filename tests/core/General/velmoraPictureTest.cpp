@@ -1099,6 +1099,7 @@ TEST_F(PictureTest, SeeThroughAndTwoColourPicturesShowWhatThePageShows)
         std::string samples;
         Mask mask;
         std::string paint = ""; // what the page does before it draws the picture
+        bool inlined = false;   // drawn as an inline image, else as /P
     } kinds[] = {
         {"1-bit Indexed", "/ColorSpace [/Indexed /DeviceRGB 1 " + palette + "] /BitsPerComponent 1", oneBit, OPAQUE},
         {"1-bit Indexed turned round", "/ColorSpace [/Indexed /DeviceRGB 1 " + palette + "] /BitsPerComponent 1 /Decode [1 0]",
@@ -1132,6 +1133,8 @@ TEST_F(PictureTest, SeeThroughAndTwoColourPicturesShowWhatThePageShows)
          "0.86 0.5 0.16 rg "},
         {"CMYK image mask in a colour of its own", "/ImageMask true /BitsPerComponent 1 /Decode [1 0]", oneBit,
          PAINTED, "0.14 0.3 0.84 0 k "},
+        {"inline image mask in a colour near no named colour", "/IM true /BPC 1", leftOut, PAINTED, "0.5 0.8 0.7 rg ",
+         true},
     };
     auto stream = [](const std::string& entries, const std::string& data) {
         return "<< " + entries + " /Length " + std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream";
@@ -1146,7 +1149,9 @@ TEST_F(PictureTest, SeeThroughAndTwoColourPicturesShowWhatThePageShows)
             "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R "
             "/Resources << /XObject << /P 5 0 R >> /ExtGState << /G << /ca 0.5 >> >> >> >>",
             vmrPdfStream(std::string("1 0 0 rg 0 100 200 100 re f q ") + (kind.mask == ALPHA ? "/G gs " : "") +
-                         kind.paint + "100 0 0 100 50 50 cm /P Do Q"),
+                         kind.paint + "100 0 0 100 50 50 cm " +
+                         (kind.inlined ? "BI /W 16 /H 16 " + kind.entries + " ID " + kind.samples + " EI" : "/P Do") +
+                         " Q"),
             stream("/Type /XObject /Subtype /Image /Width 16 /Height 16 " + kind.entries, kind.samples),
             stream("/Type /XObject /Subtype /Image /Width 16 /Height 16 /ImageMask true /BitsPerComponent 1", leftOut),
             stream("/Type /XObject /Subtype /Image /Width 16 /Height 16 /ColorSpace /DeviceGray /BitsPerComponent 8",
