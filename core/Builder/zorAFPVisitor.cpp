@@ -51,6 +51,8 @@ const uint32_t LOG_AFPLIB_DEBUG = 0x4000000;
 const int INVISIBLE_TEXT_LEFT_OUT = 41;
 // W042: strokes drawn otherwise than the page strokes them.
 const int STROKE_UNSAID = 42;
+// W043: letters across the page's edge left out.
+const int LETTERS_ACROSS_EDGE = 43;
 // W047: texts whose font found no local id of its own on a full page.
 const int FONT_GIVEN_WAY = 47;
 
@@ -199,6 +201,8 @@ int zorAFPVisitor::initializeDoc(zorDocument* document)
     firstInvisiblePage = 0;
     strokesUnsaid = 0;
     firstStrokeUnsaidPage = 0;
+    lettersAcrossEdge = 0;
+    firstAcrossEdgePage = 0;
     textsGivenWay = 0;
     firstGivenWayPage = 0;
     invisibleTextInput = document->getInputFilename() != nullptr ? document->getInputFilename() : "the input";
@@ -544,6 +548,13 @@ void zorAFPVisitor::finalizeDoc()
         delete new zorException(__FILE__, __LINE__, zorException::TYPE_WARNING, STROKE_UNSAID,
                                 zorException::SEVERITY_WARNING, true, count, invisibleTextInput.c_str(),
                                 firstStrokeUnsaidPage);
+    }
+    if (lettersAcrossEdge > 0) {
+        const long count = lettersAcrossEdge;
+        lettersAcrossEdge = 0;
+        delete new zorException(__FILE__, __LINE__, zorException::TYPE_WARNING, LETTERS_ACROSS_EDGE,
+                                zorException::SEVERITY_WARNING, true, count, invisibleTextInput.c_str(),
+                                firstAcrossEdgePage);
     }
     if (textsGivenWay > 0) {
         const long count = textsGivenWay;

@@ -482,8 +482,24 @@ private:
     bool nearestSOCA(int space, int64_t value, int64_t* soca) const;
     // The same, black with the log's warning when there is none.
     int64_t socaOf(int space, int64_t value, const char* objectKind);
+    // Whether a text position in page units is one the presentation text
+    // moves reach (0 to 32,767).
+    static bool isTextMove(float value);
+    // Whether a letter at I position at, its advance reach, on the
+    // baseline, em units in size, shows on the page in part.
+    static bool showsAcrossEdge(float at, float reach, float baseline, float em);
+    // Letters left out where they stand across the page's edge, said once a
+    // document (W043).
+    void countAcrossEdge(long letters);
+    // A run beyond the moves' reach whose letters no widths place: left
+    // out, its letters counted where the page would show them.
+    void leaveOutAcrossEdge(zorTextObject* text, float x, float y, int letters);
     // A rule's length or width, at least PrintableLineWidth in size.
     short atLeastPrintable(int value) const;
+    // One axis of a rule, its start and its signed extent in page units,
+    // cut to what the presentation text moves reach from the page's start
+    // edge; false when nothing of it is left there.
+    static bool clipRuleToField(double* at, double* extent);
     // The medium map a page invokes for the PageRotation option; "" when
     // the rotation does not change.
     std::string rotationMediumMapOf(zorPage* page);
@@ -584,6 +600,10 @@ private:
     // the first.
     long strokesUnsaid = 0;
     long firstStrokeUnsaidPage = 0;
+    // Letters left out where they stand across the page's edge, and the
+    // page of the first.
+    long lettersAcrossEdge = 0;
+    long firstAcrossEdgePage = 0;
     long textsGivenWay = 0;
     long firstGivenWayPage = 0;
     bool inputFontLogged;

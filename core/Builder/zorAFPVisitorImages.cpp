@@ -2,6 +2,7 @@
 // and images of resources as page segments.
 #include "zorAFPVisitor.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -450,23 +451,29 @@ void zorAFPVisitor::writeImageAsLineObject(zorImageObject* image)
     float s = pageFactor(image);
     _zorFloatPoint at = image->isInline() ? _zorFloatPoint{image->getAbsoluteXPos(), image->getAbsoluteYPos()}
                                           : image->getIncludePos();
-    auto x = toShort(at.x * s);
-    auto y = toShort(at.y * s);
-    short length = atLeastPrintable(toShort(static_cast<float>(image->getSize().cx) * s));
-    short width = atLeastPrintable(toShort(static_cast<float>(image->getSize().cy) * s));
+    // Whole units, as the fields hold them, before the rule is turned and
+    // cut to the page's edges.
+    const double x = std::trunc(static_cast<double>(at.x) * s);
+    const double y = std::trunc(static_cast<double>(at.y) * s);
+    double length = atLeastPrintable(toShort(static_cast<float>(image->getSize().cx) * s));
+    double width = atLeastPrintable(toShort(static_cast<float>(image->getSize().cy) * s));
     unsigned short rotation = image->getIAxisRot();
-    short rx = x, ry = y;
+    double rx = x, ry = y;
     if (rotation == 90) {
         rx = y;
-        ry = static_cast<short>(pageWidth - (x + width));
+        ry = pageWidth - (x + width);
     } else if (rotation == 180) {
-        rx = static_cast<short>(pageWidth - x + length);
-        ry = static_cast<short>(y + width);
+        rx = pageWidth - x + length;
+        ry = y + width;
     } else if (rotation == 270) {
-        rx = static_cast<short>(pageHeight - y);
+        rx = pageHeight - y;
         ry = x;
     }
-    std::unique_ptr<zor::afp::Line> rule(new zor::afp::Line(width, length, rx, ry, true, true, false, false,
+    if (!clipRuleToField(&rx, &length) || !clipRuleToField(&ry, &width))
+        return;
+    std::unique_ptr<zor::afp::Line> rule(new zor::afp::Line(atLeastPrintable(toShort(width)),
+                                                            atLeastPrintable(toShort(length)), toShort(rx),
+                                                            toShort(ry), true, true, false, false,
                                                             static_cast<short>(rotation),
                                                             static_cast<short>(image->getBAxisRot()),
                                                             zor::Line::INLINE));

@@ -1,6 +1,9 @@
 // AFP output: rules of presentation text.
 #include "zorAFPVisitor.h"
 
+#include <algorithm>
+#include <climits>
+#include <cmath>
 #include <memory>
 
 #include "Error.h"
@@ -21,6 +24,26 @@ short zorAFPVisitor::atLeastPrintable(int value) const
     return static_cast<short>(value);
 }
 
+bool zorAFPVisitor::clipRuleToField(double* at, double* extent)
+{
+    // The presentation text moves reach from the page's start edge (0) to
+    // 32,767 units, and the page shows nothing before that edge: a rule
+    // that starts before it (a bar bled off the page's left or top) starts
+    // at the edge and keeps only the part the page shows, its direction
+    // kept. A rule with nothing inside the reach shows nothing.
+    if (!std::isfinite(*at) || !std::isfinite(*extent))
+        return false;
+    const double from = std::min(*at, *at + *extent), to = std::max(*at, *at + *extent);
+    const double low = std::max(from, 0.0), high = std::min(to, static_cast<double>(SHRT_MAX));
+    if (low > high || (high == low && *extent != 0))
+        return false;
+    if (low == from && high == to)
+        return true;
+    *at = *extent >= 0 ? low : high;
+    *extent = *extent >= 0 ? high - low : low - high;
+    return true;
+}
+
 void zorAFPVisitor::writeLineObject(zorLineObject* line)
 {
     if (line == nullptr || line->isRemoved() || inRasterizedArea || inRasterizedClip || line->hasTobeRasterized() ||
@@ -31,8 +54,6 @@ void zorAFPVisitor::writeLineObject(zorLineObject* line)
         return;
     }
     float s = pageFactor(line);
-    auto i = toShort(line->getAbsoluteXPos() * s);
-    auto b = toShort(line->getAbsoluteYPos() * s);
     auto relI = toShort(static_cast<float>(toShort(line->getRelativeXPos())) * s);
     auto relB = toShort(static_cast<float>(toShort(line->getRelativeYPos())) * s);
     unsigned short iRot = line->getIAxisRot();
@@ -40,6 +61,8 @@ void zorAFPVisitor::writeLineObject(zorLineObject* line)
 
     std::unique_ptr<zor::afp::Line> rule;
     if (line->getLineLength() == 0 && line->getLineWidth() == 0) {
+        auto i = toShort(line->getAbsoluteXPos() * s);
+        auto b = toShort(line->getAbsoluteYPos() * s);
         rule.reset(new zor::afp::Line(0, 0, i, b, line->isIAbsolute(), line->isBAbsolute(), line->isIRelative(),
                                       line->isBRelative(), static_cast<short>(iRot), static_cast<short>(bRot),
                                       zor::Line::NONE));
@@ -54,20 +77,32 @@ void zorAFPVisitor::writeLineObject(zorLineObject* line)
         float widthUnits = line->getLineWidth() * s;
         if (widthUnits == 0)
             widthUnits = 1.0f;
-        short length = atLeastPrintable(toShort(line->getLineLength() * s));
-        short width = atLeastPrintable(toShort(widthUnits));
-        short x = i, y = b;
+        // Whole units, as the fields hold them, before the rule is turned
+        // and cut to the page's edges.
+        const double i = std::trunc(static_cast<double>(line->getAbsoluteXPos()) * s);
+        const double b = std::trunc(static_cast<double>(line->getAbsoluteYPos()) * s);
+        double along = atLeastPrintable(toShort(line->getLineLength() * s));
+        double across = atLeastPrintable(toShort(widthUnits));
+        double x = i, y = b;
         if (iRot == 90 && bRot == 180) {
             x = b;
-            y = static_cast<short>(pageWidth - i);
+            y = pageWidth - i;
         } else if (iRot == 180 && bRot == 270) {
-            x = static_cast<short>(pageWidth - i);
-            y = static_cast<short>(pageHeight - b);
+            x = pageWidth - i;
+            y = pageHeight - b;
         } else if (iRot == 270 && bRot == 0) {
-            x = static_cast<short>(pageHeight - b);
+            x = pageHeight - b;
             y = i;
         }
-        rule.reset(new zor::afp::Line(width, length, x, y, line->isIAbsolute(), line->isBAbsolute(),
+        // An I-axis rule runs along I and is as wide along B; a B-axis rule
+        // the other way round.
+        const bool inline_ = line->isILine();
+        if (line->isIAbsolute() && line->isBAbsolute() && !line->isIRelative() && !line->isBRelative() &&
+            !(clipRuleToField(&x, inline_ ? &along : &across) && clipRuleToField(&y, inline_ ? &across : &along)))
+            return;
+        short length = atLeastPrintable(toShort(along));
+        short width = atLeastPrintable(toShort(across));
+        rule.reset(new zor::afp::Line(width, length, toShort(x), toShort(y), line->isIAbsolute(), line->isBAbsolute(),
                                       line->isIRelative(), line->isBRelative(), static_cast<short>(iRot),
                                       static_cast<short>(bRot),
                                       line->isILine() ? zor::Line::INLINE : zor::Line::BASELINE));

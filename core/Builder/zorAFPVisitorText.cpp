@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -789,6 +790,12 @@ void zorAFPVisitor::writeTextWithoutFont(zorTextObject* text)
     if (ebcdic == nullptr || length <= 0)
         return;
     const float f = pageFactor(text);
+    const float placedX = text->getAbsoluteXPos() * f, placedY = text->getAbsoluteYPos() * f;
+    if (!isTextMove(placedX) || !isTextMove(placedY)) {
+        // No widths of the input place its letters inside the edge.
+        leaveOutAcrossEdge(text, placedX, placedY, static_cast<int>(characters.size()));
+        return;
+    }
     std::unique_ptr<zor::afp::Text> run(new zor::afp::Text());
     setBytes(run.get(), ebcdic.get(), length);
     run->setIOrientationDegrees(static_cast<short>(text->getIAxisRot()));
@@ -882,6 +889,44 @@ void zorAFPVisitor::logFontDetails(zorTextObject* text, zorMappedRes* mapped, zo
     log->logOutputFontDetails(true, text, mapped, font, currentFontHeight, family, family, nullptr, record);
 }
 
+bool zorAFPVisitor::isTextMove(float value)
+{
+    // The absolute moves of presentation text reach from the page's start
+    // edge on; readers take their two bytes unsigned, so a position before
+    // the edge would be read far beyond the page's other edge.
+    return value >= 0 && value <= static_cast<float>(SHRT_MAX);
+}
+
+bool zorAFPVisitor::showsAcrossEdge(float at, float reach, float baseline, float em)
+{
+    // The letter's box: its advance along the line, an em above the
+    // baseline and a quarter below it (descenders); shown where it meets
+    // the page.
+    return reach > 0 && at + reach > 0.5f && at < static_cast<float>(SHRT_MAX) && baseline + 0.25f * em > 0.5f &&
+           baseline - em < static_cast<float>(SHRT_MAX);
+}
+
+void zorAFPVisitor::countAcrossEdge(long letters)
+{
+    if (letters <= 0)
+        return;
+    if (lettersAcrossEdge == 0)
+        firstAcrossEdgePage = currentPageNo;
+    lettersAcrossEdge += letters;
+}
+
+void zorAFPVisitor::leaveOutAcrossEdge(zorTextObject* text, float x, float y, int letters)
+{
+    // Without the input's widths the letters' reach is guessed: six tenths
+    // of an em each.
+    const int height = text->getCurrentFontHeight();
+    const float points = height > 0 && height != zorMedia::NO_FONT_SIZE ? static_cast<float>(height) / 10.0f : 10.0f;
+    const float em = points * static_cast<float>(pageResolution) / 72.0f;
+    if (showsAcrossEdge(x, 0.6f * em * static_cast<float>(std::max(letters, 0)), y, em))
+        countAcrossEdge(letters);
+    runPen.valid = false;
+}
+
 void zorAFPVisitor::writeTextRun(zorTextObject* text, zorAFPFont* font, de::tovi::ips::FontHeader* header)
 {
     if (header != nullptr &&
@@ -893,8 +938,24 @@ void zorAFPVisitor::writeTextRun(zorTextObject* text, zorAFPFont* font, de::tovi
     if (resource == nullptr)
         return;
     float f = pageFactor(text);
-    short x = toShort(zorUtils::round(text->getAbsoluteXPos() * f));
-    short y = toShort(zorUtils::round(text->getAbsoluteYPos() * f));
+    const float placedX = zorUtils::round(text->getAbsoluteXPos() * f);
+    const float placedY = zorUtils::round(text->getAbsoluteYPos() * f);
+    // A run that starts beyond what the moves reach (left of the page's
+    // edge, above its top, in the text's own orientation) goes letter by
+    // letter, each by the input's width where the input placed it: the
+    // letters inside the reach keep their places, and those before the
+    // edge, which the page does not show, are left out. The input's widths
+    // place them, whether or not the input gave them in a Widths array.
+    const bool acrossEdge = (text->isIAbsolute() && !text->isIRelative() && !isTextMove(placedX)) ||
+                            (text->isBAbsolute() && !text->isBRelative() && !isTextMove(placedY));
+    if (acrossEdge) {
+        header = font->getFontResource() != nullptr ? font->getFontResource()->getHeader() : nullptr;
+        if (header != nullptr && (header->getWidthExceptCount() < 1 || header->getWidthExcept() == nullptr))
+            header = nullptr;
+        runPen.valid = false;
+    }
+    short x = acrossEdge ? 0 : toShort(placedX);
+    short y = acrossEdge ? 0 : toShort(placedY);
     short relX = toShort(toShort(text->getRelativeXPos()) * f);
     short relY = toShort(toShort(text->getRelativeYPos()) * f);
     float vsi = text->getVariableSpaceAdvance() * f;
@@ -916,6 +977,12 @@ void zorAFPVisitor::writeTextRun(zorTextObject* text, zorAFPFont* font, de::tovi
     } else if (isDataObjectFont(resource)) {
         header = nullptr;
     }
+    if (acrossEdge && header == nullptr) {
+        // Without the input's widths no letter of the run can be placed
+        // inside the page's edge.
+        leaveOutAcrossEdge(text, placedX, placedY, text->getTextLen());
+        return;
+    }
 
     std::unique_ptr<zor::afp::Text> run(new zor::afp::Text());
     run->setIOrientationDegrees(static_cast<short>(text->getIAxisRot()));
@@ -927,7 +994,7 @@ void zorAFPVisitor::writeTextRun(zorTextObject* text, zorAFPFont* font, de::tovi
     run->setOverStrike(text->getOverStrike() ? 1 : 0);
     run->setOverStrikeCharacter(text->getOverStrikeCharacter());
     if (header != nullptr) {
-        float startX = x, startY = y;
+        float startX = acrossEdge ? placedX : x, startY = acrossEdge ? placedY : y;
         if (text->isIRelative())
             startX += relX;
         if (text->isBRelative())
@@ -968,7 +1035,8 @@ void zorAFPVisitor::writeTextRun(zorTextObject* text, zorAFPFont* font, de::tovi
         // input's gap, or its move back, when rounded to the page's units.
         const int parted = writeBlankBeforeRun(text, font, resource, f);
         if (parted != 0)
-            x = toShort(parted > 0 ? std::ceil(text->getAbsoluteXPos() * f) : std::floor(text->getAbsoluteXPos() * f));
+            x = toShort(parted > 0 ? std::ceil(text->getAbsoluteXPos() * f)
+                                   : std::max(0.0f, std::floor(text->getAbsoluteXPos() * f)));
     }
     run->setYPositionIsAbsolute(text->isBAbsolute());
     run->setYPositionIsRelative(text->isBRelative());
@@ -1387,8 +1455,17 @@ void zorAFPVisitor::writeCharactersByWidth(zorTextObject* text, zor::afp::Text* 
     // page draws, at code points of their own that read as their letters.
     const bool ownLigatures = isConvertedFont(mapped);
     bool firstWarnings = true;
-    // One character as a text of its own, placed at (at, y).
-    auto place = [&](const unsigned char* code, float at, float baseline, int bytes) {
+    const float em = z * static_cast<float>(pageResolution) / 72.0f;
+    // One character as a text of its own, placed at (at, y); reach: its
+    // advance (none for a blank). A character outside what the moves reach
+    // is left out: the page does not show what lies beyond its edge, and
+    // what it would show of a letter across the edge is counted.
+    auto place = [&](const unsigned char* code, float at, float baseline, int bytes, float reach) {
+        if (!isTextMove(zorUtils::round(at)) || !isTextMove(baseline)) {
+            if (showsAcrossEdge(at, reach, baseline, em))
+                countAcrossEdge(1);
+            return;
+        }
         std::unique_ptr<zor::afp::Text> one(new zor::afp::Text());
         one->setIOrientationDegrees(model->getIOrientationDegrees());
         one->setBOrientationDegrees(model->getBOrientationDegrees());
@@ -1426,7 +1503,7 @@ void zorAFPVisitor::writeCharactersByWidth(zorTextObject* text, zor::afp::Text* 
     // the blank stands on the glyph before's baseline, where its word ends.
     if (text->getSeamBefore() == zorTextObject::SEAM_BLANK && textPen.valid && textPen.rotation == rotation &&
         std::fabs(textPen.y - y) <= z * static_cast<float>(pageResolution) / 72.0f)
-        place(blankCode, textPen.x, textPen.y, unit);
+        place(blankCode, textPen.x, textPen.y, unit, 0);
     const std::vector<std::pair<unsigned short, std::string>>& spelled = text->getSpelledChars();
     // Where the input placed its words (PDF input), each word starts there:
     // the font's widths alone would lose a gap that a move inside the
@@ -1471,7 +1548,7 @@ void zorAFPVisitor::writeCharactersByWidth(zorTextObject* text, zor::afp::Text* 
         while (nextStart < wordStarts.size() && wordStarts[nextStart] < i)
             ++nextStart;
         if (nextStart < wordStarts.size() && wordStarts[nextStart] == i && glyphs)
-            place(blankCode, penX, y, unit);
+            place(blankCode, penX, y, unit, 0);
         while (nextSpelled < spelled.size() && spelled[nextSpelled].first < i)
             ++nextSpelled;
         if (!ownLigatures && nextSpelled < spelled.size() && spelled[nextSpelled].first == i) {
@@ -1486,13 +1563,13 @@ void zorAFPVisitor::writeCharactersByWidth(zorTextObject* text, zor::afp::Text* 
                 const unsigned char out[2] = {unit == 2 ? static_cast<unsigned char>(0)
                                                         : letterCode(model->getFont(), font, letter),
                                               letter};
-                place(out, at, y, unit);
                 const float share = !identity && !asRead ? static_cast<float>(header->getWidthExcept(letter)) * f * z
                                                          : width * f * z / static_cast<float>(letters.size());
+                place(out, at, y, unit, share * h);
                 advance(rotation, share * h, &at);
             }
         } else {
-            place(ebcdic + byteAt, x, y, bytes);
+            place(ebcdic + byteAt, x, y, bytes, (width * f * z + ici) * h);
         }
         advance(rotation, (width * f * z + ici) * h, &x);
         penX = x;

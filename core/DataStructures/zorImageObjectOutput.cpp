@@ -868,8 +868,11 @@ void zorImageObject::createOPImageForAFP(const char* spillFolder, uint64_t spill
         // One bit a pel through a palette of colours (red and white, say) is
         // a colour picture: with colour output it keeps its colours.
         const bool forcedBilevel = rule.forceBilevel || rule.complianceLevel == 3 || rule.bilevelFormat;
+        // An image mask is bilevel whatever its colour: its colour goes
+        // as the picture's named colour, and its unset pels leave what lies
+        // under them.
         const bool twoColours = source.BitsPerPixel == 1 && depth == 1 && rule.color && !forcedBilevel &&
-                                hasColourTable(steps.current());
+                                !isMask() && hasColourTable(steps.current());
         bool bilevel = (source.BitsPerPixel == 1 && !twoColours) || forcedBilevel;
         if (bilevel && depth != 1) {
             steps.take(steps.current().bitDemote(1, rule.ditherMethod));

@@ -283,6 +283,12 @@ bool zorPDFPage::hasTobeRasterized(zorGraphicObject* object)
         return hasLineTobeRasterized(static_cast<zorLineObject*>(object));
     case GOT_IMAGE:
         return hasImageTobeRasterized(static_cast<zorImageObject*>(object));
+    case GOT_REFERENCE: {
+        // A mask drawn from the document's pictures is one too.
+        zorGraphicObject* placed = static_cast<zorReferenceObject*>(object)->getObject();
+        return placed != nullptr && placed->getType() == GOT_IMAGE &&
+               isAFPMaskInOwnColour(static_cast<zorImageObject*>(placed));
+    }
     case GOT_AREA:
         return hasAreaTobeRasterized(static_cast<zorAreaObject*>(object));
     case GOT_ENDCONTROL:
@@ -330,6 +336,22 @@ int colourDepth(zorImageObject* image)
 
 } // namespace
 
+bool zorPDFPage::isAFPMaskInOwnColour(zorImageObject* image)
+{
+    // A mask paints its colour through its set pels and leaves what lies
+    // under the others as it is. AFP keeps that for a bilevel picture in
+    // one of the printer's named colours; a mask in another colour would
+    // go as a picture of two colours that hides what lies under it. Drawn
+    // from the page, it is composed over what it lies on. Without colour
+    // every mask goes bilevel.
+    zorIni* ini = zorGlobalDSPool::getSingleton()->getIni();
+    if (image == nullptr || !image->isMask() || ini == nullptr || ini->getOutputFormat() != zorIni::OUT_AFP ||
+        !ini->isColor())
+        return false;
+    return !zorUtils::isSOCAColor(static_cast<int>(image->getFGColorSpace()),
+                                  static_cast<unsigned long>(image->getForeColor()), true);
+}
+
 bool zorPDFPage::hasImageTobeRasterized(zorImageObject* image)
 {
     if (image == nullptr)
@@ -340,7 +362,7 @@ bool zorPDFPage::hasImageTobeRasterized(zorImageObject* image)
     const int depth = colourDepth(image);
     if (depth != 1 && depth != 4 && depth != 8 && depth != 24 && depth != 32)
         return true;
-    if (image->getMaskType() == MASK_COLOR_KEY)
+    if (image->getMaskType() == MASK_COLOR_KEY || isAFPMaskInOwnColour(image))
         return true;
     const int64_t wide = image->getXSize(), high = image->getYSize();
     // A rule drawn as an image one pel high across most of the page (or one

@@ -70,6 +70,9 @@ public:
     // key mask, or a hairline (one pel across, more along) unless the one
     // pel runs across more than three quarters of the page.
     bool hasImageTobeRasterized(zorImageObject* image);
+    // An image mask that AFP output in colour cannot keep as a mask: its
+    // colour is none of the printer's named colours.
+    static bool isAFPMaskInOwnColour(zorImageObject* image);
     // The colour of the object is one of the standard OCA colours (an image
     // only when it is one bit a sample).
     static bool isSOCAColor(zorGraphicObject* object);

@@ -283,6 +283,34 @@ TEST_F(AFPVisitorObjectsTest, RunsKeepTheirIAndBPositionInEveryRotation)
     }
 }
 
+TEST_F(AFPVisitorObjectsTest, TextsBeforeThePagesEdgeAreLeftOutNotWrapped)
+{
+    // The text moves reach from the page's edge on, and readers take them
+    // unsigned: a text before the edge, written as it stood, was read far
+    // beyond the page's other edge. Without widths to place its letters
+    // from the edge on, it is left out (the page does not show it).
+    struct {
+        const char* name;
+        bool withFont;
+        float x, y; // 1,440 units an inch
+        size_t texts;
+    } cases[] = {
+        {"without a font, inside the page", false, 1440, 2880, 1},
+        {"without a font, before the left edge", false, -2880, 2880, 0},
+        {"without a font, above the top edge", false, 1440, -1440, 0},
+        {"in a font of no widths, before the left edge", true, -2880, 2880, 0},
+    };
+    for (const auto& c : cases) {
+        zorTextObject* t = text("Hello", c.x, c.y);
+        if (!c.withFont)
+            t->setAfpFont(nullptr);
+        std::vector<zorTextObject*> read = readBack(write({t}));
+        EXPECT_EQ(c.texts, read.size()) << c.name;
+        delete readPage.getObjectList();
+        readPage.setObjectList(nullptr);
+    }
+}
+
 TEST_F(AFPVisitorObjectsTest, FontFilesGoOnceIntoTheResourceFileBesideTheOutput)
 {
     // Two texts and a second font object of the same names share the files.
@@ -410,15 +438,24 @@ TEST_F(AFPVisitorObjectsTest, RulesKeepTheirPrintableSizeAndPlace)
         float length, width; // page units
         bool iLine;
         float x, y, readLength, readWidth;
+        float atX = 300, atY = 500; // where the rule starts
+        size_t rules = 1;            // rules read back
     } cases[] = {
         {"a zero width counts as one unit", 0, 90, 0.3f, 0, true, 300, 500, 1, 1},
         {"a B-axis rule", 0, 90, 100, 3, false, 300, 500, 100, 3},
         {"turned by 90 degrees", 90, 180, 100, 2, true, 500, PAGE_WIDTH - 300, 100, 2},
+        // The page shows nothing before its edges, and the text moves reach
+        // from there on: a rule across the edge keeps the part inside it.
+        {"across the left edge", 0, 90, 100, 3, true, 0, 500, 60, 3, -40, 500},
+        {"across the top edge", 0, 90, 100, 3, false, 300, 0, 70, 3, 300, -30},
+        {"drawn up across the top edge", 0, 90, 100, -20, true, 300, 10, 100, -10, 300, 10},
+        {"turned by 90 degrees across the edge", 90, 180, 100, 2, true, 0, PAGE_WIDTH - 300, 70, 2, 300, -30},
+        {"wholly before the edge", 0, 90, 100, 3, true, 0, 0, 0, 0, -140, 500, 0},
     };
     for (const auto& c : cases) {
         zorLineObject line;
         line.setUnitsPerInch(240);
-        line.setAbsolutePos(300, 500);
+        line.setAbsolutePos(c.atX, c.atY);
         line.setIAbsolute(true);
         line.setBAbsolute(true);
         line.setIAxisRot(c.i);
@@ -429,9 +466,14 @@ TEST_F(AFPVisitorObjectsTest, RulesKeepTheirPrintableSizeAndPlace)
         line.setFGColorSpace(zorGraphicObject::COLOR_SPACE_RGB);
         line.setForeColor(0x0000FF);
         vmrBytes bytes = writeWith([&](zorAFPVisitor& v) { v.writeLineObject(&line); });
-        EXPECT_EQ(std::vector<std::string>({"FF000000"}), rgbColoursOf(bytes)) << c.name << ": red";
         std::vector<zorLineObject*> read = rulesOf(readBackOf<zorLineObject>(bytes));
-        ASSERT_EQ(1u, read.size()) << c.name;
+        ASSERT_EQ(c.rules, read.size()) << c.name;
+        delete readPage.getObjectList();
+        readPage.setObjectList(nullptr);
+        if (c.rules == 0)
+            continue;
+        EXPECT_EQ(std::vector<std::string>({"FF000000"}), rgbColoursOf(bytes)) << c.name << ": red";
+        read = rulesOf(readBackOf<zorLineObject>(bytes));
         EXPECT_FLOAT_EQ(c.readLength, read[0]->getLineLength()) << c.name;
         EXPECT_FLOAT_EQ(c.readWidth, read[0]->getLineWidth()) << c.name;
         EXPECT_FLOAT_EQ(c.x, read[0]->getAbsoluteXPos()) << c.name;
@@ -453,11 +495,15 @@ TEST_F(AFPVisitorObjectsTest, ASinglePelBecomesARuleOfItsColour)
         std::vector<unsigned char> pixels; // after the 40-byte header
         uint64_t cut;                      // bytes of the bitmap held, 0 all
         const char* sec;                   // colour value bytes, null: none
+        float atX = 100;                   // where the picture starts
+        float x = 100, length = 480;       // the rule read back
     } cases[] = {
         {"24 bits: blue, green, red in the pel", 24, {0x00, 0x00, 0xFF}, 0, "FF000000"},
         {"24 bits: three different channels", 24, {0x33, 0x66, 0x99}, 0, "99663300"},
         {"8 bits: a palette entry of blue, green, red, reserved", 8, {}, 0, "99663300"},
         {"pel cut off: no colour", 24, {0x00, 0x00, 0xFF}, 41, nullptr},
+        // The page shows nothing before its left edge.
+        {"across the left edge: the part inside it", 24, {0x00, 0x00, 0xFF}, 0, "FF000000", -80, 0, 400},
     };
     for (const auto& c : cases) {
         zorImageObject image;
@@ -481,14 +527,14 @@ TEST_F(AFPVisitorObjectsTest, ASinglePelBecomesARuleOfItsColour)
         image.setIPImgInfo(&info);
         image.setUnitsPerInch(240);
         image.setSize(480, 240);
-        image.setAbsolutePos(100, 200);
+        image.setAbsolutePos(c.atX, 200);
         image.setBAxisRot(90);
         vmrBytes bytes = writeWith([&](zorAFPVisitor& v) { v.writeImageObject(&image); });
         std::vector<zorLineObject*> read = rulesOf(readBackOf<zorLineObject>(bytes));
         ASSERT_EQ(1u, read.size()) << c.name;
-        EXPECT_FLOAT_EQ(480, read[0]->getLineLength()) << c.name;
+        EXPECT_FLOAT_EQ(c.length, read[0]->getLineLength()) << c.name;
         EXPECT_FLOAT_EQ(240, read[0]->getLineWidth()) << c.name;
-        EXPECT_FLOAT_EQ(100, read[0]->getAbsoluteXPos()) << c.name;
+        EXPECT_FLOAT_EQ(c.x, read[0]->getAbsoluteXPos()) << c.name;
         EXPECT_FLOAT_EQ(200, read[0]->getAbsoluteYPos()) << c.name;
         std::vector<std::string> colours = rgbColoursOf(bytes);
         if (c.sec != nullptr) {

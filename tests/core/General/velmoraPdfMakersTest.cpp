@@ -1556,13 +1556,27 @@ TEST_F(PdfMakersTest, TextTurnedSlantedOrScaledByItsMatricesInksAsTheInputDoes)
     const std::string cairo = "/usr/bin/python3 -c 'import cairo, math, sys\n"
                               "s = cairo.PDFSurface(sys.argv[1], 612, 792); c = cairo.Context(s)\n"
                               "c.select_font_face(\"DejaVu Sans\"); c.set_font_size(18)\n";
+    // Letters, bars and rules across the page's edges, in each turn of the
+    // line and of the page: AFP places text and rules from the edge on, so
+    // it keeps what the page shows inside it and says (W043) what it cuts
+    // of letters across the edge. A position before the edge was written
+    // wrapped to far beyond the page; one beyond what the moves reach ended
+    // the run with E201.
+    const std::string edges = "BT /F1 18 Tf -20 700 Td (Hello world) Tj ET BT /F1 18 Tf " + turned(90, 300, -30) +
+                              " Tm (Up from below) Tj ET BT /F1 18 Tf " + turned(180, 640, 500) +
+                              " Tm (Back from the right) Tj ET BT /F1 18 Tf " + turned(270, 200, 820) +
+                              " Tm (Down from the top) Tj ET BT /F1 18 Tf 100 794 Td (Descenders gjpq) Tj ET "
+                              "BT /F1 18 Tf 30000 400 Td (Far beyond) Tj ET "
+                              "0 g -30 600 100 50 re f 150 -20 60 40 re f 580 300 60 30 re f 300 770 40 40 re f";
     const struct {
         const char* name;
         std::string page; // a page in Helvetica (/F1); empty: made by command
         std::string command;
-        bool afp;           // AFP output read back is judged too
-        bool png = false;   // PNG output is judged too
-        bool words = false; // PDF output reads as pdftotext reads the input
+        bool afp;                 // AFP output read back is judged too
+        bool png = false;         // PNG output is judged too
+        bool words = false;       // PDF output reads as pdftotext reads the input
+        std::string entries = ""; // the page dictionary's own
+        const char* afpSays = ""; // what AFP output says of letters it cuts
     } cases[] = {
         {"text-matrix", "BT /F1 18 Tf " + turned(30, 150, 150) + " Tm " + line + " ET BT /F1 18 Tf " +
                             turned(45, 300, 300) + " Tm " + line + " ET BT /F1 18 Tf " + turned(90, 500, 200) +
@@ -1624,6 +1638,15 @@ TEST_F(PdfMakersTest, TextTurnedSlantedOrScaledByItsMatricesInksAsTheInputDoes)
          "translate a rotate 20 0 moveto (Turned Type 1 words) show grestore } forall gsave 100 100 translate "
          "[1 0 0.4 1 0 0] concat 0 0 moveto (Slanted Type 1 words) show grestore showpage\n' | ps2pdf - ",
          false},
+        {"edges", edges, "", true, false, false, "", "W043: "},
+        {"edges-turned-90", edges, "", true, false, false, "/Rotate 90", "W043: "},
+        {"edges-turned-180", edges, "", true, false, false, "/Rotate 180", "W043: "},
+        {"edges-turned-270", edges, "", true, false, false, "/Rotate 270", "W043: "},
+        // Wholly beyond the edge: nothing the page shows is cut.
+        {"beyond-edges", "BT /F1 18 Tf -300 700 Td (Hello world) Tj ET BT /F1 18 Tf 100 830 Td (Above) Tj ET "
+                         "BT /F1 18 Tf 30000 400 Td (Far beyond) Tj ET 0 g -300 600 100 50 re f "
+                         "BT /F1 18 Tf 72 400 Td (Inside) Tj ET",
+         "", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -1631,7 +1654,7 @@ TEST_F(PdfMakersTest, TextTurnedSlantedOrScaledByItsMatricesInksAsTheInputDoes)
         if (c.command.empty()) {
             vmrPdfSpec spec;
             spec.pages = {c.page};
-            spec.page = "/Resources << /Font << /F1 " + std::to_string(vmrPdfFirstExtra(1)) + " 0 R >> >>";
+            spec.page = "/Resources << /Font << /F1 " + std::to_string(vmrPdfFirstExtra(1)) + " 0 R >> >> " + c.entries;
             spec.extra = {"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>"};
             const std::string bytes = vmrPdf(spec);
             ASSERT_TRUE(vmrWriteFile(pdf, std::vector<unsigned char>(bytes.begin(), bytes.end())));
@@ -1667,7 +1690,12 @@ TEST_F(PdfMakersTest, TextTurnedSlantedOrScaledByItsMatricesInksAsTheInputDoes)
         }
         if (c.afp) {
             zpdfRun("rm -rf '" + path("afp") + "' '" + path("back") + "'; mkdir '" + path("afp") + "' '" + path("back") + "'");
-            ASSERT_EQ(0, run({"-pdfin", "-AFP", "-op:" + path("afp"), pdf}));
+            std::string said;
+            ASSERT_EQ(0, run({"-pdfin", "-AFP", "-op:" + path("afp"), pdf}, &said)) << said;
+            if (*c.afpSays != '\0')
+                EXPECT_THAT(said, HasSubstr(c.afpSays)) << said;
+            else
+                EXPECT_EQ(std::string::npos, said.find("W043")) << said;
             std::vector<std::string> back = {"-PDF", "-op:" + path("back"), path("afp/") + c.name + ".afp"};
             if (!vmrReadFile(path("afp/") + c.name + ".rgp").empty())
                 back.insert(back.begin(), "-rf:" + path("afp/") + c.name + ".rgp");

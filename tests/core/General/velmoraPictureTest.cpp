@@ -1095,13 +1095,17 @@ TEST_F(PictureTest, SeeThroughAndTwoColourPicturesShowWhatThePageShows)
             soft += static_cast<char>(x < 8 ? 0 : (y < 8 ? 128 : 255));
     const std::string palette = "<1E5AC8DCB428>", palette4 = "<1E5AC8DCB428" + std::string(14 * 6, '0') + ">";
     const std::string jpeg = vmrJpeg(16, 16, 3, 95, [&](unsigned x, unsigned, int k) { return (x < 8 ? blue : yellow)[k]; });
-    enum Mask { OPAQUE, KEY, STENCIL, SOFT, ALPHA };
+    // PAINTED: an image mask, painted in the fill colour where it is set,
+    // which PDF, PDF/A and AFP output keep as a mask (AFP as a bilevel picture in a
+    // named colour, or drawn from the page over what it lies on).
+    enum Mask { OPAQUE, KEY, STENCIL, SOFT, ALPHA, PAINTED };
     const struct {
         const char* name;
         std::string entries;
         std::string samples;
         Mask mask;
         std::string paint = ""; // what the page does before it draws the picture
+        bool inlined = false;   // drawn as an inline image, else as /P
     } kinds[] = {
         {"1-bit Indexed", "/ColorSpace [/Indexed /DeviceRGB 1 " + palette + "] /BitsPerComponent 1", oneBit, OPAQUE},
         {"1-bit Indexed turned round", "/ColorSpace [/Indexed /DeviceRGB 1 " + palette + "] /BitsPerComponent 1 /Decode [1 0]",
@@ -1130,6 +1134,13 @@ TEST_F(PictureTest, SeeThroughAndTwoColourPicturesShowWhatThePageShows)
         {"image mask at half alpha", "/ImageMask true /BitsPerComponent 1", leftOut, ALPHA, "0.86 0.7 0.16 rg "},
         {"CMYK image mask at half alpha", "/ImageMask true /BitsPerComponent 1 /Decode [1 0]", oneBit, ALPHA,
          "0.14 0.3 0.84 0 k "},
+        {"image mask in a named colour", "/ImageMask true /BitsPerComponent 1", leftOut, PAINTED, "0 0 1 rg "},
+        {"image mask in a colour of its own", "/ImageMask true /BitsPerComponent 1", leftOut, PAINTED,
+         "0.86 0.5 0.16 rg "},
+        {"CMYK image mask in a colour of its own", "/ImageMask true /BitsPerComponent 1 /Decode [1 0]", oneBit,
+         PAINTED, "0.14 0.3 0.84 0 k "},
+        {"inline image mask in a colour near no named colour", "/IM true /BPC 1", leftOut, PAINTED, "0.5 0.8 0.7 rg ",
+         true},
     };
     auto stream = [](const std::string& entries, const std::string& data) {
         return "<< " + entries + " /Length " + std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream";
@@ -1144,7 +1155,9 @@ TEST_F(PictureTest, SeeThroughAndTwoColourPicturesShowWhatThePageShows)
             "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R "
             "/Resources << /XObject << /P 5 0 R >> /ExtGState << /G << /ca 0.5 >> >> >> >>",
             vmrPdfStream(std::string("1 0 0 rg 0 100 200 100 re f q ") + (kind.mask == ALPHA ? "/G gs " : "") +
-                         kind.paint + "100 0 0 100 50 50 cm /P Do Q"),
+                         kind.paint + "100 0 0 100 50 50 cm " +
+                         (kind.inlined ? "BI /W 16 /H 16 " + kind.entries + " ID " + kind.samples + " EI" : "/P Do") +
+                         " Q"),
             stream("/Type /XObject /Subtype /Image /Width 16 /Height 16 " + kind.entries, kind.samples),
             stream("/Type /XObject /Subtype /Image /Width 16 /Height 16 /ImageMask true /BitsPerComponent 1", leftOut),
             stream("/Type /XObject /Subtype /Image /Width 16 /Height 16 /ColorSpace /DeviceGray /BitsPerComponent 8",
@@ -1154,6 +1167,9 @@ TEST_F(PictureTest, SeeThroughAndTwoColourPicturesShowWhatThePageShows)
         const vmrPicture theirs = writeInputPicture(input, pdf);
         ASSERT_FALSE(theirs.rgb.empty()) << kind.name;
         for (const char* options : {"-PDF -c", "-PDF", "-PDFA:B -c", "-AFP -c", "-PNG -c"}) {
+            // Raster output draws image masks by a path of its own, not judged here.
+            if (kind.mask == PAINTED && std::strstr(options, "-PNG") != nullptr)
+                continue;
             SCOPED_TRACE(std::string(kind.name) + " " + options);
             const std::string folder = "seen" + std::to_string(++run);
             std::string err;
@@ -1174,12 +1190,14 @@ TEST_F(PictureTest, SeeThroughAndTwoColourPicturesShowWhatThePageShows)
             ASSERT_FALSE(ours.rgb.empty());
             const bool pdfOut = !afp && std::strstr(options, "-P") != nullptr && std::strstr(options, "-PNG") == nullptr;
             const bool archival = std::strstr(options, "-PDFA") != nullptr;
-            const bool keeps = kind.mask == OPAQUE || ((kind.mask == KEY || kind.mask == STENCIL) && pdfOut) ||
+            const bool keeps = kind.mask == OPAQUE || kind.mask == PAINTED ||
+                               ((kind.mask == KEY || kind.mask == STENCIL) && pdfOut) ||
                                ((kind.mask == SOFT || kind.mask == ALPHA) && pdfOut && !archival);
             const bool colour = std::strstr(options, "-c") != nullptr;
             for (int i = 0; i < 4; ++i) {
                 const bool overRed = i < 2, left = i % 2 == 0;
-                const bool opaque = kind.mask == OPAQUE || ((kind.mask == KEY || kind.mask == STENCIL) && !left);
+                const bool opaque =
+                    kind.mask == OPAQUE || ((kind.mask == KEY || kind.mask == STENCIL || kind.mask == PAINTED) && !left);
                 if (overRed && !keeps && !opaque)
                     continue;
                 const Rgb want = pixelAt(theirs, spots[i][0], spots[i][1]);
