@@ -36,6 +36,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -815,16 +816,37 @@ private:
     WrittenState drawingClipState{};
     // What was written before a turned text's q, given back at its Q.
     WrittenState turnedState{};
-    // A clip block of the input page: saves the state and clips it by each
-    // path of the chain (nonzero or even-odd, as each path was set).
-    void openInputClip(const zorBeginControlObject* begin);
+    // The clips of the input page's clip blocks as written: the links of
+    // one chain (outermost first), each written once and in force until a
+    // block cut by other clips, or unclipped content, comes. They are
+    // written in saved states (levels), each holding a run of links: a
+    // level holds at least as many as the one above it (two the same size
+    // are written again as one), so a chain of n clips takes about log2 n
+    // saved states and each link is written a few times over, not once for
+    // every block of the chain.
+    struct ClipLevel {
+        size_t from;         // its first link in clipLinks
+        WrittenState before; // what was written of the state when it saved
+    };
+    std::vector<const zorClipChain*> clipLinks;
+    std::unordered_map<const zorClipChain*, size_t> clipLinkAt;
+    std::vector<ClipLevel> clipLevels;
+    // The block open now (its end settles the clips), null between blocks.
+    const zorBeginControlObject* openClipBlock = nullptr;
+    static const size_t MAX_CLIP_LEVELS = 16;
+    // Makes the clips in force those of chain (null: none): the links it
+    // shares with those written stay, the others are restored away or
+    // written.
+    void settleInputClips(const zorClipChain* chain);
+    // Keeps the first count links written; those after them go.
+    void keepClipLinks(size_t count);
+    // Writes links (outermost first) in levels of their own, then joins
+    // levels as the sizes say.
+    void pushClipLinks(const std::vector<const zorClipChain*>& links);
+    void saveClipLevel(size_t from);
+    void restoreClipLevel();
     // One path of a clip block, then W (or W*) n.
     void writeClipPath(zorAreaObject* path);
-    // Restores the state the innermost open clip block saved.
-    void closeInputClip();
-    // The open clip blocks, innermost last, with what the writer had
-    // written of the state when each saved it.
-    std::vector<std::pair<const zorBeginControlObject*, WrittenState>> inputClipStates;
 };
 
 #endif

@@ -3,6 +3,7 @@
 // it was set inside), restored where the block ends.
 #include "zorPDFVisitor.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -21,25 +22,97 @@ void zorPDFVisitor::beginControlObject(zorBeginControlObject* begin)
 {
     if (begin == nullptr || pdfDoc == nullptr || areaFlag || (begin->getFlags() & CTRL_CLIP_BEGIN) == 0)
         return;
-    openInputClip(begin);
+    openClipBlock = begin;
+    settleInputClips(begin->getClipChain().get());
 }
 
-void zorPDFVisitor::openInputClip(const zorBeginControlObject* begin)
+void zorPDFVisitor::settleInputClips(const zorClipChain* chain)
 {
-    const std::shared_ptr<const zorClipChain>& chain = begin->getClipChain();
-    if (!chain)
+    // The links of chain not written yet, innermost first, down to the
+    // first one written: those written up to it are its outer links.
+    std::vector<const zorClipChain*> missing;
+    size_t keep = 0;
+    for (const zorClipChain* link = chain; link != nullptr; link = link->outer.get()) {
+        const auto at = clipLinkAt.find(link);
+        if (at != clipLinkAt.end()) {
+            keep = at->second + 1;
+            break;
+        }
+        missing.push_back(link);
+    }
+    keepClipLinks(keep);
+    std::reverse(missing.begin(), missing.end());
+    pushClipLinks(missing);
+}
+
+void zorPDFVisitor::keepClipLinks(size_t count)
+{
+    if (count >= clipLinks.size())
         return;
+    while (!clipLevels.empty() && clipLevels.back().from >= count)
+        restoreClipLevel();
+    if (count >= clipLinks.size())
+        return;
+    // The level holding the last link kept holds later ones too: it is
+    // written again up to that link.
+    const std::vector<const zorClipChain*> again(clipLinks.begin() + static_cast<long>(clipLevels.back().from),
+                                                 clipLinks.begin() + static_cast<long>(count));
+    restoreClipLevel();
+    pushClipLinks(again);
+}
+
+void zorPDFVisitor::pushClipLinks(const std::vector<const zorClipChain*>& links)
+{
+    for (const zorClipChain* link : links) {
+        saveClipLevel(clipLinks.size());
+        clipLinkAt[link] = clipLinks.size();
+        clipLinks.push_back(link);
+        writeClipPath(link->path.get());
+        // Two levels of a size, or too many levels, are written as one.
+        while (clipLevels.size() >= 2) {
+            const size_t top = clipLinks.size() - clipLevels.back().from;
+            const size_t below = clipLevels.back().from - clipLevels[clipLevels.size() - 2].from;
+            if (top < below && clipLevels.size() <= MAX_CLIP_LEVELS)
+                break;
+            const size_t from = clipLevels[clipLevels.size() - 2].from;
+            const std::vector<const zorClipChain*> joined(clipLinks.begin() + static_cast<long>(from),
+                                                          clipLinks.end());
+            restoreClipLevel();
+            restoreClipLevel();
+            saveClipLevel(from);
+            for (const zorClipChain* again : joined) {
+                clipLinkAt[again] = clipLinks.size();
+                clipLinks.push_back(again);
+                writeClipPath(again->path.get());
+            }
+        }
+    }
+}
+
+void zorPDFVisitor::saveClipLevel(size_t from)
+{
     // Marked content and the saved state nest: a sequence open before the
     // clip ends before it.
     if (universalAccessibility)
         endMarkedContent();
-    inputClipStates.emplace_back(begin, writtenState());
+    clipLevels.push_back(ClipLevel{from, writtenState()});
     zpdf_gsave(pdfDoc);
-    checkLibraryCall("openInputClip()->zpdf_gsave()");
-    // Each path cuts the region the ones before left: their order does
-    // not matter.
-    for (const zorClipChain* link = chain.get(); link != nullptr; link = link->outer.get())
-        writeClipPath(link->path.get());
+    checkLibraryCall("saveClipLevel()->zpdf_gsave()");
+}
+
+void zorPDFVisitor::restoreClipLevel()
+{
+    if (clipLevels.empty())
+        return;
+    if (universalAccessibility)
+        endMarkedContent();
+    zpdf_grestore(pdfDoc);
+    checkLibraryCall("restoreClipLevel()->zpdf_grestore()");
+    restoreWrittenState(clipLevels.back().before);
+    for (size_t i = clipLevels.back().from; i < clipLinks.size(); ++i)
+        clipLinkAt.erase(clipLinks[i]);
+    clipLinks.resize(clipLevels.back().from);
+    clipLevels.pop_back();
 }
 
 void zorPDFVisitor::writeClipPath(zorAreaObject* path)
@@ -99,16 +172,4 @@ void zorPDFVisitor::writeClipPath(zorAreaObject* path)
         zpdf_clip(pdfDoc);
     zpdf_newpath(pdfDoc);
     checkLibraryCall("writeClipPath()->zpdf_clip()");
-}
-
-void zorPDFVisitor::closeInputClip()
-{
-    if (inputClipStates.empty() || pdfDoc == nullptr)
-        return;
-    if (universalAccessibility)
-        endMarkedContent();
-    zpdf_grestore(pdfDoc);
-    checkLibraryCall("closeInputClip()->zpdf_grestore()");
-    restoreWrittenState(inputClipStates.back().second);
-    inputClipStates.pop_back();
 }

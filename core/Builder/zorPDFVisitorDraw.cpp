@@ -795,9 +795,13 @@ void zorPDFVisitor::endAreaObject(zorAreaObject* area) { endAreaObject2(area); }
 void zorPDFVisitor::endControlObject(zorEndControlObject* end)
 {
     if (end != nullptr && !areaFlag && (end->getFlags() & CTRL_CLIP_END) != 0) {
-        // Only the end of the block opened last closes it.
-        if (!inputClipStates.empty() && inputClipStates.back().first == end->getBeginControlRef())
-            closeInputClip();
+        // Only the end of the block opened last closes it; its clips stay
+        // written for a block that follows it at once.
+        if (openClipBlock != nullptr && openClipBlock == end->getBeginControlRef() && pdfDoc != nullptr) {
+            openClipBlock = nullptr;
+            if ((end->getFlags() & CTRL_CLIP_FOLLOWED) == 0)
+                settleInputClips(nullptr);
+        }
         return;
     }
     if (end == nullptr || pdfDoc == nullptr || !areaFlag)

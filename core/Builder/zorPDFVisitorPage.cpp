@@ -106,7 +106,10 @@ void zorPDFVisitor::initializePage(zorPage* page)
         return;
     horizontalScaling = 100;
     drawingClipOpen = false;
-    inputClipStates.clear();
+    clipLinks.clear();
+    clipLinkAt.clear();
+    clipLevels.clear();
+    openClipBlock = nullptr;
     currentAFPFont = nullptr;
     currentFontHeight = 0;
     currentFontSubsetId = -1;
@@ -308,8 +311,8 @@ void zorPDFVisitor::finalizePage()
     // A drawing's clip left open by a page that lost its closing bracket.
     closeDrawingClip();
     // Clip blocks left open by a page that lost its closing brackets.
-    while (!inputClipStates.empty())
-        closeInputClip();
+    openClipBlock = nullptr;
+    settleInputClips(nullptr);
     if (universalAccessibility)
         endMarkedContent();
     if (universalAccessibility)

@@ -29,7 +29,10 @@ enum zorControlFlags {
     CTRL_CLIP_BEGIN = 0x100,
     CTRL_CLIP_END = 0x200,
     CTRL_PDF_MARK1 = 0x400,
-    CTRL_PDF_MARK2 = 0x800
+    CTRL_PDF_MARK2 = 0x800,
+    // The end of a clip block that the next clip block follows at once:
+    // nothing unclipped comes between them.
+    CTRL_CLIP_FOLLOWED = 0x1000
 };
 
 class zorBeginControlObject : public zorGraphicObject {

@@ -7,6 +7,8 @@
 #include "zorPDFPage.h"
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -457,6 +459,220 @@ bool clipPathBox(zorBeginControlObject* clip, _BBox* box)
     return true;
 }
 
+// ---- Whether a clip path holds a box whole
+
+struct OutlinePoint {
+    double x, y;
+};
+
+// The segments of a clip path (device units), each subpath closed as a
+// fill closes it: lines, and cubic curves by their four points.
+class ClipOutline {
+public:
+    explicit ClipOutline(zorAreaObject* path)
+    {
+        zorLinkedList<zorGraphicObject>* objects = path != nullptr ? path->getObjectList() : nullptr;
+        for (zorNode<zorGraphicObject>* n = objects != nullptr ? objects->getFirst() : nullptr; n != nullptr;
+             n = n->getNextNodePtr()) {
+            zorGraphicObject* object = n->getInfo();
+            if (object == nullptr)
+                continue;
+            if (object->getType() == GOT_LINE) {
+                auto* line = static_cast<zorLineObject*>(object);
+                const _zorFloatPoint to = line->getLineTo();
+                add(line->isConsecutive(), {{{line->getAbsoluteXPos(), line->getAbsoluteYPos()}, {to.x, to.y}}}, 2);
+            } else if (object->getType() == GOT_CURVE) {
+                zorLinkedList<_zorFloatPoint>* points = static_cast<zorCurveObject*>(object)->getPoints();
+                std::array<OutlinePoint, 4> p{};
+                int count = 0;
+                for (zorNode<_zorFloatPoint>* q = points != nullptr ? points->getFirst() : nullptr;
+                     q != nullptr && q->getInfo() != nullptr && count < 4; q = q->getNextNodePtr(), ++count)
+                    p[static_cast<size_t>(count)] = {q->getInfo()->x, q->getInfo()->y};
+                if (count == 4)
+                    add(static_cast<zorCurveObject*>(object)->isConsecutive(), p, 4);
+            }
+        }
+        closeSubpath();
+    }
+
+    bool empty() const { return segments.empty(); }
+
+    // One subpath of four lines along the axes between the corners of its
+    // box: the region is the box itself.
+    bool isBox() const
+    {
+        if (subpaths != 1)
+            return false;
+        double x0 = segments[0].p[0].x, x1 = x0, y0 = segments[0].p[0].y, y1 = y0;
+        for (const Segment& s : segments) {
+            if (s.points != 2)
+                return false;
+            for (int i = 0; i < 2; ++i)
+                x0 = std::min(x0, s.p[i].x), x1 = std::max(x1, s.p[i].x), y0 = std::min(y0, s.p[i].y),
+                y1 = std::max(y1, s.p[i].y);
+        }
+        const double e = 0.01;
+        auto corner = [&](const OutlinePoint& p) {
+            return (std::fabs(p.x - x0) < e || std::fabs(p.x - x1) < e) &&
+                   (std::fabs(p.y - y0) < e || std::fabs(p.y - y1) < e);
+        };
+        int sides = 0;
+        for (const Segment& s : segments) {
+            const double dx = std::fabs(s.p[1].x - s.p[0].x), dy = std::fabs(s.p[1].y - s.p[0].y);
+            if (dx < e && dy < e)
+                continue;
+            if ((dx >= e && dy >= e) || !corner(s.p[0]) || !corner(s.p[1]))
+                return false;
+            ++sides;
+        }
+        return sides == 4;
+    }
+
+    // Whether every point of box lies inside the region the path bounds
+    // by the rule: no segment meets the box, and its centre is inside.
+    // Doubt (a curve that grazes the box closer than can be told) says no.
+    bool holds(const _BBox& box, bool evenOdd) const
+    {
+        const Box b{box.topLeft.x, box.topLeft.y, box.bottomRight.x, box.bottomRight.y};
+        const OutlinePoint c{(b.x0 + b.x1) / 2, (b.y0 + b.y1) / 2};
+        long winding = 0;
+        long budget = MAX_SPLITS;
+        for (const Segment& s : segments) {
+            if (s.points == 2) {
+                if (lineMeets(s.p[0], s.p[1], b))
+                    return false;
+                if (crossesRight(s.p[0], s.p[1], c))
+                    winding += s.p[0].y <= c.y ? 1 : -1;
+            } else if (!curveWinding(s.p, b, c, 0, &winding, &budget)) {
+                return false;
+            }
+        }
+        return evenOdd ? (winding & 1) != 0 : winding != 0;
+    }
+
+private:
+    struct Segment {
+        std::array<OutlinePoint, 4> p;
+        int points;
+    };
+    struct Box {
+        double x0, y0, x1, y1;
+    };
+    // Splits of curves near a box, for one judgement.
+    static const long MAX_SPLITS = 4096;
+
+    void add(bool consecutive, const std::array<OutlinePoint, 4>& p, int points)
+    {
+        if (!consecutive || !open) {
+            closeSubpath();
+            first = p[0];
+            open = true;
+            ++subpaths;
+        }
+        segments.push_back(Segment{p, points});
+        last = p[static_cast<size_t>(points - 1)];
+    }
+
+    void closeSubpath()
+    {
+        if (open && (last.x != first.x || last.y != first.y))
+            segments.push_back(Segment{{{last, first}}, 2});
+        open = false;
+    }
+
+    static bool inside(const OutlinePoint& p, const Box& b)
+    {
+        return p.x >= b.x0 && p.x <= b.x1 && p.y >= b.y0 && p.y <= b.y1;
+    }
+
+    // The segment a-b meets the closed box.
+    static bool lineMeets(const OutlinePoint& a, const OutlinePoint& b, const Box& box)
+    {
+        double t0 = 0, t1 = 1;
+        const double dx = b.x - a.x, dy = b.y - a.y;
+        const double p[4] = {-dx, dx, -dy, dy};
+        const double q[4] = {a.x - box.x0, box.x1 - a.x, a.y - box.y0, box.y1 - a.y};
+        for (int i = 0; i < 4; ++i) {
+            if (p[i] == 0) {
+                if (q[i] < 0)
+                    return false;
+                continue;
+            }
+            const double t = q[i] / p[i];
+            if (p[i] < 0)
+                t0 = std::max(t0, t);
+            else
+                t1 = std::min(t1, t);
+            if (t0 > t1)
+                return false;
+        }
+        return true;
+    }
+
+    // The segment a-b crosses the ray from c to the right (an end on the
+    // ray's line counts as above it).
+    static bool crossesRight(const OutlinePoint& a, const OutlinePoint& b, const OutlinePoint& c)
+    {
+        if ((a.y <= c.y) == (b.y <= c.y))
+            return false;
+        return a.x + (c.y - a.y) * (b.x - a.x) / (b.y - a.y) > c.x;
+    }
+
+    // Adds the curve's crossings of the ray from c to the right; false
+    // when it meets the box (or may, after the splits allowed).
+    static bool curveWinding(const std::array<OutlinePoint, 4>& p, const Box& b, const OutlinePoint& c, int depth,
+                             long* winding, long* budget)
+    {
+        Box hull{p[0].x, p[0].y, p[0].x, p[0].y};
+        for (const OutlinePoint& q : p)
+            hull.x0 = std::min(hull.x0, q.x), hull.y0 = std::min(hull.y0, q.y), hull.x1 = std::max(hull.x1, q.x),
+            hull.y1 = std::max(hull.y1, q.y);
+        const bool meets = hull.x0 <= b.x1 && b.x0 <= hull.x1 && hull.y0 <= b.y1 && b.y0 <= hull.y1;
+        if (!meets) {
+            // The curve stays in its points' hull: one wholly right of c
+            // crosses the ray as its ends say; one that reaches left of c
+            // meets the box's rows above or below c only.
+            if (hull.x0 > c.x && (p[0].y <= c.y) != (p[3].y <= c.y))
+                *winding += p[0].y <= c.y ? 1 : -1;
+            return true;
+        }
+        if (inside(p[0], b) || inside(p[3], b) || depth >= 24 || --*budget < 0)
+            return false;
+        // Halves by de Casteljau's construction.
+        auto mid = [](const OutlinePoint& u, const OutlinePoint& v) { return OutlinePoint{(u.x + v.x) / 2, (u.y + v.y) / 2}; };
+        const OutlinePoint a = mid(p[0], p[1]), m = mid(p[1], p[2]), d = mid(p[2], p[3]);
+        const OutlinePoint ab = mid(a, m), md = mid(m, d), centre = mid(ab, md);
+        return curveWinding({p[0], a, ab, centre}, b, c, depth + 1, winding, budget) &&
+               curveWinding({centre, md, d, p[3]}, b, c, depth + 1, winding, budget);
+    }
+
+    std::vector<Segment> segments;
+    int subpaths = 0;
+    bool open = false;
+    OutlinePoint first{0, 0}, last{0, 0};
+};
+
+// The clips a block judges path by path; one nested deeper is rendered.
+const int MAX_JUDGED_CLIPS = 64;
+
+// Whether content lies wholly inside every path of the clip's chain that
+// is not a box of its own (a box holds what its box holds, which the
+// callers judge on the boxes).
+bool chainHolds(const zorBeginControlObject* clip, const _BBox& content)
+{
+    int judged = 0;
+    for (const zorClipChain* link = clip->getClipChain().get(); link != nullptr; link = link->outer.get()) {
+        if (++judged > MAX_JUDGED_CLIPS)
+            return false;
+        const ClipOutline outline(link->path.get());
+        if (outline.empty() || outline.isBox())
+            continue;
+        if (!outline.holds(content, link->path->getFillType() == FILL_EVEN_ODD))
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 bool zorPDFPage::isClipArea(zorGraphicObject* object)
@@ -597,7 +813,10 @@ bool zorPDFPage::hasClipAreaTobeRasterized(const _BBox* content, zorBeginControl
     zorAreaObject* area = clip->getClipObject();
     if (area->getFillType() == FILL_NON_ZERO && area->getSubPathCount() > 1)
         return say(true, "\n\tClip path is rasterized since Subpathcount is greater than one");
-    if (isWithinOnWholeUnits(c, p))
+    // A curve, or a polygon that is not its own box, may cut what lies
+    // within its box: only content inside every such path is left alone.
+    const bool held = chainHolds(clip, c);
+    if (held && isWithinOnWholeUnits(c, p))
         return say(false, "\n\tClip Area Content is completely within Clip Box. Rasterization not done.");
     zorIni* ini = rasterSettings();
     const int scaled = static_cast<int>(getResolution()) * (ini != nullptr ? ini->getClipTolerance() : 0);
@@ -605,7 +824,7 @@ bool zorPDFPage::hasClipAreaTobeRasterized(const _BBox* content, zorBeginControl
     const _BBox tolerant = grown(p, tClip);
     if (devTest)
         logBox(log, "\n\tNewClipPathBox>", tolerant);
-    if (isWithinOnWholeUnits(c, tolerant)) {
+    if (held && isWithinOnWholeUnits(c, tolerant)) {
         if (devTest)
             log->log("\n\tClip Area Content is completely within New Clip Path Box created with tolerance %0.2f of in "
                      "output resolution. Rasterization not done.",

@@ -177,6 +177,7 @@ void zorIPSOutputDev::startPage(int pageNum, GfxState* state, XRef*)
     dashPhase = 0;
     pathCount = 0;
     clipBegin = nullptr;
+    clipBeforeBlock = nullptr;
     state->getClipBBox(&clipBBox[0], &clipBBox[1], &clipBBox[2], &clipBBox[3]);
     clipActive = false;
     clipChain.reset();

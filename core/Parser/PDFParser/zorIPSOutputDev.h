@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "zorGOCAObjects.h"
+#include "zorLinkedList.h"
 #include "zorGraphicObject.h"
 #include "zorPDFFontText.h"
 #include "zorSplashOutputDev.h"
@@ -72,6 +73,7 @@ struct _zorRGBQuad;
 class PDFDoc;
 class XRef;
 class zorBeginControlObject;
+class zorEndControlObject;
 struct zorClipChain;
 class zorDocument;
 class zorLogStream;
@@ -541,6 +543,11 @@ private:
     double dashPhase = 0;
     int pathCount = 0;
     zorBeginControlObject* clipBegin = nullptr;
+    // The page's last object before the open clip block's begin (null:
+    // the block is the page's first object).
+    zorNode<zorGraphicObject>* clipBeforeBlock = nullptr;
+    // That object when it is the end of a clip block, else null.
+    zorEndControlObject* clipEndBefore() const;
     double clipBBox[4] = {0, 0, 0, 0};
     // The clips in effect (none: the page is unclipped) and those each
     // saved state holds, given back when it is restored: content after a

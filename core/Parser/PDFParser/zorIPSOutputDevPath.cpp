@@ -939,12 +939,27 @@ void zorIPSOutputDev::openClipBlock(GfxState* state, const std::shared_ptr<const
         return;
     clipBegin->setFlags(CTRL_CLIP_BEGIN);
     clipBegin->addFlags(CTRL_PDF_MARK1 | CTRL_PDF_MARK2);
+    // Where the block starts, so that a block left empty goes again; the
+    // end of a block just closed tells that this one follows it at once.
+    zorLinkedList<zorGraphicObject>* objects = page->getObjectList();
+    clipBeforeBlock = objects != nullptr ? objects->getLast() : nullptr;
+    if (zorEndControlObject* before = clipEndBefore())
+        before->addFlags(CTRL_CLIP_FOLLOWED);
     page->addObject(clipBegin);
     clipBegin->setClipChain(chain);
     clipBegin->setUnitsPerInch(page->getResolution());
     state->getClipBBox(&clipBBox[0], &clipBBox[1], &clipBBox[2], &clipBBox[3]);
     clipBegin->setBBox(_zorFloatPoint{static_cast<float>(clipBBox[0]), static_cast<float>(clipBBox[1])},
                        _zorFloatPoint{static_cast<float>(clipBBox[2]), static_cast<float>(clipBBox[3])});
+}
+
+zorEndControlObject* zorIPSOutputDev::clipEndBefore() const
+{
+    zorGraphicObject* object = clipBeforeBlock != nullptr ? clipBeforeBlock->getInfo() : nullptr;
+    if (object == nullptr || object->getType() != GOT_ENDCONTROL)
+        return nullptr;
+    auto* end = static_cast<zorEndControlObject*>(object);
+    return (end->getFlags() & CTRL_CLIP_END) != 0 ? end : nullptr;
 }
 
 void zorIPSOutputDev::chkAndEndClipping()
@@ -957,6 +972,21 @@ void zorIPSOutputDev::chkAndEndClipping()
     clipActive = false;
     if (clipBegin == nullptr || page == nullptr) {
         clipBegin = nullptr;
+        return;
+    }
+    // A block that holds nothing is left out, and the block before it
+    // ends as if none had followed: every output would open and close it
+    // around nothing, and a chain of nested clips would write each of its
+    // paths for each clip of the chain.
+    zorLinkedList<zorGraphicObject>* objects = page->getObjectList();
+    if (objects != nullptr && objects->getLast() != nullptr && objects->getLast()->getInfo() == clipBegin) {
+        if (clipBeforeBlock != nullptr)
+            objects->removeAllAfter(clipBeforeBlock);
+        else
+            objects->removeAll();
+        clipBegin = nullptr;
+        if (zorEndControlObject* before = clipEndBefore())
+            before->removeFlags(CTRL_CLIP_FOLLOWED);
         return;
     }
     auto* end = new (std::nothrow) zorEndControlObject();

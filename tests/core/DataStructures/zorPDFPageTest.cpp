@@ -6,6 +6,7 @@
 
 #include "vmrTestSupport.h"
 #include <cstdio>
+#include <sstream>
 #include <string>
 
 #include "zorControlObjects.h"
@@ -373,9 +374,43 @@ TEST(zorPDFPage, StandardColours)
 
 namespace {
 
-// A clip area over the clip path box, then the objects, then its end.
+// The segments of a path written "M x y L x y C x1 y1 x2 y2 x y Z" (device
+// units, as the page device makes them) into area.
+void outlineInto(zorAreaObject* area, const char* outline)
+{
+    std::istringstream in(outline);
+    std::string op;
+    _zorFloatPoint current{0, 0};
+    bool consecutive = false;
+    while (in >> op) {
+        if (op == "M") {
+            in >> current.x >> current.y;
+            consecutive = false;
+        } else if (op == "L") {
+            _zorFloatPoint to{};
+            in >> to.x >> to.y;
+            auto* line = new zorLineObject(current, to, static_cast<LineType>(9), 0, 0, MIX_OVERPAINT, MIX_LEAVE_ALONE);
+            line->setConsecutive(consecutive);
+            area->addObject(line);
+            current = to, consecutive = true;
+        } else if (op == "C") {
+            auto* curve = new zorCurveObject();
+            curve->addPoint(current);
+            for (int i = 0; i < 3; ++i) {
+                in >> current.x >> current.y;
+                curve->addPoint(current);
+            }
+            curve->setConsecutive(consecutive);
+            area->addObject(curve);
+            consecutive = true;
+        }
+    }
+}
+
+// A clip area over the clip path box (its path's segments when outline is
+// given), then the objects, then its end.
 zorBeginControlObject* clipArea(zorPDFPage* page, float x0, float y0, float x1, float y1, int subPaths = 1,
-                                eFillType fill = FILL_EVEN_ODD, bool rectangle = true)
+                                eFillType fill = FILL_EVEN_ODD, bool rectangle = true, const char* outline = nullptr)
 {
     auto* begin = new zorBeginControlObject();
     begin->setFlags(CTRL_CLIP_BEGIN | CTRL_PDF_MARK1 | CTRL_PDF_MARK2);
@@ -385,6 +420,8 @@ zorBeginControlObject* clipArea(zorPDFPage* page, float x0, float y0, float x1, 
     path->setSubPathCount(subPaths);
     path->setFillType(fill);
     path->setPathRectangle(rectangle);
+    if (outline != nullptr)
+        outlineInto(path, outline);
     begin->setClipObject(path);
     begin->setBBox(_zorFloatPoint{x0, y0}, _zorFloatPoint{x1, y1});
     page->addObject(begin);
@@ -407,6 +444,21 @@ zorLineObject* rule(float x0, float y0, float x1, float y1, long colour = 0x0000
 
 } // namespace
 
+namespace {
+
+// A circle of radius 200 about (300, 300) in four Bezier quarters.
+const char* const kCircle = "M 500 300 C 500 410.46 410.46 500 300 500 C 189.54 500 100 410.46 100 300 "
+                            "C 100 189.54 189.54 100 300 100 C 410.46 100 500 189.54 500 300";
+// The box 100-500 with corners rounded by 60.
+const char* const kRounded = "M 160 100 L 440 100 C 473.14 100 500 126.86 500 160 L 500 440 "
+                             "C 500 473.14 473.14 500 440 500 L 160 500 C 126.86 500 100 473.14 100 440 "
+                             "L 100 160 C 100 126.86 126.86 100 160 100";
+// Five points drawn as one line through every second point (its middle
+// pentagon wound twice), spanning the box 100-500 across.
+const char* const kStar = "M 300 100 L 417.56 461.80 L 109.79 238.20 L 490.21 238.20 L 182.44 461.80 L 300 100";
+
+} // namespace
+
 // A clip area is drawn from the page only when its path really cuts what it
 // holds; then its block is the clip path's box met with its content's.
 TEST(zorPDFPage, ClipAreasThatCutTheirContent)
@@ -419,16 +471,35 @@ TEST(zorPDFPage, ClipAreasThatCutTheirContent)
         float content[4];
         bool rasterize;
         const char* blocks;
+        const char* outline;
     } cases[] = {
-        {"content inside", {100, 100, 500, 500}, 1, FILL_EVEN_ODD, {200, 200, 300, 210}, false, "none"},
-        {"content crossing", {100, 100, 500, 500}, 1, FILL_EVEN_ODD, {50, 200, 300, 210}, true, "100,200-300,210/1"},
+        {"content inside", {100, 100, 500, 500}, 1, FILL_EVEN_ODD, {200, 200, 300, 210}, false, "none", nullptr},
+        {"content crossing", {100, 100, 500, 500}, 1, FILL_EVEN_ODD, {50, 200, 300, 210}, true, "100,200-300,210/1", nullptr},
         {"within the tolerance (2 pels, 24 units)", {100, 100, 500, 500}, 1, FILL_EVEN_ODD, {80, 200, 300, 210},
-         false, "none"},
+         false, "none", nullptr},
         {"two sub-paths, non-zero winding", {100, 100, 500, 500}, 2, FILL_NON_ZERO, {200, 200, 300, 210}, true,
-         "200,200-300,210/1"},
-        {"two sub-paths, even-odd", {100, 100, 500, 500}, 2, FILL_EVEN_ODD, {200, 200, 300, 210}, false, "none"},
-        {"a clip path without width", {100, 100, 100.5f, 500}, 2, FILL_NON_ZERO, {50, 200, 300, 210}, false, "none"},
-        {"the page's rectangle", {0, 0, 24480, 31680}, 1, FILL_EVEN_ODD, {-50, 200, 300, 210}, false, "none"},
+         "200,200-300,210/1", nullptr},
+        {"two sub-paths, even-odd", {100, 100, 500, 500}, 2, FILL_EVEN_ODD, {200, 200, 300, 210}, false, "none", nullptr},
+        {"a clip path without width", {100, 100, 100.5f, 500}, 2, FILL_NON_ZERO, {50, 200, 300, 210}, false, "none", nullptr},
+        {"the page's rectangle", {0, 0, 24480, 31680}, 1, FILL_EVEN_ODD, {-50, 200, 300, 210}, false, "none", nullptr},
+        // A curve or a polygon that is not its own box cuts what lies in a
+        // corner of its box: judged by the path, not by the box.
+        {"a circle, content in a corner of its box", {100, 100, 500, 500}, 1, FILL_NON_ZERO, {110, 110, 150, 120},
+         true, "110,110-150,120/1", kCircle},
+        {"a circle, content near its middle", {100, 100, 500, 500}, 1, FILL_NON_ZERO, {250, 295, 350, 305}, false,
+         "none", kCircle},
+        {"a rectangle turned 45 degrees", {100, 100, 500, 500}, 1, FILL_NON_ZERO, {110, 110, 150, 120}, true,
+         "110,110-150,120/1", "M 300 100 L 500 300 L 300 500 L 100 300 L 300 100"},
+        {"a rounded rectangle, content in its corner", {100, 100, 500, 500}, 1, FILL_NON_ZERO, {101, 101, 130, 110},
+         true, "101,101-130,110/1", kRounded},
+        {"a star by the even-odd rule, content in its middle", {100, 100, 500, 500}, 1, FILL_EVEN_ODD,
+         {280, 290, 320, 300}, true, "280,290-320,300/1", kStar},
+        {"a star by the nonzero rule, content in its middle", {100, 100, 500, 500}, 1, FILL_NON_ZERO,
+         {280, 290, 320, 300}, false, "none", kStar},
+        {"a star, content in a corner of its box", {100, 100, 500, 500}, 1, FILL_NON_ZERO, {110, 480, 150, 490}, true,
+         "110,480-150,490/1", kStar},
+        {"a rectangle drawn as its path", {100, 100, 500, 500}, 1, FILL_NON_ZERO, {101, 101, 130, 110}, false, "none",
+         "M 100 100 L 500 100 L 500 500 L 100 500 L 100 100"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -437,7 +508,7 @@ TEST(zorPDFPage, ClipAreasThatCutTheirContent)
         zorGlobalDSPool::getSingleton()->getIni()->setClipTolerance(2);
         std::unique_ptr<zorPDFPage> page = devicePage();
         zorBeginControlObject* begin =
-            clipArea(page.get(), c.clip[0], c.clip[1], c.clip[2], c.clip[3], c.subPaths, c.fill);
+            clipArea(page.get(), c.clip[0], c.clip[1], c.clip[2], c.clip[3], c.subPaths, c.fill, true, c.outline);
         zorLineObject* inside = rule(c.content[0], c.content[1], c.content[2], c.content[3]);
         page->addObject(inside);
         clipEnd(page.get(), begin);

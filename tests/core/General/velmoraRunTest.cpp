@@ -2170,6 +2170,46 @@ TEST_F(CommandLineTest, TextThatClipsIsNamed)
     }
 }
 
+// Clips nested 400 deep, a fill inside each (and the clips after the last
+// given back one by one with nothing drawn): PDF output writes each clip
+// path a few times at most, not once for every clip of the chain it cuts,
+// and no saved state around nothing; the page looks as the input does.
+// Each block wrote its whole chain: 400 deep took over a megabyte.
+TEST_F(CommandLineTest, NestedClipsAreWrittenOnce)
+{
+    std::string content;
+    const int depth = 400;
+    for (int i = 0; i < depth; ++i) {
+        const double x = 50 + 200.0 * i / depth;
+        char clip[160];
+        std::snprintf(clip, sizeof clip, "q %.2f %.2f m 560 %.2f l 300 %.2f l h W n %.2f g 0 0 612 792 re f ", x, x,
+                      x + 1, 700 - x / 10, 0.9 * (depth - i) / depth);
+        content += clip;
+    }
+    for (int i = 0; i < depth; ++i)
+        content += "q 10 10 5 5 re W n Q Q ";
+    vmrPdfSpec spec;
+    spec.pages = {content};
+    const std::string bytes = vmrPdf(spec);
+    const std::string pdf = path("nested.pdf");
+    ASSERT_TRUE(vmrWriteFile(pdf, std::vector<unsigned char>(bytes.begin(), bytes.end())));
+    ASSERT_EQ(0, mkdir(path("out").c_str(), 0755));
+    std::string console;
+    ASSERT_EQ(0, run({"-pdfin", "-PDF", "-op:" + path("out"), pdf}, &console)) << console;
+    const std::string ours = path("out/nested.pdf");
+    EXPECT_THAT(zpdfRun("qpdf --check '" + ours + "'"), HasSubstr("No syntax or stream encoding errors"));
+    EXPECT_LT(vmrReadFile(ours).size(), 100000u);
+    const std::vector<std::string> a = pagePixels(ours, path("ours")), b = pagePixels(pdf, path("theirs"));
+    ASSERT_EQ(1u, a.size());
+    ASSERT_EQ(1u, b.size());
+    ASSERT_EQ(a[0].size(), b[0].size());
+    size_t differ = 0;
+    for (size_t i = 0; i < a[0].size(); ++i)
+        differ += std::abs(static_cast<int>(static_cast<unsigned char>(a[0][i])) -
+                           static_cast<int>(static_cast<unsigned char>(b[0][i]))) > 32;
+    EXPECT_LE(differ * 200, a[0].size()) << differ;
+}
+
 // Coded AFP output of a PDF page with two shaded boxes far apart: each is
 // rendered into a raster block of its own, images R0000001 and R0000002.
 TEST_F(CommandLineTest, PdfInputRasterBlocksInCodedAfp)

@@ -239,7 +239,8 @@ TEST_F(PDFPathTest, AreasCarryBoxAndSubpathFlags)
 }
 
 // Clip blocks follow one another; inside one, paths are areas and clear
-// both content markers; an empty block keeps them.
+// both content markers; a block that holds nothing is left out. The end
+// of a block that the next one follows at once says so.
 TEST_F(PDFPathTest, ClipsOpenAndCloseBlocks)
 {
     std::string log;
@@ -248,16 +249,35 @@ TEST_F(PDFPathTest, ClipsOpenAndCloseBlocks)
     EXPECT_NE(std::string::npos, log.find("Begin clip: FT=NZW\r\n")) << log;
     EXPECT_NE(std::string::npos, log.find("End clip\r\n"));
 
+    const struct {
+        const char* content;
+        const char* shape;
+    } empty[] = {
+        {"72 72 300 300 re W n 100 100 400 400 re W* n", ""},
+        {"q 72 72 300 300 re W n q 80 80 200 200 re W n Q Q 72 72 400 400 re f", "A[B G G G G E]"},
+        {"80 80 20 20 re f q 72 72 300 300 re W n Q 72 72 400 400 re f", "Rh A[B G G G G E]"},
+    };
+    for (const auto& e : empty) {
+        vmrResetRegistry();
+        EXPECT_EQ(e.shape, shapeOf(e.content)) << e.content;
+    }
+
     vmrResetRegistry();
     // Only the second block's box is the intersection the engine keeps.
     vmrPdfSpec spec;
-    spec.pages = {"72 72 300 300 re W n 100 100 400 400 re W* n"};
+    spec.pages = {"72 72 300 300 re W n 80 80 20 20 re f 100 100 400 400 re W* n 110 110 10 10 re f "
+                  "q 120 120 10 10 re W n Q 150 150 100 100 re f"};
     zorPDFDocumentParser parser;
     std::unique_ptr<zorDocument> doc = parse(spec, parser);
     zorPDFPage* page = first(doc.get());
     ASSERT_NE(nullptr, page);
-    ASSERT_EQ("KD00 E KD00 E", shape(page->getObjectList()));
-    auto* second = static_cast<zorBeginControlObject*>(nth(page, 2));
+    ASSERT_EQ("K100 A[B G G G G E] E K100 A[B G G G G E] E K100 A[B G G G G E] E", shape(page->getObjectList()));
+    // The first block's end is followed by the second at once; the second
+    // block's end by the same clip again, its empty block gone between.
+    EXPECT_NE(0, static_cast<zorEndControlObject*>(nth(page, 2))->getFlags() & CTRL_CLIP_FOLLOWED);
+    EXPECT_NE(0, static_cast<zorEndControlObject*>(nth(page, 5))->getFlags() & CTRL_CLIP_FOLLOWED);
+    EXPECT_EQ(0, static_cast<zorEndControlObject*>(nth(page, 8))->getFlags() & CTRL_CLIP_FOLLOWED);
+    auto* second = static_cast<zorBeginControlObject*>(nth(page, 3));
     ASSERT_NE(nullptr, second->getClipObject());
     EXPECT_EQ(FILL_EVEN_ODD, second->getClipObject()->getFillType());
     EXPECT_EQ(0xFFFFFF, second->getClipObject()->getForeColor());
@@ -274,12 +294,13 @@ TEST_F(PDFPathTest, ClipsOpenAndCloseBlocks)
 
     vmrResetRegistry();
     // A restore that brings the clip back ends the block.
-    EXPECT_EQ("KD00 E A[B G G G G E]", shapeOf("q 72 72 300 300 re W n Q 72 72 400 400 re f"));
+    EXPECT_EQ("K100 A[B G G G G E] E A[B G G G G E]",
+              shapeOf("q 72 72 300 300 re W n 80 80 20 20 re f Q 72 72 400 400 re f"));
 }
 
 // A clip block's begin control tells what was drawn inside it: 0x800
 // stays while only images are drawn, 0x400 while only text is; a path
-// clears both marks.
+// clears both marks; a block of nothing is not kept.
 TEST_F(PDFPathTest, ClipMarksWhatItHolds)
 {
     const std::string clip = "72 72 300 300 re W n ";
@@ -288,14 +309,18 @@ TEST_F(PDFPathTest, ClipMarksWhatItHolds)
         std::string content;
         const char* marks;
     } cases[] = {
-        {clip, "KD00"},
+        {clip + "BT ET ", ""},
         {clip + image, "K900"},
         {clip + "80 80 20 20 re f " + image, "K100"},
     };
     for (const auto& c : cases) {
         vmrResetRegistry();
         std::string shown = shapeOf(c.content);
-        EXPECT_EQ(0u, shown.find(std::string(c.marks) + " ")) << c.content << " -> " << shown;
+        // A block that holds nothing is left out.
+        if (*c.marks == '\0')
+            EXPECT_EQ("", shown) << c.content;
+        else
+            EXPECT_EQ(0u, shown.find(std::string(c.marks) + " ")) << c.content << " -> " << shown;
     }
     // Only text inside: 0x400 stays.
     vmrResetRegistry();
