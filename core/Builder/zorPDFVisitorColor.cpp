@@ -72,9 +72,8 @@ void zorPDFVisitor::setZPDFColor(zorGraphicObject::zorColorSpace space, unsigned
         // The light test reads a CMYK colour as the RGB it prints as.
         rgb = {c + k < 1 ? 1 - (c + k) : 0, m + k < 1 ? 1 - (m + k) : 0, y + k < 1 ? 1 - (y + k) : 0};
     } else if (inks) {
-        // As the pictures' inks are converted: as they show on screen.
-        const long shown = zorColor::CMYK2RGB(static_cast<long>(value & 0xFFFFFFFFUL));
-        rgb = {(shown & 0xFF) / 255.0f, ((shown >> 8) & 0xFF) / 255.0f, ((shown >> 16) & 0xFF) / 255.0f};
+        // As the pictures' inks are converted.
+        rgb = {(1 - c) * (1 - k), (1 - m) * (1 - k), (1 - y) * (1 - k)};
     } else if (highlight && colorPercentage >= 1 && colorPercentage <= 100) {
         // The colour at that coverage on white paper.
         const float keep = (100 - colorPercentage) / 100.0f;

@@ -12,16 +12,14 @@ unsigned char clampByte(long v)
     return static_cast<unsigned char>(v < 0 ? 0 : (v > 255 ? 255 : v));
 }
 
-// The red, green and blue that each corner of the ink cube shows as on
-// screen, cyan the highest bit of the index, black the lowest: the colours
-// DeviceCMYK inks take where no profile describes them, as PDF viewers show
-// them. Between the corners a mix is weighed by its share of each ink, so a
-// mix of inks darkens as printed inks do.
-const unsigned char INK_CORNERS[16][3] = {
-    {255, 255, 255}, {35, 31, 32}, {255, 242, 0}, {28, 26, 0}, {236, 0, 140}, {36, 0, 0},
-    {237, 28, 36},   {34, 0, 0},   {0, 173, 239}, {0, 15, 36}, {0, 166, 80},  {0, 19, 0},
-    {46, 49, 146},   {0, 0, 2},    {54, 54, 57},  {0, 0, 0},
-};
+// One channel of the CMYK -> RGB conversion, rounded to the nearest byte.
+unsigned char cmykChannel(unsigned char ch, unsigned char k)
+{
+    const double c = ch / 255.0;
+    const double kk = k / 255.0;
+    const double v = 255.0 * (1.0 - (c * (1.0 - kk) + kk));
+    return clampByte(static_cast<long>(v + 0.5));
+}
 
 // Standard OCA colour numbers by name. Code 3 is called "Pink" in the colour
 // table and "magenta" by the AFP output; both names are accepted.
@@ -137,25 +135,12 @@ unsigned zorColor::getSpotColorValue() const
 void zorColor::CMYK2RGB(unsigned char c, unsigned char m, unsigned char y, unsigned char k,
                         unsigned char* r, unsigned char* g, unsigned char* b)
 {
-    const unsigned char inks[4] = {c, m, y, k};
-    double share[4][2];
-    for (int ink = 0; ink < 4; ++ink) {
-        share[ink][1] = inks[ink] / 255.0;
-        share[ink][0] = 1.0 - share[ink][1];
-    }
-    double sum[3] = {0, 0, 0};
-    for (int corner = 0; corner < 16; ++corner) {
-        const double weight = share[0][corner >> 3] * share[1][(corner >> 2) & 1] * share[2][(corner >> 1) & 1] *
-                              share[3][corner & 1];
-        if (weight == 0.0)
-            continue;
-        for (int i = 0; i < 3; ++i)
-            sum[i] += weight * INK_CORNERS[corner][i];
-    }
-    unsigned char* out[3] = {r, g, b};
-    for (int i = 0; i < 3; ++i)
-        if (out[i] != nullptr)
-            *out[i] = clampByte(static_cast<long>(sum[i] + 0.5));
+    if (r)
+        *r = cmykChannel(c, k);
+    if (g)
+        *g = cmykChannel(m, k);
+    if (b)
+        *b = cmykChannel(y, k);
 }
 
 long zorColor::CMYK2RGB(long cmyk)

@@ -63,9 +63,8 @@ public:
     // medium 0xFF08; 0 for any other name, "Default" included.
     unsigned getSpotColorValue() const;
 
-    // Conversions. CMYK shows as its inks do on screen where no profile
-    // describes them: the colours of the ink cube's corners, weighed by each
-    // ink's share, rounded to the nearest byte.
+    // Conversions. Each channel = 255 * (1 - (ch * (1 - k) + k)) with ch and k
+    // as fractions of 255, rounded to the nearest byte.
     static void CMYK2RGB(unsigned char c, unsigned char m, unsigned char y, unsigned char k,
                          unsigned char* r, unsigned char* g, unsigned char* b);
     static long CMYK2RGB(long cmyk);            // packed CMYK -> packed RGB

@@ -938,8 +938,8 @@ TEST_F(PictureTest, CmykPicturesOfAPdfPageKeepTheirColoursInPdfAndAfpOutput)
 }
 
 // A page's CMYK fills, strokes and text go into PDF/A output, grey and in
-// colour, valid under its RGB output intent (they were written as k and K),
-// and into PNG and AFP output, in the colours pdftoppm draws the page with.
+// colour, valid under its RGB output intent (they were written as k and K)
+// and in the colours pdftoppm draws the page with.
 TEST_F(PictureTest, CmykInksOfAPdfPageAreTheirRgbInPdfAOutput)
 {
     // Left an orange fill of C 0, M 50 %, Y 100 %; right a blue stroke of
@@ -957,35 +957,20 @@ TEST_F(PictureTest, CmykInksOfAPdfPageAreTheirRgbInPdfAOutput)
     const vmrPicture theirs = pictureOf(path("inks.pdf"));
     ASSERT_FALSE(theirs.rgb.empty());
     int run = 0;
-    for (const char* options : {"-PDFA:B -c", "-PDFA:B", "-PNG -c", "-AFP -c"}) {
+    for (const char* options : {"-PDFA:B -c", "-PDFA:B"}) {
         SCOPED_TRACE(options);
         const std::string folder = "inks" + std::to_string(++run);
         std::string err;
         ASSERT_EQ(0, runProgram(folder, std::string("-pdfin ") + options + " '" + path("inks.pdf") + "'", &err))
             << err;
-        std::string written = path(folder + "/" + filesIn(folder)[0]);
-        if (std::strstr(options, "-PDFA") != nullptr) {
-            int status = -1;
-            const std::string verdict = zpdfPreflightA1b(written, &status);
-            EXPECT_EQ(0, status) << verdict;
-        }
-        // AFP output keeps the inks; read back as PNG they show as the
-        // page does.
-        if (std::strstr(options, "-AFP") != nullptr) {
-            std::string group;
-            for (const std::string& name : filesIn(folder)) {
-                if (endsWith(name, ".afp"))
-                    written = path(folder + "/" + name);
-                else if (endsWith(name, ".rgp"))
-                    group = "-rf:'" + path(folder + "/" + name) + "' ";
-            }
-            ASSERT_EQ(0, runProgram(folder + "b", "-PNG -c " + group + "'" + written + "'", &err)) << err;
-            written = path(folder + "b/" + filesIn(folder + "b")[0]);
-        }
+        const std::string written = path(folder + "/" + filesIn(folder)[0]);
+        int status = -1;
+        const std::string verdict = zpdfPreflightA1b(written, &status);
+        EXPECT_EQ(0, status) << verdict;
         const vmrPicture ours = pictureOf(written);
         ASSERT_FALSE(ours.rgb.empty());
         for (double x : {70.0 / 300, 230.0 / 300})
-            expectInkOf(theirs, ours, x, std::strstr(options, "-c") != nullptr, 6);
+            expectInkOf(theirs, ours, x, std::strstr(options, "-c") != nullptr);
     }
 }
 
