@@ -356,6 +356,9 @@ void convertForPDF(zorImageObject* image, zorIni* ini)
         // as: the JPEG library makes neither grey nor colour of four
         // samples.
         std::unique_ptr<_zorImgDIB> inks;
+        const _zorImgInfo* asRead = image->getCompressedData() != nullptr ? image->getCompressedDataInfo() : nullptr;
+        const bool jpegSource = c == 9 || c == 10 || (asRead != nullptr && (asRead->Compression == 9 ||
+                                                                            asRead->Compression == 10));
         if (image->isPageCMYK() && b == 32) {
             _zorImgDIB* inked = processor->getDIBData();
             if (inked != nullptr && inked->Header != nullptr && inked->Header->biBitCount == 32)
@@ -385,6 +388,22 @@ void convertForPDF(zorImageObject* image, zorIni* ini)
                 takeDecodedSamples(*processor, image, out, tiffOther);
                 if (!tiffOther)
                     out.info.Type = ZORIMG_IMGTYPE_RAW;
+            } else if (inks && !jpegSource) {
+                // A page's inks read from samples stay samples: their red,
+                // green and blue (or greys) as plain samples, which the
+                // placement keeps lossless, as the page's other pictures;
+                // inks read from JPEG data go on as JPEG.
+                std::unique_ptr<_zorImgDIB> grey;
+                if (!color)
+                    grey.reset(processor->convertToGrayscale(inks.get(), nullptr));
+                _zorImgDIB* shown = color ? inks.get() : grey.get();
+                if (shown == nullptr || shown->Header == nullptr)
+                    throw new zorImgException(__FILE__, __LINE__, MSG_IMAGE_DATA_NULL,
+                                              zorImgException::ZORIMG_SEVERITY_ERROR, true, "");
+                _zorImgInfo description = out.info;
+                description.Photometric = color ? 2 : 1;
+                out = zorImageConversion::samplesOf(shown, &description);
+                out.info.Type = ZORIMG_IMGTYPE_RAW;
             } else if (color && (b == 24 || b == 32)) {
                 encodeJpeg(*processor, inks.get(), quality, true, out);
             } else if (color && b == 48 && c == 0) {
@@ -990,6 +1009,9 @@ void zorPDFVisitor::placeImageData(zorImageObject* image, const unsigned char* d
     }
     takePredictor(info, *p);
     takeFlateChoice(ini, image->getIPImgInfo(), *p);
+    // A page's inks converted from samples read losslessly stay lossless.
+    if (image->isPageCMYK())
+        keepLossless(image->getIPImgInfo(), *p);
     takeTransparency(image, *p);
     std::unique_ptr<_zpdf_image_mask> mask;
     if (image->isTransparent() && image->getTransparencyType() == zorImageObject::TRANSPARENCY_MASK)

@@ -826,9 +826,8 @@ std::string cmykJpeg(const unsigned char (&left)[4], const unsigned char (&right
 // components; Indexed over CMYK) goes into PDF output, PDF/A output (valid:
 // its JPEG data as read were CMYK) and AFP output, grey and in colour, and
 // comes back in the colours pdftoppm draws the page with (a grey page's in
-// greys: Flate inks were written as read, in colour):
-// AFP output read back through our PDF output (its inks converted as raster
-// output converts them, a little brighter than pdftoppm's model of ink).
+// greys: Flate inks were written as read, in colour), AFP output read back
+// through our PDF output.
 TEST_F(PictureTest, CmykPicturesOfAPdfPageKeepTheirColoursInPdfAndAfpOutput)
 {
     // Left an orange of C 0, M 50 %, Y 100 %; right a blue of C 100 %,
@@ -850,6 +849,10 @@ TEST_F(PictureTest, CmykPicturesOfAPdfPageKeepTheirColoursInPdfAndAfpOutput)
                               9));
     const std::string flate(reinterpret_cast<const char*>(packed.data()), packedLength);
     const std::string jpeg = cmykJpeg(orange, blue);
+    std::string checkerboard;
+    for (int y = 0; y < 9; ++y)
+        for (int x = 0; x < 10; ++x)
+            checkerboard += std::string(reinterpret_cast<const char*>((x + y) % 2 == 0 ? orange : blue), 4);
     const std::string head = "<< /Type /XObject /Subtype /Image /Width 16 /Height 16 /BitsPerComponent 8 ";
     const std::string turnedRound = "/Decode [1 0 1 0 1 0 1 0] ";
     auto stream = [](const std::string& entries, const std::string& data) {
@@ -858,6 +861,7 @@ TEST_F(PictureTest, CmykPicturesOfAPdfPageKeepTheirColoursInPdfAndAfpOutput)
     const struct {
         const char* name;
         std::string picture;
+        bool pelByPel = false;
     } kinds[] = {
         {"DeviceCMYK", stream(head + "/ColorSpace /DeviceCMYK ", inks)},
         {"DeviceCMYK Flate", stream(head + "/ColorSpace /DeviceCMYK /Filter /FlateDecode ", flate)},
@@ -865,6 +869,13 @@ TEST_F(PictureTest, CmykPicturesOfAPdfPageKeepTheirColoursInPdfAndAfpOutput)
         {"DeviceCMYK JPEG", stream(head + "/ColorSpace /DeviceCMYK /Filter /DCTDecode " + turnedRound, jpeg)},
         {"ICCBased", stream(head + "/ColorSpace [/ICCBased 6 0 R] ", inks)},
         {"Indexed", stream(head + "/ColorSpace [/Indexed /DeviceCMYK 1 <0080ff00ff990000>] ", indices)},
+        // Inks changing pel by pel (a checkerboard whose pels under the
+        // two sample points are orange and blue): samples stay samples,
+        // where JPEG would blend neighbouring pels' colours.
+        {"DeviceCMYK pel by pel",
+         stream("<< /Type /XObject /Subtype /Image /Width 10 /Height 9 /BitsPerComponent 8 /ColorSpace /DeviceCMYK ",
+                checkerboard),
+         true},
     };
     int run = 0;
     for (const auto& kind : kinds) {
@@ -881,6 +892,10 @@ TEST_F(PictureTest, CmykPicturesOfAPdfPageKeepTheirColoursInPdfAndAfpOutput)
         const vmrPicture theirs = writeInputPicture(input, pdf);
         ASSERT_FALSE(theirs.rgb.empty()) << kind.name;
         for (const char* options : {"-PDF", "-PDF -c", "-PDFA:B -c", "-AFP", "-AFP -c"}) {
+            // AFP output writes every colour picture as JPEG, RGB ones too:
+            // pel-sized colours are not its kind.
+            if (kind.pelByPel && std::strstr(options, "-AFP") != nullptr)
+                continue;
             SCOPED_TRACE(std::string(kind.name) + " " + options);
             const std::string folder = "cmyk" + std::to_string(++run);
             std::string err;
@@ -912,7 +927,7 @@ TEST_F(PictureTest, CmykPicturesOfAPdfPageKeepTheirColoursInPdfAndAfpOutput)
             ASSERT_FALSE(ours.rgb.empty());
             const bool colour = std::strstr(options, "-c") != nullptr;
             for (double x : {125.0 / 300, 175.0 / 300}) {
-                expectInkOf(theirs, ours, x, colour);
+                expectInkOf(theirs, ours, x, colour, 12);
                 // Output without colour holds greys only.
                 const Rgb got = pixelAt(ours, x, 0.5);
                 if (!colour)
