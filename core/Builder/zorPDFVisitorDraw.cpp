@@ -969,6 +969,10 @@ void zorPDFVisitor::restoreWrittenState(const WrittenState& state)
     currentAFPFont = state.font;
     currentFontHeight = state.fontHeight;
     currentFontSubsetId = state.fontSubsetId;
+    // The restore gives back the font of before the save too, which the
+    // library does not know: the next text selects its own again (else a
+    // font chosen inside is taken as current and the text has none).
+    forgetCurrentFont();
 }
 
 void zorPDFVisitor::beginGOCAObject(zorGOCAObject* drawing)

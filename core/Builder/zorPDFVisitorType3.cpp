@@ -128,7 +128,6 @@ bool zorPDFVisitor::type3Residual(zorTextObject* text, double size, double rotat
     const double* ctm = text->getCTM();
     const double resolution = text->getUnitsPerInch() != 0 ? text->getUnitsPerInch() : 1440.0;
     const double tfs = text->getFontSize();
-    const double th = pageScalingOf(text);
     if (tm == nullptr || ctm == nullptr || !(size > 0) || tfs == 0)
         return false;
     // The page's own Tz: the text's horizontal scaling holds what the text

@@ -15,6 +15,13 @@ class zorAreaObject;
 struct zorClipChain {
     std::shared_ptr<zorAreaObject> path;
     std::shared_ptr<const zorClipChain> outer;
+
+    zorClipChain() = default;
+    zorClipChain(const zorClipChain&) = delete;
+    zorClipChain& operator=(const zorClipChain&) = delete;
+    // The links nothing else holds go one after another, not each inside
+    // the last: a page may set its clips tens of thousands deep.
+    ~zorClipChain();
 };
 
 // Bracket flags.

@@ -69,8 +69,9 @@ maker: pages that each try one thing readers of PDFs get wrong.
                  one by the nonzero rule over fills, clips nested (what
                  follows the inner one's restore cut by the outer one
                  still), a clip restored before more is drawn, a clip in a
-                 form XObject, a clip on a page turned 90, and one clip over
-                 a text and several paths
+                 form XObject, a clip on a page turned 90, one clip over
+                 a text and several paths, and a text in the font and size
+                 of one inside a clip, after the clip's restore
   clips-cairo.pdf, clips-reportlab.pdf, clips-fop.pdf  the same kinds of
                  clip as cairo, ReportLab and FOP (an SVG clipPath) write
                  them
@@ -1224,6 +1225,8 @@ CLIP_PAGES = (
                    "0 g 50 350 m 550 350 l 300 600 l h f Q 0 0 0.4 rg 450 500 100 100 re f"),
     ("", "q 150 200 300 400 re W n BT /F1 40 Tf 60 500 Td (Spanning words) Tj ET 0 g 60 300 500 40 re f "
          "0.2 0 0.5 rg 60 220 m 560 260 l 560 280 l 60 240 l h f Q"),
+    ("", "q 72 640 300 60 re W n 0 g 72 690 400 10 re f BT /F1 30 Tf 72 650 Td (Inside the clip) Tj ET Q "
+         "BT /F1 30 Tf 72 550 Td (Same font after the restore) Tj ET 0 g 72 520 400 10 re f"),
 )
 
 

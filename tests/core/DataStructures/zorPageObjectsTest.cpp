@@ -320,6 +320,24 @@ TEST_F(zorPageObjectsTest, OwnedPartsAreFreedWithTheirHolder)
     EXPECT_EQ(marker.getSymbol(), 0);
 }
 
+// A page that sets a million clips, each inside the last, leaves a chain
+// that deep: its last block lets go of all of it without running out of
+// stack (each link freed the next one inside its own freeing).
+TEST_F(zorPageObjectsTest, AClipChainOfAMillionLinksIsFreed)
+{
+    std::shared_ptr<const zorClipChain> chain;
+    for (int i = 0; i < 1000000; ++i) {
+        auto link = std::make_shared<zorClipChain>();
+        link->outer = std::move(chain);
+        chain = std::move(link);
+    }
+    auto* begin = new zorBeginControlObject();
+    begin->setClipChain(std::move(chain));
+    begin->setClipObject(new zorAreaObject()); // the innermost path replaced, the chain around it kept
+    EXPECT_NE(begin->getClipChain()->outer, nullptr);
+    delete begin;
+}
+
 TEST_F(zorPageObjectsTest, BarcodeTypeNamesAndLibraryVersion)
 {
     EXPECT_STREQ(zorBarcodeObject::getTypeAsString(BCT_DATAMATRIX), "2D Data Matrix");

@@ -4085,7 +4085,9 @@ TEST_F(PdfSweepTest, EmbeddedProgramsInOneBitInkAsThePeerDrawsThem)
 // by the even-odd and the nonzero rule over fills, nested clips (what
 // follows the inner one's restore still cut by the outer one), a clip
 // restored before more is drawn, a clip in a form XObject, one on a page
-// turned 90 and one over a text and several paths; and the clips cairo,
+// turned 90, one over a text and several paths and a text after a clip's
+// restore in the font the clip's text set (the restore gives the font of
+// before back: the text was left with none); and the clips cairo,
 // ReportLab and FOP (an SVG clipPath) write. Each page inks as pdftoppm
 // draws the input's; the text reads as pdftotext reads the input's, in
 // text output too, and the PDF/A passes Preflight. Every clip was left out,
@@ -4095,7 +4097,7 @@ TEST_F(PdfSweepTest, ClipPathsCutPdfOutputAsTheyCutTheInput)
     const struct {
         const char* name;
         int pages;
-    } files[] = {{"clips", 8}, {"clips-cairo", 1}, {"clips-reportlab", 1}, {"clips-fop", 1}};
+    } files[] = {{"clips", 9}, {"clips-cairo", 1}, {"clips-reportlab", 1}, {"clips-fop", 1}};
     const auto page = [&](const std::string& pdf, int n, const std::string& ppm) {
         zpdfRun("pdftoppm -q -gray -r 100 -f " + std::to_string(n) + " -l " + std::to_string(n) + " '" + pdf +
                 "' > '" + path(ppm) + "'");
