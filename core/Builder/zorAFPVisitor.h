@@ -156,8 +156,10 @@ public:
     void addGOCALineWidthOrder(float width, long unitsPerInch);
     void addGOCALineTypeOrder(int lineType);
     void addGOCAPatternSymbolOrder(zorAreaObject* area);
-    // The element of the dash pattern the start offset falls in: its index,
-    // whether it is a dash, and the part of it left to draw (-1 for none).
+    // The piece of the dash pattern the start offset falls in: its place in
+    // the pattern's cycle (twice its lengths when they are odd in number;
+    // the length is that place modulo the count), whether it is a dash, and
+    // the part of it left to draw (-1 for none).
     static int getStartDashLength(const float* dashes, int count, int startPos, float* length,
                                   unsigned char* isDash, int* index);
     zor::afp::GOCA* getCurrentGOCA() const { return currentGOCA; }

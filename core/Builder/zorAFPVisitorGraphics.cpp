@@ -427,13 +427,16 @@ int zorAFPVisitor::getStartDashLength(const float* dashes, int count, int startP
         period += dashes[i] > 0 ? dashes[i] : 0;
     if (period <= 0)
         return *index;
-    for (int i = 0;; i = (i + 1) % count) {
-        sum += dashes[i] > 0 ? dashes[i] : 0;
+    // An odd number of lengths repeats twice before a dash comes back: the
+    // walk counts pieces over that whole cycle.
+    const int cycle = count % 2 == 1 ? 2 * count : count;
+    for (int n = 0;; n = (n + 1) % cycle) {
+        sum += dashes[n % count] > 0 ? dashes[n % count] : 0;
         if (sum > static_cast<float>(startPos)) {
-            *index = i;
-            *isDash = (i % 2) == 0 ? 1 : 0;
+            *index = n;
+            *isDash = (n % 2) == 0 ? 1 : 0;
             *length = sum - static_cast<float>(startPos);
-            return i;
+            return n;
         }
     }
 }
@@ -487,8 +490,8 @@ void zorAFPVisitor::writeGOCADashedLineObject(zorLineObject* line)
         if (last)
             break;
         current = next;
-        index = (index + 1) % count;
-        length = dashes[index];
+        index = (index + 1) % (count % 2 == 1 ? 2 * count : count);
+        length = dashes[index % count];
         isDash = (index % 2) == 0 ? 1 : 0;
     }
     // What follows in the object is drawn solid again.

@@ -252,7 +252,7 @@ void zorIPSOutputDev::updateLineDash(GfxState* state)
     freeDash();
     double phase = 0;
     const std::vector<double>& dash = state->getLineDash(&phase);
-    dashPhase = phase;
+    dashPhase = state->transformWidth(dashStartOf(state));
     if (dash.empty())
         return;
     dashCount = static_cast<int>(dash.size());

@@ -255,6 +255,11 @@ public:
     // Opens a clip block of a clip already made (the one a restored state
     // gives back), as wide as the state's clip box.
     void openClipBlock(GfxState* state, const std::shared_ptr<const zorClipChain>& chain);
+    // Where the state's dash pattern starts, in user space: its phase
+    // within one period of the pattern (twice its lengths when they are odd
+    // in number, as dash and gap then trade places), never negative; 0 for
+    // a pattern of no length or a phase that is no number.
+    static double dashStartOf(GfxState* state);
     // Shape tests on the user-space points of a subpath.
     bool isRectangle(const GfxSubpath* subpath, eFillType fillType);
     static bool isHLine(const GfxSubpath* subpath);

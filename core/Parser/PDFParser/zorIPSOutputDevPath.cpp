@@ -181,7 +181,7 @@ zorStrokeStyle strokeStyleOf(GfxState* state)
         style.dashes.reserve(dash.size());
         for (double d : dash)
             style.dashes.push_back(static_cast<float>(std::isfinite(d) && d > 0 ? state->transformWidth(d) : 0));
-        style.phase = static_cast<float>(std::isfinite(phase) ? state->transformWidth(std::fabs(phase)) : 0);
+        style.phase = static_cast<float>(state->transformWidth(zorIPSOutputDev::dashStartOf(state)));
     }
     style.cap = std::min(2, std::max(0, static_cast<int>(state->getLineCap())));
     style.join = std::min(2, std::max(0, static_cast<int>(state->getLineJoin())));
@@ -410,7 +410,7 @@ zorAreaObject* zorIPSOutputDev::walkSubpaths(GfxState* state, zorAreaObject* are
             consecutive = true;
             if (dashArray != nullptr) {
                 line->setDashArray(dashArray, dashCount);
-                line->setDashStartPos(static_cast<int>(dashPhase));
+                line->setDashStartPos(static_cast<int>(std::min(dashPhase, 1e9)));
             }
             area->addObject(line);
             current = to;
@@ -554,6 +554,21 @@ bool zorIPSOutputDev::isRectangle(const GfxSubpath* subpath, eFillType)
     if (devTest())
         logStream->log("Rect=%c Line Count: H=%d V=%d\r\n", rect ? 'Y' : 'N', h, v);
     return rect;
+}
+
+double zorIPSOutputDev::dashStartOf(GfxState* state)
+{
+    double phase = 0;
+    const std::vector<double>& dash = state->getLineDash(&phase);
+    double period = 0;
+    for (double d : dash)
+        period += std::isfinite(d) && d > 0 ? d : 0;
+    if (dash.size() % 2 == 1)
+        period *= 2;
+    if (!(period > 0) || !std::isfinite(period) || !std::isfinite(phase))
+        return 0;
+    const double start = std::fmod(phase, period);
+    return start < 0 ? start + period : start;
 }
 
 bool zorIPSOutputDev::isHLine(const GfxSubpath* subpath)
@@ -742,7 +757,7 @@ void zorIPSOutputDev::createLineObject(GfxState*, _zorFloatPoint start, float wi
                   _zorFloatPoint{std::max(start.x, end.x), std::max(start.y, end.y)});
     if (dashArray != nullptr) {
         line->setDashArray(dashArray, dashCount);
-        line->setDashStartPos(static_cast<int>(dashPhase));
+        line->setDashStartPos(static_cast<int>(std::min(dashPhase, 1e9)));
     }
     page->addObject(line);
     markClipContent(CTRL_PDF_MARK1 | CTRL_PDF_MARK2);

@@ -3908,17 +3908,20 @@ TEST_F(PdfSweepTest, StrokedCurvesAndOpenPathsInkAsThePeerDrawsThem)
 }
 
 // The stroke of a page's paths beyond width and colour (dash patterns and
-// their phases, a pattern of more than 64 entries of an odd count, line
-// ends, corners, a miter limit, width 0 the thinnest line, under a scaled
-// matrix and under one that stretches one direction more: an oval pen) and
-// letters whose outlines are stroked (rendering modes 1, 2, 5 and 6, in a
-// stroke colour and pen of their own, standard, embedded TrueType and CFF
-// fonts, turned text): PDF and PNG output draw each page as pdftoppm draws
-// the input, and so does one-bit TIFF where asked. Dashed lines were drawn
-// solid, line ends cut off, outlined letters filled (in PNG too), and a
-// path of width 0 not at all in PDF output; an oval pen was drawn round, a
-// long pattern cut at 64 entries, and one-bit pages drew slanted strokes
-// a pel or two thinner.
+// their phases, before the pattern and far beyond it, patterns of an odd
+// count, one of more than 64 entries, line ends, corners, a miter limit,
+// width 0 the thinnest line, under a scaled matrix and under one that
+// stretches one direction more: an oval pen) and letters whose outlines
+// are stroked (rendering modes 1, 2, 5 and 6, in a stroke colour and pen
+// of their own, standard, embedded TrueType and CFF fonts, turned text):
+// PDF and PNG output draw each page as pdftoppm draws the input, and so do
+// one-bit TIFF and AFP output read back where asked. Dashed lines were
+// drawn solid, line ends cut off, outlined letters filled (in PNG too), and
+// a path of width 0 not at all in PDF output; an oval pen was drawn round,
+// a long pattern cut at 64 entries, one-bit pages drew slanted strokes a
+// pel or two thinner; a negative phase counted as positive, one far beyond
+// the pattern overflowed, and AFP output drew an odd pattern's second time
+// round with its dashes and gaps the wrong way.
 TEST_F(PdfSweepTest, StrokeParametersInkAsThePeerDrawsThem)
 {
     std::string longDash = "[";
@@ -3930,7 +3933,8 @@ TEST_F(PdfSweepTest, StrokeParametersInkAsThePeerDrawsThem)
         std::string page;
         bool png;
         bool oneBit;
-        bool pdf = true; // PDF output strokes with a round pen
+        bool pdf = true;  // PDF output strokes with a round pen
+        bool afp = false; // AFP output read back is judged too
     } cases[] = {
         {"dashes", "0 G 4 w [6 2] 0 d 100 300 m 200 500 l 300 300 l 400 500 l S [3] 1 d 2 w 100 600 m 500 600 l S "
                    "[1 3 5 2] 2 d 3 w 100 650 m 150 750 250 550 300 650 c S [12 4] 3 d 1 w 100 100 200 100 re S", true,
@@ -3947,6 +3951,14 @@ TEST_F(PdfSweepTest, StrokeParametersInkAsThePeerDrawsThem)
                  "q 1 0.5 -0.25 0.5 300 150 cm 0 G 10 w 1 J 0 0 m 200 0 l 100 150 l S Q",
          true, true, false},
         {"long-pattern", "0 G 3 w " + longDash + " 50 700 m 550 700 l S 50 600 m 550 300 l S", true, true},
+        // Phases before the pattern and beyond it, and patterns of an odd
+        // count, whose dashes and gaps trade places each time round. The
+        // phase far beyond is drawn in white: pdftoppm's own count of
+        // periods overflows there and it draws nothing.
+        {"phases", "0 G 3 w [9 3 2] 0 d 50 700 m 550 700 l S [20 20] -10 d 50 600 m 550 600 l S "
+                   "[6 2] 1003 d 50 500 m 550 500 l S [5 3 1] 7 d 50 400 m 550 400 l S "
+                   "1 G [6 2] 100000000003 d 50 300 m 550 300 l S",
+         true, false, true, true},
         {"outlined", "BT /F1 48 Tf 1 Tr 2 w 0.2 G 1 g 72 600 Td (Outline 1) Tj ET "
                      "BT /F1 48 Tf 2 Tr 6 w 0 G 0.9 g 72 450 Td (FillStroke) Tj ET", true, true},
         {"outlined-modes", "q BT /F1 40 Tf 5 Tr 1.5 w 0 G 1 g 72 650 Td (Mode five) Tj ET Q "
@@ -4004,6 +4016,19 @@ TEST_F(PdfSweepTest, StrokeParametersInkAsThePeerDrawsThem)
         EXPECT_GE(v.ratio, 0.97);
         EXPECT_LE(v.ratio, 1.03);
         EXPECT_LE(v.unmatched, 0.002);
+        if (!c.afp)
+            continue;
+        SCOPED_TRACE("AFP read back");
+        ASSERT_EQ(0, convertAfresh("-AFP", pdf, &console)) << console;
+        const std::string back = path("back");
+        zpdfRun("rm -rf '" + back + "'; mkdir '" + back + "'");
+        ASSERT_EQ(0, run({"-PDF", "-op:" + back, out + "/" + c.name + "-made.afp"}, &console)) << console;
+        // A line of 3 points is 4 pels thick or 5, by where the print
+        // file's units put it: its dashes are judged by their places.
+        const InkVerdict a = firstPagesInk(back + "/" + c.name + "-made.pdf", pdf, 100, folder());
+        EXPECT_GE(a.ratio, 0.85);
+        EXPECT_LE(a.ratio, 1.15);
+        EXPECT_LE(a.unmatched, 0.002);
     }
 }
 
