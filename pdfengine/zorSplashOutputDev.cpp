@@ -59,17 +59,8 @@ public:
 
     bool triangles(GfxGouraudTriangleShading* mesh)
     {
-        parameterized = mesh->isParameterized();
         gouraud = mesh;
-        if (parameterized) {
-            delta = 3.0 / 256 * std::fabs(mesh->getParameterDomainMax() - mesh->getParameterDomainMin());
-            compared = 1;
-        } else {
-            delta = 3.0 / 256;
-            compared = components;
-        }
-        const int n = mesh->getNTriangles();
-        budget = n > 0 ? std::max(1L, MAX_PIECES / n) : 0;
+        const int n = measure(mesh, mesh->getNTriangles());
         for (int i = 0; i < n; ++i) {
             Vertex v[3];
             if (parameterized) {
@@ -90,17 +81,8 @@ public:
 
     bool patches(GfxPatchMeshShading* mesh)
     {
-        parameterized = mesh->isParameterized();
         patchMesh = mesh;
-        if (parameterized) {
-            delta = 3.0 / 256 * std::fabs(mesh->getParameterDomainMax() - mesh->getParameterDomainMin());
-            compared = 1;
-        } else {
-            delta = 3.0 / 256;
-            compared = components;
-        }
-        const int n = mesh->getNPatches();
-        budget = n > 0 ? std::max(1L, MAX_PIECES / n) : 0;
+        const int n = measure(mesh, mesh->getNPatches());
         for (int i = 0; i < n; ++i) {
             const GfxPatch* from = mesh->getPatch(i);
             Patch p;
@@ -119,6 +101,23 @@ public:
     }
 
 private:
+    // How near a piece's corners must come to one colour (3/256 of the
+    // parameter's domain, or of each colour component), and each of the
+    // mesh's n triangles or patches' share of the pieces; gives back n.
+    template <class Mesh> int measure(Mesh* mesh, int n)
+    {
+        parameterized = mesh->isParameterized();
+        if (parameterized) {
+            delta = 3.0 / 256 * std::fabs(mesh->getParameterDomainMax() - mesh->getParameterDomainMin());
+            compared = 1;
+        } else {
+            delta = 3.0 / 256;
+            compared = components;
+        }
+        budget = n > 0 ? std::max(1L, MAX_PIECES / n) : 0;
+        return n;
+    }
+
     // Pieces of one mesh at most, shared out between its triangles or
     // patches; and the halvings of one piece at most.
     static constexpr long MAX_PIECES = 1L << 20;

@@ -536,26 +536,19 @@ void zorAFPVisitor::finalizeDoc()
 {
     currentGOCA = nullptr;
     gocaObjectCount = 0;
-    if (invisibleTexts > 0) {
-        const long count = invisibleTexts;
-        invisibleTexts = 0;
-        delete new zorException(__FILE__, __LINE__, zorException::TYPE_WARNING, INVISIBLE_TEXT_LEFT_OUT,
-                                zorException::SEVERITY_WARNING, true, count, invisibleTextInput.c_str(), firstInvisiblePage);
-    }
-    if (strokesUnsaid > 0) {
-        const long count = strokesUnsaid;
-        strokesUnsaid = 0;
-        delete new zorException(__FILE__, __LINE__, zorException::TYPE_WARNING, STROKE_UNSAID,
-                                zorException::SEVERITY_WARNING, true, count, invisibleTextInput.c_str(),
-                                firstStrokeUnsaidPage);
-    }
-    if (lettersAcrossEdge > 0) {
-        const long count = lettersAcrossEdge;
-        lettersAcrossEdge = 0;
-        delete new zorException(__FILE__, __LINE__, zorException::TYPE_WARNING, LETTERS_ACROSS_EDGE,
-                                zorException::SEVERITY_WARNING, true, count, invisibleTextInput.c_str(),
-                                firstAcrossEdgePage);
-    }
+    // What the document lost, counted while written: said once, with how
+    // many and the first page.
+    const auto sayCounted = [this](long& counted, int warning, long firstPage) {
+        if (counted <= 0)
+            return;
+        const long count = counted;
+        counted = 0;
+        delete new zorException(__FILE__, __LINE__, zorException::TYPE_WARNING, warning,
+                                zorException::SEVERITY_WARNING, true, count, invisibleTextInput.c_str(), firstPage);
+    };
+    sayCounted(invisibleTexts, INVISIBLE_TEXT_LEFT_OUT, firstInvisiblePage);
+    sayCounted(strokesUnsaid, STROKE_UNSAID, firstStrokeUnsaidPage);
+    sayCounted(lettersAcrossEdge, LETTERS_ACROSS_EDGE, firstAcrossEdgePage);
     if (textsGivenWay > 0) {
         const long count = textsGivenWay;
         textsGivenWay = 0;

@@ -268,7 +268,7 @@ void zorIPSOutputDev::updateLineDash(GfxState* state)
         std::snprintf(number, sizeof number, i + 1 < dashCount ? "%.2f " : "%.2f", dashArray[i]);
         line += number;
     }
-    std::snprintf(number, sizeof number, ") SP=%.2f", dashPhase);
+    std::snprintf(number, sizeof number, ") SP=%.2f", phase);
     line += number;
     logStream->log("%s\r\n", line.c_str());
 }

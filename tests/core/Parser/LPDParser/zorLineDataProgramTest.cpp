@@ -1026,10 +1026,12 @@ TEST_F(LineDataProgramTest, MixedModeDataWithItsOwnPageDefinition)
                         EXPECT_TRUE(std::any_of(words.begin(), words.end(), [&](const BoxedWord& b) {
                             return b.page == static_cast<int>(p + 1) && b.text == w;
                         })) << w << " on PDF page " << p + 1;
-            // AFP output cannot address text that far off the page: the run
-            // ends with its number.
+            // AFP output leaves out text that far off the page, as the page
+            // leaves it out, and the run names it as the others do.
             if (c.message != nullptr) {
-                EXPECT_EQ(201, run(program() + " -mmdin -sft:ASA_500_RDW -AFP -q -so in.dat", "out.afp"));
+                EXPECT_EQ(0, run(program() + " -mmdin -sft:ASA_500_RDW -AFP -q -so in.dat", "out.afp"));
+                EXPECT_NE(std::string::npos, vmrReadFile(path("run.err")).find(c.message))
+                    << vmrReadFile(path("run.err"));
                 continue;
             }
             // AFP: the same pages read back, each with its words (the page
