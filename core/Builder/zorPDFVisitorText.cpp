@@ -773,6 +773,31 @@ void zorPDFVisitor::writeVSpaceTextUsingAFPFont(zorTextObject* text, zorAFPFont*
     }
 }
 
+namespace {
+
+// Whether the input sets a glyph of a placed word on the next one (at no
+// width, a code its widths leave out): such words are written glyph by
+// glyph, as the input places them; fitted to their width, their letters
+// would stand apart. size: the font's, in points.
+bool glyphsStacked(zorTextObject* text, float size)
+{
+    const std::vector<zorTextObject::PlacedWord>& places = text->getPlacedWords();
+    const std::vector<float>& starts = text->getGlyphStarts();
+    if (places.empty() || starts.size() < places.back().end)
+        return false;
+    // A glyph the input advances by less than a twentieth of the size
+    // (a code its widths leave out, at no width) stands on the next one.
+    const float upi = text->getUnitsPerInch() != 0 ? text->getUnitsPerInch() : 1440.0f;
+    const float least = size / 20 / 72 * upi;
+    for (const zorTextObject::PlacedWord& place : places)
+        for (size_t i = place.first; i + 1 < place.end; ++i)
+            if (starts[i + 1] - starts[i] < least)
+                return true;
+    return false;
+}
+
+} // namespace
+
 void zorPDFVisitor::writeTextUsingSub(zorTextObject* text, int mode)
 {
     if (text == nullptr)
@@ -794,9 +819,9 @@ void zorPDFVisitor::writeTextUsingSub(zorTextObject* text, int mode)
     const std::vector<int> own(bytes, bytes != nullptr ? bytes + std::strlen(reinterpret_cast<const char*>(bytes)) : bytes);
     const std::vector<std::vector<int>> words = placedWordCharacters(text, own, false);
     if (!words.empty()) {
-        const bool glyphsPlaced = text->getGlyphStarts().size() >= text->getPlacedWords().back().end;
         beginText(0);
         setFont(text, font, mode);
+        const bool glyphsPlaced = glyphsStacked(text, pdfDoc->fontSize);
         // The letters are spaced as the page spaces them: each word is
         // fitted to its place with that spacing, not by widening its glyphs.
         const unsigned long flags =

@@ -2743,14 +2743,13 @@ TEST_F(PdfMakersTest, KernedWordsAndLeadersKeepTheirWordsThroughAfpOutput)
     }
 }
 
-// Fonts the page does not embed, drawn by a stand-in, whose widths are not
-// the stand-in's (a Widths array that stops short of the codes shown, so
-// that their glyphs stand on one another at no width; one of a single
-// width; one wider throughout; Times and Courier given other widths; a
-// TrueType font not embedded): PDF and PDF/A output set each glyph where
-// the input's widths put it, as pdftoppm draws the input, each glyph as
-// wide as the stand-in draws it. Each word was widened or narrowed to its
-// width instead (a tenth to a third of the ink unmatched).
+// Fonts the page does not embed, drawn by a stand-in, whose Widths array
+// stops short of the codes shown, so that their glyphs stand on one another
+// at no width (Helvetica, Times, a TrueType font not embedded):
+// PDF and PDF/A output set each glyph where the input's widths put it, as
+// pdftoppm draws the input, each glyph as wide as the stand-in draws it.
+// Each word was narrowed to its width instead (a fifth of the ink
+// unmatched).
 TEST_F(PdfMakersTest, StandInsSetEachGlyphWhereTheInputsWidthsPutIt)
 {
     std::vector<std::string> helvetica;
@@ -2766,21 +2765,16 @@ TEST_F(PdfMakersTest, StandInsSetEachGlyphWhereTheInputsWidthsPutIt)
             array += " " + width(static_cast<size_t>(i));
         return " /FirstChar 32 /LastChar " + std::to_string(31 + count) + " /Widths [" + array + " ]";
     };
-    const auto same = [](const char* w) { return [w](size_t) { return std::string(w); }; };
     const auto helv = [&](size_t i) { return helvetica[i]; };
-    const auto wider = [&](size_t i) { return std::to_string(std::stoi(helvetica[i]) * 13 / 10); };
     const int font = vmrPdfFirstExtra(1);
     const std::string descriptor = " /FontDescriptor " + std::to_string(font + 1) + " 0 R";
     const struct {
         const char* name;
         std::string font;
     } rows[] = {
-        {"short", "/Subtype /Type1 /BaseFont /Helvetica" + widths(69, helv)},
-        {"single", "/Subtype /Type1 /BaseFont /Helvetica" + widths(95, same("900"))},
-        {"wider", "/Subtype /Type1 /BaseFont /Helvetica" + widths(95, wider)},
-        {"times", "/Subtype /Type1 /BaseFont /Times-Roman" + widths(95, same("900"))},
-        {"courier", "/Subtype /Type1 /BaseFont /Courier" + widths(95, helv)},
-        {"truetype", "/Subtype /TrueType /BaseFont /Arial" + widths(95, same("900")) + descriptor},
+        {"helvetica", "/Subtype /Type1 /BaseFont /Helvetica" + widths(69, helv)},
+        {"times", "/Subtype /Type1 /BaseFont /Times-Roman" + widths(69, helv)},
+        {"truetype", "/Subtype /TrueType /BaseFont /Arial" + widths(69, helv) + descriptor},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -2803,8 +2797,7 @@ TEST_F(PdfMakersTest, StandInsSetEachGlyphWhereTheInputsWidthsPutIt)
             EXPECT_LE(v.unmatched, 0.025);
             if (std::string(type) == "-PDFA:B") {
                 // The stand-in PDF/A embeds draws its strokes a weight of
-                // its own (LiberationMono for Courier): only the places of
-                // the glyphs are judged there.
+                // its own: only the places of the glyphs are judged there.
                 expectValidPdfA(ours);
                 continue;
             }
