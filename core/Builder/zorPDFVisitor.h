@@ -356,6 +356,13 @@ public:
     // for the library-call check.
     void writePlacedWords(zorTextObject* text, const std::vector<std::string>& shown, const std::string& blank,
                           const char* label);
+    // The words of a text of PDF input whose glyphs' places the input
+    // gives (zorTextObject::getGlyphStarts): each glyph where the input's
+    // widths put it, in the current font at the scaling in force, never
+    // widened or narrowed to a word's width; own as for
+    // placedWordCharacters, blank as for writePlacedWords.
+    void writePlacedGlyphs(zorTextObject* text, const std::vector<int>& own, const std::string& blank,
+                           const char* label);
     // The same for words whose letters come from several fonts: shown[k]
     // holds word k's runs, each a font's number and the bytes it shows in
     // that font; setFont(n) makes font n the current one (0 the text's own
@@ -773,6 +780,13 @@ private:
     // defaults by resetStrokeStyle at the area's end.
     void applyStrokeStyle(zorAreaObject* area, float resolution, float unitFactor);
     void resetStrokeStyle();
+    // An area stroked by a pen its page's matrix stretches one way more
+    // than another: its path is written under that matrix (in a saved
+    // state), its points taken back through it, so the viewer strokes the
+    // pen's own shape. endAreaPen restores the state after the paint.
+    void beginAreaPen(zorAreaObject* area);
+    void endAreaPen();
+    bool areaPenSet = false;
     // A text whose outlines the page strokes (rendering modes 1, 2, 5, 6):
     // the mode (without clipping), the stroke colour and the pen are set
     // while it is written and the mode given back after it.
@@ -820,13 +834,19 @@ private:
     // one chain (outermost first), each written once and in force until a
     // block cut by other clips, or unclipped content, comes. They are
     // written in saved states (levels), each holding a run of links: a
-    // level holds at least as many as the one above it (two the same size
-    // are written again as one), so a chain of n clips takes about log2 n
-    // saved states and each link is written a few times over, not once for
-    // every block of the chain.
+    // level of rank r holds 2^r links or twice that, the ranks falling from
+    // the outermost level to the innermost, so a chain of n clips takes
+    // about log2 n saved states. A link more fills the innermost level of
+    // rank 0, or joins full levels into one of the next rank; a link less
+    // restores the innermost level and writes what it kept again in ranks
+    // below. Between a full level and a joined one lie as many links as
+    // the level holds, so however a chain goes up and down (around a power
+    // of two too), each link costs about log2 n writings, not n.
     struct ClipLevel {
         size_t from;         // its first link in clipLinks
         WrittenState before; // what was written of the state when it saved
+        unsigned rank;       // holds 2^rank links or twice that (the
+                             // outermost rank any multiple)
     };
     std::vector<const zorClipChain*> clipLinks;
     std::unordered_map<const zorClipChain*, size_t> clipLinkAt;
@@ -840,10 +860,16 @@ private:
     void settleInputClips(const zorClipChain* chain);
     // Keeps the first count links written; those after them go.
     void keepClipLinks(size_t count);
-    // Writes links (outermost first) in levels of their own, then joins
-    // levels as the sizes say.
+    // Writes links (outermost first) one after another, each as pushClipLink.
     void pushClipLinks(const std::vector<const zorClipChain*>& links);
-    void saveClipLevel(size_t from);
+    // One link more: into the innermost level, or full levels joined.
+    void pushClipLink(const zorClipChain* link);
+    // A level of the rank from the link count on, its links written.
+    void writeClipLevel(const std::vector<const zorClipChain*>& links, size_t begin, size_t end, unsigned rank);
+    // Links written into the innermost level.
+    void appendClipLinks(const std::vector<const zorClipChain*>& links, size_t begin, size_t end);
+    size_t clipLevelSize(size_t level) const;
+    void saveClipLevel(size_t from, unsigned rank);
     void restoreClipLevel();
     // One path of a clip block, then W (or W*) n.
     void writeClipPath(zorAreaObject* path);

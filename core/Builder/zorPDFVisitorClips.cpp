@@ -45,57 +45,107 @@ void zorPDFVisitor::settleInputClips(const zorClipChain* chain)
     pushClipLinks(missing);
 }
 
+size_t zorPDFVisitor::clipLevelSize(size_t level) const
+{
+    const size_t end = level + 1 < clipLevels.size() ? clipLevels[level + 1].from : clipLinks.size();
+    return end - clipLevels[level].from;
+}
+
 void zorPDFVisitor::keepClipLinks(size_t count)
 {
     if (count >= clipLinks.size())
         return;
     while (!clipLevels.empty() && clipLevels.back().from >= count)
         restoreClipLevel();
-    if (count >= clipLinks.size())
+    if (count >= clipLinks.size() || clipLevels.empty())
         return;
-    // The level holding the last link kept holds later ones too: it is
-    // written again up to that link.
-    const std::vector<const zorClipChain*> again(clipLinks.begin() + static_cast<long>(clipLevels.back().from),
+    // The level holding the last link kept holds later ones too: what it
+    // keeps is written again, in levels of the ranks its count has in
+    // binary (all below the level's own, the outermost rank's multiple of
+    // it on top of that).
+    const size_t from = clipLevels.back().from;
+    const unsigned topRank = clipLevels.back().rank;
+    const std::vector<const zorClipChain*> again(clipLinks.begin() + static_cast<long>(from),
                                                  clipLinks.begin() + static_cast<long>(count));
     restoreClipLevel();
-    pushClipLinks(again);
-}
-
-void zorPDFVisitor::pushClipLinks(const std::vector<const zorClipChain*>& links)
-{
-    for (const zorClipChain* link : links) {
-        saveClipLevel(clipLinks.size());
-        clipLinkAt[link] = clipLinks.size();
-        clipLinks.push_back(link);
-        writeClipPath(link->path.get());
-        // Two levels of a size, or too many levels, are written as one.
-        while (clipLevels.size() >= 2) {
-            const size_t top = clipLinks.size() - clipLevels.back().from;
-            const size_t below = clipLevels.back().from - clipLevels[clipLevels.size() - 2].from;
-            if (top < below && clipLevels.size() <= MAX_CLIP_LEVELS)
-                break;
-            const size_t from = clipLevels[clipLevels.size() - 2].from;
-            const std::vector<const zorClipChain*> joined(clipLinks.begin() + static_cast<long>(from),
-                                                          clipLinks.end());
-            restoreClipLevel();
-            restoreClipLevel();
-            saveClipLevel(from);
-            for (const zorClipChain* again : joined) {
-                clipLinkAt[again] = clipLinks.size();
-                clipLinks.push_back(again);
-                writeClipPath(again->path.get());
-            }
+    size_t at = 0;
+    const size_t capped = static_cast<size_t>(1) << (MAX_CLIP_LEVELS - 1);
+    if (topRank == MAX_CLIP_LEVELS - 1 && again.size() >= capped) {
+        const size_t whole = again.size() / capped * capped;
+        writeClipLevel(again, 0, whole, topRank);
+        at = whole;
+    }
+    for (unsigned rank = MAX_CLIP_LEVELS; rank-- > 0;) {
+        const size_t size = static_cast<size_t>(1) << rank;
+        if (again.size() - at >= size) {
+            writeClipLevel(again, at, at + size, rank);
+            at += size;
         }
     }
 }
 
-void zorPDFVisitor::saveClipLevel(size_t from)
+void zorPDFVisitor::pushClipLinks(const std::vector<const zorClipChain*>& links)
+{
+    for (const zorClipChain* link : links)
+        pushClipLink(link);
+}
+
+void zorPDFVisitor::pushClipLink(const zorClipChain* link)
+{
+    // Full levels at the inner end (ranks 0, 1, ... holding twice their
+    // 2^rank) are joined: each keeps 2^rank, the rest and the new link go
+    // one rank up.
+    size_t level = clipLevels.size();
+    unsigned rank = 0;
+    while (level > 0 && rank < MAX_CLIP_LEVELS - 1 && clipLevels[level - 1].rank == rank &&
+           clipLevelSize(level - 1) == (static_cast<size_t>(2) << rank)) {
+        --level;
+        ++rank;
+    }
+    std::vector<const zorClipChain*> moved;
+    if (level < clipLevels.size())
+        moved.assign(clipLinks.begin() + static_cast<long>(clipLevels[level].from), clipLinks.end());
+    moved.push_back(link);
+    while (clipLevels.size() > level)
+        restoreClipLevel();
+    // The rank above them takes 2^rank: into its level when it has one
+    // (it was not full), else in a level of its own; then one level of
+    // each rank below.
+    const size_t size = static_cast<size_t>(1) << rank;
+    if (!clipLevels.empty() && clipLevels.back().rank == rank)
+        appendClipLinks(moved, 0, size);
+    else
+        writeClipLevel(moved, 0, size, rank);
+    size_t at = size;
+    for (unsigned below = rank; below-- > 0;) {
+        writeClipLevel(moved, at, at + (static_cast<size_t>(1) << below), below);
+        at += static_cast<size_t>(1) << below;
+    }
+}
+
+void zorPDFVisitor::writeClipLevel(const std::vector<const zorClipChain*>& links, size_t begin, size_t end,
+                                   unsigned rank)
+{
+    saveClipLevel(clipLinks.size(), rank);
+    appendClipLinks(links, begin, end);
+}
+
+void zorPDFVisitor::appendClipLinks(const std::vector<const zorClipChain*>& links, size_t begin, size_t end)
+{
+    for (size_t i = begin; i < end && i < links.size(); ++i) {
+        clipLinkAt[links[i]] = clipLinks.size();
+        clipLinks.push_back(links[i]);
+        writeClipPath(links[i]->path.get());
+    }
+}
+
+void zorPDFVisitor::saveClipLevel(size_t from, unsigned rank)
 {
     // Marked content and the saved state nest: a sequence open before the
     // clip ends before it.
     if (universalAccessibility)
         endMarkedContent();
-    clipLevels.push_back(ClipLevel{from, writtenState()});
+    clipLevels.push_back(ClipLevel{from, writtenState(), rank});
     zpdf_gsave(pdfDoc);
     checkLibraryCall("saveClipLevel()->zpdf_gsave()");
 }

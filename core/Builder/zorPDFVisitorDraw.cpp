@@ -788,6 +788,7 @@ void zorPDFVisitor::beginAreaObject(zorAreaObject* area)
         areaDashSet = setLineTypeDash(area->getLineType(), resolution, unitFactor,
                                       "writeBeginAreaObject()->zpdf_setdash()");
     applyStrokeStyle(area, resolution, unitFactor);
+    beginAreaPen(area);
 }
 
 void zorPDFVisitor::endAreaObject(zorAreaObject* area) { endAreaObject2(area); }
@@ -851,6 +852,7 @@ void zorPDFVisitor::endAreaObject2(zorAreaObject* area)
             checkLibraryCall("writeEndAreaObject()->zpdf_eofill( 1 )");
         }
     }
+    endAreaPen();
     resetDash(areaDashSet, "writeEndAreaObject()->zpdf_nodash( 1 )");
     areaDashSet = false;
     resetStrokeStyle();

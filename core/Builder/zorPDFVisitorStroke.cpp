@@ -9,11 +9,15 @@
 #include "zorPDFVisitor.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <string>
 
+#include "zorCoordinateSystem.h"
 #include "zorGOCAObjects.h"
+#include "zorGlobalDSPool.h"
+#include "zorLinkedList.h"
 #include "zorStrokeStyle.h"
 #include "zorTextObject.h"
 #include "zorUtils.h"
@@ -39,11 +43,12 @@ void zorPDFVisitor::applyStrokeStyle(zorAreaObject* area, float resolution, floa
         char entry[48];
         // The pattern whole, however long: cut short it would repeat
         // sooner, and an odd cut would swap its dashes and gaps.
-        const size_t n = style.dashes.size();
+        const std::vector<float>& dashes = *style.dashes;
+        const size_t n = dashes.size();
         dash.reserve(n * 10 + 24);
         for (size_t i = 0; i < n; ++i) {
             std::snprintf(entry, sizeof entry, i + 1 < n ? "%.4f " : "%.4f",
-                          static_cast<double>(std::fabs(style.dashes[i] * toPoints)));
+                          static_cast<double>(std::fabs(dashes[i] * toPoints)));
             dash += entry;
         }
         std::snprintf(entry, sizeof entry, "] %.4f", static_cast<double>(std::fabs(style.phase * toPoints)));
@@ -84,6 +89,66 @@ void zorPDFVisitor::resetStrokeStyle()
         zpdf_setmiterlimit(pdfDoc, DEFAULT_MITER_LIMIT);
     checkLibraryCall("resetStrokeStyle()");
     strokeStyleSet = {};
+}
+
+void zorPDFVisitor::beginAreaPen(zorAreaObject* area)
+{
+    areaPenSet = false;
+    if (area == nullptr || pdfDoc == nullptr || area->getStrokeStyle().isRoundPen())
+        return;
+    // The pen is in the units of the area's segments: their placing on
+    // the page, and the page onto points, turn it into the page's own.
+    zorGraphicObject* segment = nullptr;
+    zorLinkedList<zorGraphicObject>* objects = area->getObjectList();
+    for (zorNode<zorGraphicObject>* n = objects != nullptr ? objects->getFirst() : nullptr; n != nullptr;
+         n = n->getNextNodePtr()) {
+        zorGraphicObject* object = n->getInfo();
+        if (object != nullptr && (object->getType() == GOT_LINE || object->getType() == GOT_CURVE)) {
+            segment = object;
+            break;
+        }
+    }
+    zorCoordinateSystem* cs = zorGlobalDSPool::getSingleton()->getCoordinateSystem();
+    if (segment == nullptr || cs == nullptr)
+        return;
+    // Measuring moves the current position: it is given back.
+    const _zorFloatPoint saved = cs->getNativePos();
+    // A step of this many units along each axis: long enough that the
+    // points' float rounding stays far below the pen's own precision.
+    const float step = 1000;
+    auto onPage = [&](float x, float y) {
+        const _zorFloatPoint p = getAbsolutePosition(segment, _zorFloatPoint{x, y});
+        return std::array<double, 2>{x_Domain2Points(pdfDoc, p.x), y_Domain2Points(pdfDoc, p.y)};
+    };
+    const std::array<double, 2> o = onPage(0, 0), ex = onPage(step, 0), ey = onPage(0, step);
+    cs->setNativePos(saved);
+    // The segments' units onto points (t), and the pen taken through it:
+    // t pen t^-1.
+    const double t[4] = {(ex[0] - o[0]) / step, (ex[1] - o[1]) / step, (ey[0] - o[0]) / step, (ey[1] - o[1]) / step};
+    const double det = t[0] * t[3] - t[2] * t[1];
+    if (!std::isfinite(det) || std::fabs(det) < 1e-12)
+        return;
+    const double inv[4] = {t[3] / det, -t[1] / det, -t[2] / det, t[0] / det};
+    const float* pen = area->getStrokeStyle().pen;
+    // Column-major 2x2: {m00, m10, m01, m11}, x' = m00 x + m01 y.
+    auto times = [](const double* l, const double* r) {
+        return std::array<double, 4>{l[0] * r[0] + l[2] * r[1], l[1] * r[0] + l[3] * r[1], l[0] * r[2] + l[2] * r[3],
+                                     l[1] * r[2] + l[3] * r[3]};
+    };
+    const double p[4] = {pen[0], pen[1], pen[2], pen[3]};
+    const std::array<double, 4> tp = times(t, p);
+    const std::array<double, 4> m = times(tp.data(), inv);
+    areaPenSet = zpdf_beginPen(pdfDoc, m[0], m[1], m[2], m[3]) != 0;
+    checkLibraryCall("beginAreaPen()->zpdf_beginPen()");
+}
+
+void zorPDFVisitor::endAreaPen()
+{
+    if (!areaPenSet || pdfDoc == nullptr)
+        return;
+    areaPenSet = false;
+    zpdf_endPen(pdfDoc);
+    checkLibraryCall("endAreaPen()->zpdf_endPen()");
 }
 
 zorPDFVisitor::StrokedText::StrokedText(zorPDFVisitor* v, zorTextObject* text) : visitor(v)

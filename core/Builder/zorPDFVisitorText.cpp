@@ -773,6 +773,31 @@ void zorPDFVisitor::writeVSpaceTextUsingAFPFont(zorTextObject* text, zorAFPFont*
     }
 }
 
+namespace {
+
+// Whether the input sets a glyph of a placed word on the next one (at no
+// width, a code its widths leave out): such words are written glyph by
+// glyph, as the input places them; fitted to their width, their letters
+// would stand apart. size: the font's, in points.
+bool glyphsStacked(zorTextObject* text, float size)
+{
+    const std::vector<zorTextObject::PlacedWord>& places = text->getPlacedWords();
+    const std::vector<float>& starts = text->getGlyphStarts();
+    if (places.empty() || starts.size() < places.back().end)
+        return false;
+    // A glyph the input advances by less than a twentieth of the size
+    // (a code its widths leave out, at no width) stands on the next one.
+    const float upi = text->getUnitsPerInch() != 0 ? text->getUnitsPerInch() : 1440.0f;
+    const float least = size / 20 / 72 * upi;
+    for (const zorTextObject::PlacedWord& place : places)
+        for (size_t i = place.first; i + 1 < place.end; ++i)
+            if (starts[i + 1] - starts[i] < least)
+                return true;
+    return false;
+}
+
+} // namespace
+
 void zorPDFVisitor::writeTextUsingSub(zorTextObject* text, int mode)
 {
     if (text == nullptr)
@@ -796,6 +821,7 @@ void zorPDFVisitor::writeTextUsingSub(zorTextObject* text, int mode)
     if (!words.empty()) {
         beginText(0);
         setFont(text, font, mode);
+        const bool glyphsPlaced = glyphsStacked(text, pdfDoc->fontSize);
         // The letters are spaced as the page spaces them: each word is
         // fitted to its place with that spacing, not by widening its glyphs.
         const unsigned long flags =
@@ -813,7 +839,10 @@ void zorPDFVisitor::writeTextUsingSub(zorTextObject* text, int mode)
                            (current->kind == 0 || current->kind == 1 ||
                             (current->widths != nullptr && current->firstChar <= ' ' && current->lastChar >= ' ' &&
                              current->widths[' ' - current->firstChar] != 0));
-        writePlacedWords(text, shown, blank ? " " : "", "writeTextUsingSub()->zpdf_textAligned()");
+        if (glyphsPlaced)
+            writePlacedGlyphs(text, own, blank ? " " : "", "writeTextUsingSub()->zpdf_textAligned()");
+        else
+            writePlacedWords(text, shown, blank ? " " : "", "writeTextUsingSub()->zpdf_textAligned()");
         endText(flags);
         _zorFloatPoint end = {coordinateSystem->getNativeXPos(), coordinateSystem->getNativeYPos()};
         handleUnderScore(text, font, start, end);
@@ -874,6 +903,62 @@ std::vector<std::vector<int>> zorPDFVisitor::placedWordCharacters(zorTextObject*
         words.push_back(std::move(word));
     }
     return words;
+}
+
+void zorPDFVisitor::writePlacedGlyphs(zorTextObject* text, const std::vector<int>& own, const std::string& blank,
+                                      const char* label)
+{
+    const std::vector<zorTextObject::PlacedWord>& places = text->getPlacedWords();
+    const std::vector<float>& starts = text->getGlyphStarts();
+    const float resolution = resolutionOf(coordinateSystem);
+    const float upi = text->getUnitsPerInch() != 0 ? text->getUnitsPerInch() : 1440.0f;
+    const _zorFloatPoint start = coordinateSystem->getNativePos();
+    const bool presentable = isPresentable(text) > 0;
+    const auto& spelled = text->getSpelledChars();
+    size_t nextSpelled = 0;
+    // Each glyph (a ligature's letters together) where the input's widths
+    // put it: the library joins them into one string with kerns along the
+    // line, as the reader sets them, whatever the output font's widths.
+    std::vector<std::pair<float, std::string>> glyphs;
+    for (size_t k = 0; k < places.size(); ++k) {
+        const zorTextObject::PlacedWord& place = places[k];
+        glyphs.clear();
+        for (size_t i = place.first; i < place.end && i < own.size() && i < starts.size(); ++i) {
+            std::string bytes;
+            while (nextSpelled < spelled.size() && spelled[nextSpelled].first < i)
+                ++nextSpelled;
+            if (nextSpelled < spelled.size() && spelled[nextSpelled].first == i)
+                bytes = spelled[nextSpelled].second;
+            else if (own[i] != ' ' && own[i] != 0xA0)
+                bytes.push_back(static_cast<char>(own[i]));
+            if (!bytes.empty())
+                glyphs.emplace_back((starts[i] - place.from) / upi * 72, std::move(bytes));
+        }
+        if (!presentable || glyphs.empty())
+            continue;
+        // A blank after the word tells a reader where it ends; one before
+        // the first word where the input parts it from the run before, as
+        // the words are written otherwise.
+        if (k + 1 < places.size() && !blank.empty())
+            glyphs.back().second += blank;
+        if (k == 0 && text->getSeamBefore() == zorTextObject::SEAM_BLANK && !blank.empty()) {
+            const float lead =
+                zpdf_stringWidth(pdfDoc, blank.data(), static_cast<int64_t>(blank.size())) + pdfDoc->characterSpacing *
+                pdfDoc->horizontalScaling / 100;
+            glyphs.front().first -= lead;
+            glyphs.front().second = blank + glyphs.front().second;
+        }
+        for (const auto& glyph : glyphs) {
+            coordinateSystem->setNativePos(start);
+            coordinateSystem->incrementIValue(place.from / upi * resolution + glyph.first / 72 * resolution);
+            zpdf_textAligned(pdfDoc, 0, glyph.second.data(), static_cast<int64_t>(glyph.second.size()),
+                             coordinateSystem->getNativeXPos(), coordinateSystem->getNativeYPos(), text->getRotation());
+            checkLibraryCall(label);
+        }
+    }
+    coordinateSystem->setNativePos(start);
+    if (!places.empty())
+        coordinateSystem->incrementIValue(places.back().to / upi * resolution);
 }
 
 void zorPDFVisitor::writePlacedWords(zorTextObject* text, const std::vector<std::string>& shown,

@@ -156,8 +156,11 @@ bool dashesOf(const std::vector<Vec>& p, bool closed, const zorStrokeStyle& styl
               std::vector<Dash>* dashes)
 {
     std::vector<double> pattern;
-    for (float d : style.dashes)
-        pattern.push_back(std::max(0.0, static_cast<double>(d)));
+    if (style.dashes != nullptr) {
+        pattern.reserve(style.dashes->size());
+        for (float d : *style.dashes)
+            pattern.push_back(std::max(0.0, static_cast<double>(d)));
+    }
     // An odd count repeats once more to make pairs.
     if (pattern.size() % 2 == 1)
         pattern.insert(pattern.end(), pattern.begin(), pattern.end());
@@ -252,7 +255,7 @@ std::vector<std::vector<_zorFloatPoint>> strokeOutlines(const std::vector<std::v
     const double pen = std::isfinite(width) ? std::max(1.0, std::fabs(static_cast<double>(width))) : 1.0;
     Pieces pieces(pen / 2, style, maxPieces);
     zorStrokeStyle solid = style;
-    solid.dashes.clear();
+    solid.dashes.reset();
     Pieces solidPieces(pen / 2, solid, maxPieces);
     bool dashed = style.isDashed();
     std::vector<std::vector<Vec>> paths;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <vector>
 
 #include "zorCoordinateSystem.h"
@@ -580,8 +581,12 @@ bool zorRasterVisitor::strokeStyled(zorAreaObject* area, const std::vector<std::
     // Lengths in the area's units to the outlines' pels, as its pen.
     zorStrokeStyle style = given;
     const float scale = figureScale(area, true);
-    for (float& d : style.dashes)
-        d *= scale;
+    if (given.dashes != nullptr) {
+        auto scaled = std::make_shared<std::vector<float>>(*given.dashes);
+        for (float& d : *scaled)
+            d *= scale;
+        style.dashes = std::move(scaled);
+    }
     style.phase *= scale;
     const auto colour = static_cast<unsigned long>(area->getColor());
     // A pattern finer than this many pieces is drawn solid.

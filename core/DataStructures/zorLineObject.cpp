@@ -6,7 +6,7 @@
 zorLineObject::zorLineObject()
     : zorGraphicObject(0, 0), width(0), length(0), iLine(false), negative(false),
       lineType(LT_PTOCA_RULE), lineTo{0, 0}, widthMultiplier(0), consecutive(false),
-      gocaLine(false), lineRemoved(false), dashArray(nullptr), dashCount(0), dashStartPos(0)
+      gocaLine(false), lineRemoved(false), dashStartPos(0)
 {
 }
 
@@ -35,22 +35,25 @@ zorLineObject::zorLineObject(_zorFloatPoint from, _zorFloatPoint to, LineType ty
     gocaLine = true;
 }
 
-zorLineObject::~zorLineObject()
-{
-    delete[] dashArray;
-}
+zorLineObject::~zorLineObject() = default;
 
 void zorLineObject::setDashArray(const double* dashes, int n)
 {
-    float* copy = nullptr;
-    if (dashes != nullptr && n > 0) {
-        copy = new float[n];
-        for (int i = 0; i < n; ++i)
-            copy[i] = static_cast<float>(dashes[i]);
+    if (dashes == nullptr || n < 1) {
+        dashArray.reset();
+        return;
     }
-    delete[] dashArray;
-    dashArray = copy;
-    dashCount = copy != nullptr ? n : 0;
+    auto copy = std::make_shared<std::vector<float>>(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i)
+        (*copy)[static_cast<size_t>(i)] = static_cast<float>(dashes[i]);
+    dashArray = std::move(copy);
+}
+
+void zorLineObject::setDashPattern(std::shared_ptr<const std::vector<float>> pattern)
+{
+    if (pattern != nullptr && pattern->empty())
+        pattern.reset();
+    dashArray = std::move(pattern);
 }
 
 int zorLineObject::getDashSpec(int type, float* out)

@@ -3,6 +3,9 @@
 #ifndef ZORLINEOBJECT_H
 #define ZORLINEOBJECT_H
 
+#include <memory>
+#include <vector>
+
 #include "zorGraphicObject.h"
 
 class zorLineObject : public zorGraphicObject {
@@ -52,8 +55,11 @@ public:
 
     // Dash array (n values stored as float; null or n < 1 clears).
     void setDashArray(const double* dashes, int n);
-    const float* getDashArray() const { return dashArray; }
-    int getDashArrayLength() const { return dashCount; }
+    // A pattern shared with the other segments drawn with it (null or
+    // empty clears).
+    void setDashPattern(std::shared_ptr<const std::vector<float>> pattern);
+    const float* getDashArray() const { return dashArray != nullptr && !dashArray->empty() ? dashArray->data() : nullptr; }
+    int getDashArrayLength() const { return dashArray != nullptr ? static_cast<int>(dashArray->size()) : 0; }
     // Offset into the dash pattern where the line starts.
     void setDashStartPos(int p) { dashStartPos = p; }
     int getDashStartPos() const { return dashStartPos; }
@@ -72,8 +78,7 @@ private:
     bool consecutive;
     bool gocaLine;
     bool lineRemoved;
-    float* dashArray;
-    int dashCount;
+    std::shared_ptr<const std::vector<float>> dashArray;
     int dashStartPos;
 };
 

@@ -4,6 +4,7 @@
 #ifndef ZORSTROKESTYLE_H
 #define ZORSTROKESTYLE_H
 
+#include <memory>
 #include <vector>
 
 struct zorStrokeStyle {
@@ -12,8 +13,10 @@ struct zorStrokeStyle {
     // Corners: miter, round, bevel.
     enum Join { JOIN_MITER = 0, JOIN_ROUND = 1, JOIN_BEVEL = 2 };
 
-    // Dashes and gaps in turn; empty for a solid line.
-    std::vector<float> dashes;
+    // Dashes and gaps in turn; none (or empty) for a solid line. Shared,
+    // never changed: every stroke of a page drawn with one pattern holds
+    // the same one, however long it is.
+    std::shared_ptr<const std::vector<float>> dashes;
     // Distance into the pattern where every subpath starts.
     float phase = 0;
     int cap = CAP_BUTT;
@@ -33,9 +36,10 @@ struct zorStrokeStyle {
     // A pattern whose lengths are all 0 (or negative) draws solid.
     bool isDashed() const
     {
-        for (float d : dashes)
-            if (d > 0)
-                return true;
+        if (dashes != nullptr)
+            for (float d : *dashes)
+                if (d > 0)
+                    return true;
         return false;
     }
     // Drawn as a rule draws it: solid, butt ends, square right-angled

@@ -184,6 +184,12 @@ public:
     double mappedFontScale() const;
     void setPlacedWords(std::vector<PlacedWord> words) { placedWords = std::move(words); }
     const std::vector<PlacedWord>& getPlacedWords() const { return placedWords; }
+    // Where each character starts along the baseline from the run's
+    // position, as the input's widths place it, in the run's units (as
+    // the placed words count): a font that stands in for the page's sets
+    // each glyph there, whatever its own widths.
+    void setGlyphStarts(std::vector<float> starts) { glyphStarts = std::move(starts); }
+    const std::vector<float>& getGlyphStarts() const { return glyphStarts; }
     int* getUnicodeText() const { return unicodeText; }
     int getUnicodeTextLen() const { return unicodeTextLen; }
     // The characters the text shows, as Unicode values, one a character:
@@ -364,6 +370,7 @@ private:
     _BBox inkBox{};
     bool hasInkBox = false;
     std::vector<PlacedWord> placedWords;
+    std::vector<float> glyphStarts;
     float room = 0;
     int* unicodeText;
     int unicodeTextLen;

@@ -105,6 +105,8 @@ void zorIPSOutputDev::freeDash()
     delete[] dashArray;
     dashArray = nullptr;
     dashCount = 0;
+    segmentDashes.reset();
+    strokeDashes = StrokeDashes();
 }
 
 // ================================================================ page
@@ -174,6 +176,7 @@ void zorIPSOutputDev::startPage(int pageNum, GfxState* state, XRef*)
     endLetterSpacedLine(true);
     joinLettersBesidePieces(true);
     freeDash();
+    savedStrokeDashes.clear();
     dashPhase = 0;
     pathCount = 0;
     clipBegin = nullptr;
@@ -209,6 +212,7 @@ void zorIPSOutputDev::saveState(GfxState* state)
     // A saved state costs the engine memory until it is restored.
     spend();
     savedClips.push_back(clipChain);
+    savedStrokeDashes.push_back(strokeDashes);
     // The soft mask is the state's, given back with it.
     savedMasks.push_back(softMask);
     if (state == nullptr || !devTest())
@@ -224,6 +228,11 @@ void zorIPSOutputDev::restoreState(GfxState* state)
     if (!savedMasks.empty()) {
         softMask = std::move(savedMasks.back());
         savedMasks.pop_back();
+    }
+    // The restored state's pattern is the one it was saved with.
+    if (!savedStrokeDashes.empty()) {
+        strokeDashes = std::move(savedStrokeDashes.back());
+        savedStrokeDashes.pop_back();
     }
     if (state == nullptr)
         return;
@@ -257,8 +266,12 @@ void zorIPSOutputDev::updateLineDash(GfxState* state)
         return;
     dashCount = static_cast<int>(dash.size());
     dashArray = new double[dash.size()];
-    for (size_t i = 0; i < dash.size(); ++i)
+    auto shared = std::make_shared<std::vector<float>>(dash.size());
+    for (size_t i = 0; i < dash.size(); ++i) {
         dashArray[i] = state->transformWidth(dash[i]);
+        (*shared)[i] = static_cast<float>(dashArray[i]);
+    }
+    segmentDashes = std::move(shared);
     if (!pdfInfo())
         return;
     // The lengths that fit one line of the log; the phase always shows.

@@ -54,6 +54,8 @@ struct zorReadersWords {
     std::vector<bool> dropped;
     std::vector<unsigned short> wordStarts;
     std::vector<zorTextObject::PlacedWord> places;
+    // Where each glyph starts along the baseline, as places count.
+    std::vector<float> glyphStarts;
     // Each placed word as a piece of its line: the gap before it (device
     // units), whether blank characters stand in it, whether the word is one
     // glyph, and which of breaks parts it (-1: none).
@@ -546,6 +548,23 @@ private:
     double* dashArray = nullptr;
     int dashCount = 0;
     double dashPhase = 0;
+    // The dash pattern as the segments of the paths stroked with it hold
+    // it, made once for all of them.
+    std::shared_ptr<const std::vector<float>> segmentDashes;
+    // The pattern as the stroked areas hold it (lengths at the scale the
+    // matrix gave them), made at the first stroke after the pattern is
+    // set and shared by the strokes after it; a saved state keeps its own.
+    struct StrokeDashes {
+        bool known = false;
+        double scale = 0;
+        std::shared_ptr<const std::vector<float>> lengths;
+        float phase = 0;
+    };
+    StrokeDashes strokeDashes;
+    std::vector<StrokeDashes> savedStrokeDashes;
+    // The state's dashes, line ends, corners, miter limit and pen, lengths
+    // in device units as the line width is.
+    zorStrokeStyle strokeStyleOf(GfxState* state);
     int pathCount = 0;
     zorBeginControlObject* clipBegin = nullptr;
     // The page's last object before the open clip block's begin (null:

@@ -165,50 +165,6 @@ void placeArea(zorAreaObject* area, _zorFloatPoint min, _zorFloatPoint max)
     area->setAbsolutePos(min.x, min.y);
 }
 
-// The state's dashes, line ends, corners and miter limit, lengths in device
-// units as the line width is.
-zorStrokeStyle strokeStyleOf(GfxState* state)
-{
-    zorStrokeStyle style;
-    style.given = true;
-    double phase = 0;
-    const std::vector<double>& dash = state->getLineDash(&phase);
-    // A pattern of no length at all draws solid, as a viewer draws it.
-    double total = 0;
-    for (double d : dash)
-        total += std::isfinite(d) && d > 0 ? d : 0;
-    if (total > 0) {
-        style.dashes.reserve(dash.size());
-        for (double d : dash)
-            style.dashes.push_back(static_cast<float>(std::isfinite(d) && d > 0 ? state->transformWidth(d) : 0));
-        style.phase = static_cast<float>(state->transformWidth(zorIPSOutputDev::dashStartOf(state)));
-    }
-    style.cap = std::min(2, std::max(0, static_cast<int>(state->getLineCap())));
-    style.join = std::min(2, std::max(0, static_cast<int>(state->getLineJoin())));
-    const double limit = state->getMiterLimit();
-    style.miterLimit = static_cast<float>(std::isfinite(limit) && limit >= 1 ? std::min(limit, 1e4) : 1.0);
-    // The width and dashes are the user space's scaled by one factor; a
-    // matrix that stretches one direction more strokes with an oval pen,
-    // the matrix over that factor. One that only turns, mirrors and scales
-    // keeps the pen round.
-    const double* m = state->getCTM();
-    const double scale = state->transformWidth(1);
-    if (m != nullptr && std::isfinite(scale) && scale > 0) {
-        const double a = m[0] / scale, b = m[1] / scale, c = m[2] / scale, d = m[3] / scale;
-        const double eps = 1e-3;
-        const bool round = (std::fabs(a - d) < eps && std::fabs(b + c) < eps) ||
-                           (std::fabs(a + d) < eps && std::fabs(b - c) < eps);
-        if (!round && std::isfinite(a) && std::isfinite(b) && std::isfinite(c) && std::isfinite(d) &&
-            std::fabs(a * d - b * c) > 1e-6) {
-            style.pen[0] = static_cast<float>(a);
-            style.pen[1] = static_cast<float>(b);
-            style.pen[2] = static_cast<float>(c);
-            style.pen[3] = static_cast<float>(d);
-        }
-    }
-    return style;
-}
-
 const char* fillTypeText(eFillType type)
 {
     return type == FILL_EVEN_ODD ? "FT=EO" : (type == FILL_NON_ZERO ? "FT=NZW" : "");
@@ -409,7 +365,7 @@ zorAreaObject* zorIPSOutputDev::walkSubpaths(GfxState* state, zorAreaObject* are
             shape->totalPoints += consecutive ? 1 : 2;
             consecutive = true;
             if (dashArray != nullptr) {
-                line->setDashArray(dashArray, dashCount);
+                line->setDashPattern(segmentDashes);
                 line->setDashStartPos(static_cast<int>(std::min(dashPhase, 1e9)));
             }
             area->addObject(line);
@@ -454,6 +410,60 @@ const GfxPath* zorIPSOutputDev::drawnPath(GfxState* state)
         return nullptr;
     }
     return path;
+}
+
+zorStrokeStyle zorIPSOutputDev::strokeStyleOf(GfxState* state)
+{
+    zorStrokeStyle style;
+    style.given = true;
+    // The pattern is made again only when it or the matrix's scale changed
+    // since it was made: the strokes of a page share one.
+    const double lengthScale = state->transformWidth(1);
+    if (!strokeDashes.known || strokeDashes.scale != lengthScale) {
+        strokeDashes = StrokeDashes();
+        strokeDashes.known = true;
+        strokeDashes.scale = lengthScale;
+        double phase = 0;
+        const std::vector<double>& dash = state->getLineDash(&phase);
+        // A pattern of no length at all draws solid, as a viewer draws it.
+        double total = 0;
+        for (double d : dash)
+            total += std::isfinite(d) && d > 0 ? d : 0;
+        if (total > 0) {
+            auto lengths = std::make_shared<std::vector<float>>();
+            lengths->reserve(dash.size());
+            for (double d : dash)
+                lengths->push_back(static_cast<float>(std::isfinite(d) && d > 0 ? state->transformWidth(d) : 0));
+            strokeDashes.lengths = std::move(lengths);
+            strokeDashes.phase = static_cast<float>(state->transformWidth(dashStartOf(state)));
+        }
+    }
+    style.dashes = strokeDashes.lengths;
+    style.phase = strokeDashes.phase;
+    style.cap = std::min(2, std::max(0, static_cast<int>(state->getLineCap())));
+    style.join = std::min(2, std::max(0, static_cast<int>(state->getLineJoin())));
+    const double limit = state->getMiterLimit();
+    style.miterLimit = static_cast<float>(std::isfinite(limit) && limit >= 1 ? std::min(limit, 1e4) : 1.0);
+    // The width and dashes are the user space's scaled by one factor; a
+    // matrix that stretches one direction more strokes with an oval pen,
+    // the matrix over that factor. One that only turns, mirrors and scales
+    // keeps the pen round.
+    const double* m = state->getCTM();
+    const double scale = state->transformWidth(1);
+    if (m != nullptr && std::isfinite(scale) && scale > 0) {
+        const double a = m[0] / scale, b = m[1] / scale, c = m[2] / scale, d = m[3] / scale;
+        const double eps = 1e-3;
+        const bool round = (std::fabs(a - d) < eps && std::fabs(b + c) < eps) ||
+                           (std::fabs(a + d) < eps && std::fabs(b - c) < eps);
+        if (!round && std::isfinite(a) && std::isfinite(b) && std::isfinite(c) && std::isfinite(d) &&
+            std::fabs(a * d - b * c) > 1e-6) {
+            style.pen[0] = static_cast<float>(a);
+            style.pen[1] = static_cast<float>(b);
+            style.pen[2] = static_cast<float>(c);
+            style.pen[3] = static_cast<float>(d);
+        }
+    }
+    return style;
 }
 
 void zorIPSOutputDev::renderPath(GfxState* state, eFillType fillType)
@@ -756,7 +766,7 @@ void zorIPSOutputDev::createLineObject(GfxState*, _zorFloatPoint start, float wi
     line->setBBox(_zorFloatPoint{std::min(start.x, end.x), std::min(start.y, end.y)},
                   _zorFloatPoint{std::max(start.x, end.x), std::max(start.y, end.y)});
     if (dashArray != nullptr) {
-        line->setDashArray(dashArray, dashCount);
+        line->setDashPattern(segmentDashes);
         line->setDashStartPos(static_cast<int>(std::min(dashPhase, 1e9)));
     }
     page->addObject(line);

@@ -1074,6 +1074,7 @@ zorTextObject::Seam zorIPSOutputDev::judgeWordGaps(GfxState* state, GfxFont* fon
     words.wordStarts.clear();
     words.places.clear();
     words.pieces.clear();
+    words.glyphStarts.clear();
     const size_t n = chars.size();
     words.dropped.assign(n, false);
     // An empty string shows nothing (cairo opens a TJ array with one to
@@ -1118,8 +1119,10 @@ zorTextObject::Seam zorIPSOutputDev::judgeWordGaps(GfxState* state, GfxFont* fon
     size_t firstBlank = 0;
     bool blanksBefore = false;
     zorTextObject::Seam seam = zorTextObject::SEAM_UNJUDGED;
+    words.glyphStarts.reserve(n);
     for (size_t i = 0; i < n; ++i) {
         const double width = chars.advances[i] * size * scaling;
+        words.glyphStarts.push_back(static_cast<float>(at * unit));
         double readersFrom = 0, readersTo = 0;
         pen.place(chars.advances[i], chars.charIDs[i], chars.spacedByWords[i], &readersFrom, &readersTo);
         if (blank(i)) {
@@ -1986,6 +1989,8 @@ void zorIPSOutputDev::showString(GfxState* state, const GooString* s, int ordina
     // Copies: the lists keep their room for the next string.
     text->setWordBreaks(words.wordStarts);
     text->setPlacedWords(words.places);
+    if (words.glyphStarts.size() == chars.size())
+        text->setGlyphStarts(words.glyphStarts);
     text->setOrgText(bytes.data());
     // Render mode 3 shows nothing: the text layer of a scanned page, which
     // readers search and copy from.

@@ -345,6 +345,41 @@ TEST(CostBombTest, OperandsAreWeighedBeforeTheEngineReadsThem)
     EXPECT_THAT(r.out, HasSubstr(std::string(1000, 'y')));
 }
 
+// One dash pattern of a thousand dashes set once, then paths of nine
+// segments each stroked with it, page after page of them: the strokes share
+// the pattern, so the page holds it once, not once for each stroke and each
+// segment (which took 180 to 240 MB more, in PNG output as in PDF output).
+TEST(CostBombTest, StrokesShareTheirDashPattern)
+{
+    std::string content = "0 G 0.5 w [";
+    for (int i = 0; i < 1000; ++i)
+        content += "3 2 ";
+    content += "] 0 d\n";
+    for (int j = 0; j < 1500; ++j) {
+        const int y = 50 + j % 700;
+        content += "60 " + std::to_string(y) + " m";
+        for (int k = 1; k < 10; ++k)
+            content += " " + std::to_string(60 + 50 * k) + " " + std::to_string(y + 3 * (k % 2)) + " l";
+        content += " S\n";
+    }
+    Scratch scratch;
+    scratch.write("dashes.pdf", onePage(vmrPdfStream(content)));
+    // Peaks of the sanitized program: PNG 565 MB, PDF 413 MB while each
+    // held its own copies; 321 MB and 232 MB shared.
+    const struct {
+        const char* format;
+        long megabytes;
+    } outputs[] = {{"-PNG", 450}, {"-PDF", 330}};
+    ASSERT_EQ(0, mkdir(scratch.file("out").c_str(), 0755));
+    for (const auto& output : outputs) {
+        SCOPED_TRACE(output.format);
+        const Outcome r = run(scratch, std::string("-q -op:out -pdfin ") + output.format + " dashes.pdf");
+        EXPECT_EQ(0, r.status) << r.err.substr(0, 2000);
+        EXPECT_GT(r.peakKilobytes, 0);
+        EXPECT_LT(r.peakKilobytes, output.megabytes * 1024) << "peak resident kilobytes";
+    }
+}
+
 // Spacing of billions of units sends a run's later glyphs far beyond the
 // page: raster output draws the first where it stands and leaves the rest,
 // whose origins fit no pel number, undrawn (their conversion overflowed).

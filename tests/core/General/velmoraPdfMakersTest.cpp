@@ -2743,6 +2743,71 @@ TEST_F(PdfMakersTest, KernedWordsAndLeadersKeepTheirWordsThroughAfpOutput)
     }
 }
 
+// Fonts the page does not embed, drawn by a stand-in, whose Widths array
+// stops short of the codes shown, so that their glyphs stand on one another
+// at no width (Helvetica, Times, a TrueType font not embedded):
+// PDF and PDF/A output set each glyph where the input's widths put it, as
+// pdftoppm draws the input, each glyph as wide as the stand-in draws it.
+// Each word was narrowed to its width instead (a fifth of the ink
+// unmatched).
+TEST_F(PdfMakersTest, StandInsSetEachGlyphWhereTheInputsWidthsPutIt)
+{
+    std::vector<std::string> helvetica;
+    {
+        std::istringstream in(helveticaWidths());
+        std::string w;
+        while (in >> w)
+            helvetica.push_back(w);
+    }
+    const auto widths = [&](int count, const std::function<std::string(size_t)>& width) {
+        std::string array;
+        for (int i = 0; i < count; ++i)
+            array += " " + width(static_cast<size_t>(i));
+        return " /FirstChar 32 /LastChar " + std::to_string(31 + count) + " /Widths [" + array + " ]";
+    };
+    const auto helv = [&](size_t i) { return helvetica[i]; };
+    const int font = vmrPdfFirstExtra(1);
+    const std::string descriptor = " /FontDescriptor " + std::to_string(font + 1) + " 0 R";
+    const struct {
+        const char* name;
+        std::string font;
+    } rows[] = {
+        {"helvetica", "/Subtype /Type1 /BaseFont /Helvetica" + widths(69, helv)},
+        {"times", "/Subtype /Type1 /BaseFont /Times-Roman" + widths(69, helv)},
+        {"truetype", "/Subtype /TrueType /BaseFont /Arial" + widths(69, helv) + descriptor},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        vmrPdfSpec spec;
+        spec.pages = {"BT /F1 18 Tf 50 700 Td (Typesetting quality matters) Tj 0 -40 Td (Helvetica with its widths "
+                      "wrong) Tj 0 -40 Td (The quick brown fox jumps over lazy dogs) Tj ET"};
+        spec.page = "/Resources << /Font << /F1 " + std::to_string(font) + " 0 R >> >>";
+        spec.extra = {"<< /Type /Font " + row.font + " /Encoding /WinAnsiEncoding >>",
+                      "<< /Type /FontDescriptor /FontName /Arial /Flags 32 /FontBBox [-665 -325 2000 1006] "
+                      "/ItalicAngle 0 /Ascent 905 /Descent -212 /CapHeight 716 /StemV 80 >>"};
+        const std::string bytes = vmrPdf(spec);
+        const std::string pdf = path(std::string(row.name) + ".pdf");
+        ASSERT_TRUE(vmrWriteFile(pdf, std::vector<unsigned char>(bytes.begin(), bytes.end())));
+        for (const char* type : {"-PDF", "-PDFA:B"}) {
+            SCOPED_TRACE(type);
+            std::string console;
+            ASSERT_EQ(0, convertAfresh(type, pdf, &console)) << console;
+            const std::string ours = path("out/") + row.name + ".pdf";
+            const InkVerdict v = firstPagesInk(ours, pdf, 100, folder());
+            EXPECT_LE(v.unmatched, 0.025);
+            if (std::string(type) == "-PDFA:B") {
+                // The stand-in PDF/A embeds draws its strokes a weight of
+                // its own: only the places of the glyphs are judged there.
+                expectValidPdfA(ours);
+                continue;
+            }
+            EXPECT_GE(v.ratio, 0.95);
+            EXPECT_LE(v.ratio, 1.05);
+            EXPECT_LE(v.unmatched, 0.01);
+        }
+    }
+}
+
 // An embedded program FreeType cannot read (a Type 1 header over bytes that
 // decrypt to nothing, a TrueType table directory over nothing, as a simple
 // and as a composite font) travels with AFP output neither as itself nor as
@@ -3917,7 +3982,8 @@ TEST_F(PdfSweepTest, StrokedCurvesAndOpenPathsInkAsThePeerDrawsThem)
 // PDF and PNG output draw each page as pdftoppm draws the input, and so do
 // one-bit TIFF and AFP output read back where asked. Dashed lines were
 // drawn solid, line ends cut off, outlined letters filled (in PNG too), and
-// a path of width 0 not at all in PDF output; an oval pen was drawn round,
+// a path of width 0 not at all in PDF output; an oval pen was drawn round
+// (in PDF output too, ink 1.07: it is now stroked under its matrix),
 // a long pattern cut at 64 entries, one-bit pages drew slanted strokes a
 // pel or two thinner; a negative phase counted as positive, one far beyond
 // the pattern overflowed, and AFP output drew an odd pattern's second time
@@ -3933,8 +3999,9 @@ TEST_F(PdfSweepTest, StrokeParametersInkAsThePeerDrawsThem)
         std::string page;
         bool png;
         bool oneBit;
-        bool pdf = true;  // PDF output strokes with a round pen
+        bool pdf = true;  // PDF output is judged (PDF/A too, valid, where pdfa)
         bool afp = false; // AFP output read back is judged too
+        bool pdfa = false;
     } cases[] = {
         {"dashes", "0 G 4 w [6 2] 0 d 100 300 m 200 500 l 300 300 l 400 500 l S [3] 1 d 2 w 100 600 m 500 600 l S "
                    "[1 3 5 2] 2 d 3 w 100 650 m 150 750 250 550 300 650 c S [12 4] 3 d 1 w 100 100 200 100 re S", true,
@@ -3949,7 +4016,13 @@ TEST_F(PdfSweepTest, StrokeParametersInkAsThePeerDrawsThem)
         {"oval", "q 2 0 0 0.5 100 400 cm 0 G 8 w 150 0 m 150 110 105 200 50 200 c -5 200 -50 110 -50 0 c "
                  "-50 -110 -5 -200 50 -200 c 105 -200 150 -110 150 0 c S Q "
                  "q 1 0.5 -0.25 0.5 300 150 cm 0 G 10 w 1 J 0 0 m 200 0 l 100 150 l S Q",
-         true, true, false},
+         true, true, true, false, true},
+        // Oval pens turned, sheared and squeezed the other way, with
+        // dashes, round and square ends, round and bevelled corners.
+        {"oval-dashed", "q 0.6 0 0 2.2 80 120 cm 0 G 9 w [12 6] 3 d 1 J 0 0 m 150 40 l 300 0 l 150 250 l S Q "
+                        "q 1.2 1.2 -0.3 0.3 320 420 cm 0.2 G 12 w 2 J 2 j [20 8 4 8] 0 d 0 0 m 160 0 l 160 -120 l S Q "
+                        "q 0.4 -0.9 1.8 0.8 80 640 cm 0 G 6 w 1 j 0 0 m 60 0 60 80 0 80 c h S Q",
+         true, false, true, false, true},
         {"long-pattern", "0 G 3 w " + longDash + " 50 700 m 550 700 l S 50 600 m 550 300 l S", true, true},
         // Phases before the pattern and beyond it, and patterns of an odd
         // count, whose dashes and gaps trade places each time round. The
@@ -4016,6 +4089,15 @@ TEST_F(PdfSweepTest, StrokeParametersInkAsThePeerDrawsThem)
         EXPECT_GE(v.ratio, 0.97);
         EXPECT_LE(v.ratio, 1.03);
         EXPECT_LE(v.unmatched, 0.002);
+        if (c.pdfa) {
+            SCOPED_TRACE("PDF/A");
+            ASSERT_EQ(0, convertAfresh("-PDFA:B", pdf, &console)) << console;
+            expectValidPdfA(out + "/" + c.name + "-made.pdf");
+            const InkVerdict a = firstPagesInk(out + "/" + c.name + "-made.pdf", pdf, 100, folder());
+            EXPECT_GE(a.ratio, 0.97);
+            EXPECT_LE(a.ratio, 1.03);
+            EXPECT_LE(a.unmatched, 0.002);
+        }
         if (!c.afp)
             continue;
         SCOPED_TRACE("AFP read back");

@@ -2210,6 +2210,56 @@ TEST_F(CommandLineTest, NestedClipsAreWrittenOnce)
     EXPECT_LE(differ * 200, a[0].size()) << differ;
 }
 
+// Clips nested one short of a power of two (255 deep, then 1023), and
+// inside the deepest one clip after clip set and taken back, each with a
+// fill: PDF output writes each clip path a few times over, not the whole
+// chain again at each of them; the page looks as the input does. Each
+// clip set there joined every saved state into one and each taken back
+// wrote the chain again: 1023 deep and 400 clips wrote over 800,000 clip
+// paths, and the run met its memory bound.
+TEST_F(CommandLineTest, ClipsSetAndTakenBackAtAPowerOfTwoAreWrittenAFewTimes)
+{
+    for (const int depth : {255, 1023}) {
+        SCOPED_TRACE(depth);
+        const int blocks = 400;
+        std::string content;
+        for (int i = 0; i < depth; ++i)
+            content += "q " + std::to_string(10 + i % 5) + " 10 " + std::to_string(590 - i % 5) + " 770 re W n ";
+        for (int i = 0; i < blocks; ++i) {
+            const int x = 50 + (i % 40) * 12, y = 100 + (i / 40) * 12;
+            content += "q " + std::to_string(x) + " " + std::to_string(y) + " 10 10 re W n 0 g " +
+                       std::to_string(x - 5) + " " + std::to_string(y - 5) + " 20 20 re f Q ";
+        }
+        for (int i = 0; i < depth; ++i)
+            content += "Q ";
+        vmrPdfSpec spec;
+        spec.pages = {content};
+        const std::string bytes = vmrPdf(spec);
+        const std::string pdf = path("deep.pdf");
+        ASSERT_TRUE(vmrWriteFile(pdf, std::vector<unsigned char>(bytes.begin(), bytes.end())));
+        zpdfRun("rm -rf '" + path("out") + "'; mkdir '" + path("out") + "'");
+        std::string console;
+        ASSERT_EQ(0, run({"-pdfin", "-PDF", "-op:" + path("out"), pdf}, &console)) << console;
+        const std::string ours = path("out/deep.pdf");
+        EXPECT_THAT(zpdfRun("qpdf --check '" + ours + "'"), HasSubstr("No syntax or stream encoding errors"));
+        const std::string expanded = zpdfRun("qpdf --qdf --object-streams=disable '" + ours + "' -");
+        size_t clips = 0;
+        for (size_t at = expanded.find("\nW\n"); at != std::string::npos; at = expanded.find("\nW\n", at + 1))
+            ++clips;
+        EXPECT_GE(clips, static_cast<size_t>(depth + blocks));
+        EXPECT_LE(clips, static_cast<size_t>(20 * (depth + blocks)));
+        const std::vector<std::string> a = pagePixels(ours, path("ours")), b = pagePixels(pdf, path("theirs"));
+        ASSERT_EQ(1u, a.size());
+        ASSERT_EQ(1u, b.size());
+        ASSERT_EQ(a[0].size(), b[0].size());
+        size_t differ = 0;
+        for (size_t i = 0; i < a[0].size(); ++i)
+            differ += std::abs(static_cast<int>(static_cast<unsigned char>(a[0][i])) -
+                               static_cast<int>(static_cast<unsigned char>(b[0][i]))) > 32;
+        EXPECT_LE(differ * 200, a[0].size()) << differ;
+    }
+}
+
 // Coded AFP output of a PDF page with two shaded boxes far apart: each is
 // rendered into a raster block of its own, images R0000001 and R0000002.
 TEST_F(CommandLineTest, PdfInputRasterBlocksInCodedAfp)

@@ -438,6 +438,54 @@ int zpdf_addOutputIntent(_zpdf_doc* doc, int kind, const char* subtype)
 
 // ------------------------------------------------------------------ paths
 
+namespace {
+
+// A path point as written: page space, or the pen's space under a pen.
+struct PenPoint {
+    double x, y;
+};
+
+PenPoint penPoint(const _zpdf_doc* doc, float x, float y)
+{
+    if (doc->penSet == 0)
+        return PenPoint{d(x), d(y)};
+    const double* m = doc->penInverse;
+    return PenPoint{m[0] * x + m[2] * y, m[1] * x + m[3] * y};
+}
+
+// Points under a pen keep more places: the pen's matrix multiplies what
+// rounding leaves of them back into page space.
+int pointDecimals(const _zpdf_doc* doc) { return doc->penSet != 0 ? 4 : 3; }
+
+} // namespace
+
+int zpdf_beginPen(_zpdf_doc* doc, double a, double b, double c, double dd)
+{
+    if (doc == nullptr || doc->penSet != 0)
+        return 0;
+    const double det = a * dd - b * c;
+    if (!std::isfinite(det) || std::fabs(det) < 1e-9 || !std::isfinite(a) || !std::isfinite(b) ||
+        !std::isfinite(c) || !std::isfinite(dd))
+        return 0;
+    zpdf_gsave(doc);
+    const double v[] = {a, b, c, dd, 0, 0};
+    zpdfContentReals(doc, v, 6, 6, "cm");
+    doc->penInverse[0] = dd / det;
+    doc->penInverse[1] = -b / det;
+    doc->penInverse[2] = -c / det;
+    doc->penInverse[3] = a / det;
+    doc->penSet = 1;
+    return 1;
+}
+
+void zpdf_endPen(_zpdf_doc* doc)
+{
+    if (doc == nullptr || doc->penSet == 0)
+        return;
+    doc->penSet = 0;
+    zpdf_grestore(doc);
+}
+
 void zpdf_rawMoveto(_zpdf_doc* doc, float x, float y)
 {
     if (doc == nullptr)
@@ -445,8 +493,9 @@ void zpdf_rawMoveto(_zpdf_doc* doc, float x, float y)
     doc->currentX = x;
     doc->currentY = y;
     pathPoint(doc, x, y);
-    const double v[] = {d(x), d(y)};
-    zpdfContentReals(doc, v, 2, 3, "m");
+    const PenPoint p = penPoint(doc, x, y);
+    const double v[] = {p.x, p.y};
+    zpdfContentReals(doc, v, 2, pointDecimals(doc), "m");
 }
 
 void zpdf_rawRmoveto(_zpdf_doc* doc, float dx, float dy)
@@ -463,8 +512,9 @@ void zpdf_rawLineto(_zpdf_doc* doc, float x, float y)
     doc->currentX = x;
     doc->currentY = y;
     pathPoint(doc, x, y);
-    const double v[] = {d(x), d(y)};
-    zpdfContentReals(doc, v, 2, 3, "l");
+    const PenPoint p = penPoint(doc, x, y);
+    const double v[] = {p.x, p.y};
+    zpdfContentReals(doc, v, 2, pointDecimals(doc), "l");
 }
 
 void zpdf_rawRlineto(_zpdf_doc* doc, float dx, float dy)
@@ -490,8 +540,9 @@ void zpdf_rawCurveto(_zpdf_doc* doc, float x1, float y1, float x2, float y2, flo
     }
     doc->currentX = x3;
     doc->currentY = y3;
-    const double v[] = {d(x1), d(y1), d(x2), d(y2), d(x3), d(y3)};
-    zpdfContentReals(doc, v, 6, 3, "c");
+    const PenPoint p1 = penPoint(doc, x1, y1), p2 = penPoint(doc, x2, y2), p3 = penPoint(doc, x3, y3);
+    const double v[] = {p1.x, p1.y, p2.x, p2.y, p3.x, p3.y};
+    zpdfContentReals(doc, v, 6, pointDecimals(doc), "c");
 }
 
 void zpdf_rawRect(_zpdf_doc* doc, float x, float y, float width, float height)
@@ -502,6 +553,18 @@ void zpdf_rawRect(_zpdf_doc* doc, float x, float y, float width, float height)
     doc->currentY = y;
     pathPoint(doc, x, y);
     pathPoint(doc, x + width, y + height);
+    if (doc->penSet != 0) {
+        // Under a pen that turns or shears the box is no box any more: its
+        // corners one by one, as re builds them.
+        zpdf_rawMoveto(doc, x, y);
+        zpdf_rawLineto(doc, x + width, y);
+        zpdf_rawLineto(doc, x + width, y + height);
+        zpdf_rawLineto(doc, x, y + height);
+        zpdf_closepath(doc);
+        doc->currentX = x;
+        doc->currentY = y;
+        return;
+    }
     const double v[] = {d(x), d(y), d(width), d(height)};
     zpdfContentReals(doc, v, 4, 3, "re");
 }

@@ -655,6 +655,11 @@ typedef struct _zpdf_doc {
     _zpdf_domain* pagePlotDomain;
     _zpdf_domain* currentPlotDomain;
     float currentX, currentY;
+    /* While a pen is in force (zpdf_beginPen), the inverse of its matrix,
+       which takes each path point given in page space to the space the
+       path is stroked in. */
+    int penSet;
+    double penInverse[4];
     float domainScaleX, domainScaleY;
     double domainLogBounds[4];
     int maxFonts;
@@ -1112,6 +1117,16 @@ int zpdf_color_getProfileComponentCount(_zpdf_doc* doc, int kind);
 
 /* ------------------------------------------------------------------- paths */
 
+/* Strokes the paths built from now on with a pen the matrix (a b c d, in
+   points, x' = a x + c y, y' = b x + d y) makes of the round one: writes q
+   and the matrix, and takes each path point given in page space back
+   through it, so the path stays where it was given and the viewer strokes
+   it with the pen the matrix stretches, dashes along it as the matrix
+   stretches them. The line width and dashes set are those of the round
+   pen. 1 set; 0 for a matrix that cannot be turned back (nothing written).
+   zpdf_endPen, after the path is painted, writes Q. */
+int zpdf_beginPen(_zpdf_doc* doc, double a, double b, double c, double d);
+void zpdf_endPen(_zpdf_doc* doc);
 void zpdf_rawMoveto(_zpdf_doc* doc, float x, float y);
 void zpdf_rawRmoveto(_zpdf_doc* doc, float dx, float dy);
 void zpdf_rawLineto(_zpdf_doc* doc, float x, float y);
