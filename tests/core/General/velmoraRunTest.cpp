@@ -2142,7 +2142,7 @@ TEST_F(CommandLineTest, ShadingsPdfOutputLeavesOutAreNamed)
 }
 
 // Glyphs shown in a clipping rendering mode whose outlines are not at hand
-// (a Type 3 font's) clip nothing in PDF, PNG or AFP output, which draw what
+// (a Type 3 font's, too many) clip nothing in PDF, PNG or AFP output, which draw what
 // they clip whole: the run says so with W040, once however many such texts;
 // text output, which draws nothing, says nothing.
 TEST_F(CommandLineTest, TextThatClipsIsNamed)
@@ -2172,6 +2172,19 @@ TEST_F(CommandLineTest, TextThatClipsIsNamed)
         ASSERT_NE(std::string::npos, first) << console;
         EXPECT_EQ(std::string::npos, console.find("W040", first + 1)) << console;
     }
+    // Outlines of more than 100,000 points in one text object (3,000 "@" of
+    // Helvetica) are not kept either.
+    std::string lines;
+    for (int i = 0; i < 20; ++i)
+        lines += "(" + std::string(150, '@') + ") Tj 0 -5 Td ";
+    spec.pages = {"BT 7 Tr /F1 4 Tf 10 780 Td " + lines + "ET 0 0 0.4 rg 0 0 612 792 re f"};
+    spec.page = "/Resources << /Font << /F1 " + std::to_string(vmrPdfFirstExtra(1)) + " 0 R >> >>";
+    spec.extra = {"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>"};
+    const std::string many = vmrPdf(spec);
+    ASSERT_TRUE(vmrWriteFile(pdf, std::vector<unsigned char>(many.begin(), many.end())));
+    std::string console;
+    ASSERT_EQ(0, run({"-pdfin", "-PDF", "-op:" + path("out"), pdf}, &console)) << console;
+    EXPECT_THAT(console, HasSubstr("W040: Text on page 1 clips by glyphs")) << console;
 }
 
 // Glyphs shown in a clipping rendering mode (4 to 7) cut what follows them
