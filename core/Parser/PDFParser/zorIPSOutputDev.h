@@ -89,7 +89,14 @@ public:
     zorIPSOutputDev& operator=(const zorIPSOutputDev&) = delete;
 
     // ---- References (none owned)
-    void setDocumentReference(PDFDoc* document) { pdfDocument = document; }
+    // Set for each page: the engine that gives glyph outlines begins anew
+    // with it, so that no font of another document (which may reuse the
+    // address and the object numbers) is taken for this one's.
+    void setDocumentReference(PDFDoc* document)
+    {
+        pdfDocument = document;
+        outlines.reset();
+    }
     PDFDoc* getDocumentReference() const { return pdfDocument; }
     // The output document the pages go to.
     void setDocumentReference(zorDocument* output) { document = output; }
