@@ -2202,8 +2202,8 @@ TEST_F(CommandLineTest, TextThatClipsCutsWhatFollows)
         const char* entries; // further entries of the page
     };
     const Row rows[] = {
-        {"mode 7, then a fill of its first letters", "BT 7 Tr /F1 110 Tf 60 400 Td (CLIP) Tj ET 0 0 0.4 rg 0 0 180 792 re f",
-         ""},
+        {"mode 7, then a fill of its first letters",
+         "BT 7 Tr /F1 110 Tf 60 400 Td (CLIP) Tj ET 0 0 0.4 rg 0 0 180 792 re f", ""},
         {"mode 4, a fill, restored, a box",
          "q BT 4 Tr /F1 110 Tf 60 400 Td (FILL) Tj ET 0 0 0.5 rg 0 0 612 792 re f Q 300 600 100 100 re f", ""},
         {"mode 5 stroked, then a shading",
@@ -2232,7 +2232,8 @@ TEST_F(CommandLineTest, TextThatClipsCutsWhatFollows)
     }
     objects[1] = "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages) + " >>";
     const std::string axial = "<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [60 0 560 0] /Function << "
-                              "/FunctionType 2 /Domain [0 1] /C0 [0 0 0.2] /C1 [1 0.8 0] /N 1 >> /Extend [true true] >>";
+                              "/FunctionType 2 /Domain [0 1] /C0 [0 0 0.2] /C1 [1 0.8 0] /N 1 >> "
+                              "/Extend [true true] >>";
     std::string form = vmrPdfStream("BT 7 Tr /F1 110 Tf 60 400 Td (FORM) Tj ET 0 0 0.5 rg 0 0 612 792 re f");
     form.insert(3, "/Type /XObject /Subtype /Form /BBox [0 0 612 792] " + resources + " ");
     objects.push_back("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica-Bold /Encoding /WinAnsiEncoding >>");
@@ -2244,17 +2245,19 @@ TEST_F(CommandLineTest, TextThatClipsCutsWhatFollows)
     const std::string pdf = path("in/clips.pdf");
     ASSERT_TRUE(vmrWriteFile(pdf, std::vector<unsigned char>(bytes.begin(), bytes.end())));
     const std::string support = std::string(VMR_TEST_DATA_DIR) + "/../support/";
-    // The page as pdftoppm draws the input, grey at 50 pels an inch.
-    auto theirs = [&](size_t page) {
-        const std::string n = std::to_string(page + 1), stem = path("theirs-" + n);
-        zpdfRun("pdftoppm -gray -singlefile -r 50 -f " + n + " -l " + n + " '" + pdf + "' '" + stem + "'");
+    // A page as pdftoppm draws it, grey at 50 pels an inch.
+    auto grey = [&](const std::string& file, size_t page, const std::string& name) {
+        const std::string n = std::to_string(page + 1), stem = path(name + "-" + n);
+        zpdfRun("pdftoppm -gray -singlefile -r 50 -f " + n + " -l " + n + " '" + file + "' '" + stem + "'");
         return stem + ".pgm";
     };
+    auto theirs = [&](size_t page) { return grey(pdf, page, "theirs"); };
     // most: the share of pels unmatched allowed (PNG smooths the edges of
     // its own drawing otherwise than pdftoppm does).
     auto judge = [&](const std::string& ours, const std::string& input, const Row& row, double most) {
         SCOPED_TRACE(row.what);
-        const std::string verdict = zpdfRun("/usr/bin/python3 '" + support + "ink-match.py' '" + ours + "' '" + input + "'");
+        const std::string verdict =
+            zpdfRun("/usr/bin/python3 '" + support + "ink-match.py' '" + ours + "' '" + input + "'");
         double ratio = 0, unmatched = 1;
         ASSERT_EQ(2, std::sscanf(verdict.c_str(), "ink %lf unmatched %lf", &ratio, &unmatched)) << verdict;
         // Our substitute of Helvetica is not pdftoppm's: its letters differ
@@ -2267,11 +2270,8 @@ TEST_F(CommandLineTest, TextThatClipsCutsWhatFollows)
     ASSERT_EQ(0, run({"-pdfin", "-PDF", pdf}, &console)) << console;
     EXPECT_EQ(std::string::npos, console.find("W040")) << console;
     EXPECT_THAT(zpdfRun("pdftotext '" + path("clips.pdf") + "' -"), HasSubstr("CLIP"));
-    for (size_t i = 0; i < pages; ++i) {
-        const std::string n = std::to_string(i + 1), ours = path("ours-" + n);
-        zpdfRun("pdftoppm -gray -singlefile -r 50 -f " + n + " -l " + n + " '" + path("clips.pdf") + "' '" + ours + "'");
-        judge(ours + ".pgm", theirs(i), rows[i], 0.03);
-    }
+    for (size_t i = 0; i < pages; ++i)
+        judge(grey(path("clips.pdf"), i, "ours"), theirs(i), rows[i], 0.03);
     // The AFP output, read back (through its resources, if any) as PDF.
     ASSERT_EQ(0, mkdir(path("afp").c_str(), 0755));
     ASSERT_EQ(0, run({"-pdfin", "-AFP", "-op:" + path("afp"), pdf}, &console)) << console;
@@ -2280,11 +2280,8 @@ TEST_F(CommandLineTest, TextThatClipsCutsWhatFollows)
     if (access(path("afp/clips.rgp").c_str(), F_OK) == 0)
         back.insert(back.begin(), "-rf:" + path("afp/clips.rgp"));
     ASSERT_EQ(0, run(back, &console)) << console;
-    for (size_t i = 0; i < pages; ++i) {
-        const std::string n = std::to_string(i + 1), ours = path("back-" + n);
-        zpdfRun("pdftoppm -gray -singlefile -r 50 -f " + n + " -l " + n + " '" + path("afp/clips.pdf") + "' '" + ours + "'");
-        judge(ours + ".pgm", theirs(i), rows[i], 0.03);
-    }
+    for (size_t i = 0; i < pages; ++i)
+        judge(grey(path("afp/clips.pdf"), i, "back"), theirs(i), rows[i], 0.03);
     writeIni("Resolution=50\n");
     ASSERT_EQ(0, run({"-pdfin", "-PNG", pdf}, &console)) << console;
     for (size_t i = 0; i < pages; ++i) {
