@@ -18,6 +18,7 @@
 #include <poppler/splash/SplashBitmap.h>
 #include <poppler/splash/SplashFont.h>
 #include <poppler/splash/SplashGlyphBitmap.h>
+#include <poppler/splash/SplashPath.h>
 
 #include "zorAFPFont.h"
 #include "zorException.h"
@@ -826,6 +827,112 @@ bool zorSplashOutputDev::renderPels(const std::array<double, 6>& ctm, int width,
         std::memcpy(pels->alpha.data() + static_cast<size_t>(y) * w,
                     bitmap->getAlphaPtr() + static_cast<size_t>(y) * static_cast<size_t>(bitmap->getAlphaRowSize()),
                     w);
+    }
+    return true;
+}
+
+// ================================================================ glyph outlines
+
+bool zorSplashOutputDev::glyphOutlines(GfxState* state, const GooString* s, size_t maxPoints, PelPath* path)
+{
+    GfxFont* gfxFont = state != nullptr ? state->getFont().get() : nullptr;
+    if (gfxFont == nullptr || s == nullptr || path == nullptr || gfxFont->getType() == fontType3 ||
+        getBitmap() == nullptr)
+        return false;
+    // The engine's font for the state's text matrix, size and scaling, as
+    // its drawing of the string would make it. Its outlines come in user
+    // space from the glyph's origin; the device's own page (one pel at 72
+    // dpi) keeps the font's pels small.
+    updateFont(state);
+    doUpdateFont(state);
+    SplashFont* splashFont = getCurrentFont();
+    if (splashFont == nullptr)
+        return false;
+    const size_t opsBefore = path->ops.size(), xyBefore = path->xy.size();
+    auto giveBack = [&]() {
+        path->ops.resize(opsBefore);
+        path->xy.resize(xyBefore);
+        return false;
+    };
+    const double fontSize = state->getFontSize(), charSpace = state->getCharSpace();
+    const double wordSpace = state->getWordSpace(), hScale = state->getHorizScaling();
+    const bool vertical = gfxFont->getWMode() != 0;
+    double riseX = 0, riseY = 0;
+    state->textTransformDelta(0, state->getRise(), &riseX, &riseY);
+    double curX = state->getCurX(), curY = state->getCurY();
+    const char* p = s->c_str();
+    int len = s->getLength();
+    size_t points = path->xy.size() / 2;
+    // A point of the glyph at the origin (x0, y0), onto the device.
+    double x0 = 0, y0 = 0;
+    auto place = [&](double x, double y) {
+        double dx = 0, dy = 0;
+        state->transform(x + x0, y + y0, &dx, &dy);
+        if (!std::isfinite(dx) || !std::isfinite(dy))
+            return false;
+        path->xy.push_back(dx);
+        path->xy.push_back(dy);
+        return true;
+    };
+    while (len > 0) {
+        CharCode code = 0;
+        const Unicode* u = nullptr;
+        int uLen = 0;
+        double dx = 0, dy = 0, ox = 0, oy = 0;
+        const int n = gfxFont->getNextChar(p, len, &code, &u, &uLen, &dx, &dy, &ox, &oy);
+        if (n <= 0)
+            break;
+        // The advance as the engine's showing of text counts it.
+        if (vertical) {
+            dx *= fontSize;
+            dy = dy * fontSize + charSpace;
+            if (n == 1 && *p == ' ')
+                dy += wordSpace;
+        } else {
+            dx = dx * fontSize + charSpace;
+            if (n == 1 && *p == ' ')
+                dx += wordSpace;
+            dx *= hScale;
+            dy *= fontSize;
+        }
+        double tdx = 0, tdy = 0, tox = 0, toy = 0;
+        state->textTransformDelta(dx, dy, &tdx, &tdy);
+        state->textTransformDelta(ox * fontSize, oy * fontSize, &tox, &toy);
+        x0 = curX + riseX - tox;
+        y0 = curY + riseY - toy;
+        std::unique_ptr<SplashPath> glyph(splashFont->getGlyphPath(static_cast<int>(code)));
+        const int length = glyph != nullptr ? glyph->getLength() : 0;
+        if (length > 0) {
+            points += static_cast<size_t>(length);
+            if (points > maxPoints)
+                return giveBack();
+            for (int i = 0; i < length; ++i) {
+                double x = 0, y = 0;
+                unsigned char f = 0;
+                glyph->getPoint(i, &x, &y, &f);
+                if ((f & splashPathFirst) != 0) {
+                    path->ops.push_back('m');
+                } else if ((f & splashPathCurve) != 0 && i + 2 < length) {
+                    // A curve's two control points and its end, one operation.
+                    path->ops.push_back('c');
+                    for (int k = 0; k < 2; ++k, ++i) {
+                        if (!place(x, y))
+                            return giveBack();
+                        glyph->getPoint(i + 1, &x, &y, &f);
+                    }
+                } else {
+                    path->ops.push_back('l');
+                }
+                if (!place(x, y))
+                    return giveBack();
+                if ((f & splashPathLast) != 0 && (f & splashPathClosed) != 0)
+                    path->ops.push_back('h');
+            }
+        }
+        curX += tdx;
+        curY += tdy;
+        p += n;
+        len -= n;
     }
     return true;
 }

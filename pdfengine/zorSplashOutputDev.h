@@ -114,6 +114,17 @@ public:
     static bool renderFill(const PelPath& path, const unsigned char* rgb, const std::array<double, 6>& ctm,
                            int width, int height, const PelPath* clip, ShadingPels* pels);
 
+    // ---- Glyph outlines
+    // The outlines of the glyphs string s shows from the state's current
+    // point, placed as the page shows them (spacing, scaling, rise), in the
+    // state's device space: what the glyphs cut when shown in a clipping
+    // rendering mode. Appended to path as 'm', 'l', 'c' and 'h'. The device
+    // is to have begun the page (startDoc, startPage; the page's size does
+    // not matter). False when the font gives no outlines (a Type 3 font,
+    // one the engine cannot read) or the outlines would take path past
+    // maxPoints points; then path is as it was.
+    bool glyphOutlines(GfxState* state, const GooString* s, size_t maxPoints, PelPath* path);
+
     // The external font file of a font (a new string, the caller's) and its
     // engine font type; null for a font without name. Throws error 231 for
     // a font found nowhere.

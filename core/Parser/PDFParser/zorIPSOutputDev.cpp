@@ -111,8 +111,13 @@ void zorIPSOutputDev::freeDash()
 
 // ================================================================ page
 
-void zorIPSOutputDev::startPage(int pageNum, GfxState* state, XRef*)
+void zorIPSOutputDev::startPage(int pageNum, GfxState* state, XRef* xref)
 {
+    pageNumber = pageNum;
+    pageXRef = xref;
+    outlinePageBegun = false;
+    textClip = zorSplashOutputDev::PelPath();
+    textClipShown = textClipLost = false;
     releaseUnheldImages();
     shownStrings = 0;
     // Glyphs held when the last page ended without its end: not this page's.

@@ -91,7 +91,14 @@ public:
     zorIPSOutputDev& operator=(const zorIPSOutputDev&) = delete;
 
     // ---- References (none owned)
-    void setDocumentReference(PDFDoc* document) { pdfDocument = document; }
+    // Set for each page: the engine that gives glyph outlines begins anew
+    // with it, so that no font of another document (which may reuse the
+    // address and the object numbers) is taken for this one's.
+    void setDocumentReference(PDFDoc* document)
+    {
+        pdfDocument = document;
+        outlines.reset();
+    }
     PDFDoc* getDocumentReference() const { return pdfDocument; }
     // The output document the pages go to.
     void setDocumentReference(zorDocument* output) { document = output; }
@@ -132,7 +139,10 @@ public:
     void updateStrokeColor(GfxState* state) override;
     void updateCharSpace(GfxState* state) override;
     void updateWordSpace(GfxState* state) override;
-    void endTextObject(GfxState*) override {}
+    // Glyphs shown in a clipping rendering mode (4 to 7) in the text
+    // object: their outlines become the clip of what follows, until the
+    // state is restored, as a clip path's do.
+    void endTextObject(GfxState* state) override;
 
     // The current fill (fill true) or stroke colour as our colour space and
     // value: RGB R | G << 8 | B << 16, CMYK K | Y << 8 | M << 16 | C << 24,
@@ -493,8 +503,29 @@ private:
     std::vector<char> clipOps;
     std::vector<double> clipPoints;
     bool clipEvenOdd = false;
-    // Texts shown in a clipping rendering mode (4 to 7) so far.
+    // Texts shown in a clipping rendering mode (4 to 7) whose clip could
+    // not be kept, so far; the first is named by W040.
     long clippingTexts = 0;
+    // The outlines of the glyphs shown in a clipping rendering mode in the
+    // open text object (device space), whether any were shown, and whether
+    // one string's outlines were not at hand: then the object clips
+    // nothing. One text object's outlines take at most TEXT_CLIP_POINTS
+    // points.
+    static const size_t TEXT_CLIP_POINTS = 100000;
+    zorSplashOutputDev::PelPath textClip;
+    bool textClipShown = false;
+    bool textClipLost = false;
+    // Adds the outlines of the glyphs s shows to the text object's clip.
+    void keepGlyphClip(GfxState* state, const GooString* s);
+    // W040, once an input, for a clip of glyphs not kept.
+    void textClipNotKept();
+    // Gives the glyphs' outlines, begun on the page being read when first
+    // needed (null: none can be had).
+    zorSplashOutputDev* outlineDevice();
+    std::unique_ptr<zorSplashOutputDev> outlines;
+    bool outlinePageBegun = false;
+    int pageNumber = 0;
+    XRef* pageXRef = nullptr;
     // The pages' holds on this input's pooled images. A pooled image no
     // page holds any more lets its pixels go when the next page starts: a
     // written page's images do not stay for the run.

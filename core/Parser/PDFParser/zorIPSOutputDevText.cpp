@@ -1717,6 +1717,8 @@ void zorIPSOutputDev::drawString(GfxState* state, const GooString* s)
         flushGlyphs();
         return;
     }
+    if ((state->getRender() & 4) != 0)
+        keepGlyphClip(state, s);
     if (joinGlyph(state, font, s, ordinal))
         return;
     flushGlyphs();
@@ -1917,14 +1919,8 @@ void zorIPSOutputDev::showString(GfxState* state, const GooString* s, int ordina
         }
     }
     const int render = state->getRender();
-    // Glyphs that clip (rendering modes 4 to 7) reach no output as a clip:
-    // what they clip is drawn whole, which the run says once.
-    if ((render & 4) != 0 && clippingTexts++ == 0) {
-        zorIni* ini = settings();
-        if (ini != nullptr && ini->getOutputFormat() != zorIni::OUT_ASCII)
-            delete new zorException(__FILE__, __LINE__, zorException::TYPE_WARNING, 40,
-                                    zorException::SEVERITY_WARNING, true, static_cast<long>(page->getParseId()));
-    }
+    // Modes 3 and 7 show nothing (7 only clips).
+    const bool invisible = render == 3 || render == 7;
     if (render > 0 && pdfInfo()) {
         static const char* const modes[] = {"", "S", "F,S", "Inv", "F,C", "S,C", "F,S,C", "C"};
         trace += trace.empty() ? " R=" : ", R=";
@@ -1994,7 +1990,7 @@ void zorIPSOutputDev::showString(GfxState* state, const GooString* s, int ordina
     text->setOrgText(bytes.data());
     // Render mode 3 shows nothing: the text layer of a scanned page, which
     // readers search and copy from.
-    text->setInvisible(render == 3);
+    text->setInvisible(invisible);
     // The widths of a text the reader gave stay those of its own codes.
     text->setUsesCustomEnc(customText || info.readersText);
     if (state->getHorizScaling() != 0)
@@ -2016,14 +2012,14 @@ void zorIPSOutputDev::showString(GfxState* state, const GooString* s, int ordina
     page->addObject(text);
     // Text in a font that cannot stay text (other font types, other CMaps)
     // is drawn from the page.
-    if (render == 3) {
+    if (invisible) {
         // Nothing of it is drawn, so nothing of it goes into a raster block.
     } else if (!handled || page->hasTextTobeRasterized(text)) {
         text->setRasterize(true);
         text->setRasterizedItself(true);
         if (afpFont != nullptr && type != fontType3)
             chkAndProcessFontForRasterization(font, afpFont);
-    } else if (render != 3 && drawnFromOwnProgram(ini, font)) {
+    } else if (drawnFromOwnProgram(ini, font)) {
         text->setRasterize(true);
         text->setRasterizedItself(true);
     }
@@ -2034,6 +2030,116 @@ void zorIPSOutputDev::showString(GfxState* state, const GooString* s, int ordina
         clipBegin->removeFlags(0x800);
     if (pdfInfo())
         logText(font, bytes, ansi, chars, x, y, rotation);
+}
+
+// ================================================================ glyph clips
+
+zorSplashOutputDev* zorIPSOutputDev::outlineDevice()
+{
+    if (pdfDocument == nullptr || pageNumber < 1)
+        return nullptr;
+    if (outlines == nullptr) {
+        SplashColor paper;
+        paper[0] = paper[1] = paper[2] = 255;
+        outlines.reset(new (std::nothrow) zorSplashOutputDev(splashModeRGB8, 1, false, paper, true, false));
+        if (outlines == nullptr)
+            return nullptr;
+        outlines->startDoc(pdfDocument);
+    }
+    if (!outlinePageBegun) {
+        // The outlines come in the state's own device space: the page the
+        // device draws on is never drawn, so one pel of it does.
+        const PDFRectangle box(0, 0, 1, 1);
+        GfxState tiny(72, 72, &box, 0, true);
+        outlines->startPage(pageNumber, &tiny, pageXRef);
+        outlinePageBegun = true;
+    }
+    return outlines.get();
+}
+
+void zorIPSOutputDev::keepGlyphClip(GfxState* state, const GooString* s)
+{
+    textClipShown = true;
+    if (textClipLost)
+        return;
+    zorSplashOutputDev* device = outlineDevice();
+    const size_t before = textClip.xy.size() / 2;
+    if (device == nullptr || !device->glyphOutlines(state, s, TEXT_CLIP_POINTS, &textClip)) {
+        textClipLost = true;
+        textClip = zorSplashOutputDev::PelPath();
+        return;
+    }
+    // The outlines are kept as a path's points are.
+    if (!spend(static_cast<long>(textClip.xy.size() / 2 - before))) {
+        textClipLost = true;
+        textClip = zorSplashOutputDev::PelPath();
+    }
+}
+
+void zorIPSOutputDev::textClipNotKept()
+{
+    if (clippingTexts++ != 0 || page == nullptr)
+        return;
+    zorIni* ini = settings();
+    // Text output draws nothing that a clip could cut.
+    if (ini != nullptr && ini->getOutputFormat() != zorIni::OUT_ASCII)
+        delete new zorException(__FILE__, __LINE__, zorException::TYPE_WARNING, 40, zorException::SEVERITY_WARNING,
+                                true, static_cast<long>(page->getParseId()));
+}
+
+void zorIPSOutputDev::endTextObject(GfxState* state)
+{
+    if (!textClipShown)
+        return;
+    zorSplashOutputDev::PelPath glyphs;
+    std::swap(glyphs, textClip);
+    const bool lost = textClipLost;
+    textClipShown = textClipLost = false;
+    if (state == nullptr || leftOutOfSoftMask())
+        return;
+    if (lost) {
+        textClipNotKept();
+        return;
+    }
+    // Glyphs without outlines (blanks) cut nothing away.
+    if (glyphs.ops.empty())
+        return;
+    // The outlines back in user space, where the state keeps its path.
+    const double* m = state->getCTM();
+    const double det = m[0] * m[3] - m[1] * m[2];
+    if (!std::isfinite(det) || std::fabs(det) < 1e-12) {
+        textClipNotKept();
+        return;
+    }
+    auto user = [&](size_t i, double* x, double* y) {
+        const double dx = glyphs.xy[2 * i] - m[4], dy = glyphs.xy[2 * i + 1] - m[5];
+        *x = (m[3] * dx - m[2] * dy) / det;
+        *y = (m[0] * dy - m[1] * dx) / det;
+    };
+    auto* path = new GfxPath();
+    size_t point = 0;
+    for (char op : glyphs.ops) {
+        double x[3] = {0, 0, 0}, y[3] = {0, 0, 0};
+        if (op == 'h') {
+            path->close();
+        } else if (op == 'c' && point + 3 <= glyphs.xy.size() / 2) {
+            for (int k = 0; k < 3; ++k)
+                user(point++, &x[k], &y[k]);
+            path->curveTo(x[0], y[0], x[1], y[1], x[2], y[2]);
+        } else if (point < glyphs.xy.size() / 2) {
+            user(point++, &x[0], &y[0]);
+            if (op == 'm')
+                path->moveTo(x[0], y[0]);
+            else
+                path->lineTo(x[0], y[0]);
+        }
+    }
+    // The state's path is given back as it was (a text object has none).
+    std::unique_ptr<GfxPath> saved(state->getPath()->copy());
+    state->setPath(path);
+    state->clip();
+    clip(state);
+    state->setPath(saved.release());
 }
 
 // Outlines stroked (rendering modes 1, 2, 5, 6): the stroke colour and the

@@ -2141,17 +2141,21 @@ TEST_F(CommandLineTest, ShadingsPdfOutputLeavesOutAreNamed)
     }
 }
 
-// Glyphs shown in a clipping rendering mode (4 to 7) clip nothing in PDF,
-// PNG or AFP output, which draw what they clip whole: the run says so with
-// W040, once however many such texts; text output, which draws nothing,
-// says nothing.
+// Glyphs shown in a clipping rendering mode whose outlines are not at hand
+// (a Type 3 font's, too many) clip nothing in PDF, PNG or AFP output, which draw what
+// they clip whole: the run says so with W040, once however many such texts;
+// text output, which draws nothing, says nothing.
 TEST_F(CommandLineTest, TextThatClipsIsNamed)
 {
     vmrPdfSpec spec;
-    spec.pages = {"BT 7 Tr /F1 120 Tf 72 400 Td (CLIP) Tj ET 0 0 0.4 rg 0 0 612 792 re f",
-                  "BT 4 Tr /F1 60 Tf 72 400 Td (MORE) Tj ET"};
-    spec.page = "/Resources << /Font << /F1 " + std::to_string(vmrPdfFirstExtra(2)) + " 0 R >> >>";
-    spec.extra = {"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>"};
+    spec.pages = {"BT 7 Tr /F3 120 Tf 72 400 Td (aaa) Tj ET 0 0 0.4 rg 0 0 612 792 re f",
+                  "BT 4 Tr /F3 60 Tf 72 400 Td (aa) Tj ET"};
+    const int font = vmrPdfFirstExtra(2);
+    spec.page = "/Resources << /Font << /F3 " + std::to_string(font) + " 0 R >> >>";
+    spec.extra = {"<< /Type /Font /Subtype /Type3 /FontBBox [0 0 800 800] /FontMatrix [0.001 0 0 0.001 0 0] "
+                  "/CharProcs << /a " + std::to_string(font + 1) + " 0 R >> /Encoding << /Type /Encoding "
+                  "/Differences [97 /a] >> /FirstChar 97 /LastChar 97 /Widths [1000] >>",
+                  vmrPdfStream("1000 0 0 0 800 800 d1 0 0 800 800 re f")};
     const std::string bytes = vmrPdf(spec);
     const std::string pdf = path("textclip.pdf");
     ASSERT_TRUE(vmrWriteFile(pdf, std::vector<unsigned char>(bytes.begin(), bytes.end())));
@@ -2160,7 +2164,7 @@ TEST_F(CommandLineTest, TextThatClipsIsNamed)
         SCOPED_TRACE(type);
         std::string console;
         ASSERT_EQ(0, run({"-pdfin", type, "-op:" + path("out"), pdf}, &console)) << console;
-        const size_t first = console.find("W040: Text on page 1 clips by its glyphs");
+        const size_t first = console.find("W040: Text on page 1 clips by glyphs whose outlines are not at hand");
         if (std::string(type) == "-ASCII") {
             EXPECT_EQ(std::string::npos, console.find("W040")) << console;
             continue;
@@ -2168,6 +2172,127 @@ TEST_F(CommandLineTest, TextThatClipsIsNamed)
         ASSERT_NE(std::string::npos, first) << console;
         EXPECT_EQ(std::string::npos, console.find("W040", first + 1)) << console;
     }
+    // Outlines of more than 100,000 points in one text object (3,000 "@" of
+    // Helvetica) are not kept either.
+    std::string lines;
+    for (int i = 0; i < 20; ++i)
+        lines += "(" + std::string(150, '@') + ") Tj 0 -5 Td ";
+    spec.pages = {"BT 7 Tr /F1 4 Tf 10 780 Td " + lines + "ET 0 0 0.4 rg 0 0 612 792 re f"};
+    spec.page = "/Resources << /Font << /F1 " + std::to_string(vmrPdfFirstExtra(1)) + " 0 R >> >>";
+    spec.extra = {"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>"};
+    const std::string many = vmrPdf(spec);
+    ASSERT_TRUE(vmrWriteFile(pdf, std::vector<unsigned char>(many.begin(), many.end())));
+    std::string console;
+    ASSERT_EQ(0, run({"-pdfin", "-PDF", "-op:" + path("out"), pdf}, &console)) << console;
+    EXPECT_THAT(console, HasSubstr("W040: Text on page 1 clips by glyphs")) << console;
+}
+
+// Glyphs shown in a clipping rendering mode (4 to 7) cut what follows them
+// until the state is restored, by their outlines in the font the page draws
+// them with (Helvetica by its substitute): each row's page, written as PDF,
+// PNG and AFP (read back as PDF), inks as pdftoppm draws the input, and the
+// text of mode 7, which shows nothing, still reads from PDF and text output.
+// Without the glyph clip each page inked tens of times the input's (a
+// gradient box over a heading, a page-wide fill over a word).
+TEST_F(CommandLineTest, TextThatClipsCutsWhatFollows)
+{
+    struct Row {
+        const char* what;
+        const char* content;
+        const char* entries; // further entries of the page
+    };
+    const Row rows[] = {
+        {"mode 7, then a fill of its first letters",
+         "BT 7 Tr /F1 110 Tf 60 400 Td (CLIP) Tj ET 0 0 0.4 rg 0 0 180 792 re f", ""},
+        {"mode 4, a fill, restored, a box",
+         "q BT 4 Tr /F1 110 Tf 60 400 Td (FILL) Tj ET 0 0 0.5 rg 0 0 612 792 re f Q 300 600 100 100 re f", ""},
+        {"mode 5 stroked, then a shading",
+         "q 3 w BT 5 Tr /F1 110 Tf 60 400 Td (EDGE) Tj ET /S sh Q", ""},
+        {"a shading pattern as the text's fill", "/Pattern cs /P scn BT /F1 110 Tf 60 400 Td (HEAD) Tj ET", ""},
+        {"spaced, scaled and raised, in two strings",
+         "BT 7 Tr 5 Tc 20 Tw 80 Tz 10 Ts /F1 80 Tf 40 400 Td [(A B) 300 (C)] TJ ET 0 g 0 0 612 792 re f", ""},
+        {"inside a form", "q 1 0 0 1 0 -100 cm /X Do Q 0 g 300 600 100 100 re f", ""},
+        {"a page turned by 90 degrees", "BT 6 Tr 2 w /F1 110 Tf 60 400 Td (TURN) Tj ET 0 0 0.4 rg 0 0 612 792 re f",
+         "/Rotate 90 "},
+    };
+    const size_t pages = sizeof rows / sizeof rows[0];
+    const int shared = 3 + 2 * static_cast<int>(pages);
+    const std::string resources = "/Resources << /Font << /F1 " + std::to_string(shared) +
+                                  " 0 R >> /Shading << /S " + std::to_string(shared + 1) +
+                                  " 0 R >> /Pattern << /P " + std::to_string(shared + 2) +
+                                  " 0 R >> /XObject << /X " + std::to_string(shared + 3) + " 0 R >> >>";
+    std::vector<std::string> objects = {"<< /Type /Catalog /Pages 2 0 R >>", ""};
+    std::string kids;
+    for (size_t i = 0; i < pages; ++i) {
+        const int number = 3 + 2 * static_cast<int>(i);
+        kids += std::to_string(number) + " 0 R ";
+        objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] " + std::string(rows[i].entries) +
+                          resources + " /Contents " + std::to_string(number + 1) + " 0 R >>");
+        objects.push_back(vmrPdfStream(rows[i].content));
+    }
+    objects[1] = "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages) + " >>";
+    const std::string axial = "<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [60 0 560 0] /Function << "
+                              "/FunctionType 2 /Domain [0 1] /C0 [0 0 0.2] /C1 [1 0.8 0] /N 1 >> "
+                              "/Extend [true true] >>";
+    std::string form = vmrPdfStream("BT 7 Tr /F1 110 Tf 60 400 Td (FORM) Tj ET 0 0 0.5 rg 0 0 612 792 re f");
+    form.insert(3, "/Type /XObject /Subtype /Form /BBox [0 0 612 792] " + resources + " ");
+    objects.push_back("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica-Bold /Encoding /WinAnsiEncoding >>");
+    objects.push_back(axial);
+    objects.push_back("<< /PatternType 2 /Shading " + axial + " >>");
+    objects.push_back(form);
+    const std::string bytes = vmrPdfFile(objects);
+    ASSERT_EQ(0, mkdir(path("in").c_str(), 0755));
+    const std::string pdf = path("in/clips.pdf");
+    ASSERT_TRUE(vmrWriteFile(pdf, std::vector<unsigned char>(bytes.begin(), bytes.end())));
+    const std::string support = std::string(VMR_TEST_DATA_DIR) + "/../support/";
+    // A page as pdftoppm draws it, grey at 50 pels an inch.
+    auto grey = [&](const std::string& file, size_t page, const std::string& name) {
+        const std::string n = std::to_string(page + 1), stem = path(name + "-" + n);
+        zpdfRun("pdftoppm -gray -singlefile -r 50 -f " + n + " -l " + n + " '" + file + "' '" + stem + "'");
+        return stem + ".pgm";
+    };
+    auto theirs = [&](size_t page) { return grey(pdf, page, "theirs"); };
+    // most: the share of pels unmatched allowed (PNG smooths the edges of
+    // its own drawing otherwise than pdftoppm does).
+    auto judge = [&](const std::string& ours, const std::string& input, const Row& row, double most) {
+        SCOPED_TRACE(row.what);
+        const std::string verdict =
+            zpdfRun("/usr/bin/python3 '" + support + "ink-match.py' '" + ours + "' '" + input + "'");
+        double ratio = 0, unmatched = 1;
+        ASSERT_EQ(2, std::sscanf(verdict.c_str(), "ink %lf unmatched %lf", &ratio, &unmatched)) << verdict;
+        // Our substitute of Helvetica is not pdftoppm's: its letters differ
+        // a little in shape.
+        EXPECT_GE(ratio, 0.8) << verdict;
+        EXPECT_LE(ratio, 1.2) << verdict;
+        EXPECT_LE(unmatched, most) << verdict;
+    };
+    std::string console;
+    ASSERT_EQ(0, run({"-pdfin", "-PDF", pdf}, &console)) << console;
+    EXPECT_EQ(std::string::npos, console.find("W040")) << console;
+    EXPECT_THAT(zpdfRun("pdftotext '" + path("clips.pdf") + "' -"), HasSubstr("CLIP"));
+    for (size_t i = 0; i < pages; ++i)
+        judge(grey(path("clips.pdf"), i, "ours"), theirs(i), rows[i], 0.03);
+    // The AFP output, read back (through its resources, if any) as PDF.
+    ASSERT_EQ(0, mkdir(path("afp").c_str(), 0755));
+    ASSERT_EQ(0, run({"-pdfin", "-AFP", "-op:" + path("afp"), pdf}, &console)) << console;
+    EXPECT_EQ(std::string::npos, console.find("W040")) << console;
+    std::vector<std::string> back = {"-PDF", "-op:" + path("afp"), path("afp/clips.afp")};
+    if (access(path("afp/clips.rgp").c_str(), F_OK) == 0)
+        back.insert(back.begin(), "-rf:" + path("afp/clips.rgp"));
+    ASSERT_EQ(0, run(back, &console)) << console;
+    for (size_t i = 0; i < pages; ++i)
+        judge(grey(path("afp/clips.pdf"), i, "back"), theirs(i), rows[i], 0.03);
+    writeIni("Resolution=50\n");
+    ASSERT_EQ(0, run({"-pdfin", "-PNG", pdf}, &console)) << console;
+    for (size_t i = 0; i < pages; ++i) {
+        const std::vector<std::string> images = filesStartingWith("clips.1." + std::to_string(i + 1) + ".");
+        ASSERT_EQ(1u, images.size()) << rows[i].what;
+        const std::string ours = path("png-" + std::to_string(i + 1) + ".pgm");
+        zpdfRun("pngtopnm '" + path(images[0]) + "' | ppmtopgm > '" + ours + "'");
+        judge(ours, theirs(i), rows[i], 0.06);
+    }
+    ASSERT_EQ(0, run({"-pdfin", "-ASCII", pdf}, &console)) << console;
+    EXPECT_THAT(vmrReadFile(path("clips.txt")), HasSubstr("CLIP"));
 }
 
 // Clips nested 400 deep, a fill inside each (and the clips after the last
