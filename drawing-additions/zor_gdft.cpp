@@ -644,9 +644,11 @@ const char* renderString(RenderKind kind, gdImagePtr im, int* box, int fg, const
     // rasteriser keep every stem a whole pel wide, which thickens a thin
     // face (Courier, Times) by a tenth at 100 to 150 dpi. On a page of one
     // bit a pel (interpreter -2) they draw them unhinted in one bit: cut
-    // at half, hairlines of small text at 100 dpi would break away.
+    // at half, hairlines of small text at 100 dpi would break away. Such a
+    // page has no levels to smooth with, whatever the colour's sign says:
+    // white, a palette's entry 0, has no negative to ask for that.
     const bool asPdfEngines = interpreter < 0;
-    const bool oneBit = fg < 0 && (!asPdfEngines || interpreter == -2);
+    const bool oneBit = (fg < 0 && !asPdfEngines) || interpreter == -2;
     FT_Int32 loadFlags = asPdfEngines       ? FT_LOAD_NO_HINTING
                          : interpreter == 2 ? FT_LOAD_FORCE_AUTOHINT
                                             : FT_LOAD_DEFAULT;

@@ -3919,7 +3919,9 @@ TEST_F(PdfSweepTest, StrokedCurvesAndOpenPathsInkAsThePeerDrawsThem)
 // drawn solid, line ends cut off, outlined letters filled (in PNG too), and
 // a path of width 0 not at all in PDF output; an oval pen was drawn round,
 // a long pattern cut at 64 entries, one-bit pages drew slanted strokes a
-// pel or two thinner; a negative phase counted as positive, one far beyond
+// pel or two thinner, outlined letters over a white fill smoothed, and
+// those drawn from the page smoothed too, both thinned by the page's
+// dithering to 0.7 and 0.8 of the ink; a negative phase counted as positive, one far beyond
 // the pattern overflowed, and AFP output drew an odd pattern's second time
 // round with its dashes and gaps the wrong way.
 TEST_F(PdfSweepTest, StrokeParametersInkAsThePeerDrawsThem)
@@ -3963,12 +3965,15 @@ TEST_F(PdfSweepTest, StrokeParametersInkAsThePeerDrawsThem)
                      "BT /F1 48 Tf 2 Tr 6 w 0 G 0.9 g 72 450 Td (FillStroke) Tj ET", true, true},
         {"outlined-modes", "q BT /F1 40 Tf 5 Tr 1.5 w 0 G 1 g 72 650 Td (Mode five) Tj ET Q "
                            "q BT /F1 40 Tf 6 Tr 3 w 0 G 0.8 g 72 550 Td (Mode six) Tj ET Q "
-                           "BT /F1 40 Tf 1 Tr 2 w 0 G 0 1 -1 0 500 150 Tm (Turned) Tj ET", true, false},
+                           "BT /F1 40 Tf 1 Tr 2 w 0 G 0 1 -1 0 500 150 Tm (Turned) Tj ET", true, true},
+        {"outlined-widths", "BT /F1 36 Tf 1 Tr 1 w 0 G 1 g 72 650 Td (Width one) Tj ET "
+                            "BT /F3 36 Tf 1 Tr 1 w 0 G 1 g 72 550 Td (bandix) Tj ET "
+                            "BT /F3 36 Tf 1 Tr 0.1 w 0 G 1 g 72 450 Td (bandix) Tj ET", false, true},
         {"outlined-truetype", "BT /F2 44 Tf 1 Tr 1.5 w 0 G 72 650 Td (Stroked TrueType) Tj ET "
                               "BT /F2 44 Tf 2 Tr 2 w 0 G 0.85 g 72 450 Td (Filled too) Tj ET", true, true},
         // Drawn from the page, in its stroke colour and not its fill's.
         {"outlined-cff", "BT /F3 60 Tf 1 Tr 2 w 0 G 1 g 72 650 Td (bandix) Tj ET "
-                         "BT /F3 60 Tf 2 Tr 2 w 0 G 0.85 g 72 450 Td (bandix) Tj ET", true, false},
+                         "BT /F3 60 Tf 2 Tr 2 w 0 G 0.85 g 72 450 Td (bandix) Tj ET", true, true},
     };
     // An embedded TrueType program whole (/F2) and a CFF program (/F3, the
     // letters a b c d f i n x y), each at widths of its own.
