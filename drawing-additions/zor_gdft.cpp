@@ -881,8 +881,14 @@ const char* renderString(RenderKind kind, gdImagePtr im, int* box, int fg, const
                     // Corners mitred up to ten pen widths, bevelled beyond,
                     // as a page's default miter limit has them; a pen
                     // below a pel is a pel wide.
-                    const double pen =
-                        std::isfinite(stroke->width) ? std::min(1e4, std::max(1.0, stroke->width)) : 1.0;
+                    double pen = std::isfinite(stroke->width) ? std::min(1e4, std::max(1.0, stroke->width)) : 1.0;
+                    // On a page of one bit a pel, a pen whose width in pels
+                    // times the pels of a point is 2 or less draws the
+                    // outline one pel wide, as one-bit PDF engines stroke
+                    // such a pen: near the pels the outline passes through,
+                    // which a pen of an eighth of a pel inks here.
+                    if (oneBit && std::isfinite(stroke->width) && stroke->width * (hdpi / 72.0) <= 2)
+                        pen = 0.125;
                     FT_Stroker_Set(stroker, static_cast<FT_Fixed>(pen * 32), FT_STROKER_LINECAP_BUTT,
                                    FT_STROKER_LINEJOIN_MITER_FIXED, static_cast<FT_Fixed>(10 * 65536));
                     if (FT_Glyph_Stroke(&image, stroker, 1) != 0)

@@ -3937,6 +3937,7 @@ TEST_F(PdfSweepTest, StrokeParametersInkAsThePeerDrawsThem)
         bool oneBit;
         bool pdf = true;  // PDF output strokes with a round pen
         bool afp = false; // AFP output read back is judged too
+        double oneBitRatio = 0.03; // how far one-bit ink may stray
     } cases[] = {
         {"dashes", "0 G 4 w [6 2] 0 d 100 300 m 200 500 l 300 300 l 400 500 l S [3] 1 d 2 w 100 600 m 500 600 l S "
                    "[1 3 5 2] 2 d 3 w 100 650 m 150 750 250 550 300 650 c S [12 4] 3 d 1 w 100 100 200 100 re S", true,
@@ -3969,6 +3970,10 @@ TEST_F(PdfSweepTest, StrokeParametersInkAsThePeerDrawsThem)
         {"outlined-widths", "BT /F1 36 Tf 1 Tr 1 w 0 G 1 g 72 650 Td (Width one) Tj ET "
                             "BT /F3 36 Tf 1 Tr 1 w 0 G 1 g 72 550 Td (bandix) Tj ET "
                             "BT /F3 36 Tf 1 Tr 0.1 w 0 G 1 g 72 450 Td (bandix) Tj ET", false, true},
+        // A pen under a pel draws the outline a pel wide, not two or three
+        // (still a quarter heavier than the peer's line).
+        {"outlined-hairline", "BT /F1 40 Tf 1 Tr 0.1 w 0 G 1 g 72 650 Td (Hairline) Tj ET", false, true, false,
+         false, 0.3},
         {"outlined-truetype", "BT /F2 44 Tf 1 Tr 1.5 w 0 G 72 650 Td (Stroked TrueType) Tj ET "
                               "BT /F2 44 Tf 2 Tr 2 w 0 G 0.85 g 72 450 Td (Filled too) Tj ET", true, true},
         // Drawn from the page, in its stroke colour and not its fill's.
@@ -4011,7 +4016,7 @@ TEST_F(PdfSweepTest, StrokeParametersInkAsThePeerDrawsThem)
         if (c.png)
             expectFileInksAsThePeer(pdf, c.name, 1, 100, false, 0.03, 0.002);
         if (c.oneBit)
-            expectFileInksAsThePeer(pdf, c.name, 1, 150, true, 0.03, 0.002);
+            expectFileInksAsThePeer(pdf, c.name, 1, 150, true, c.oneBitRatio, 0.002);
         if (!c.pdf)
             continue;
         const std::string out = path("out");
