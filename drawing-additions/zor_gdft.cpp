@@ -644,9 +644,11 @@ const char* renderString(RenderKind kind, gdImagePtr im, int* box, int fg, const
     // rasteriser keep every stem a whole pel wide, which thickens a thin
     // face (Courier, Times) by a tenth at 100 to 150 dpi. On a page of one
     // bit a pel (interpreter -2) they draw them unhinted in one bit: cut
-    // at half, hairlines of small text at 100 dpi would break away.
+    // at half, hairlines of small text at 100 dpi would break away. Such a
+    // page has no levels to smooth with, whatever the colour's sign says:
+    // white, a palette's entry 0, has no negative to ask for that.
     const bool asPdfEngines = interpreter < 0;
-    const bool oneBit = fg < 0 && (!asPdfEngines || interpreter == -2);
+    const bool oneBit = (fg < 0 && !asPdfEngines) || interpreter == -2;
     FT_Int32 loadFlags = asPdfEngines       ? FT_LOAD_NO_HINTING
                          : interpreter == 2 ? FT_LOAD_FORCE_AUTOHINT
                                             : FT_LOAD_DEFAULT;
@@ -879,8 +881,14 @@ const char* renderString(RenderKind kind, gdImagePtr im, int* box, int fg, const
                     // Corners mitred up to ten pen widths, bevelled beyond,
                     // as a page's default miter limit has them; a pen
                     // below a pel is a pel wide.
-                    const double pen =
-                        std::isfinite(stroke->width) ? std::min(1e4, std::max(1.0, stroke->width)) : 1.0;
+                    double pen = std::isfinite(stroke->width) ? std::min(1e4, std::max(1.0, stroke->width)) : 1.0;
+                    // On a page of one bit a pel, a pen whose width in pels
+                    // times the pels of a point is 2 or less draws the
+                    // outline one pel wide, as one-bit PDF engines stroke
+                    // such a pen: near the pels the outline passes through,
+                    // which a pen of an eighth of a pel inks here.
+                    if (oneBit && std::isfinite(stroke->width) && stroke->width * (hdpi / 72.0) <= 2)
+                        pen = 0.125;
                     FT_Stroker_Set(stroker, static_cast<FT_Fixed>(pen * 32), FT_STROKER_LINECAP_BUTT,
                                    FT_STROKER_LINEJOIN_MITER_FIXED, static_cast<FT_Fixed>(10 * 65536));
                     if (FT_Glyph_Stroke(&image, stroker, 1) != 0)

@@ -114,6 +114,19 @@ void bilevelTable(zorGraphicObject* object, _zorRGBQuad table[2])
     table[1].Reserved = 0;
 }
 
+// A one-bit raster block that is the rendering's black and white pels as
+// they stand (its set bits white, as the renderer stores them) rather than
+// the mask of one colour: it covers what lies under it, as a grey block
+// does.
+bool bilevelPicture(const unsigned char* dib, uint64_t length)
+{
+    if (length < RASTER_IMAGE_DIB_HEADER_SIZE + 8)
+        return false;
+    const unsigned char* black = dib + RASTER_IMAGE_DIB_HEADER_SIZE;
+    const unsigned char* white = black + 4;
+    return black[0] == 0 && black[1] == 0 && black[2] == 0 && white[0] == 255 && white[1] == 255 && white[2] == 255;
+}
+
 // The image's full size in object units; an image that names none takes
 // its picture's pixels at the picture's resolution.
 tagSIZE fullSizeOf(zorImageObject* image)
@@ -246,7 +259,7 @@ void zorRasterVisitor::drawRasterBlock(zorImageObject* image)
     if (image->getOPImageBuffer() == nullptr)
         return;
     int transparentIndex = -1;
-    if (header.biBitCount == 1) {
+    if (header.biBitCount == 1 && !bilevelPicture(dib, image->getImageDataLength())) {
         // The set pels are the block's colour; the others leave the page.
         _zorRGBQuad table[2];
         bilevelTable(image, table);

@@ -222,21 +222,18 @@ bool blackBlock(const _RBBox* block)
     return (rgb & 0xFFFFFF) == 0;
 }
 
-// The kind a page's raster blocks are rendered in. A fax page whose every
-// block is black alone is rendered in one bit, as a fax renderer draws a
-// page (pdftoppm -mono): the blocks' masks are its black pels as they
-// stand, where a grey rendering (with a level of coverage for every pel
-// and a see-through level beside it) would be cut to the same two tones,
-// at many times the time and memory of the page.
-int blocksMode(zorIni* ini, zorLinkedList<_RBBox>* blocks)
+// The kind a page's raster blocks are rendered in. A fax page's blocks are
+// rendered in one bit, as a fax renderer draws a page (pdftoppm -mono):
+// strokes, glyphs and edges in whole pels, greys in its screen. A block
+// of black alone is the mask of its black pels; any other is the picture
+// of its black and white pels as they stand. A grey rendering would be
+// cut to the same two tones by the page's dithering, which thins every
+// smoothed edge, at many times the time and memory of the page.
+int blocksMode(zorIni* ini, zorLinkedList<_RBBox>*)
 {
-    const int grey = ini->isColor() ? zorXPDFSplashVisitor::PAGEBMP_COLOR : zorXPDFSplashVisitor::PAGEBMP_GREY;
-    if (ini == nullptr || !ini->isFaxOutput())
-        return grey;
-    for (zorNode<_RBBox>* node = blocks->getFirst(); node != nullptr; node = node->getNextNodePtr())
-        if (node->getInfo() != nullptr && !blackBlock(node->getInfo()))
-            return grey;
-    return zorXPDFSplashVisitor::PAGEBMP_MONO;
+    if (ini != nullptr && ini->isFaxOutput())
+        return zorXPDFSplashVisitor::PAGEBMP_MONO;
+    return ini != nullptr && ini->isColor() ? zorXPDFSplashVisitor::PAGEBMP_COLOR : zorXPDFSplashVisitor::PAGEBMP_GREY;
 }
 
 // A list that owns its images, made at the first one.
@@ -940,7 +937,10 @@ zorLinkedList<zorGraphicObject>* zorXPDFSplashVisitor::processRasterBlocks(zorPa
             if (devTest)
                 log->logInfo("\n\tProcessing RasterBlockId=%d ColorSpace=%s ColorValue=0x%08X", blockId,
                              colourSpaceName(block->colorSpace), static_cast<unsigned>(block->color));
-            const bool oneColour = block->singleColor && block->socaColor;
+            // A one-bit rendering shows black and white alone: only a block
+            // of black is searched for its colour there.
+            const bool oneColour = block->singleColor && block->socaColor &&
+                                   (rendering.mode != splashModeMono1 || blackBlock(block));
             zorImageObject* image = createImageFromPageBMP(
                 page, rendering.width, rendering.height, rendering.rowSize, rendering.pixels, rendering.mode, low, high,
                 block, blockId, oneColour, static_cast<zorGraphicObject::zorColorSpace>(block->colorSpace),

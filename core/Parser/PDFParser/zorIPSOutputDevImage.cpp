@@ -974,8 +974,27 @@ void zorIPSOutputDev::drawMaskedImage(GfxState* state, Object* ref, Stream* str,
 
 // ================================================================ placement
 
-void zorIPSOutputDev::maskComposed(const std::string& name, const char* what)
+bool zorIPSOutputDev::rendersSeeThrough()
 {
+    zorIni* ini = settings();
+    if (ini == nullptr)
+        return false;
+    const uint64_t format = ini->getOutputFormat();
+    const bool raster = format == zorIni::OUT_PNG || format == zorIni::OUT_TIFF || format == zorIni::OUT_JPEG ||
+                        format == zorIni::OUT_GIF || format == zorIni::OUT_PCX;
+    // Coded pages render their raster blocks from the page; the others are
+    // rendered whole, unless the pages' objects are drawn by themselves.
+    return raster && (ini->isCodedOutput() || !ini->isCustomer("UseGD"));
+}
+
+void zorIPSOutputDev::maskComposed(zorImageObject* image, const std::string& name, const char* what)
+{
+    // Rendered from the page, the picture is composed over what lies
+    // under it, as the page shows it.
+    if (image != nullptr && rendersSeeThrough()) {
+        image->setRasterize(true);
+        return;
+    }
     // The first of the input is named; the rest go the same way.
     if (composedPictures++ != 0)
         return;
@@ -1153,6 +1172,8 @@ void zorIPSOutputDev::addImageAsRefToPage(zorImageObject* image, GfxState* state
     reference->setRotation(static_cast<float>(angle), 0);
     reference->setObjectSize(_zorFloatPoint{w, h});
     reference->setPresentationMedia(zorGraphicObject::MEDIA_PAGE);
+    // A picture rendered from the page is so at every place it is drawn.
+    reference->setRasterize(image->hasTobeRasterized());
     setUnitSquareBBox(state, reference.get());
     int left = 0, top = 0;
     if (offPageTrims(image, x, y, w, h, &left, &top)) {
@@ -1647,7 +1668,7 @@ zorImageObject* zorIPSOutputDev::createImageObject(GfxState* state, Object* ref,
     if (seeThrough && !composed)
         seeThrough->keepIn(image.get(), resolution);
     else if (composed)
-        maskComposed(name, explicitMask.stream != nullptr ? "explicit mask" : "colour key");
+        maskComposed(image.get(), name, explicitMask.stream != nullptr ? "explicit mask" : "colour key");
     if (!filter.empty()) {
         image->setInputCompression(filter.c_str());
         // Encoded bytes pass through to outputs that keep every pel; a
@@ -2104,7 +2125,7 @@ zorImageObject* zorIPSOutputDev::createImageHavingSM(GfxState* state, Object* re
     if (keepsAlpha) {
         keepMaskIn(image.get(), width, height, 8, resolution, softMask.data(), softMask.size());
     } else {
-        maskComposed(name, masked ? "soft mask" : "constant alpha");
+        maskComposed(image.get(), name, masked ? "soft mask" : "constant alpha");
     }
     image->setAbsoluteXPos(x < 0 ? 0.0f : static_cast<float>(x));
     image->setAbsoluteYPos(y < 0 ? 0.0f : static_cast<float>(y));

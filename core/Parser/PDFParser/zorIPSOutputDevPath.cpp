@@ -255,11 +255,49 @@ bool zorIPSOutputDev::spendPath(GfxState* state)
     return spend(points);
 }
 
+namespace {
+// The areas and rules a path painted through a constant alpha adds to the
+// page are drawn from the page where the output renders see-through
+// drawing (raster output): over what lies under them, not hiding it.
+class SeeThroughPaint
+{
+public:
+    SeeThroughPaint(zorPDFPage* page, bool seeThrough)
+        : list(seeThrough && page != nullptr ? page->getObjectList() : nullptr),
+          before(list != nullptr ? list->getLast() : nullptr)
+    {
+    }
+    ~SeeThroughPaint()
+    {
+        if (list == nullptr)
+            return;
+        for (zorNode<zorGraphicObject>* n = before != nullptr ? before->getNextNodePtr() : list->getFirst(); n != nullptr;
+             n = n->getNextNodePtr()) {
+            zorGraphicObject* object = n->getInfo();
+            if (object == nullptr || (object->getType() != GOT_AREA && object->getType() != GOT_LINE))
+                continue;
+            object->setRasterize(true);
+            // Its colour blends with what lies under it: no block is cut
+            // from the rendering as that colour alone.
+            object->setFGColorSpace(zorGraphicObject::COLOR_SPACE_NONE);
+            object->setForeColor(0);
+        }
+    }
+    SeeThroughPaint(const SeeThroughPaint&) = delete;
+    SeeThroughPaint& operator=(const SeeThroughPaint&) = delete;
+
+private:
+    zorLinkedList<zorGraphicObject>* list;
+    zorNode<zorGraphicObject>* before;
+};
+} // namespace
+
 void zorIPSOutputDev::stroke(GfxState* state)
 {
     flushGlyphs();
     if (leftOutOfSoftMask())
         return;
+    SeeThroughPaint paint(page, state != nullptr && state->getStrokeOpacity() < 1.0 && rendersSeeThrough());
     if (state != nullptr && spendPath(state))
         renderPath(state, FILL_NONE);
 }
@@ -269,6 +307,7 @@ void zorIPSOutputDev::fill(GfxState* state)
     flushGlyphs();
     if (leftOutOfSoftMask())
         return;
+    SeeThroughPaint paint(page, state != nullptr && state->getFillOpacity() < 1.0 && rendersSeeThrough());
     if (state != nullptr && spendPath(state) && !drawMaskedFill(state, false))
         renderPath(state, FILL_NON_ZERO);
 }
@@ -278,6 +317,7 @@ void zorIPSOutputDev::eoFill(GfxState* state)
     flushGlyphs();
     if (leftOutOfSoftMask())
         return;
+    SeeThroughPaint paint(page, state != nullptr && state->getFillOpacity() < 1.0 && rendersSeeThrough());
     if (state != nullptr && spendPath(state) && !drawMaskedFill(state, true))
         renderPath(state, FILL_EVEN_ODD);
 }

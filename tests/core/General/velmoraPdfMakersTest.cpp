@@ -3985,7 +3985,9 @@ TEST_F(PdfSweepTest, StrokedCurvesAndOpenPathsInkAsThePeerDrawsThem)
 // a path of width 0 not at all in PDF output; an oval pen was drawn round
 // (in PDF output too, ink 1.07: it is now stroked under its matrix),
 // a long pattern cut at 64 entries, one-bit pages drew slanted strokes a
-// pel or two thinner; a negative phase counted as positive, one far beyond
+// pel or two thinner, outlined letters over a white fill smoothed, and
+// those drawn from the page smoothed too, both thinned by the page's
+// dithering to 0.7 and 0.8 of the ink; a negative phase counted as positive, one far beyond
 // the pattern overflowed, and AFP output drew an odd pattern's second time
 // round with its dashes and gaps the wrong way.
 TEST_F(PdfSweepTest, StrokeParametersInkAsThePeerDrawsThem)
@@ -4002,6 +4004,7 @@ TEST_F(PdfSweepTest, StrokeParametersInkAsThePeerDrawsThem)
         bool pdf = true;  // PDF output is judged (PDF/A too, valid, where pdfa)
         bool afp = false; // AFP output read back is judged too
         bool pdfa = false;
+        double oneBitRatio = 0.03; // how far one-bit ink may stray
     } cases[] = {
         {"dashes", "0 G 4 w [6 2] 0 d 100 300 m 200 500 l 300 300 l 400 500 l S [3] 1 d 2 w 100 600 m 500 600 l S "
                    "[1 3 5 2] 2 d 3 w 100 650 m 150 750 250 550 300 650 c S [12 4] 3 d 1 w 100 100 200 100 re S", true,
@@ -4036,12 +4039,19 @@ TEST_F(PdfSweepTest, StrokeParametersInkAsThePeerDrawsThem)
                      "BT /F1 48 Tf 2 Tr 6 w 0 G 0.9 g 72 450 Td (FillStroke) Tj ET", true, true},
         {"outlined-modes", "q BT /F1 40 Tf 5 Tr 1.5 w 0 G 1 g 72 650 Td (Mode five) Tj ET Q "
                            "q BT /F1 40 Tf 6 Tr 3 w 0 G 0.8 g 72 550 Td (Mode six) Tj ET Q "
-                           "BT /F1 40 Tf 1 Tr 2 w 0 G 0 1 -1 0 500 150 Tm (Turned) Tj ET", true, false},
+                           "BT /F1 40 Tf 1 Tr 2 w 0 G 0 1 -1 0 500 150 Tm (Turned) Tj ET", true, true},
+        {"outlined-widths", "BT /F1 36 Tf 1 Tr 1 w 0 G 1 g 72 650 Td (Width one) Tj ET "
+                            "BT /F3 36 Tf 1 Tr 1 w 0 G 1 g 72 550 Td (bandix) Tj ET "
+                            "BT /F3 36 Tf 1 Tr 0.1 w 0 G 1 g 72 450 Td (bandix) Tj ET", false, true},
+        // A pen under a pel draws the outline a pel wide, not two or three
+        // (still a quarter heavier than the peer's line).
+        {"outlined-hairline", "BT /F1 40 Tf 1 Tr 0.1 w 0 G 1 g 72 650 Td (Hairline) Tj ET", false, true, false,
+         false, false, 0.3},
         {"outlined-truetype", "BT /F2 44 Tf 1 Tr 1.5 w 0 G 72 650 Td (Stroked TrueType) Tj ET "
                               "BT /F2 44 Tf 2 Tr 2 w 0 G 0.85 g 72 450 Td (Filled too) Tj ET", true, true},
         // Drawn from the page, in its stroke colour and not its fill's.
         {"outlined-cff", "BT /F3 60 Tf 1 Tr 2 w 0 G 1 g 72 650 Td (bandix) Tj ET "
-                         "BT /F3 60 Tf 2 Tr 2 w 0 G 0.85 g 72 450 Td (bandix) Tj ET", true, false},
+                         "BT /F3 60 Tf 2 Tr 2 w 0 G 0.85 g 72 450 Td (bandix) Tj ET", true, true},
     };
     // An embedded TrueType program whole (/F2) and a CFF program (/F3, the
     // letters a b c d f i n x y), each at widths of its own.
@@ -4079,7 +4089,7 @@ TEST_F(PdfSweepTest, StrokeParametersInkAsThePeerDrawsThem)
         if (c.png)
             expectFileInksAsThePeer(pdf, c.name, 1, 100, false, 0.03, 0.002);
         if (c.oneBit)
-            expectFileInksAsThePeer(pdf, c.name, 1, 150, true, 0.03, 0.002);
+            expectFileInksAsThePeer(pdf, c.name, 1, 150, true, c.oneBitRatio, 0.002);
         if (!c.pdf)
             continue;
         const std::string out = path("out");

@@ -1072,9 +1072,10 @@ TEST_F(PictureTest, FlatePicturesOfAPdfPageKeepTheirColoursInPdfOutput)
 // key, a stencil mask or an image mask (painted in the fill colour) under
 // that alpha leave their half out and let half of the rest through.
 // PDF and PDF/A keep colour keys and stencils, PDF soft masks and alpha
-// too, so the red shows through; PDF/A (soft masks and alpha) and the
-// outputs without transparency compose the picture over white paper: there
-// only the places over white paper and the opaque ones are judged.
+// too, so the red shows through; raster output draws every see-through
+// picture from the page, over the red, and names none; PDF/A (soft masks
+// and alpha) and AFP compose the picture over white paper: there only the
+// places over white paper and the opaque ones are judged.
 TEST_F(PictureTest, SeeThroughAndTwoColourPicturesShowWhatThePageShows)
 {
     const unsigned char blue[3] = {30, 90, 200}, yellow[3] = {220, 180, 40};
@@ -1181,9 +1182,10 @@ TEST_F(PictureTest, SeeThroughAndTwoColourPicturesShowWhatThePageShows)
         const std::string input = path("seen" + std::to_string(run) + ".pdf");
         const vmrPicture theirs = writeInputPicture(input, pdf);
         ASSERT_FALSE(theirs.rgb.empty()) << kind.name;
-        for (const char* options : {"-PDF -c", "-PDF", "-PDFA:B -c", "-AFP -c", "-PNG -c"}) {
+        for (const char* options : {"-PDF -c", "-PDF", "-PDFA:B -c", "-AFP -c", "-PNG -c", "-TIFF:LZW -c"}) {
+            const bool raster = std::strstr(options, "-PNG") != nullptr || std::strstr(options, "-TIFF") != nullptr;
             // Raster output draws image masks by a path of its own, not judged here.
-            if (kind.mask == PAINTED && std::strstr(options, "-PNG") != nullptr)
+            if (kind.mask == PAINTED && raster)
                 continue;
             SCOPED_TRACE(std::string(kind.name) + " " + options);
             const std::string folder = "seen" + std::to_string(++run);
@@ -1205,7 +1207,7 @@ TEST_F(PictureTest, SeeThroughAndTwoColourPicturesShowWhatThePageShows)
             ASSERT_FALSE(ours.rgb.empty());
             const bool pdfOut = !afp && std::strstr(options, "-P") != nullptr && std::strstr(options, "-PNG") == nullptr;
             const bool archival = std::strstr(options, "-PDFA") != nullptr;
-            const bool keeps = kind.mask == OPAQUE || kind.mask == PAINTED ||
+            const bool keeps = kind.mask == OPAQUE || kind.mask == PAINTED || raster ||
                                ((kind.mask == KEY || kind.mask == STENCIL) && pdfOut) ||
                                ((kind.mask == SOFT || kind.mask == ALPHA) && pdfOut && !archival);
             const bool colour = std::strstr(options, "-c") != nullptr;
@@ -1236,6 +1238,41 @@ TEST_F(PictureTest, SeeThroughAndTwoColourPicturesShowWhatThePageShows)
                 EXPECT_THAT(err, HasSubstr("W046"));
             else
                 EXPECT_EQ(std::string::npos, err.find("W046")) << err;
+        }
+    }
+}
+
+// Fills and strokes painted through a constant alpha (a blue square and a
+// green rule half over the red top of the page) let what lies under them
+// show in raster output, as pdftoppm draws them: they were drawn opaque.
+TEST_F(PictureTest, PathsUnderConstantAlphaShowWhatLiesUnderThemInRasterOutput)
+{
+    const std::string pdf = vmrPdfFile({
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R "
+        "/Resources << /ExtGState << /G << /ca 0.4 /CA 0.6 >> >> >> >>",
+        vmrPdfStream("1 0 0 rg 0 100 200 100 re f q /G gs 0 0 1 rg 20 50 80 100 re f "
+                     "0 0.6 0 RG 12 w 150 20 m 150 180 l S Q"),
+    });
+    const std::string input = path("alpha-paths.pdf");
+    const vmrPicture theirs = writeInputPicture(input, pdf);
+    ASSERT_FALSE(theirs.rgb.empty());
+    // Over red and over white, in the square and on the rule.
+    const double spots[4][2] = {{0.3, 0.3}, {0.3, 0.6}, {0.75, 0.2}, {0.75, 0.8}};
+    int run = 0;
+    for (const char* options : {"-PNG -c", "-TIFF:LZW -c", "-GIF -c"}) {
+        SCOPED_TRACE(options);
+        const std::string folder = "alpha-paths" + std::to_string(++run);
+        std::string err;
+        const std::string written = convertPdf(folder, options, input, &err);
+        ASSERT_NE("", written) << err;
+        const vmrPicture ours = pictureOf(written);
+        ASSERT_FALSE(ours.rgb.empty());
+        for (int i = 0; i < 4; ++i) {
+            const Rgb want = pixelAt(theirs, spots[i][0], spots[i][1]);
+            const Rgb got = pixelAt(ours, spots[i][0], spots[i][1]);
+            EXPECT_TRUE(near(want, got, 16)) << i << ": " << describe(got) << " for " << describe(want);
         }
     }
 }
