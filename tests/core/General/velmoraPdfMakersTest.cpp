@@ -1592,7 +1592,7 @@ TEST_F(PdfMakersTest, TextTurnedSlantedOrScaledByItsMatricesInksAsTheInputDoes)
         bool png = false;         // PNG output is judged too
         bool words = false;       // PDF output reads as pdftotext reads the input
         std::string entries = ""; // the page dictionary's own
-        const char* afpSays = ""; // what AFP output says of letters it cuts
+        const char* afpSays = ""; // what AFP output says of what it cuts or draws otherwise
     } cases[] = {
         {"text-matrix", "BT /F1 18 Tf " + turned(30, 150, 150) + " Tm " + line + " ET BT /F1 18 Tf " +
                             turned(45, 300, 300) + " Tm " + line + " ET BT /F1 18 Tf " + turned(90, 500, 200) +
@@ -1658,6 +1658,10 @@ TEST_F(PdfMakersTest, TextTurnedSlantedOrScaledByItsMatricesInksAsTheInputDoes)
         {"edges-turned-90", edges, "", true, false, false, "/Rotate 90", "W043: "},
         {"edges-turned-180", edges, "", true, false, false, "/Rotate 180", "W043: "},
         {"edges-turned-270", edges, "", true, false, false, "/Rotate 270", "W043: "},
+        // A pen the page's matrix stretches (an oval), which AFP draws
+        // round, is named with W042.
+        {"oval-pen", "BT /F1 18 Tf 72 400 Td (Oval pen) Tj ET q 1 0 0 3 0 0 cm 1 w 100 100 m 130 101 l S Q", "", true,
+         false, false, "", "W042: 1 stroke"},
         {"pictures-edges", pictures, "", true, true},
         {"pictures-edges-turned-90", pictures, "", true, true, false, "/Rotate 90"},
         {"pictures-edges-turned-180", pictures, "", true, true, false, "/Rotate 180"},
