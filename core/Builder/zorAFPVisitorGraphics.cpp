@@ -228,16 +228,18 @@ void zorAFPVisitor::beginAreaObject(zorAreaObject* area)
         addGOCALineWidthOrder(area->getLineWidth(), area->getUnitsPerInch());
 }
 
-// GOCA strokes with butt ends and square corners, and its line types are
-// not the page's dashes: a dashed straight line is written as its dashes,
-// a dashed curve cannot be. Such strokes, and text whose letters the page
-// outlines, are counted for one warning a document.
+// GOCA strokes with butt ends and square corners and a round pen, and its
+// line types are not the page's dashes: a dashed straight line is written
+// as its dashes, a dashed curve cannot be. Such strokes (an oval pen, which
+// the page's matrix stretches, among them), and text whose letters the
+// page outlines, are counted for one warning a document.
 void zorAFPVisitor::countUnsaidStroke(zorAreaObject* area)
 {
     if (area->getPatternSymbol() != PS_NO_SHADING && !area->isDrawBoundary())
         return;
     const zorStrokeStyle& style = area->getStrokeStyle();
-    bool unsaid = style.cap != zorStrokeStyle::CAP_BUTT || style.join != zorStrokeStyle::JOIN_MITER;
+    bool unsaid = style.cap != zorStrokeStyle::CAP_BUTT || style.join != zorStrokeStyle::JOIN_MITER ||
+                  !style.isRoundPen();
     if (!unsaid && style.isDashed() && area->getObjectList() != nullptr)
         for (zorNode<zorGraphicObject>* n = area->getObjectList()->getFirst(); n != nullptr && !unsaid;
              n = n->getNextNodePtr())

@@ -287,7 +287,7 @@ bool zorPDFPage::hasTobeRasterized(zorGraphicObject* object)
         // A mask drawn from the document's pictures is one too.
         zorGraphicObject* placed = static_cast<zorReferenceObject*>(object)->getObject();
         return placed != nullptr && placed->getType() == GOT_IMAGE &&
-               isAFPMaskInOwnColour(static_cast<zorImageObject*>(placed));
+               (isAFPMaskInOwnColour(static_cast<zorImageObject*>(placed)) || isAFPPictureBeforeEdge(object));
     }
     case GOT_AREA:
         return hasAreaTobeRasterized(static_cast<zorAreaObject*>(object));
@@ -352,6 +352,19 @@ bool zorPDFPage::isAFPMaskInOwnColour(zorImageObject* image)
                                   static_cast<unsigned long>(image->getForeColor()), true);
 }
 
+bool zorPDFPage::isAFPPictureBeforeEdge(zorGraphicObject* object)
+{
+    // Drawn from the page, the part on it is written in samples and the
+    // rest cut at the edge, as the page shows it. Less than a point before
+    // the edge is a picture made to fill the page.
+    zorIni* ini = zorGlobalDSPool::getSingleton()->getIni();
+    const _BBox* box = object != nullptr ? object->getBBox() : nullptr;
+    if (box == nullptr || ini == nullptr || ini->getOutputFormat() != zorIni::OUT_AFP)
+        return false;
+    const float point = static_cast<float>(getResolution()) / 72.0f;
+    return box->topLeft.x < -point || box->topLeft.y < -point;
+}
+
 bool zorPDFPage::hasImageTobeRasterized(zorImageObject* image)
 {
     if (image == nullptr)
@@ -362,7 +375,7 @@ bool zorPDFPage::hasImageTobeRasterized(zorImageObject* image)
     const int depth = colourDepth(image);
     if (depth != 1 && depth != 4 && depth != 8 && depth != 24 && depth != 32)
         return true;
-    if (image->getMaskType() == MASK_COLOR_KEY || isAFPMaskInOwnColour(image))
+    if (image->getMaskType() == MASK_COLOR_KEY || isAFPMaskInOwnColour(image) || isAFPPictureBeforeEdge(image))
         return true;
     const int64_t wide = image->getXSize(), high = image->getYSize();
     // A rule drawn as an image one pel high across most of the page (or one

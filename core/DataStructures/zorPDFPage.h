@@ -73,6 +73,10 @@ public:
     // An image mask that AFP output in colour cannot keep as a mask: its
     // colour is none of the printer's named colours.
     static bool isAFPMaskInOwnColour(zorImageObject* image);
+    // A picture (or a reference to one) that AFP output cannot place as it
+    // lies: it starts before the page's left or top edge, where no AFP
+    // object can start.
+    bool isAFPPictureBeforeEdge(zorGraphicObject* object);
     // The colour of the object is one of the standard OCA colours (an image
     // only when it is one bit a sample).
     static bool isSOCAColor(zorGraphicObject* object);

@@ -17,10 +17,15 @@ public:
     Lend(zorReferenceObject& ref, zorGraphicObject& target)
         : reference(ref), object(target), saved(target.getPlacement()),
           image(target.getType() == GOT_IMAGE ? static_cast<zorImageObject*>(&target) : nullptr),
-          size{0, 0}, fullSize{0, 0}, leftTrim(0), topTrim(0)
+          size{0, 0}, fullSize{0, 0}, leftTrim(0), topTrim(0), rasterized(target.hasTobeRasterized())
     {
         reference.setWritingFlag(true);
         object.setPlacement(ref.getPlacement());
+        // A placement drawn from the page (in a raster block) is not
+        // written again as the object: the outputs skip it as they skip
+        // such an object on the page.
+        if (ref.hasTobeRasterized())
+            object.setRasterize(true);
         if (image == nullptr)
             return;
         size = image->getSize();
@@ -40,6 +45,7 @@ public:
     ~Lend()
     {
         object.setPlacement(saved);
+        object.setRasterize(rasterized);
         if (image != nullptr) {
             image->setSize(size);
             image->setFullImageSize(fullSize);
@@ -60,6 +66,7 @@ private:
     tagSIZE fullSize;
     int leftTrim;
     int topTrim;
+    bool rasterized;
 };
 
 } // namespace

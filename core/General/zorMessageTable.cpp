@@ -293,7 +293,7 @@ const char* const achWarnMsg[ZOR_WARN_MSG_COUNT] = {
     "W039: A %s of page %ld of %s cannot be decoded (%s): it is converted as far as it decodes.",
     "W040: Text on page %ld clips by glyphs whose outlines are not at hand (a Type 3 font, a font the engine cannot read, more than 100000 outline points in one text object): what it clips is drawn whole, and later such text alike.",
     "W041: %ld invisible text(s) of %s (the text layer of a scanned page), the first on page %ld, are not written: AFP text always shows. Text and PDF output keep them.",
-    "W042: %ld stroke(s) of %s, the first on page %ld, are drawn with butt ends and square corners, solid where a dashed line curves, and outlined letters filled: AFP graphics and text cannot say the line ends, corners, dashed curves or letter outlines the page strokes them with. PDF and raster output draw them as the page does.",
+    "W042: %ld stroke(s) of %s, the first on page %ld, are drawn with butt ends, square corners and a round pen, solid where a dashed line curves, and outlined letters filled: AFP graphics and text cannot say the line ends, corners, oval pens, dashed curves or letter outlines the page strokes them with. PDF and raster output draw them as the page does.",
     "W043: %ld letter(s) of %s, the first on page %ld, stand across the edge of their page, where AFP text cannot be placed: they are left out. Letters wholly beyond the edge, which the page does not show, are left out unsaid; PDF and raster output draw them as the page does.",
     "W044: A soft mask on page %ld draws more than its shadings: this output applies it without the rest, and later soft masks of the input alike.",
     "W045: NOT_USED",

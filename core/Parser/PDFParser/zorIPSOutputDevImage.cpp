@@ -1061,6 +1061,14 @@ void zorIPSOutputDev::createAndAddGlobalImage(GfxState* state, Object* ref, Stre
     const PelBlock block = maskColors != nullptr ? PelBlock() : pelBlockOf(settings(), page, state, width, height);
     if (block.reduces())
         key += "B" + std::to_string(block.across) + "x" + std::to_string(block.down);
+    if (isMask) {
+        // A mask paints the fill colour of its drawing: drawn in another
+        // colour it is another picture, which the outputs judge by it.
+        zorGraphicObject::zorColorSpace space;
+        unsigned long colour = 0;
+        getColorInfo(state, &space, &colour, true, false);
+        key += "C" + std::to_string(static_cast<int>(space)) + "." + std::to_string(colour);
+    }
     zorGlobalRes* pool = zorGlobalDSPool::getSingleton()->getGlobalRes();
     zorImageObject* image = pool->getImage(key.c_str());
     auto decode = [&] {
@@ -1108,22 +1116,6 @@ void zorIPSOutputDev::findImageTrimValues(int imageWidth, int imageHeight, float
     }
 }
 
-// What an image drawn past the page's left or top edge loses there, measured
-// against its own bitmap; false when it lies on the page or has no bitmap info.
-static bool offPageTrims(zorImageObject* image, double x, double y, float w, float h, int* left, int* top)
-{
-    // Compared in double: a position whose int part is not negative (the
-    // number may be beyond any int).
-    if (x > -1.0 && y > -1.0)
-        return false;
-    _zorImgInfo* info = image->getIPImgInfo();
-    if (info == nullptr)
-        return false;
-    zorIPSOutputDev::findImageTrimValues(info->Width, info->Height, static_cast<float>(x), static_cast<float>(y), w, h,
-                                         left, top);
-    return true;
-}
-
 void zorIPSOutputDev::addImageAsInlineToPage(zorImageObject* image, GfxState* state)
 {
     if (image == nullptr || state == nullptr) {
@@ -1134,15 +1126,12 @@ void zorIPSOutputDev::addImageAsInlineToPage(zorImageObject* image, GfxState* st
     double x, y;
     float w, h;
     getPosAndPresentationSize(state->getCTM(), image->getIAxisRot(), &x, &y, &w, &h);
-    image->setAbsoluteXPos(x <= -1.0 ? 0.0f : static_cast<float>(x));
-    image->setAbsoluteYPos(y <= -1.0 ? 0.0f : static_cast<float>(y));
+    // A picture across the page's left or top edge keeps its place: each
+    // output draws what of it lies on the page.
+    image->setAbsoluteXPos(static_cast<float>(x));
+    image->setAbsoluteYPos(static_cast<float>(y));
     presentIn(image, w, h);
     setUnitSquareBBox(state, image);
-    int left = 0, top = 0;
-    if (offPageTrims(image, x, y, w, h, &left, &top)) {
-        image->setLeftTrim(left);
-        image->setTopTrim(top);
-    }
     page->addObject(owned.release());
     if (clipBegin != nullptr)
         clipBegin->removeFlags(0x400);
@@ -1162,7 +1151,7 @@ void zorIPSOutputDev::addImageAsRefToPage(zorImageObject* image, GfxState* state
     std::unique_ptr<zorReferenceObject> reference(new (std::nothrow) PooledImageReference(image, pooledPixels));
     if (!reference)
         throw "Unable to allocate reference object in zorIPSOutputDev::createAndAddGlobalImage";
-    reference->setIncludePos(x < 0 ? 0.0f : static_cast<float>(x), y < 0 ? 0.0f : static_cast<float>(y));
+    reference->setIncludePos(static_cast<float>(x), static_cast<float>(y));
     const unsigned short resolution = page->getResolution();
     reference->setUnitsPerInch(resolution);
     unsigned short iAxis, bAxis;
@@ -1175,10 +1164,11 @@ void zorIPSOutputDev::addImageAsRefToPage(zorImageObject* image, GfxState* state
     // A picture rendered from the page is so at every place it is drawn.
     reference->setRasterize(image->hasTobeRasterized());
     setUnitSquareBBox(state, reference.get());
-    int left = 0, top = 0;
-    if (offPageTrims(image, x, y, w, h, &left, &top)) {
-        reference->setLeftTrim(left);
-        reference->setTopTrim(top);
+    // A mask's placement paints the colour of its picture, which a block
+    // drawn from the page takes its pels by.
+    if (image->isMask()) {
+        reference->setFGColorSpace(image->getFGColorSpace());
+        reference->setForeColor(image->getForeColor());
     }
     // Every page that draws the image takes its depth: a raster output
     // keeps a colour page in colour only when its depth says so.
@@ -2127,8 +2117,8 @@ zorImageObject* zorIPSOutputDev::createImageHavingSM(GfxState* state, Object* re
     } else {
         maskComposed(image.get(), name, masked ? "soft mask" : "constant alpha");
     }
-    image->setAbsoluteXPos(x < 0 ? 0.0f : static_cast<float>(x));
-    image->setAbsoluteYPos(y < 0 ? 0.0f : static_cast<float>(y));
+    image->setAbsoluteXPos(static_cast<float>(x));
+    image->setAbsoluteYPos(static_cast<float>(y));
     // Data pass as read only beside a kept soft mask: a picture composed
     // over white has samples no encoded data of the input hold (nor do
     // Flate and LZW data hold the bitmap's converted samples).

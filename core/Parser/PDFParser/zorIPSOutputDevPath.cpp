@@ -834,8 +834,6 @@ void zorIPSOutputDev::evaluateRasterBlockSizeForNZWArea(const PathBounds& bounds
 void zorIPSOutputDev::getPosAndPresentationSize(const double* m, int rotation, double* x, double* y, float* width,
                                                 float* height) const
 {
-    const double mediaWidth = page != nullptr ? static_cast<double>(page->getWidth()) : 0;
-    const double mediaHeight = page != nullptr ? static_cast<double>(page->getHeight()) : 0;
     const double a = m[0], b = m[1], c = -m[2], d = -m[3];
     const double tx = m[2] + m[4], ty = m[3] + m[5];
     double sw, sh;
@@ -877,10 +875,9 @@ void zorIPSOutputDev::getPosAndPresentationSize(const double* m, int rotation, d
         *y = flip == 1 ? py : py - h;
         break;
     }
-    if (*x >= 0 && *x > mediaWidth)
-        *x = mediaWidth;
-    if (*y >= 0 && *y > mediaHeight)
-        *y = mediaHeight;
+    // A turned picture is placed by its far corner, which lies beyond the
+    // page's right or bottom edge when the picture crosses it: the place
+    // is kept, and each output draws what of it lies on the page.
 }
 
 // ================================================================ clips

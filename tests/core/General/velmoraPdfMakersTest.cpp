@@ -1568,6 +1568,22 @@ TEST_F(PdfMakersTest, TextTurnedSlantedOrScaledByItsMatricesInksAsTheInputDoes)
                               " Tm (Down from the top) Tj ET BT /F1 18 Tf 100 794 Td (Descenders gjpq) Tj ET "
                               "BT /F1 18 Tf 30000 400 Td (Far beyond) Tj ET "
                               "0 g -30 600 100 50 re f 150 -20 60 40 re f 580 300 60 30 re f 300 770 40 40 re f";
+    // Pictures across each edge and corner (as the XObject /P and inline),
+    // one turned by a right angle: each output draws what of them lies on
+    // the page. AFP, where no picture starts before the page's left or top
+    // edge, draws those from the page, cut at the edge; they were moved
+    // onto the page.
+    std::string checker;
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x)
+            checker += (x / 4 + y / 4) % 2 != 0 ? "20" : "E0";
+    const std::string inlinePicture = "BI /W 16 /H 16 /CS /G /BPC 8 /F /AHx ID " + checker + "> EI";
+    const std::string pictures = "BT /F1 18 Tf 200 400 Td (Inside words) Tj ET "
+                                 "q 150 0 0 100 -50 600 cm /P Do Q q 100 0 0 150 300 -60 cm /P Do Q "
+                                 "q 120 0 0 80 540 300 cm /P Do Q q 100 0 0 100 250 740 cm /P Do Q "
+                                 "q 100 0 0 100 -40 -40 cm /P Do Q q 100 0 0 100 560 740 cm " + inlinePicture +
+                                 " Q q 100 0 0 100 -30 720 cm " + inlinePicture + " Q "
+                                 "q 0 80 -120 0 60 200 cm /P Do Q";
     const struct {
         const char* name;
         std::string page; // a page in Helvetica (/F1); empty: made by command
@@ -1576,7 +1592,7 @@ TEST_F(PdfMakersTest, TextTurnedSlantedOrScaledByItsMatricesInksAsTheInputDoes)
         bool png = false;         // PNG output is judged too
         bool words = false;       // PDF output reads as pdftotext reads the input
         std::string entries = ""; // the page dictionary's own
-        const char* afpSays = ""; // what AFP output says of letters it cuts
+        const char* afpSays = ""; // what AFP output says of what it cuts or draws otherwise
     } cases[] = {
         {"text-matrix", "BT /F1 18 Tf " + turned(30, 150, 150) + " Tm " + line + " ET BT /F1 18 Tf " +
                             turned(45, 300, 300) + " Tm " + line + " ET BT /F1 18 Tf " + turned(90, 500, 200) +
@@ -1642,6 +1658,14 @@ TEST_F(PdfMakersTest, TextTurnedSlantedOrScaledByItsMatricesInksAsTheInputDoes)
         {"edges-turned-90", edges, "", true, false, false, "/Rotate 90", "W043: "},
         {"edges-turned-180", edges, "", true, false, false, "/Rotate 180", "W043: "},
         {"edges-turned-270", edges, "", true, false, false, "/Rotate 270", "W043: "},
+        // A pen the page's matrix stretches (an oval), which AFP draws
+        // round, is named with W042.
+        {"oval-pen", "BT /F1 18 Tf 72 400 Td (Oval pen) Tj ET q 1 0 0 3 0 0 cm 1 w 100 100 m 130 101 l S Q", "", true,
+         false, false, "", "W042: 1 stroke"},
+        {"pictures-edges", pictures, "", true, true},
+        {"pictures-edges-turned-90", pictures, "", true, true, false, "/Rotate 90"},
+        {"pictures-edges-turned-180", pictures, "", true, true, false, "/Rotate 180"},
+        {"pictures-edges-turned-270", pictures, "", true, true, false, "/Rotate 270"},
         // Wholly beyond the edge: nothing the page shows is cut.
         {"beyond-edges", "BT /F1 18 Tf -300 700 Td (Hello world) Tj ET BT /F1 18 Tf 100 830 Td (Above) Tj ET "
                          "BT /F1 18 Tf 30000 400 Td (Far beyond) Tj ET 0 g -300 600 100 50 re f "
@@ -1654,8 +1678,13 @@ TEST_F(PdfMakersTest, TextTurnedSlantedOrScaledByItsMatricesInksAsTheInputDoes)
         if (c.command.empty()) {
             vmrPdfSpec spec;
             spec.pages = {c.page};
-            spec.page = "/Resources << /Font << /F1 " + std::to_string(vmrPdfFirstExtra(1)) + " 0 R >> >> " + c.entries;
-            spec.extra = {"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>"};
+            const int first = vmrPdfFirstExtra(1);
+            spec.page = "/Resources << /Font << /F1 " + std::to_string(first) + " 0 R >> /XObject << /P " +
+                        std::to_string(first + 1) + " 0 R >> >> " + c.entries;
+            spec.extra = {"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
+                          "<< /Type /XObject /Subtype /Image /Width 16 /Height 16 /ColorSpace /DeviceGray "
+                          "/BitsPerComponent 8 /Filter /ASCIIHexDecode /Length " + std::to_string(checker.size() + 1) +
+                              " >>\nstream\n" + checker + ">\nendstream"};
             const std::string bytes = vmrPdf(spec);
             ASSERT_TRUE(vmrWriteFile(pdf, std::vector<unsigned char>(bytes.begin(), bytes.end())));
         } else {

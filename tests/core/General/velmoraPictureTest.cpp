@@ -1157,6 +1157,10 @@ TEST_F(PictureTest, SeeThroughAndTwoColourPicturesShowWhatThePageShows)
          PAINTED, "0.14 0.3 0.84 0 k "},
         {"inline image mask in a colour near no named colour", "/IM true /BPC 1", leftOut, PAINTED, "0.5 0.8 0.7 rg ",
          true},
+        // Drawn from the page in AFP output as the inline one is: it took
+        // the nearest named colour there, or grey.
+        {"image mask in a colour near no named colour", "/ImageMask true /BitsPerComponent 1", leftOut, PAINTED,
+         "0.5 0.8 0.7 rg "},
     };
     auto stream = [](const std::string& entries, const std::string& data) {
         return "<< " + entries + " /Length " + std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream";

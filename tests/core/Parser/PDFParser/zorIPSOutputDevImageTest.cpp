@@ -773,10 +773,11 @@ TEST_F(ImageDeviceTest, InlineImagesThroughOwnDecoders)
 }
 
 // An image drawn past the page's left edge (x -100 device units, 400 wide
-// as the device counts the pels it covers, 800 pixels) is placed at X 0
-// with its first 200 pixels trimmed, inline on the image and pooled on its
-// reference.
-TEST_F(ImageDeviceTest, ImageLeftOfThePageIsTrimmed)
+// as the device counts the pels it covers, 800 pixels) keeps its place,
+// inline on the image and pooled on its reference: each output draws what
+// of it lies on the page. It was moved onto the page, its first 200
+// pixels said to be trimmed, which no output drew.
+TEST_F(ImageDeviceTest, ImageLeftOfThePageKeepsItsPlace)
 {
     // 2880 units per inch: 40 a point; 398 units from -100 cover 400 pels.
     ini()->setIPSPageResolution(2880);
@@ -791,16 +792,16 @@ TEST_F(ImageDeviceTest, ImageLeftOfThePageIsTrimmed)
     ASSERT_EQ(pages[0].size(), 1u);
     auto* inlined = dynamic_cast<zorImageObject*>(pages[0][0]);
     ASSERT_NE(inlined, nullptr);
-    EXPECT_EQ(inlined->getAbsoluteXPos(), 0.0f);
+    EXPECT_EQ(inlined->getAbsoluteXPos(), -100.0f);
     EXPECT_EQ(inlined->getSize().cx, 400);
-    EXPECT_EQ(inlined->getLeftTrim(), 200);
+    EXPECT_EQ(inlined->getLeftTrim(), 0);
     EXPECT_EQ(inlined->getTopTrim(), 0);
     ASSERT_EQ(pages[1].size(), 1u);
     auto* reference = dynamic_cast<zorReferenceObject*>(pages[1][0]);
     ASSERT_NE(reference, nullptr);
-    EXPECT_EQ(reference->getIncludePos().x, 0.0f);
+    EXPECT_EQ(reference->getIncludePos().x, -100.0f);
     EXPECT_EQ(reference->getObjectSize().x, 400.0f);
-    EXPECT_EQ(reference->getLeftTrim(), 200);
+    EXPECT_EQ(reference->getLeftTrim(), 0);
     EXPECT_EQ(reference->getTopTrim(), 0);
 }
 
