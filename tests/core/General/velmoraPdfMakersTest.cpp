@@ -3966,7 +3966,8 @@ TEST_F(PdfSweepTest, StrokedCurvesAndOpenPathsInkAsThePeerDrawsThem)
 // one-bit TIFF and AFP output read back where asked. Dashed lines were
 // drawn solid, line ends cut off, outlined letters filled (in PNG too), and
 // a path of width 0 not at all in PDF output; an oval pen was drawn round,
-// a pen wider than the page not at all round letters' curves,
+// a pen wider than the page not at all round letters' curves, lengths
+// beyond a float's reach written "inf" in PDF output,
 // a long pattern cut at 64 entries, one-bit pages drew slanted strokes a
 // pel or two thinner; a negative phase counted as positive, one far beyond
 // the pattern overflowed, and AFP output drew an odd pattern's second time
@@ -3977,6 +3978,7 @@ TEST_F(PdfSweepTest, StrokeParametersInkAsThePeerDrawsThem)
     for (int i = 0; i < 64; ++i)
         longDash += "4 ";
     longDash += "60] 0 d";
+    const std::string beyondFloat = "1" + std::string(40, '0');
     const struct {
         const char* name;
         std::string page;
@@ -4000,6 +4002,10 @@ TEST_F(PdfSweepTest, StrokeParametersInkAsThePeerDrawsThem)
                  "q 1 0.5 -0.25 0.5 300 150 cm 0 G 10 w 1 J 0 0 m 200 0 l 100 150 l S Q",
          true, true, false},
         {"long-pattern", "0 G 3 w " + longDash + " 50 700 m 550 700 l S 50 600 m 550 300 l S", true, true},
+        // Lengths beyond a float's reach: a dash longer than the line, a
+        // gap after one short dash (PDF output wrote them as "inf").
+        {"beyond-float", "0 G 3 w [" + beyondFloat + " 5] 0 d 50 700 m 550 700 l S [4 " + beyondFloat +
+                             "] 2 d 50 600 m 550 600 l S", true, false},
         // Phases before the pattern and beyond it, and patterns of an odd
         // count, whose dashes and gaps trade places each time round. The
         // phase far beyond is drawn in white: pdftoppm's own count of
