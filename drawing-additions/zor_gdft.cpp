@@ -899,8 +899,12 @@ const char* renderString(RenderKind kind, gdImagePtr im, int* box, int fg, const
             // On a page of one bit a pel the stroke inks every pel it
             // touches, as PDF engines stroke paths without anti-aliasing:
             // its coverage, any at all, is ink.
+            // A pen far wider than the glyph (a thousand pels and more)
+            // outgrows what the smoothing rasteriser holds of one row; the
+            // plain one draws it, its edges unsmoothed, at that size unseen.
             if (failed == nullptr && image->format != FT_GLYPH_FORMAT_BITMAP &&
-                FT_Glyph_To_Bitmap(&image, FT_RENDER_MODE_NORMAL, nullptr, 1) != 0)
+                FT_Glyph_To_Bitmap(&image, FT_RENDER_MODE_NORMAL, nullptr, 1) != 0 &&
+                FT_Glyph_To_Bitmap(&image, FT_RENDER_MODE_MONO, nullptr, 1) != 0)
                 failed = "Problem rendering glyph";
             FT_Set_Transform(glyphFace, nullptr, nullptr);
             FT_Activate_Size(glyphMeasure);

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cfloat>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -46,12 +47,18 @@ void zorPDFVisitor::applyStrokeStyle(zorAreaObject* area, float resolution, floa
         const std::vector<float>& dashes = *style.dashes;
         const size_t n = dashes.size();
         dash.reserve(n * 10 + 24);
+        // A length beyond what a float holds (read as infinite) is written
+        // as the longest one it holds, longer than any path: a number the
+        // format can read, where "inf" would end the pattern's operator.
+        const auto length = [toPoints](float units) {
+            const double points = std::fabs(static_cast<double>(units) * toPoints);
+            return std::isnan(points) ? 0.0 : std::min(points, static_cast<double>(FLT_MAX));
+        };
         for (size_t i = 0; i < n; ++i) {
-            std::snprintf(entry, sizeof entry, i + 1 < n ? "%.4f " : "%.4f",
-                          static_cast<double>(std::fabs(dashes[i] * toPoints)));
+            std::snprintf(entry, sizeof entry, i + 1 < n ? "%.4f " : "%.4f", length(dashes[i]));
             dash += entry;
         }
-        std::snprintf(entry, sizeof entry, "] %.4f", static_cast<double>(std::fabs(style.phase * toPoints)));
+        std::snprintf(entry, sizeof entry, "] %.4f", length(style.phase));
         dash += entry;
         zpdf_setdash(pdfDoc, dash.c_str());
         checkLibraryCall("applyStrokeStyle()->zpdf_setdash()");

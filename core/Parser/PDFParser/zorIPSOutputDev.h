@@ -13,6 +13,7 @@
 
 #include <array>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -499,10 +500,17 @@ private:
     long maskDrawingLeftOut = 0;
     // Keeps a shading the mask group being drawn paints.
     void recordMaskShading(GfxState* state, GfxShading* shading, double tMin, double tMax);
+    // What one picture's soft masks cost: the shadings drawn for them so
+    // far, and the values of masks within masks already drawn (a mask
+    // under which a group draws many shadings is drawn once for them all).
+    struct MaskWork {
+        long drawn = 0;
+        std::map<std::pair<const SoftMaskRecord*, int>, std::vector<unsigned char>> known;
+    };
     // The soft mask's values (0 to 255) over width x height pels, which
     // the device box from (xMin, yMin) maps onto at sx, sy pels a unit.
     void softMaskPels(const SoftMaskRecord& mask, double xMin, double yMin, double sx, double sy, int width,
-                      int height, int depth, std::vector<unsigned char>* values);
+                      int height, int depth, MaskWork* work, std::vector<unsigned char>* values);
     // The clip path in force, in device space ('m', 'l', 'c' of three
     // points, 'h'), which cuts the shadings' pictures; empty without one.
     std::vector<char> clipOps;

@@ -2224,9 +2224,10 @@ bool zorIPSOutputDev::drawPelPicture(GfxState* state, double xMin, double yMin, 
     if (!render(ctm, width, height, clip, &pels))
         return false;
     // Under soft masks the picture's alpha is theirs where it paints.
+    MaskWork work;
     for (const SoftMaskRecord* softMask : masksInForce()) {
         std::vector<unsigned char> mask;
-        softMaskPels(*softMask, xMin, yMin, sx, sy, width, height, 0, &mask);
+        softMaskPels(*softMask, xMin, yMin, sx, sy, width, height, 0, &work, &mask);
         for (size_t i = 0; i < mask.size(); ++i)
             pels.alpha[i] = static_cast<unsigned char>((pels.alpha[i] * mask[i] + 127) / 255);
     }
@@ -2319,6 +2320,10 @@ namespace {
 // shading under the mask); and masks within masks.
 constexpr size_t MAX_MASK_SHADINGS = 64;
 constexpr int MAX_MASK_DEPTH = 4;
+// Shadings drawn for the soft masks of one picture at most, masks within
+// masks included; and the masks within masks whose values are kept.
+constexpr long MAX_MASK_DRAWINGS = 4 * static_cast<long>(MAX_MASK_SHADINGS);
+constexpr size_t MAX_MASKS_KEPT = 8;
 } // namespace
 
 bool zorIPSOutputDev::drawingSoftMask()
@@ -2427,7 +2432,7 @@ void zorIPSOutputDev::recordMaskShading(GfxState* state, GfxShading* shading, do
 }
 
 void zorIPSOutputDev::softMaskPels(const SoftMaskRecord& mask, double xMin, double yMin, double sx, double sy,
-                                   int width, int height, int depth, std::vector<unsigned char>* values)
+                                   int width, int height, int depth, MaskWork* work, std::vector<unsigned char>* values)
 {
     const size_t size = static_cast<size_t>(width) * static_cast<size_t>(height);
     // Luminosity or coverage, 0 to 1, composed shading over shading.
@@ -2443,17 +2448,38 @@ void zorIPSOutputDev::softMaskPels(const SoftMaskRecord& mask, double xMin, doub
             clip.xy.push_back((kept.clipPoints[i] - xMin) * sx);
             clip.xy.push_back((kept.clipPoints[i + 1] - yMin) * sy);
         }
+        // Masks within masks cost each shading of theirs again for every
+        // shading drawn under them: past the picture's share the rest is
+        // left out of the mask, said as drawing left out of a mask is.
+        if (work->drawn >= MAX_MASK_DRAWINGS) {
+            if (maskDrawingLeftOut++ == 0 && page != nullptr)
+                delete new zorException(__FILE__, __LINE__, zorException::TYPE_WARNING, 44,
+                                        zorException::SEVERITY_WARNING, true, static_cast<long>(page->getParseId()));
+            break;
+        }
+        ++work->drawn;
         zorSplashOutputDev::ShadingPels pels;
         if (!zorSplashOutputDev::renderShading(kept.shading.get(), ctm, kept.tMin, kept.tMax, width, height, &clip,
                                                &pels))
             continue;
-        std::vector<unsigned char> inner;
-        if (kept.mask != nullptr && depth < MAX_MASK_DEPTH)
-            softMaskPels(*kept.mask, xMin, yMin, sx, sy, width, height, depth + 1, &inner);
+        const std::vector<unsigned char>* inner = nullptr;
+        std::vector<unsigned char> drawnNow;
+        if (kept.mask != nullptr && depth < MAX_MASK_DEPTH) {
+            const auto key = std::make_pair(kept.mask.get(), depth + 1);
+            const auto known = work->known.find(key);
+            if (known != work->known.end()) {
+                inner = &known->second;
+            } else {
+                softMaskPels(*kept.mask, xMin, yMin, sx, sy, width, height, depth + 1, work, &drawnNow);
+                inner = &drawnNow;
+                if (work->known.size() < MAX_MASKS_KEPT)
+                    inner = &(work->known[key] = std::move(drawnNow));
+            }
+        }
         for (size_t i = 0; i < size; ++i) {
             double a = pels.alpha[i] / 255.0 * kept.opacity;
-            if (!inner.empty())
-                a *= inner[i] / 255.0;
+            if (inner != nullptr && !inner->empty())
+                a *= (*inner)[i] / 255.0;
             if (mask.alpha) {
                 level[i] += a * (1 - level[i]);
             } else {

@@ -1923,6 +1923,54 @@ TEST_F(PdfMakersTest, PdfOutputDrawsTheShadingsOfThePage)
     }
 }
 
+// Soft masks within soft masks, four deep, each mask's group drawing
+// sixteen shadings under the next: PDF output draws each mask once for the
+// shadings drawn under it, and the page inks as pdftoppm draws it. Each
+// mask was drawn again for every shading of the one around it (16 to the
+// fourth shadings for one fill): the page ran out of its time, E233.
+TEST_F(PdfMakersTest, SoftMasksWithinSoftMasksAreDrawnOnceAPicture)
+{
+    const int depth = 4, shadings = 16;
+    const int first = vmrPdfFirstExtra(1);
+    // A grey ramp across the filled square, dark to light.
+    vmrPdfSpec spec;
+    spec.extra = {"<< /ShadingType 2 /ColorSpace /DeviceGray /Coords [100 0 400 0] /Extend [true true] /Function "
+                  "<< /FunctionType 2 /Domain [0 1] /C0 [0.2] /C1 [1] /N 1 >> >>"};
+    // Mask group i (object first + 1 + 2i) and its graphics state (the
+    // object after it); group i draws its shadings under mask i + 1.
+    for (int i = 0; i < depth; ++i) {
+        std::string content = i + 1 < depth ? "/G gs " : "";
+        for (int k = 0; k < shadings; ++k)
+            content += "/S sh ";
+        std::string group = vmrPdfStream(content);
+        group.insert(3, "/Type /XObject /Subtype /Form /BBox [0 0 612 792] /Group << /S /Transparency /CS "
+                        "/DeviceGray >> /Resources << /Shading << /S " + std::to_string(first) + " 0 R >> " +
+                            (i + 1 < depth ? "/ExtGState << /G " + std::to_string(first + 4 + 2 * i) + " 0 R >> " : "") +
+                            ">> ");
+        spec.extra.push_back(group);
+        spec.extra.push_back("<< /Type /ExtGState /SMask << /S /Luminosity /G " + std::to_string(first + 1 + 2 * i) +
+                             " 0 R >> >>");
+    }
+    spec.pages = {"/G gs 0 0 0.6 rg 100 400 300 300 re f"};
+    spec.page = "/Resources << /ExtGState << /G " + std::to_string(first + 2) + " 0 R >> >>";
+    const std::string bytes = vmrPdf(spec);
+    const std::string pdf = path("nested-masks.pdf");
+    ASSERT_TRUE(vmrWriteFile(pdf, std::vector<unsigned char>(bytes.begin(), bytes.end())));
+    const std::string out = path("out");
+    zpdfRun("rm -rf '" + out + "'; mkdir '" + out + "'");
+    std::string console;
+    ASSERT_EQ(0, run({"-pdfin", "-PDF", "-op:" + out, pdf}, &console)) << console;
+    EXPECT_THAT(console, ::testing::Not(HasSubstr("W044"))) << console;
+    const std::string r = "pdftoppm -q -gray -r 50 -f 1 -l 1 '";
+    zpdfRun(r + pdf + "' > '" + path("theirs.pgm") + "'");
+    zpdfRun(r + out + "/nested-masks.pdf' > '" + path("ours.pgm") + "'");
+    const InkVerdict v =
+        inkMatch(vmrReadNetpbm(vmrReadFile(path("ours.pgm"))), vmrReadNetpbm(vmrReadFile(path("theirs.pgm"))), 2);
+    EXPECT_GE(v.ratio, 0.95);
+    EXPECT_LE(v.ratio, 1.05);
+    EXPECT_LE(v.unmatched, 0.01);
+}
+
 // The same page as groff and Ghostscript's default setting write it, which
 // names Symbol without embedding it: the pieces, which have no letter of
 // their own, are drawn from the system's own Symbol program carried as an
@@ -4013,6 +4061,8 @@ TEST_F(PdfSweepTest, StrokedCurvesAndOpenPathsInkAsThePeerDrawsThem)
 // drawn solid, line ends cut off, outlined letters filled (in PNG too), and
 // a path of width 0 not at all in PDF output; an oval pen was drawn round
 // (in PDF output too, ink 1.07: it is now stroked under its matrix),
+// a pen wider than the page not at all round letters' curves, lengths
+// beyond a float's reach written "inf" in PDF output,
 // a long pattern cut at 64 entries, one-bit pages drew slanted strokes a
 // pel or two thinner, outlined letters over a white fill smoothed, and
 // those drawn from the page smoothed too, both thinned by the page's
@@ -4025,6 +4075,7 @@ TEST_F(PdfSweepTest, StrokeParametersInkAsThePeerDrawsThem)
     for (int i = 0; i < 64; ++i)
         longDash += "4 ";
     longDash += "60] 0 d";
+    const std::string beyondFloat = "1" + std::string(40, '0');
     const struct {
         const char* name;
         std::string page;
@@ -4056,6 +4107,10 @@ TEST_F(PdfSweepTest, StrokeParametersInkAsThePeerDrawsThem)
                         "q 0.4 -0.9 1.8 0.8 80 640 cm 0 G 6 w 1 j 0 0 m 60 0 60 80 0 80 c h S Q",
          true, false, true, false, true},
         {"long-pattern", "0 G 3 w " + longDash + " 50 700 m 550 700 l S 50 600 m 550 300 l S", true, true},
+        // Lengths beyond a float's reach: a dash longer than the line, a
+        // gap after one short dash (PDF output wrote them as "inf").
+        {"beyond-float", "0 G 3 w [" + beyondFloat + " 5] 0 d 50 700 m 550 700 l S [4 " + beyondFloat +
+                             "] 2 d 50 600 m 550 600 l S", true, false},
         // Phases before the pattern and beyond it, and patterns of an odd
         // count, whose dashes and gaps trade places each time round. The
         // phase far beyond is drawn in white: pdftoppm's own count of
@@ -4078,6 +4133,9 @@ TEST_F(PdfSweepTest, StrokeParametersInkAsThePeerDrawsThem)
          false, false, 0.3},
         {"outlined-truetype", "BT /F2 44 Tf 1 Tr 1.5 w 0 G 72 650 Td (Stroked TrueType) Tj ET "
                               "BT /F2 44 Tf 2 Tr 2 w 0 G 0.85 g 72 450 Td (Filled too) Tj ET", true, true},
+        // A pen wider than the page: the letters' curves stroked so are
+        // more than the smoothing rasteriser holds (nothing was drawn).
+        {"outlined-wide-pen", "BT /F1 30 Tf 1 Tr 1200 w 0 G 250 380 Td (eo) Tj ET", true, true},
         // Drawn from the page, in its stroke colour and not its fill's.
         {"outlined-cff", "BT /F3 60 Tf 1 Tr 2 w 0 G 1 g 72 650 Td (bandix) Tj ET "
                          "BT /F3 60 Tf 2 Tr 2 w 0 G 0.85 g 72 450 Td (bandix) Tj ET", true, true},
