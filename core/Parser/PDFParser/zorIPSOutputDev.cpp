@@ -186,6 +186,7 @@ void zorIPSOutputDev::startPage(int pageNum, GfxState* state, XRef*)
     maskDrawn.reset();
     softMask.reset();
     savedMasks.clear();
+    savedOpacities.clear();
 }
 
 void zorIPSOutputDev::endPage()
@@ -211,6 +212,7 @@ void zorIPSOutputDev::saveState(GfxState* state)
     savedClips.push_back(clipChain);
     // The soft mask is the state's, given back with it.
     savedMasks.push_back(softMask);
+    savedOpacities.push_back(state != nullptr ? state->getFillOpacity() : 1.0);
     if (state == nullptr || !devTest())
         return;
     double box[4];
@@ -225,6 +227,8 @@ void zorIPSOutputDev::restoreState(GfxState* state)
         softMask = std::move(savedMasks.back());
         savedMasks.pop_back();
     }
+    if (!savedOpacities.empty())
+        savedOpacities.pop_back();
     if (state == nullptr)
         return;
     // The clips the restored state holds: those set since it was saved

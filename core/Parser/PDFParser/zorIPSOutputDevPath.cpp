@@ -304,7 +304,7 @@ void zorIPSOutputDev::stroke(GfxState* state)
     flushGlyphs();
     if (leftOutOfSoftMask())
         return;
-    if (state != nullptr && spendPath(state))
+    if (state != nullptr && spendPath(state) && !drawMaskedFill(state, false, true))
         renderPath(state, FILL_NONE);
 }
 
