@@ -187,6 +187,8 @@ void zorIPSOutputDev::startPage(int pageNum, GfxState* state, XRef*)
     softMask.reset();
     savedMasks.clear();
     savedOpacities.clear();
+    // Started on the page's document, which may be another one's.
+    maskedTextRenderer.reset();
 }
 
 void zorIPSOutputDev::endPage()

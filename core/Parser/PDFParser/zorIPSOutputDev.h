@@ -332,7 +332,7 @@ private:
     // false when it cannot be.
     bool drawMaskedPicture(GfxState* state, const std::function<bool(SplashOutputDev&, GfxState&)>& draw);
     // The page renderer that draws such strings, started on the document
-    // at the first one.
+    // at a page's first one.
     std::unique_ptr<zorSplashOutputDev> maskedTextRenderer;
     // Pels of one shading picture at most: a larger one is drawn coarser.
     enum { MAX_SHADING_PELS = 1 << 23 };

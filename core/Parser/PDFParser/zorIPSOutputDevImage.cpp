@@ -2510,7 +2510,6 @@ void zorIPSOutputDev::endTransparencyGroup(GfxState*)
 void zorIPSOutputDev::setSoftMask(GfxState*, const double*, bool alpha, Function* transferFunc,
                                   GfxColor* backdropColor)
 {
-    flushGlyphs();
     std::shared_ptr<SoftMaskRecord> mask = std::move(maskDrawn);
     maskDrawn.reset();
     if (mask == nullptr)
@@ -2530,8 +2529,6 @@ void zorIPSOutputDev::setSoftMask(GfxState*, const double*, bool alpha, Function
 
 void zorIPSOutputDev::clearSoftMask(GfxState*)
 {
-    // Glyphs held to be joined were shown under the mask going.
-    flushGlyphs();
     softMask.reset();
 }
 

@@ -1841,7 +1841,7 @@ TEST_F(PdfMakersTest, PdfOutputDrawsTheShadingsOfThePage)
                ref(5) + " >> /ExtGState << /L << /SMask << /S /Luminosity /G " + ref(1) + " >> >> /D << /SMask << /S "
                "/Alpha /G " + ref(2) + " >> >> /B << /SMask << /S /Luminosity /BC [0.8] /G " + ref(3) + " /TR << "
                "/FunctionType 2 /Domain [0 1] /C0 [1] /C1 [0] /N 1 >> >> >> /N << /SMask << /S /Alpha /G " + ref(4) +
-               " >> >> >> /Shading << /R << /ShadingType 3 /ColorSpace /DeviceRGB /Coords [300 400 0 300 400 150] "
+               " >> >> /U << /SMask /None >> >> /Shading << /R << /ShadingType 3 /ColorSpace /DeviceRGB /Coords [300 400 0 300 400 150] "
                "/Function << /FunctionType 2 /Domain [0 1] /C0 [0.5 0 0] /C1 [0.9 0.8 0.2] /N 1 >> >> >> >>";
     };
     const struct {
@@ -1896,7 +1896,7 @@ TEST_F(PdfMakersTest, PdfOutputDrawsTheShadingsOfThePage)
         // Text, a stroke and a picture under soft masks, by hand and by
         // cairo's mask() and paint_with_alpha() (a group painted through a
         // constant alpha); the words stay words. A glyph shown before a
-        // mask is set stays unmasked.
+        // mask is taken away stays masked, one after it not.
         {"mask-luminosity-text", "/L gs 0 0 0.5 rg BT /F1 44 Tf 60 400 Td (Luminosity masked words) Tj ET", "", -2, ""},
         {"mask-alpha-stroke-picture",
          "/D gs 0.6 0 0 RG 24 w 100 100 m 500 700 l S q 400 0 0 300 100 250 cm /Im Do Q", "", -2, ""},
@@ -1904,8 +1904,8 @@ TEST_F(PdfMakersTest, PdfOutputDrawsTheShadingsOfThePage)
          "", -2, ""},
         {"mask-nested", "/N gs 0 0.3 0 rg 50 300 500 200 re f 0 g BT /F1 36 Tf 80 380 Td (Nested masks) Tj ET", "",
          -2, "", true},
-        {"mask-after-a-glyph", "0 g BT /F1 36 Tf 60 660 Td (Words before a mask) Tj 0 -60 Td (W) Tj /L gs (W) Tj ET",
-         "", -2, ""},
+        {"mask-cleared-after-a-glyph",
+         "/L gs 0 g BT /F1 36 Tf 60 660 Td (Words under a mask) Tj 0 -60 Td (W) Tj /U gs (W) Tj ET", "", -2, ""},
         {"cairo-paint-with-alpha", "", "", -1,
          cairo + "c.select_font_face(\"DejaVu Sans\"); c.set_font_size(30); c.move_to(60, 300)\n"
                  "c.show_text(\"Under a group half seen\"); c.push_group(); c.set_source_rgb(0.9, 0.5, 0)\n"
