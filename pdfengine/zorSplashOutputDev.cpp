@@ -786,18 +786,126 @@ bool zorSplashOutputDev::renderFill(const PelPath& path, const unsigned char* rg
     });
 }
 
+bool zorSplashOutputDev::renderStroke(const PelPath& path, GfxState& style, const unsigned char* rgb,
+                                      const std::array<double, 6>& ctm, int width, int height, const PelPath* clip,
+                                      ShadingPels* pels)
+{
+    if (rgb == nullptr)
+        return false;
+    return renderPels(ctm, width, height, clip, pels, [&](SplashOutputDev& device, GfxState& state) {
+        if (!tracePath(path, &state))
+            return false;
+        GfxColor colour;
+        for (int i = 0; i < 3; ++i)
+            colour.c[i] = dblToCol(rgb[i] / 255.0);
+        state.setStrokeColorSpace(new GfxDeviceRGBColorSpace());
+        state.setStrokePattern(nullptr);
+        state.setStrokeColor(&colour);
+        state.setLineWidth(style.getLineWidth());
+        double start = 0;
+        std::vector<double> dash = style.getLineDash(&start);
+        state.setLineDash(std::move(dash), start);
+        state.setLineCap(style.getLineCap());
+        state.setLineJoin(style.getLineJoin());
+        state.setMiterLimit(style.getMiterLimit());
+        state.setStrokeAdjust(style.getStrokeAdjust());
+        device.updateStrokeColor(&state);
+        device.updateLineWidth(&state);
+        device.updateLineDash(&state);
+        device.updateLineCap(&state);
+        device.updateLineJoin(&state);
+        device.updateMiterLimit(&state);
+        device.updateStrokeAdjust(&state);
+        device.stroke(&state);
+        state.clearPath();
+        return true;
+    });
+}
+
+bool zorSplashOutputDev::renderText(const GooString& s, GfxState& style, const std::array<double, 6>& ctm,
+                                    int width, int height, const PelPath* clip, ShadingPels* pels)
+{
+    GfxFont* font = style.getFont().get();
+    if (font == nullptr || font->getType() == fontType3 || getBitmapMode() != splashModeRGB8)
+        return false;
+    const bool drawn = renderPels(
+        ctm, width, height, clip, pels,
+        [&](SplashOutputDev&, GfxState& page) {
+            // The text state as the page has it, placed on the pels.
+            std::unique_ptr<GfxState> state(style.copy(true));
+            state->setCTM(ctm[0], ctm[1], ctm[2], ctm[3], ctm[4], ctm[5]);
+            // Constant alpha goes with the picture, not into its pels.
+            state->setFillOpacity(1);
+            state->setStrokeOpacity(1);
+            (void)page;
+            updateAll(state.get());
+            if (pendingError != nullptr)
+                return false;
+            // The glyphs one by one, as the page's drawing places them.
+            const bool vertical = font->getWMode() != 0;
+            double riseX = 0, riseY = 0;
+            state->textTransformDelta(0, state->getRise(), &riseX, &riseY);
+            double x = state->getCurX(), y = state->getCurY();
+            beginString(state.get(), &s);
+            const char* p = s.c_str();
+            int left = s.getLength();
+            while (left > 0) {
+                CharCode code = 0;
+                const Unicode* u = nullptr;
+                int uLen = 0;
+                double dx = 0, dy = 0, originX = 0, originY = 0;
+                const int n = font->getNextChar(p, left, &code, &u, &uLen, &dx, &dy, &originX, &originY);
+                if (n <= 0)
+                    break;
+                const double size = state->getFontSize();
+                if (vertical) {
+                    dx *= size;
+                    dy = dy * size + state->getCharSpace();
+                    if (n == 1 && *p == ' ')
+                        dy += state->getWordSpace();
+                } else {
+                    dx = dx * size + state->getCharSpace();
+                    if (n == 1 && *p == ' ')
+                        dx += state->getWordSpace();
+                    dx *= state->getHorizScaling();
+                    dy *= size;
+                }
+                double tdx = 0, tdy = 0, tOriginX = 0, tOriginY = 0;
+                state->textTransformDelta(dx, dy, &tdx, &tdy);
+                state->textTransformDelta(originX * size, originY * size, &tOriginX, &tOriginY);
+                drawChar(state.get(), x + riseX, y + riseY, tdx, tdy, tOriginX, tOriginY, code, n, u, uLen);
+                x += tdx, y += tdy;
+                p += n, left -= n;
+            }
+            endString(state.get());
+            return pendingError == nullptr;
+        },
+        this, documentXRef);
+    if (pendingError != nullptr) {
+        delete pendingError;
+        pendingError = nullptr;
+        return false;
+    }
+    return drawn && std::any_of(pels->alpha.begin(), pels->alpha.end(), [](unsigned char a) { return a != 0; });
+}
+
 bool zorSplashOutputDev::renderPels(const std::array<double, 6>& ctm, int width, int height, const PelPath* clip,
-                                    ShadingPels* pels, const std::function<bool(SplashOutputDev&, GfxState&)>& draw)
+                                    ShadingPels* pels, const std::function<bool(SplashOutputDev&, GfxState&)>& draw,
+                                    SplashOutputDev* use, XRef* xref)
 {
     if (pels == nullptr || width <= 0 || height <= 0)
         return false;
     SplashColor paper;
     paper[0] = paper[1] = paper[2] = 255;
-    SplashOutputDev device(splashModeRGB8, 1, false, paper, true);
+    std::unique_ptr<SplashOutputDev> own;
+    if (use == nullptr)
+        own.reset(new SplashOutputDev(splashModeRGB8, 1, false, paper, true));
+    SplashOutputDev& device = use != nullptr ? *use : *own;
     // A page of the pels' size at 72 dpi: its device space is the pels'.
     const PDFRectangle box(0, 0, width, height);
     GfxState state(72, 72, &box, 0, true);
-    device.startPage(1, &state, nullptr);
+    // Page 0: no page's own fonts to gather.
+    device.startPage(use != nullptr ? 0 : 1, &state, xref);
     if (clip != nullptr && !clip->ops.empty()) {
         state.setCTM(1, 0, 0, 1, 0, 0);
         device.updateCTM(&state, 0, 0, 0, 0, 0, 0);

@@ -113,6 +113,26 @@ public:
     // one colour, rgb its three bytes.
     static bool renderFill(const PelPath& path, const unsigned char* rgb, const std::array<double, 6>& ctm,
                            int width, int height, const PelPath* clip, ShadingPels* pels);
+    // The same for path stroked with the pen of style (its width, dash,
+    // caps, joins and miter limit) in one colour.
+    static bool renderStroke(const PelPath& path, GfxState& style, const unsigned char* rgb,
+                             const std::array<double, 6>& ctm, int width, int height, const PelPath* clip,
+                             ShadingPels* pels);
+    // The pels of what draw paints by an engine's device on a page of
+    // width x height pels, the state's matrix ctm, cut by clip.
+    static bool renderDrawn(const std::function<bool(SplashOutputDev&, GfxState&)>& draw,
+                            const std::array<double, 6>& ctm, int width, int height, const PelPath* clip,
+                            ShadingPels* pels)
+    {
+        return renderPels(ctm, width, height, clip, pels, draw);
+    }
+    // The same for string s shown with the text state of style (its font,
+    // size, matrices, spacing, rise, rendering mode and colours) from its
+    // current point, by this device (started on the document, whose font
+    // engine it keeps from string to string). False for a Type 3 font, a
+    // font the engine cannot draw, or a string that paints nothing.
+    bool renderText(const GooString& s, GfxState& style, const std::array<double, 6>& ctm, int width, int height,
+                    const PelPath* clip, ShadingPels* pels);
 
     // ---- Glyph outlines
     // The outlines of the glyphs string s shows from the state's current
@@ -140,8 +160,11 @@ public:
 private:
     // The pels of what draw paints on a page of width x height pels, the
     // state's matrix ctm, cut by clip (in pels); false when it draws not.
+    // By device use when given (its fonts read through xref), else by one
+    // of its own.
     static bool renderPels(const std::array<double, 6>& ctm, int width, int height, const PelPath* clip,
-                           ShadingPels* pels, const std::function<bool(SplashOutputDev&, GfxState&)>& draw);
+                           ShadingPels* pels, const std::function<bool(SplashOutputDev&, GfxState&)>& draw,
+                           SplashOutputDev* use = nullptr, XRef* xref = nullptr);
     static bool tracePath(const PelPath& path, GfxState* state);
     // Cuts the levels of the glyph of code, placed at (x, y) in text
     // space, in the engine's font for the state at half coverage, in the

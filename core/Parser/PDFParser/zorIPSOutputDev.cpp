@@ -194,6 +194,9 @@ void zorIPSOutputDev::startPage(int pageNum, GfxState* state, XRef* xref)
     maskDrawn.reset();
     softMask.reset();
     savedMasks.clear();
+    savedOpacities.clear();
+    // Started on the page's document, which may be another one's.
+    maskedTextRenderer.reset();
 }
 
 void zorIPSOutputDev::endPage()
@@ -220,6 +223,7 @@ void zorIPSOutputDev::saveState(GfxState* state)
     savedStrokeDashes.push_back(strokeDashes);
     // The soft mask is the state's, given back with it.
     savedMasks.push_back(softMask);
+    savedOpacities.push_back(state != nullptr ? state->getFillOpacity() : 1.0);
     if (state == nullptr || !devTest())
         return;
     double box[4];
@@ -239,6 +243,8 @@ void zorIPSOutputDev::restoreState(GfxState* state)
         strokeDashes = std::move(savedStrokeDashes.back());
         savedStrokeDashes.pop_back();
     }
+    if (!savedOpacities.empty())
+        savedOpacities.pop_back();
     if (state == nullptr)
         return;
     // The clips the restored state holds: those set since it was saved

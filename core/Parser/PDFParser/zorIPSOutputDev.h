@@ -333,9 +333,20 @@ private:
     // and the soft masks in force, as the shadings' pictures are made.
     bool drawPelPicture(GfxState* state, double xMin, double yMin, double xMax, double yMax,
                         const PelRenderer& render);
-    // A fill of one colour under a soft mask, as a picture in PDF output;
-    // false when it is drawn as any other fill.
-    bool drawMaskedFill(GfxState* state, bool evenOdd);
+    // A fill (or with stroked a stroke) of one colour under a soft mask, as
+    // a picture in PDF output; false when it is drawn as any other.
+    bool drawMaskedFill(GfxState* state, bool evenOdd, bool stroked = false);
+    // A string under a soft mask, as a picture of its glyphs in PDF output
+    // (the text itself kept, unseen, for reading and searching); false
+    // when it is drawn as any other text.
+    bool drawMaskedText(GfxState* state, const GooString* s);
+    // A picture under a soft mask in PDF/A output, drawn by the page
+    // renderer (draw) over its box and made as the shadings' pictures are;
+    // false when it cannot be.
+    bool drawMaskedPicture(GfxState* state, const std::function<bool(SplashOutputDev&, GfxState&)>& draw);
+    // The page renderer that draws such strings, started on the document
+    // at a page's first one.
+    std::unique_ptr<zorSplashOutputDev> maskedTextRenderer;
     // Pels of one shading picture at most: a larger one is drawn coarser.
     enum { MAX_SHADING_PELS = 1 << 23 };
     // The state's path when it draws something; else null, traced.
@@ -482,6 +493,9 @@ private:
     struct Group {
         std::shared_ptr<SoftMaskRecord> mask;
         std::shared_ptr<const SoftMaskRecord> paintedThrough;
+        // The constant alpha the group is painted with, as a mask of that
+        // value everywhere; null when whole.
+        std::shared_ptr<const SoftMaskRecord> paintedWith;
     };
     std::vector<Group> groups;
     // The soft masks what is drawn now is painted through, outermost first.
@@ -491,6 +505,8 @@ private:
     // The soft mask in force, and those of the saved states.
     std::shared_ptr<const SoftMaskRecord> softMask;
     std::vector<std::shared_ptr<const SoftMaskRecord>> savedMasks;
+    // The constant alpha of fills of each saved state, as it was saved.
+    std::vector<double> savedOpacities;
     // Whether PDF output is drawing a soft mask's group: then drawing
     // other than shadings is left out of the page and of the mask, the
     // first named by W044.
@@ -511,6 +527,20 @@ private:
     // the device box from (xMin, yMin) maps onto at sx, sy pels a unit.
     void softMaskPels(const SoftMaskRecord& mask, double xMin, double yMin, double sx, double sy, int width,
                       int height, int depth, MaskWork* work, std::vector<unsigned char>* values);
+    // Whether PDF output paints what is drawn now through soft masks.
+    bool underSoftMask();
+    // While a picture drawn by the page renderer (which applied the masks
+    // already) is made.
+    bool drawingPelPicture = false;
+    // The stencil (a bit a pel left out, rows whole bytes) a picture the
+    // page renderer drew keeps in PDF/A output, while it is made.
+    const std::vector<unsigned char>* pelStencil = nullptr;
+    // Raster pels a unit of the page: the output resolution, 240 when unset.
+    double pelsPerUnit();
+    // The soft masks in force (0 to 255) over a grid of width x height
+    // cells laid on the unit square the state's matrix places (first row
+    // on top, as a picture's), each cell's value the mask's at its centre.
+    void softMaskGrid(GfxState* state, int width, int height, std::vector<unsigned char>* values);
     // The clip path in force, in device space ('m', 'l', 'c' of three
     // points, 'h'), which cuts the shadings' pictures; empty without one.
     std::vector<char> clipOps;

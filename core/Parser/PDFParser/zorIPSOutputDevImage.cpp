@@ -882,7 +882,7 @@ void zorIPSOutputDev::drawImage(GfxState* state, Object* ref, Stream* str, int w
     // A picture painted through a constant alpha is composed as one under a
     // soft mask of that alpha, its colour key or explicit mask leaving their
     // pels out of it.
-    if (state != nullptr && state->getFillOpacity() < 1.0) {
+    if (state != nullptr && (state->getFillOpacity() < 1.0 || underSoftMask())) {
         UnderAlpha how;
         how.key = maskColors;
         drawUnderAlpha(state, ref, str, width, height, colorMap, interpolate, inlineImg, how);
@@ -917,7 +917,7 @@ void zorIPSOutputDev::drawImageMask(GfxState* state, Object* ref, Stream* str, i
         return;
     // A mask painted through a constant alpha is a picture of the fill
     // colour whose alpha is that constant where the mask paints.
-    if (state != nullptr && state->getFillOpacity() < 1.0) {
+    if (state != nullptr && (state->getFillOpacity() < 1.0 || underSoftMask())) {
         UnderAlpha how;
         how.stencil = true;
         how.invert = invert;
@@ -1871,9 +1871,36 @@ void zorIPSOutputDev::drawSoftMaskedImage(GfxState* state, Object* ref, Stream* 
         return;
     }
     zorIni* ini = settings();
-    // A mask through alpha takes the fill colour of where it is drawn: not
-    // a picture the pool could give another place.
-    if (ini == nullptr || !ini->isAFPOutputForcePDFImageAsPSEG() || underAlpha.stencil) {
+    // Under a soft mask PDF/A output takes the picture as the page renderer
+    // draws it through the mask, at the page's pels (a picture of a few
+    // pels stretched under a mask's ramp keeps the ramp).
+    if (ini != nullptr && (ini->getOutputFormat() & zorIni::OUT_PDFA) != 0 && underSoftMask()) {
+        GfxColorSpace* fillSpace = state->getFillColorSpace();
+        const bool paintable = !underAlpha.stencil || (fillSpace != nullptr && fillSpace->getMode() != csPattern);
+        auto draw = [&](SplashOutputDev& device, GfxState& drawn) {
+            if (underAlpha.stencil) {
+                drawn.setFillColorSpace(fillSpace->copy());
+                drawn.setFillColor(state->getFillColor());
+                device.updateFillColor(&drawn);
+                device.drawImageMask(&drawn, ref, str, width, height, underAlpha.invert, interpolate, false);
+            } else if (maskStr != nullptr) {
+                device.drawSoftMaskedImage(&drawn, ref, str, width, height, colorMap, interpolate, maskStr, maskWidth,
+                                           maskHeight, maskColorMap, false);
+            } else if (explicitMask.stream != nullptr) {
+                device.drawMaskedImage(&drawn, ref, str, width, height, colorMap, interpolate, explicitMask.stream,
+                                       explicitMask.width, explicitMask.height, explicitMask.invert, false);
+            } else {
+                device.drawImage(&drawn, ref, str, width, height, colorMap, interpolate, underAlpha.key, false);
+            }
+            return true;
+        };
+        if (paintable && (underAlpha.stencil || colorMap != nullptr) && drawMaskedPicture(state, draw))
+            return;
+    }
+    // A mask through alpha takes the fill colour of where it is drawn, and
+    // a picture under a soft mask the mask's values there: not a picture
+    // the pool could give another place.
+    if (ini == nullptr || !ini->isAFPOutputForcePDFImageAsPSEG() || underAlpha.stencil || underSoftMask()) {
         zorImageObject* image = createImageHavingSM(state, ref, str, width, height, colorMap, inverted, maskStr,
                                                     maskWidth, maskHeight, maskColorMap, interpolate);
         if (image != nullptr)
@@ -2013,6 +2040,28 @@ zorImageObject* zorIPSOutputDev::createImageHavingSM(GfxState* state, Object* re
         }
     }
     std::vector<unsigned char> softMask(keepsAlpha ? static_cast<size_t>(width) * static_cast<size_t>(height) : 0);
+    // Under soft masks of the graphics state the picture's alpha is
+    // multiplied by theirs. PDF output keeps it on a finer grid where the
+    // picture has fewer pels than the page shows it with (a mask's fade
+    // over a picture of a few pels), each of the picture's pels cut into
+    // whole cells.
+    const bool stateMasked = !drawingPelPicture && underSoftMask();
+    int across = 1, down = 1;
+    if (stateMasked && keepsAlpha) {
+        const double* m = state->getCTM();
+        const double scale = pelsPerUnit();
+        across = std::max(1, static_cast<int>(std::hypot(m[0], m[1]) * scale / width));
+        down = std::max(1, static_cast<int>(std::hypot(m[2], m[3]) * scale / height));
+        const double cells = static_cast<double>(width) * across * static_cast<double>(height) * down;
+        if (cells > MAX_SHADING_PELS) {
+            const double shrink = std::sqrt(MAX_SHADING_PELS / cells);
+            across = std::max(1, static_cast<int>(across * shrink));
+            down = std::max(1, static_cast<int>(down * shrink));
+        }
+    }
+    std::vector<unsigned char> stateMask;
+    if (stateMasked)
+        softMaskGrid(state, width * across, height * down, &stateMask);
     const PelBlock block = keepsAlpha ? PelBlock() : pelBlockOf(ini, page, state, width, height);
     const int dibDepth = 8 * n;
     const int samples = n;
@@ -2089,6 +2138,10 @@ zorImageObject* zorIPSOutputDev::createImageHavingSM(GfxState* state, Object* re
                     a = 0;
                 else if (seeThrough && seeThrough->clear(x, row, width, height))
                     a = 0;
+                if (stateMasked && !keepsAlpha)
+                    a = (a * stateMask[static_cast<size_t>(row) * static_cast<size_t>(width) + static_cast<size_t>(x)] +
+                         127) /
+                        255;
                 if (keepsAlpha) {
                     softMask[static_cast<size_t>(row) * static_cast<size_t>(width) + static_cast<size_t>(x)] =
                         static_cast<unsigned char>(a);
@@ -2112,10 +2165,26 @@ zorImageObject* zorIPSOutputDev::createImageHavingSM(GfxState* state, Object* re
     ImageSettings settings{name, flip, angle, presentationWidth, presentationHeight, resolution, dibWidth, dibHeight,
                            dibDepth, colourSpace, colour, photometric, false, false};
     std::unique_ptr<zorImageObject> image = imageObjectOf(settings, dib.release(), total);
-    if (keepsAlpha) {
+    if (keepsAlpha && stateMasked) {
+        // The picture's own alpha, each pel over its cells, times the masks'.
+        const int gridWidth = width * across, gridHeight = height * down;
+        for (int row = 0; row < gridHeight; ++row)
+            for (int x = 0; x < gridWidth; ++x) {
+                unsigned char& cell =
+                    stateMask[static_cast<size_t>(row) * static_cast<size_t>(gridWidth) + static_cast<size_t>(x)];
+                const unsigned char own = softMask[static_cast<size_t>(row / down) * static_cast<size_t>(width) +
+                                                   static_cast<size_t>(x / across)];
+                cell = static_cast<unsigned char>((cell * own + 127) / 255);
+            }
+        keepMaskIn(image.get(), gridWidth, gridHeight, 8, resolution, stateMask.data(), stateMask.size());
+    } else if (keepsAlpha) {
         keepMaskIn(image.get(), width, height, 8, resolution, softMask.data(), softMask.size());
+    } else if (pelStencil != nullptr) {
+        keepMaskIn(image.get(), width, height, 1, resolution, pelStencil->data(), pelStencil->size());
+    } else if (drawingPelPicture && constantAlpha == 255 && !masked) {
+        // A picture of the page renderer's, composed already: nothing to say.
     } else {
-        maskComposed(image.get(), name, masked ? "soft mask" : "constant alpha");
+        maskComposed(image.get(), name, masked || stateMasked ? "soft mask" : "constant alpha");
     }
     image->setAbsoluteXPos(static_cast<float>(x));
     image->setAbsoluteYPos(static_cast<float>(y));
@@ -2200,8 +2269,7 @@ bool zorIPSOutputDev::drawPelPicture(GfxState* state, double xMin, double yMin, 
         return true;
     // The pels of raster blocks: the output resolution, 240 when unset; a
     // picture beyond the bound is drawn coarser, never larger.
-    const double units = page->getResolution() > 0 ? page->getResolution() : 72;
-    double scale = (ini->getPageResolution() > 0 ? ini->getPageResolution() : 240) / units;
+    double scale = pelsPerUnit();
     const double area = (xMax - xMin) * scale * (yMax - yMin) * scale;
     if (area > MAX_SHADING_PELS)
         scale *= std::sqrt(MAX_SHADING_PELS / area);
@@ -2223,6 +2291,17 @@ bool zorIPSOutputDev::drawPelPicture(GfxState* state, double xMin, double yMin, 
     zorSplashOutputDev::ShadingPels pels;
     if (!render(ctm, width, height, clip, &pels))
         return false;
+    // The picture carries the masks in force already.
+    struct Drawing {
+        bool& flag;
+        ~Drawing() { flag = false; }
+    } drawing{drawingPelPicture};
+    drawingPelPicture = true;
+    // What the picture covers before masks, for PDF/A's stencil below.
+    const bool stencilled = (ini->getOutputFormat() & zorIni::OUT_PDFA) != 0;
+    std::vector<unsigned char> coverage;
+    if (stencilled)
+        coverage = pels.alpha;
     // Under soft masks the picture's alpha is theirs where it paints.
     MaskWork work;
     for (const SoftMaskRecord* softMask : masksInForce()) {
@@ -2251,9 +2330,13 @@ bool zorIPSOutputDev::drawPelPicture(GfxState* state, double xMin, double yMin, 
             const size_t to = static_cast<size_t>(y) * static_cast<size_t>(cutWidth);
             std::memmove(pels.rgb.data() + to * 3, pels.rgb.data() + from * 3, static_cast<size_t>(cutWidth) * 3);
             std::memmove(pels.alpha.data() + to, pels.alpha.data() + from, static_cast<size_t>(cutWidth));
+            if (stencilled)
+                std::memmove(coverage.data() + to, coverage.data() + from, static_cast<size_t>(cutWidth));
         }
         pels.rgb.resize(static_cast<size_t>(cutWidth) * static_cast<size_t>(cutHeight) * 3);
         pels.alpha.resize(static_cast<size_t>(cutWidth) * static_cast<size_t>(cutHeight));
+        if (stencilled)
+            coverage.resize(pels.alpha.size());
         xMax = xMin + (right + 1) / sx, xMin += left / sx;
         yMax = yMin + (bottom + 1) / sy, yMin += top / sy;
         width = cutWidth, height = cutHeight;
@@ -2278,6 +2361,55 @@ bool zorIPSOutputDev::drawPelPicture(GfxState* state, double xMin, double yMin, 
     // The picture's unit square onto the box, its first row on top.
     std::unique_ptr<GfxState> placed(state->copy(true));
     placed->setCTM(xMax - xMin, 0, 0, -(yMax - yMin), xMin, yMax);
+    // PDF/A has no see-through pictures, but a stencil: the pels the
+    // picture covers less than half (its shape's edge, or nothing) or
+    // masks whole are left out of it, so what lies under them shows; those
+    // it paints through a mask or an alpha in part take their colour
+    // composed over white paper (named by W046), those it paints whole
+    // are kept as they are. Composed over white paper, edges would draw a
+    // pale seam over what lies under.
+    if ((!whole || placed->getFillOpacity() < 1.0) && stencilled) {
+        const double opacity = std::clamp(placed->getFillOpacity(), 0.0, 1.0);
+        const size_t rowBytes = (static_cast<size_t>(width) + 7) / 8;
+        std::vector<unsigned char> stencil(rowBytes * static_cast<size_t>(height), 0);
+        bool leftOut = false, inPart = false;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                const size_t at = static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x);
+                // The masks' and alpha's part of what is painted there.
+                const int a = coverage[at] < 128 ? 0
+                                                 : std::min(255, static_cast<int>(std::lround(pels.alpha[at] * opacity *
+                                                                                              255 / coverage[at])));
+                if (a == 0) {
+                    stencil[static_cast<size_t>(y) * rowBytes + static_cast<size_t>(x) / 8] |=
+                        static_cast<unsigned char>(0x80 >> (x & 7));
+                    leftOut = true;
+                } else if (a < 255) {
+                    for (int c = 0; c < 3; ++c) {
+                        unsigned char& v = pels.rgb[at * 3 + static_cast<size_t>(c)];
+                        v = static_cast<unsigned char>(255 - ((255 - v) * a + 127) / 255);
+                    }
+                    inPart = true;
+                }
+            }
+        placed->setFillOpacity(1);
+        struct Held {
+            const std::vector<unsigned char>*& stencil;
+            ~Held() { stencil = nullptr; }
+        } held{pelStencil};
+        if (leftOut)
+            pelStencil = &stencil;
+        zorImageObject* image =
+            createImageHavingSM(placed.get(), nullptr, &colours, width, height, &colourMap, false, nullptr, width,
+                                height, nullptr, false);
+        if (image != nullptr) {
+            image->setMaskType(MASK_SOFT);
+            if (inPart)
+                maskComposed(nullptr, image->getImgName() != nullptr ? image->getImgName() : "", "soft mask");
+        }
+        addImageAsInlineToPage(image, placed.get());
+        return true;
+    }
     if (whole && placed->getFillOpacity() >= 1.0) {
         createAndAddImage(placed.get(), nullptr, &colours, width, height, &colourMap, nullptr, false, false);
         return true;
@@ -2355,6 +2487,14 @@ void zorIPSOutputDev::beginTransparencyGroup(GfxState*, const double*, GfxColorS
         // The group is painted through the soft mask in force where it is
         // drawn: the engine saved it with the state just before.
         group.paintedThrough = savedMasks.empty() ? softMask : savedMasks.back();
+        // And through the constant alpha of that state (the group's own
+        // drawing starts whole).
+        const double opacity = savedOpacities.empty() ? 1.0 : savedOpacities.back();
+        if (opacity < 1.0 && std::isfinite(opacity)) {
+            auto constant = std::make_shared<SoftMaskRecord>();
+            constant->backdrop = std::max(0.0, opacity);
+            group.paintedWith = std::move(constant);
+        }
     }
     groups.push_back(std::move(group));
 }
@@ -2362,9 +2502,12 @@ void zorIPSOutputDev::beginTransparencyGroup(GfxState*, const double*, GfxColorS
 std::vector<const zorIPSOutputDev::SoftMaskRecord*> zorIPSOutputDev::masksInForce() const
 {
     std::vector<const SoftMaskRecord*> masks;
-    for (const Group& group : groups)
+    for (const Group& group : groups) {
         if (group.paintedThrough != nullptr)
             masks.push_back(group.paintedThrough.get());
+        if (group.paintedWith != nullptr)
+            masks.push_back(group.paintedWith.get());
+    }
     if (softMask != nullptr)
         masks.push_back(softMask.get());
     return masks;
@@ -2501,11 +2644,174 @@ void zorIPSOutputDev::softMaskPels(const SoftMaskRecord& mask, double xMin, doub
     }
 }
 
-bool zorIPSOutputDev::drawMaskedFill(GfxState* state, bool evenOdd)
+bool zorIPSOutputDev::underSoftMask()
+{
+    return keepsMasks(settings()) && !masksInForce().empty();
+}
+
+double zorIPSOutputDev::pelsPerUnit()
+{
+    zorIni* ini = settings();
+    const double units = page != nullptr && page->getResolution() > 0 ? page->getResolution() : 72;
+    return (ini != nullptr && ini->getPageResolution() > 0 ? ini->getPageResolution() : 240) / units;
+}
+
+void zorIPSOutputDev::softMaskGrid(GfxState* state, int width, int height, std::vector<unsigned char>* values)
+{
+    const size_t cells = static_cast<size_t>(std::max(width, 0)) * static_cast<size_t>(std::max(height, 0));
+    values->assign(cells, 0);
+    if (state == nullptr || cells == 0)
+        return;
+    // The unit square's box on the device, met with the clip's: no cell
+    // outside it is painted.
+    const double* m = state->getCTM();
+    double xMin = 0, yMin = 0, xMax = 0, yMax = 0;
+    for (int corner = 0; corner < 4; ++corner) {
+        const double u = corner & 1, v = corner >> 1;
+        const double x = m[0] * u + m[2] * v + m[4], y = m[1] * u + m[3] * v + m[5];
+        xMin = corner == 0 ? x : std::min(xMin, x), xMax = corner == 0 ? x : std::max(xMax, x);
+        yMin = corner == 0 ? y : std::min(yMin, y), yMax = corner == 0 ? y : std::max(yMax, y);
+    }
+    double clip[4];
+    state->getClipBBox(&clip[0], &clip[1], &clip[2], &clip[3]);
+    xMin = std::max(xMin, clip[0]), yMin = std::max(yMin, clip[1]);
+    xMax = std::min(xMax, clip[2]), yMax = std::min(yMax, clip[3]);
+    if (!std::isfinite(xMin) || !std::isfinite(yMin) || !std::isfinite(xMax) || !std::isfinite(yMax) ||
+        xMax - xMin <= 0 || yMax - yMin <= 0)
+        return;
+    // The masks drawn over that box as the shadings' pictures are, bounded
+    // alike, then read at each cell's centre.
+    double scale = pelsPerUnit();
+    const double area = (xMax - xMin) * scale * (yMax - yMin) * scale;
+    if (area > MAX_SHADING_PELS)
+        scale *= std::sqrt(MAX_SHADING_PELS / area);
+    const int w = std::max(1, static_cast<int>(std::lround((xMax - xMin) * scale)));
+    const int h = std::max(1, static_cast<int>(std::lround((yMax - yMin) * scale)));
+    const double sx = w / (xMax - xMin), sy = h / (yMax - yMin);
+    std::vector<unsigned char> level(static_cast<size_t>(w) * static_cast<size_t>(h), 255);
+    MaskWork work;
+    for (const SoftMaskRecord* mask : masksInForce()) {
+        std::vector<unsigned char> one;
+        softMaskPels(*mask, xMin, yMin, sx, sy, w, h, 0, &work, &one);
+        for (size_t i = 0; i < one.size() && i < level.size(); ++i)
+            level[i] = static_cast<unsigned char>((level[i] * one[i] + 127) / 255);
+    }
+    for (int row = 0; row < height; ++row) {
+        const double v = 1 - (row + 0.5) / height;
+        for (int column = 0; column < width; ++column) {
+            const double u = (column + 0.5) / width;
+            const double px = ((m[0] * u + m[2] * v + m[4]) - xMin) * sx;
+            const double py = ((m[1] * u + m[3] * v + m[5]) - yMin) * sy;
+            if (!(px >= 0 && px < w && py >= 0 && py < h))
+                continue;
+            (*values)[static_cast<size_t>(row) * static_cast<size_t>(width) + static_cast<size_t>(column)] =
+                level[static_cast<size_t>(py) * static_cast<size_t>(w) + static_cast<size_t>(px)];
+        }
+    }
+}
+
+bool zorIPSOutputDev::drawMaskedPicture(GfxState* state,
+                                        const std::function<bool(SplashOutputDev&, GfxState&)>& draw)
+{
+    if (state == nullptr)
+        return false;
+    // The unit square's box on the device, met with the clip's.
+    const double* m = state->getCTM();
+    double xMin = 0, yMin = 0, xMax = 0, yMax = 0;
+    for (int corner = 0; corner < 4; ++corner) {
+        const double u = corner & 1, v = corner >> 1;
+        const double x = m[0] * u + m[2] * v + m[4], y = m[1] * u + m[3] * v + m[5];
+        xMin = corner == 0 ? x : std::min(xMin, x), xMax = corner == 0 ? x : std::max(xMax, x);
+        yMin = corner == 0 ? y : std::min(yMin, y), yMax = corner == 0 ? y : std::max(yMax, y);
+    }
+    double clip[4];
+    state->getClipBBox(&clip[0], &clip[1], &clip[2], &clip[3]);
+    xMin = std::max(xMin, clip[0]), yMin = std::max(yMin, clip[1]);
+    xMax = std::min(xMax, clip[2]), yMax = std::min(yMax, clip[3]);
+    return drawPelPicture(state, xMin, yMin, xMax, yMax,
+                          [&](const std::array<double, 6>& ctm, int width, int height,
+                              const zorSplashOutputDev::PelPath& cut, zorSplashOutputDev::ShadingPels* pels) {
+                              return zorSplashOutputDev::renderDrawn(draw, ctm, width, height, &cut, pels);
+                          });
+}
+
+bool zorIPSOutputDev::drawMaskedText(GfxState* state, const GooString* s)
+{
+    if (state == nullptr || s == nullptr || !underSoftMask() || pdfDocument == nullptr)
+        return false;
+    GfxFont* font = state->getFont().get();
+    const int render = state->getRender() & 3;
+    if (font == nullptr || font->getType() == fontType3 || render == 3)
+        return false;
+    // Where the string runs, from its first glyph's place to its last
+    // one's end, widened by its size on every side (ascenders, descenders,
+    // a rise, a pen): the picture is cut to what it paints.
+    double riseX = 0, riseY = 0;
+    state->textTransformDelta(0, state->getRise(), &riseX, &riseY);
+    double x = state->getCurX() + riseX, y = state->getCurY() + riseY;
+    double xMin = 0, yMin = 0, xMax = 0, yMax = 0;
+    bool first = true;
+    auto cover = [&] {
+        double dx = 0, dy = 0;
+        state->transform(x, y, &dx, &dy);
+        xMin = first ? dx : std::min(xMin, dx), xMax = first ? dx : std::max(xMax, dx);
+        yMin = first ? dy : std::min(yMin, dy), yMax = first ? dy : std::max(yMax, dy);
+        first = false;
+    };
+    cover();
+    const char* p = s->c_str();
+    for (int left = s->getLength(); left > 0;) {
+        CharCode code = 0;
+        const Unicode* u = nullptr;
+        int uLen = 0;
+        double dx = 0, dy = 0, ox = 0, oy = 0;
+        const int n = font->getNextChar(p, left, &code, &u, &uLen, &dx, &dy, &ox, &oy);
+        if (n <= 0)
+            break;
+        double tdx = 0, tdy = 0;
+        const double size = state->getFontSize();
+        const bool space = n == 1 && *p == ' ';
+        if (font->getWMode() != 0)
+            state->textTransformDelta(dx * size, dy * size + state->getCharSpace() + (space ? state->getWordSpace() : 0),
+                                      &tdx, &tdy);
+        else
+            state->textTransformDelta((dx * size + state->getCharSpace() + (space ? state->getWordSpace() : 0)) *
+                                          state->getHorizScaling(),
+                                      dy * size, &tdx, &tdy);
+        x += tdx, y += tdy;
+        cover();
+        p += n, left -= n;
+    }
+    const double reach = state->getTransformedFontSize() * 1.5 * std::max(1.0, std::fabs(state->getHorizScaling())) +
+                         (render != 0 ? state->getTransformedLineWidth() : 0) + 2;
+    if (!std::isfinite(reach) || !std::isfinite(xMin) || !std::isfinite(yMin) || !std::isfinite(xMax) ||
+        !std::isfinite(yMax))
+        return false;
+    double clip[4];
+    state->getClipBBox(&clip[0], &clip[1], &clip[2], &clip[3]);
+    xMin = std::max(xMin - reach, clip[0]), yMin = std::max(yMin - reach, clip[1]);
+    xMax = std::min(xMax + reach, clip[2]), yMax = std::min(yMax + reach, clip[3]);
+    if (xMax - xMin <= 0 || yMax - yMin <= 0)
+        return false;
+    if (!maskedTextRenderer) {
+        SplashColor paper;
+        paper[0] = paper[1] = paper[2] = 255;
+        maskedTextRenderer.reset(new zorSplashOutputDev(splashModeRGB8, 1, false, paper, true, true));
+        maskedTextRenderer->startDoc(pdfDocument);
+    }
+    zorSplashOutputDev& renderer = *maskedTextRenderer;
+    return drawPelPicture(state, xMin, yMin, xMax, yMax,
+                          [&](const std::array<double, 6>& ctm, int width, int height,
+                              const zorSplashOutputDev::PelPath& cut, zorSplashOutputDev::ShadingPels* pels) {
+                              return renderer.renderText(*s, *state, ctm, width, height, &cut, pels);
+                          });
+}
+
+bool zorIPSOutputDev::drawMaskedFill(GfxState* state, bool evenOdd, bool stroked)
 {
     if (state == nullptr || !keepsMasks(settings()) || masksInForce().empty())
         return false;
-    GfxColorSpace* space = state->getFillColorSpace();
+    GfxColorSpace* space = stroked ? state->getStrokeColorSpace() : state->getFillColorSpace();
     const GfxPath* path = state->getPath();
     if (space == nullptr || space->getMode() == csPattern || path == nullptr)
         return false;
@@ -2554,6 +2860,16 @@ bool zorIPSOutputDev::drawMaskedFill(GfxState* state, bool evenOdd)
     }
     if (first)
         return false;
+    // A pen reaches half its width beyond the path, a miter join further.
+    if (stroked) {
+        const double* m = state->getCTM();
+        const double reach = state->getLineWidth() * std::max(std::hypot(m[0], m[1]), std::hypot(m[2], m[3])) / 2 *
+                                 std::max(1.0, state->getLineJoin() == 0 ? state->getMiterLimit() : 1.0) +
+                             1;
+        if (!std::isfinite(reach))
+            return false;
+        xMin -= reach, yMin -= reach, xMax += reach, yMax += reach;
+    }
     double clip[4];
     state->getClipBBox(&clip[0], &clip[1], &clip[2], &clip[3]);
     xMin = std::max(xMin, clip[0]), yMin = std::max(yMin, clip[1]);
@@ -2563,11 +2879,21 @@ bool zorIPSOutputDev::drawMaskedFill(GfxState* state, bool evenOdd)
     if (yMax < yMin)
         yMax = yMin;
     GfxRGB rgb{};
-    state->getFillRGB(&rgb);
+    if (stroked)
+        state->getStrokeRGB(&rgb);
+    else
+        state->getFillRGB(&rgb);
     const unsigned char colour[3] = {colToByte(rgb.r), colToByte(rgb.g), colToByte(rgb.b)};
-    return drawPelPicture(state, xMin, yMin, xMax, yMax,
+    // The picture is painted through the pen's constant alpha.
+    std::unique_ptr<GfxState> painted(state->copy(true));
+    if (stroked)
+        painted->setFillOpacity(state->getStrokeOpacity());
+    return drawPelPicture(painted.get(), xMin, yMin, xMax, yMax,
                           [&](const std::array<double, 6>& ctm, int width, int height,
                               const zorSplashOutputDev::PelPath& cut, zorSplashOutputDev::ShadingPels* pels) {
-                              return zorSplashOutputDev::renderFill(traced, colour, ctm, width, height, &cut, pels);
+                              return stroked ? zorSplashOutputDev::renderStroke(traced, *state, colour, ctm, width,
+                                                                                height, &cut, pels)
+                                             : zorSplashOutputDev::renderFill(traced, colour, ctm, width, height,
+                                                                              &cut, pels);
                           });
 }

@@ -298,7 +298,7 @@ void zorIPSOutputDev::stroke(GfxState* state)
     if (leftOutOfSoftMask())
         return;
     SeeThroughPaint paint(page, state != nullptr && state->getStrokeOpacity() < 1.0 && rendersSeeThrough());
-    if (state != nullptr && spendPath(state))
+    if (state != nullptr && spendPath(state) && !drawMaskedFill(state, false, true))
         renderPath(state, FILL_NONE);
 }
 

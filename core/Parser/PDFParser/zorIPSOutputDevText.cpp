@@ -1929,6 +1929,9 @@ void zorIPSOutputDev::showString(GfxState* state, const GooString* s, int ordina
     if (!trace.empty())
         logStream->log("tct>%s\r\n", trace.c_str());
 
+    // Under a soft mask PDF output draws the glyphs as a picture through
+    // the mask; the words stay, unseen, to be read and searched.
+    const bool pictured = !invisible && drawMaskedText(state, s);
     double shownMatrix[6];
     shownTextMatrix(state, shownMatrix);
     zorTextObject* text = createTextObject(ansi.c_str(), static_cast<int>(bytes.size()), height, fontId, afpFont,
@@ -1990,7 +1993,7 @@ void zorIPSOutputDev::showString(GfxState* state, const GooString* s, int ordina
     text->setOrgText(bytes.data());
     // Render mode 3 shows nothing: the text layer of a scanned page, which
     // readers search and copy from.
-    text->setInvisible(invisible);
+    text->setInvisible(invisible || pictured);
     // The widths of a text the reader gave stay those of its own codes.
     text->setUsesCustomEnc(customText || info.readersText);
     if (state->getHorizScaling() != 0)

@@ -1752,9 +1752,15 @@ TEST_F(PdfMakersTest, TextTurnedSlantedOrScaledByItsMatricesInksAsTheInputDoes)
 // as a pattern, clipped, turned (and on a turned page), with a box, a
 // background and smoothing,
 // as Ghostscript and cairo write them; and cairo's gradients under a soft
-// mask (see-through stops, a gradient as a mask), the mask applied.
+// mask (see-through stops, a gradient as a mask), the mask applied; and
+// text, strokes and pictures under soft masks of every kind (luminosity,
+// alpha, a backdrop and a transfer function, a mask within a mask; by hand
+// and by cairo), the mask applied and the words kept. A shading that
+// paints part of its box leaves the rest of the box seen in PDF/A too.
 // PDF/A is valid. PDF output wrote such pages without their shadings (the
-// meshes with W048), and a soft-masked gradient as an opaque box.
+// meshes with W048), a soft-masked gradient as an opaque box, and masked
+// text, strokes and pictures unmasked; PDF/A covered the words in the
+// corners of a disc's box, and those under a fade, with white.
 TEST_F(PdfMakersTest, PdfOutputDrawsTheShadingsOfThePage)
 {
     const std::string axial = "<< /ShadingType 2 /ColorSpace /DeviceGray /Coords [100 0 500 0] /Extend [true true] "
@@ -1831,14 +1837,55 @@ TEST_F(PdfMakersTest, PdfOutputDrawsTheShadingsOfThePage)
     };
     const std::string cairo = "/usr/bin/python3 -c 'import cairo, sys\n"
                               "s = cairo.PDFSurface(sys.argv[1], 612, 792); c = cairo.Context(s)\n";
+    // Soft masks of the graphics state over text, strokes and pictures:
+    // a luminosity mask of a grey ramp (with a backdrop where its group
+    // draws nothing and a transfer function turning it round), an alpha
+    // mask of a disc, and a mask whose group is drawn under another mask.
+    auto maskObjects = [] {
+        const std::string ramp = "<< /ShadingType 2 /ColorSpace /DeviceGray /Coords [100 0 500 0] /Extend [true true] "
+                                 "/Function << /FunctionType 2 /Domain [0 1] /C0 [0] /C1 [1] /N 1 >> >>";
+        const std::string disc = "<< /ShadingType 3 /ColorSpace /DeviceGray /Coords [300 400 0 300 400 200] "
+                                 "/Function << /FunctionType 2 /Domain [0 1] /C0 [0] /C1 [1] /N 1 >> >>";
+        auto group = [&](const std::string& content, const std::string& more) {
+            std::string form = vmrPdfStream(content);
+            form.insert(3, "/Type /XObject /Subtype /Form /BBox [0 0 612 792] /Group << /S /Transparency /CS "
+                           "/DeviceGray >> /Resources << /Shading << /A " + ramp + " /D " + disc + " >> " + more +
+                               " >> ");
+            return form;
+        };
+        const int first = vmrPdfFirstExtra(1);
+        std::string picture = vmrPdfStream(std::string("\xc0\x10\x10\x10\x40\xc0\x10\xa0\x10\xe0\xe0\x10", 12));
+        picture.insert(3, "/Type /XObject /Subtype /Image /Width 2 /Height 2 /ColorSpace /DeviceRGB "
+                          "/BitsPerComponent 8 ");
+        return std::vector<std::string>{
+            group("/A sh", ""), group("/D sh", ""), group("q 100 100 400 600 re W n /A sh Q", ""),
+            group("/L gs /D sh", "/ExtGState << /L << /SMask << /S /Luminosity /G " + std::to_string(first + 1) +
+                                     " 0 R >> >> >>"),
+            picture};
+    };
+    auto maskResources = [] {
+        const int first = vmrPdfFirstExtra(1);
+        auto ref = [&](int n) { return std::to_string(first + n) + " 0 R"; };
+        return "/Resources << /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> /XObject << /Im " +
+               ref(5) + " >> /ExtGState << /L << /SMask << /S /Luminosity /G " + ref(1) + " >> >> /D << /SMask << /S "
+               "/Alpha /G " + ref(2) + " >> >> /B << /SMask << /S /Luminosity /BC [0.8] /G " + ref(3) + " /TR << "
+               "/FunctionType 2 /Domain [0 1] /C0 [1] /C1 [0] /N 1 >> >> >> /N << /SMask << /S /Alpha /G " + ref(4) +
+               " >> >> /U << /SMask /None >> >> /Shading << /R << /ShadingType 3 /ColorSpace /DeviceRGB /Coords [300 400 0 300 400 150] "
+               "/Function << /FunctionType 2 /Domain [0 1] /C0 [0.5 0 0] /C1 [0.9 0.8 0.2] /N 1 >> >> >> >>";
+    };
     const struct {
         const char* name;
         std::string page;
         const char* entries;
-        // Meshes with a parameter (true) or colours at their vertices, when
-        // the page draws them; a command that makes the page instead.
+        // Meshes with a parameter (1) or colours at their vertices (0),
+        // when the page draws them, or soft masks (-2); a command that
+        // makes the page instead.
         int meshes = -1;
         std::string command;
+        // PDF/A (which has no see-through pictures) takes the page's masked
+        // picture over other drawing composed over white paper, and says so
+        // with W046.
+        bool composedInPdfA = false;
     } cases[] = {
         {"clipped", "q 100 500 400 200 re W n /A sh Q 1 g BT /F1 30 Tf 110 580 Td (White words over it) Tj ET", ""},
         {"over-words", "0 g BT /F1 30 Tf 110 600 Td (Words half under) Tj ET q 100 560 400 30 re W n /A sh Q", ""},
@@ -1875,6 +1922,47 @@ TEST_F(PdfMakersTest, PdfOutputDrawsTheShadingsOfThePage)
                  "r.add_color_stop_rgba(0, 0, 0, 0, 1); r.add_color_stop_rgba(1, 0, 0, 0, 0); c.mask(r)\n"
                  "c.rectangle(50, 680, 500, 80); c.clip(); c.set_source(g); r = cairo.LinearGradient(0, 680, 0, 760)\n"
                  "r.add_color_stop_rgba(0, 0, 0, 0, 0); r.add_color_stop_rgba(1, 0, 0, 0, 1); c.mask(r); s.finish()' "},
+        // Text, a stroke and a picture under soft masks, by hand and by
+        // cairo's mask() and paint_with_alpha() (a group painted through a
+        // constant alpha); the words stay words. A glyph shown before a
+        // mask is taken away stays masked, one after it not.
+        {"mask-luminosity-text", "/L gs 0 0 0.5 rg BT /F1 44 Tf 60 400 Td (Luminosity masked words) Tj ET", "", -2, ""},
+        {"mask-alpha-stroke-picture",
+         "/D gs 0.6 0 0 RG 24 w 100 100 m 500 700 l S q 400 0 0 300 100 250 cm /Im Do Q", "", -2, ""},
+        {"mask-backdrop-transfer", "/B gs q 400 0 0 500 100 150 cm /Im Do Q 0 g BT /F1 30 Tf 60 60 Td (Backdrop) Tj ET",
+         "", -2, ""},
+        {"mask-nested", "/N gs 0 0.3 0 rg 50 300 500 200 re f 0 g BT /F1 36 Tf 80 380 Td (Nested masks) Tj ET", "",
+         -2, "", true},
+        {"mask-cleared-after-a-glyph",
+         "/L gs 0 g BT /F1 36 Tf 60 660 Td (Words under a mask) Tj 0 -60 Td (W) Tj /U gs (W) Tj ET", "", -2, ""},
+        {"cairo-paint-with-alpha", "", "", -1,
+         cairo + "c.select_font_face(\"DejaVu Sans\"); c.set_font_size(30); c.move_to(60, 300)\n"
+                 "c.show_text(\"Under a group half seen\"); c.push_group(); c.set_source_rgb(0.9, 0.5, 0)\n"
+                 "c.rectangle(40, 250, 500, 80); c.fill(); c.pop_group_to_source(); c.paint_with_alpha(0.5)\n"
+                 "s.finish()' ", true},
+        {"cairo-mask-text", "", "", -1,
+         cairo + "c.select_font_face(\"DejaVu Sans\"); c.set_font_size(44); c.push_group(); c.set_source_rgb(0, 0, 0.4)\n"
+                 "c.move_to(60, 200); c.show_text(\"Faded words\"); c.pop_group_to_source()\n"
+                 "r = cairo.LinearGradient(60, 0, 400, 0); r.add_color_stop_rgba(0, 0, 0, 0, 1)\n"
+                 "r.add_color_stop_rgba(1, 0, 0, 0, 0.2); c.mask(r); s.finish()' "},
+        {"cairo-mask-stroke-picture", "", "", -1,
+         cairo + "c.push_group(); c.set_source_rgb(0.5, 0, 0); c.set_line_width(14); c.move_to(60, 100)\n"
+                 "c.line_to(550, 400); c.stroke(); c.pop_group_to_source(); r = cairo.LinearGradient(60, 0, 550, 0)\n"
+                 "r.add_color_stop_rgba(0, 0, 0, 0, 1); r.add_color_stop_rgba(1, 0, 0, 0, 0); c.mask(r)\n"
+                 "i = cairo.ImageSurface(cairo.FORMAT_RGB24, 40, 40); d = cairo.Context(i); d.set_source_rgb(0.1, 0.2, 0.6)\n"
+                 "d.paint(); d.set_source_rgb(0.9, 0.1, 0); d.rectangle(0, 0, 20, 20); d.fill()\n"
+                 "c.translate(100, 450); c.scale(8, 8); c.set_source_surface(i, 0, 0)\n"
+                 "c.get_source().set_filter(cairo.FILTER_NEAREST); r = cairo.RadialGradient(20, 20, 2, 20, 20, 20)\n"
+                 "r.add_color_stop_rgba(0, 0, 0, 0, 1); r.add_color_stop_rgba(1, 0, 0, 0, 0); c.mask(r); s.finish()' "},
+        // A disc of a radial shading without Extend over words: words in
+        // the corners of its box, outside the disc, stay seen in PDF/A too,
+        // and so do words in the box of cairo's fade below where it ends.
+        {"disc-corners", "0 g BT /F1 16 Tf 155 262 Td (Corner) Tj 230 0 Td (words) Tj ET q /R sh Q", "", -2, ""},
+        {"cairo-fade-over-words", "", "", -1,
+         cairo + "c.select_font_face(\"DejaVu Sans\"); c.set_font_size(40); c.move_to(60, 360)\n"
+                 "c.show_text(\"Words below a fade\"); g = cairo.LinearGradient(0, 200, 0, 280)\n"
+                 "g.add_color_stop_rgba(0, 0.9, 0.5, 0, 1); g.add_color_stop_rgba(1, 0.9, 0.5, 0, 0)\n"
+                 "c.set_source(g); c.rectangle(40, 200, 520, 200); c.fill(); s.finish()' "},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -1885,13 +1973,16 @@ TEST_F(PdfMakersTest, PdfOutputDrawsTheShadingsOfThePage)
         } else if (c.entries != nullptr) {
             vmrPdfSpec spec;
             spec.pages = {c.page};
-            spec.page = c.entries + (c.meshes >= 0 ? meshResources() : resources);
+            spec.page = c.entries + (c.meshes >= 0 ? meshResources() : c.meshes == -2 ? maskResources() : resources);
             // The function shading's function: a PostScript calculator.
             std::string function = vmrPdfStream("{ add 0.5 mul }");
             function.insert(3, "/FunctionType 4 /Domain [0 1 0 1] /Range [0 1] ");
             spec.extra = {function};
             if (c.meshes >= 0)
                 for (const std::string& object : meshObjects(c.meshes == 1))
+                    spec.extra.push_back(object);
+            if (c.meshes == -2)
+                for (const std::string& object : maskObjects())
                     spec.extra.push_back(object);
             const std::string bytes = vmrPdf(spec);
             pdf = path(std::string(c.name) + ".pdf");
@@ -1913,9 +2004,13 @@ TEST_F(PdfMakersTest, PdfOutputDrawsTheShadingsOfThePage)
             zpdfRun(r + ours + "' > '" + path("ours.pgm") + "'");
             const InkVerdict v = inkMatch(vmrReadNetpbm(vmrReadFile(path("ours.pgm"))),
                                           vmrReadNetpbm(vmrReadFile(path("theirs.pgm"))), 2);
-            EXPECT_GE(v.ratio, 0.95);
-            EXPECT_LE(v.ratio, 1.05);
-            EXPECT_LE(v.unmatched, 0.005);
+            if (c.composedInPdfA && std::string(type) == "-PDFA:B") {
+                EXPECT_THAT(console, HasSubstr("W046")) << console;
+            } else {
+                EXPECT_GE(v.ratio, 0.95);
+                EXPECT_LE(v.ratio, 1.05);
+                EXPECT_LE(v.unmatched, 0.005);
+            }
             EXPECT_EQ(vmrPdftotext(pdf), vmrPdftotext(ours));
             if (std::string(type) == "-PDFA:B")
                 expectValidPdfA(ours);
