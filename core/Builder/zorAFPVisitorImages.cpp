@@ -274,10 +274,10 @@ zor::afp::IOCAImage* zorAFPVisitor::createIOCAImage(zorImageObject* image, unsig
     object->setMappingOption(active == LEVEL_MODCAIS2 ? MAPPING_SCALE_TO_FIT : image->getMappingOption());
 
     if (image->getIOCA_FCNSET() == FS10) {
-        int64_t color = image->getShownColor();
+        int64_t color = image->getForeColor();
         bool colorOn = settings == nullptr || settings->isColor();
-        if (image->getShownColorSpace() != zorGraphicObject::COLOR_SPACE_SOCA) {
-            if (!nearestSOCA(image->getShownColorSpace(), color, &color)) {
+        if (image->getFGColorSpace() != zorGraphicObject::COLOR_SPACE_SOCA) {
+            if (!nearestSOCA(image->getFGColorSpace(), color, &color)) {
                 if (colorOn && log != nullptr && (log->logLevel & ZOR_LOG_DETAIL) != 0)
                     log->log("Warning! Color (0x%08X) of Bilevel Image object, does not match with any IBM SOCA "
                              "color values. Using gray color. ",
@@ -391,7 +391,8 @@ bool zorAFPVisitor::pelColor(zorImageObject* image, int bits, int* kind, int64_t
     switch (bits) {
     case 1:
         *kind = 1;
-        *value = static_cast<int64_t>(image->drawnRGB(image->getFGColorSpace(), image->getForeColor()));
+        *value = static_cast<int64_t>(
+            zorUtils::toRGB(image->getFGColorSpace(), static_cast<unsigned long>(image->getForeColor())));
         break;
     case 4:
         if (has(DIB_HEADER_SIZE + 16 * 4 + 1))
@@ -412,8 +413,7 @@ bool zorAFPVisitor::pelColor(zorImageObject* image, int bits, int* kind, int64_t
         if (has(DIB_HEADER_SIZE + 4)) {
             const unsigned char* p = data + DIB_HEADER_SIZE;
             *kind = 1;
-            const long inks = (static_cast<long>(p[0]) << 24) | (p[1] << 16) | (p[2] << 8) | p[3];
-            *value = image->isPageCMYK() ? zorColor::INK2RGB(inks) : zorColor::CMYK2RGB(inks);
+            *value = zorColor::CMYK2RGB((static_cast<long>(p[0]) << 24) | (p[1] << 16) | (p[2] << 8) | p[3]);
         }
         break;
     default:

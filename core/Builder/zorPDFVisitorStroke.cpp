@@ -92,13 +92,8 @@ zorPDFVisitor::StrokedText::StrokedText(zorPDFVisitor* v, zorTextObject* text) :
         !text->isStroked())
         return;
     _zpdf_doc* doc = visitor->pdfDoc;
-    // An archival file takes a PDF page's inks as the page shows them.
-    const bool shown = doc->pdfaEnabled && text->isPageInk() &&
-                       text->getStrokeColorSpace() == zorGraphicObject::COLOR_SPACE_CMYK;
-    const zorGraphicObject::zorColorSpace space =
-        shown ? zorGraphicObject::COLOR_SPACE_RGB : text->getStrokeColorSpace();
-    const uint64_t value = shown ? text->drawnRGB(text->getStrokeColorSpace(), text->getStrokeColour())
-                                 : zorUtils::toRGB(space, static_cast<unsigned long>(text->getStrokeColour()));
+    const zorGraphicObject::zorColorSpace space = text->getStrokeColorSpace();
+    const uint64_t value = zorUtils::toRGB(space, static_cast<unsigned long>(text->getStrokeColour()));
     if (space != visitor->strokeColorSpace || value != visitor->strokeColor) {
         visitor->setZPDFColor(space, static_cast<unsigned long>(value), 2, 0, 0);
         visitor->strokeColorSpace = space;

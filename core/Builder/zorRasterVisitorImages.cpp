@@ -251,7 +251,7 @@ void zorRasterVisitor::drawRasterBlock(zorImageObject* image)
         transparentIndex = 0;
     }
     logImage(image, "Raster Block", w, h, x, y);
-    backEnd->writeImage(image->getShownColorSpace(), static_cast<unsigned long>(image->getShownColor()), w, h, x, y, image,
+    backEnd->writeImage(image->getFGColorSpace(), static_cast<unsigned long>(image->getForeColor()), w, h, x, y, image,
                         transparentIndex, IMAGE_MIX, image->getMappingOption());
 }
 
@@ -334,7 +334,7 @@ void zorRasterVisitor::displayIMImage(zorImageObject* image)
     createDIB(image);
     logImage(image, "IM Raster", w, h, x, y);
     // Entry 0 (white) does not paint: only the set pels mark the page.
-    backEnd->writeImage(image->getShownColorSpace(), static_cast<unsigned long>(image->getShownColor()), w, h, x, y, image,
+    backEnd->writeImage(image->getFGColorSpace(), static_cast<unsigned long>(image->getForeColor()), w, h, x, y, image,
                         0, IMAGE_MIX, 0);
     outOfPageBounds(start, end, static_cast<unsigned short>(image->getRotation()), bytesOf(logName(image, "")),
                     static_cast<GraphObjectType>(image->getType()));
@@ -354,7 +354,7 @@ void zorRasterVisitor::displayGOCAImage(zorImageObject* image)
     const _zorFloatPoint pos = coordinateSystem->getNativePos();
     createDIB(image);
     logImage(image, "GOCA", w, h, pos.x, pos.y);
-    backEnd->writeImage(image->getShownColorSpace(), static_cast<unsigned long>(image->getShownColor()), w, h, pos.x,
+    backEnd->writeImage(image->getFGColorSpace(), static_cast<unsigned long>(image->getForeColor()), w, h, pos.x,
                         pos.y, image, 0, IMAGE_MIX, 0);
     coordinateSystem->incrementIValue(w);
     coordinateSystem->incrementBValue(h);
@@ -372,7 +372,7 @@ void zorRasterVisitor::displaySolidRect(zorImageObject* image)
     const _zorFloatPoint end = coordinateSystem->getNativePos();
     if (logs(RASTER_IMAGE_LOG_OBJECTS))
         logEmptyImageBuffer(logName(image, "NoName"), image->getFullImageSize(), start.x, start.y);
-    backEnd->writeRectangle(start, end, image->getShownColorSpace(), static_cast<unsigned long>(image->getShownColor()),
+    backEnd->writeRectangle(start, end, image->getFGColorSpace(), static_cast<unsigned long>(image->getForeColor()),
                             true);
     outOfPageBounds(start, end, static_cast<unsigned short>(image->getRotation()), bytesOf(logName(image, "")),
                     static_cast<GraphObjectType>(image->getType()));
@@ -417,7 +417,7 @@ void zorRasterVisitor::displayIOCAImage(zorImageObject* image)
                               image->getIAxisRot());
     }
     RasterAreaClip clip(backEnd, mapping, start, end, image->getIAxisRot(), w, h, &x, &y);
-    backEnd->writeImage(image->getShownColorSpace(), static_cast<unsigned long>(image->getShownColor()), w, h, x, y, image,
+    backEnd->writeImage(image->getFGColorSpace(), static_cast<unsigned long>(image->getForeColor()), w, h, x, y, image,
                         -1, IMAGE_MIX, mapping);
     outOfPageBounds(start, end, static_cast<unsigned short>(image->getRotation()), bytesOf(logName(image, "")),
                     static_cast<GraphObjectType>(image->getType()));
@@ -450,7 +450,7 @@ void zorRasterVisitor::displayTIFFImage(zorImageObject* image)
         transparentIndex = 0;
     }
     logImage(image, "Raster", w, h, x, y);
-    backEnd->writeImage(image->getShownColorSpace(), static_cast<unsigned long>(image->getShownColor()), w, h, x, y, image,
+    backEnd->writeImage(image->getFGColorSpace(), static_cast<unsigned long>(image->getForeColor()), w, h, x, y, image,
                         transparentIndex, IMAGE_MIX, image->getMappingOption());
 }
 
@@ -530,7 +530,7 @@ void zorRasterVisitor::displayDIBImage(zorImageObject* image)
     float x, y;
     calculateIOCAImagePosition(image, &x, &y);
     const _zorFloatPoint end = coordinateSystem->getNativePos();
-    backEnd->writeImage(image->getShownColorSpace(), static_cast<unsigned long>(image->getShownColor()), w, h, x, y, image,
+    backEnd->writeImage(image->getFGColorSpace(), static_cast<unsigned long>(image->getForeColor()), w, h, x, y, image,
                         -1, IMAGE_MIX, 0);
     outOfPageBounds(start, end, static_cast<unsigned short>(image->getRotation()), bytesOf(logName(image, "")),
                     static_cast<GraphObjectType>(image->getType()));
@@ -786,6 +786,6 @@ void zorRasterVisitor::writeIntExtContainerObject(zorContainerObject* container)
     const int transparentIndex = sf && container->isTransparent() ? container->getTransparentIndex() : -1;
     RasterAreaClip clip(backEnd, sf ? 0 : mapping, pos, areaEnd, container->getIAxisRot(), dw, dh, &x, &y);
     backEnd->writeImage(data, static_cast<float>(out->Width), static_cast<float>(out->Height),
-                        container->getShownColorSpace(), static_cast<unsigned long>(container->getShownColor()), pw, ph, x,
+                        container->getFGColorSpace(), static_cast<unsigned long>(container->getForeColor()), pw, ph, x,
                         y, container, transparentIndex, IMAGE_MIX, 0);
 }

@@ -1509,7 +1509,7 @@ zorImageObject* zorIPSOutputDev::createImageObject(GfxState* state, Object* ref,
                 table[0] = _zorRGBQuad{255, 255, 255, 255};
                 const unsigned long rgb =
                     colourSpace == zorGraphicObject::COLOR_SPACE_CMYK
-                        ? static_cast<unsigned long>(zorColor::INK2RGB(static_cast<long>(colour)))
+                        ? static_cast<unsigned long>(zorColor::CMYK2RGB(static_cast<long>(colour)))
                         : colour;
                 table[1] = _zorRGBQuad{static_cast<unsigned char>(rgb >> 16), static_cast<unsigned char>(rgb >> 8),
                                        static_cast<unsigned char>(rgb), 0};

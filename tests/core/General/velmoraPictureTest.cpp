@@ -971,38 +971,55 @@ TEST_F(PictureTest, CmykInksOfAPdfPageAreTheirRgbInPdfAOutput)
 }
 
 // A PDF page's DeviceCMYK inks (each ink alone, a mix, half greys of black
-// and of the three colours, rich black) as fills, strokes, text and an
-// axial shading between two inks show in PNG, TIFF, PDF/A and AFP output
-// (read back) in the colours pdftoppm draws the page with: they were
-// converted by the plain complement of the inks, up to 115 a channel off
-// (magenta) and text in PNG as though its inks were red, green and blue.
-// Plain PDF output keeps the inks as given.
+// and of the three colours, rich black) as fills, strokes, text, image
+// masks and an axial shading between two inks show in PNG, TIFF, PDF/A and
+// AFP output (read back) in the colours pdftoppm draws the page with: they
+// were converted by the plain complement of the inks, up to 115 a channel
+// off (magenta), and text in PNG as though its inks were red, green and
+// blue. Plain PDF output keeps the inks as given.
 TEST_F(PictureTest, CmykInksOfAPdfPageShowAsThePageShowsThemInEveryOutput)
 {
     const char* inks[] = {"1 0 0 0", "0 1 0 0", "0 0 1 0", "0 0 0 1", "0.2 0.6 0.4 0.2", "0 0 0 0.5",
                           "0.5 0.5 0.5 0", "0.6 0.5 0.4 1"};
     const int count = sizeof inks / sizeof inks[0];
-    // Each ink a column 40 wide: a fill at the top, a stroke below it, a
-    // letter I of 60 points below that; the shading along the foot.
+    // Each ink a column 40 wide: a fill at the top, a slanting stroke below
+    // it, a letter I of 60 points below that, an image mask under the
+    // letter; the shading along the foot.
     std::string content;
     for (int i = 0; i < count; ++i) {
         const int x = 10 + 40 * i;
         content += std::string(inks[i]) + " k " + std::to_string(x) + " 150 30 40 re f ";
-        content += std::string(inks[i]) + " K 10 w " + std::to_string(x) + " 130 m " + std::to_string(x + 30) +
-                   " 130 l S ";
+        content += std::string(inks[i]) + " K 10 w " + std::to_string(x) + " 125 m " + std::to_string(x + 30) +
+                   " 135 l S ";
         content += std::string(inks[i]) + " k BT /F1 60 Tf " + std::to_string(x) + " 60 Td (I) Tj ET ";
+        content += std::string(inks[i]) + " k q 30 0 0 12 " + std::to_string(x) + " 43 cm /M" + std::to_string(i) +
+                   " Do Q ";
+    }
+    // The masks, one for each ink: 30 by 12 samples, the top left and the
+    // bottom right quarters painted.
+    std::string mask, masks;
+    for (int y = 0; y < 12; ++y)
+        mask += y < 6 ? std::string("\x00\x01\xFF\xFC", 4) : std::string("\xFF\xFE\x00\x00", 4);
+    std::vector<std::string> objects;
+    for (int i = 0; i < count; ++i) {
+        masks += "/M" + std::to_string(i) + " " + std::to_string(7 + i) + " 0 R ";
+        objects.push_back("<< /Type /XObject /Subtype /Image /ImageMask true /Width 30 /Height 12 /Length 48 >>\n"
+                          "stream\n" + mask + "\nendstream");
     }
     content += "q 10 10 320 30 re W n /S sh Q";
-    const std::string pdf = vmrPdfFile({
-        "<< /Type /Catalog /Pages 2 0 R >>",
-        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 340 200] /Contents 4 0 R "
-        "/Resources << /Font << /F1 5 0 R >> /Shading << /S 6 0 R >> >> >>",
-        vmrPdfStream(content),
-        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica-Bold /Encoding /WinAnsiEncoding >>",
-        "<< /ShadingType 2 /ColorSpace /DeviceCMYK /Coords [10 0 330 0] /Extend [true true] "
-        "/Function << /FunctionType 2 /Domain [0 1] /C0 [0 0 0 1] /C1 [1 0.5 0 0] /N 1 >> >>",
-    });
+    objects.insert(objects.begin(),
+                   {
+                       "<< /Type /Catalog /Pages 2 0 R >>",
+                       "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                       "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 340 200] /Contents 4 0 R "
+                       "/Resources << /Font << /F1 5 0 R >> /Shading << /S 6 0 R >> /XObject << " +
+                           masks + ">> >> >>",
+                       vmrPdfStream(content),
+                       "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica-Bold /Encoding /WinAnsiEncoding >>",
+                       "<< /ShadingType 2 /ColorSpace /DeviceCMYK /Coords [10 0 330 0] /Extend [true true] "
+                       "/Function << /FunctionType 2 /Domain [0 1] /C0 [0 0 0 1] /C1 [1 0.5 0 0] /N 1 >> >>",
+                   });
+    const std::string pdf = vmrPdfFile(objects);
     const vmrPicture theirs = writeInputPicture(path("inks.pdf"), pdf);
     ASSERT_FALSE(theirs.rgb.empty());
     // Where each ink lies: the middle of its fill and of its stroke; points
@@ -1015,6 +1032,7 @@ TEST_F(PictureTest, CmykInksOfAPdfPageShowAsThePageShowsThemInEveryOutput)
         const double x = 10 + 40 * i;
         points.push_back({x + 15, 30});
         points.push_back({x + 15, 70});
+        points.push_back({x + 7, 148});
         stems.push_back({x + 8, 120});
     }
     for (int i = 0; i < 8; ++i)
@@ -1051,7 +1069,11 @@ TEST_F(PictureTest, CmykInksOfAPdfPageShowAsThePageShowsThemInEveryOutput)
         ASSERT_EQ(theirs.height, ours.height);
         int largest = 0;
         std::string where;
+        // AFP output gives an image mask the named colour nearest to it.
+        const bool named = std::strstr(options, "-AFP") != nullptr;
         for (const auto& point : points) {
+            if (named && point.second == 148)
+                continue;
             const Rgb want = pixelAt(theirs, point.first / 340, point.second / 200);
             const Rgb got = pixelAt(ours, point.first / 340, point.second / 200);
             const int off = std::max({std::abs(want.r - got.r), std::abs(want.g - got.g), std::abs(want.b - got.b)});
