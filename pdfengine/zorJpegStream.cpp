@@ -36,6 +36,8 @@ struct zorJpegStream::Decoder {
         jpeg_source_mgr pub;
         Stream* below;
         size_t chunk;
+        // The data ended before their end marker.
+        bool dry = false;
         JOCTET bytes[CHUNK];
     } source;
     bool created = false;
@@ -72,8 +74,10 @@ struct zorJpegStream::Decoder {
         }
         if (got == 0) {
             // The data end before their end marker: the decoder is given
-            // one, as it asks.
+            // one, as it asks, and no row it finishes from nothing is
+            // delivered.
             WARNMS(info, JWRN_JPEG_EOF);
+            source->dry = true;
             source->bytes[0] = 0xFF;
             source->bytes[1] = JPEG_EOI;
             got = 2;
@@ -196,6 +200,12 @@ void zorJpegStream::reset()
         break;
     }
     jpeg_start_decompress(&d->info);
+    // A picture of several scans is read whole here: data that end among
+    // them give no row.
+    if (d->source.dry) {
+        d->ended = true;
+        return;
+    }
     row.resize(static_cast<size_t>(d->info.output_width) * static_cast<size_t>(d->info.output_components));
     at = row.size();
 }
@@ -213,7 +223,10 @@ bool zorJpegStream::nextRow()
         return false;
     }
     JSAMPROW rows[1] = {row.data()};
-    if (jpeg_read_scanlines(&d->info, rows, 1) != 1) {
+    // A row whose data ran out is not delivered, nor any after it: the
+    // reader takes what is missing as it takes data that end, as pdftoppm
+    // does.
+    if (jpeg_read_scanlines(&d->info, rows, 1) != 1 || d->source.dry) {
         d->ended = true;
         return false;
     }

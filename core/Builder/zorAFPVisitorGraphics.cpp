@@ -222,7 +222,7 @@ void zorAFPVisitor::beginAreaObject(zorAreaObject* area)
     currentArea = area;
     inGOCAArea = true;
     openGOCAObject();
-    addGOCAColorOrder(area->getFGColorSpace(), area->getForeColor());
+    addGOCAColorOrder(area->getShownColorSpace(), area->getShownColor());
     addGOCAPatternSymbolOrder(area);
     if (area->getLineWidth() != 0)
         addGOCALineWidthOrder(area->getLineWidth(), area->getUnitsPerInch());
@@ -399,7 +399,7 @@ void zorAFPVisitor::writeGOCALineObject(zorLineObject* line)
         return;
     bool ownObject = openLineGOCAObject();
     if (!inGOCAArea) {
-        addGOCAColorOrder(line->getFGColorSpace(), line->getForeColor());
+        addGOCAColorOrder(line->getShownColorSpace(), line->getShownColor());
         addGOCALineWidthOrder(line->getLineWidth(), line->getUnitsPerInch());
     }
     _zorFloatPoint start{line->getAbsoluteXPos(), line->getAbsoluteYPos()};

@@ -136,7 +136,10 @@ _zorAFPColor* zorAFPVisitor::evaluateAFPColor(zorGraphicObject* object)
     bool fullRange = fullRangeSwitch && object->getType() == GOT_LINE;
     bool socaOff = !socaOn;
     int space = 0;
-    int64_t value = object->getForeColor();
+    // A PDF page's inks go out as the red, green and blue the page shows
+    // them in: an AFP reader converts CMYK by the plain complement of its
+    // inks, darker than the page.
+    int64_t value = object->getShownColor();
     auto nearestRGB = [&](int64_t rgb) { return socaOf(1, rgb, "object"); };
     auto nearestCMYK = [&](int64_t cmyk) { return socaOf(2, cmyk, "object"); };
     // Plain level: the colour stays in its space when colour is on, black
@@ -171,7 +174,7 @@ _zorAFPColor* zorAFPVisitor::evaluateAFPColor(zorGraphicObject* object)
         }
     };
 
-    switch (object->getFGColorSpace()) {
+    switch (object->getShownColorSpace()) {
     case zorGraphicObject::COLOR_SPACE_NONE:
         if (strict) {
             space = 5;

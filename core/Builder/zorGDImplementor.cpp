@@ -1482,7 +1482,7 @@ zorGDImplementor::OutlineText zorGDImplementor::outlineTextOf(zorTextObject* tex
     style.points = height > 0 ? height / 10.0 : 10.0;
     style.rotation = text->getIAxisRot() % 360;
     style.angle = (style.rotation != 0 ? 360 - style.rotation : 0) * 3.141592654 / 180;
-    const unsigned long rgb = zorUtils::toRGB(text->getFGColorSpace(), static_cast<unsigned long>(text->getForeColor()));
+    const unsigned long rgb = text->drawnRGB(text->getFGColorSpace(), text->getForeColor());
     style.drawn = createGDColor(pageImage, zorGraphicObject::COLOR_SPACE_RGB, rgb, false);
     // A negative colour draws without anti-aliasing.
     style.colour = settings == nullptr || !settings->getFontAntiAliasing() ? -style.drawn : style.drawn;
@@ -1495,7 +1495,7 @@ const zorGlyphStroke* zorGDImplementor::glyphStrokeOf(zorTextObject* text, int r
     if (text == nullptr || !text->isStroked() || pageImage == nullptr || resolution <= 0)
         return nullptr;
     const unsigned long rgb =
-        zorUtils::toRGB(text->getStrokeColorSpace(), static_cast<unsigned long>(text->getStrokeColour()));
+        text->drawnRGB(text->getStrokeColorSpace(), text->getStrokeColour());
     const int colour = createGDColor(pageImage, zorGraphicObject::COLOR_SPACE_RGB, rgb, false);
     pen->colour = settings == nullptr || !settings->getFontAntiAliasing() ? -colour : colour;
     // The pen is in the text's units, as its position is.
@@ -1933,7 +1933,7 @@ float zorGDImplementor::writeText(zorTextObject* text, zorAFPFont* font, long* u
     const double degrees = rotation != 0 ? 360 - rotation : 0;
     const double angle = degrees * 3.141592654 / 180;
     _zorFloatPoint pen = mapPoint(cs->getNativePos());
-    const unsigned long rgb = zorUtils::toRGB(text->getFGColorSpace(), static_cast<unsigned long>(text->getForeColor()));
+    const unsigned long rgb = text->drawnRGB(text->getFGColorSpace(), text->getForeColor());
     int colour = createGDColor(pageImage, zorGraphicObject::COLOR_SPACE_RGB, rgb, false);
     const int drawn = colour;
     if (settings == nullptr || !settings->getFontAntiAliasing())

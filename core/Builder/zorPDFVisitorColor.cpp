@@ -161,8 +161,12 @@ void zorPDFVisitor::setZPDFColor(zorGraphicObject* object)
 {
     if (object == nullptr)
         return;
-    const zorGraphicObject::zorColorSpace space = object->getFGColorSpace();
-    const uint64_t fillValue = zorUtils::toRGB(space, static_cast<unsigned long>(object->getForeColor()));
+    // An archival file holds no inks: a PDF page's CMYK goes in as the red,
+    // green and blue the page shows it in. Other files keep the inks.
+    const bool shown = pdfDoc != nullptr && pdfDoc->pdfaEnabled;
+    const zorGraphicObject::zorColorSpace space = shown ? object->getShownColorSpace() : object->getFGColorSpace();
+    const uint64_t fillValue =
+        zorUtils::toRGB(space, static_cast<unsigned long>(shown ? object->getShownColor() : object->getForeColor()));
     bool logged = false;
     if (log != nullptr && (log->logLevel & ZOR_LOG_WARNINGS) != 0 &&
         (space != lastLoggedColorSpace || static_cast<long>(fillValue) != lastLoggedColor)) {

@@ -509,8 +509,11 @@ void zorPDFVisitor::writeImageObject(zorImageObject* image)
     } else {
         // A 1-bit bitmap paints in its foreground colour.
         _zorImgInfo* info = image->getIPImgInfo();
+        const bool shown = pdfDoc != nullptr && pdfDoc->pdfaEnabled;
         if (info != nullptr && info->BitsPerPixel == 1)
-            setZPDFColor(image->getFGColorSpace(), static_cast<unsigned long>(image->getForeColor()), 1, 0, 0);
+            setZPDFColor(shown ? image->getShownColorSpace() : image->getFGColorSpace(),
+                         static_cast<unsigned long>(shown ? image->getShownColor() : image->getForeColor()), 1, 0,
+                         0);
         else
             setZPDFColor(image);
     }

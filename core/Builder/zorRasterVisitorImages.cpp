@@ -103,10 +103,7 @@ const unsigned char* bytesOf(const char* text) { return reinterpret_cast<const u
 // set pels in the object's colour.
 void bilevelTable(zorGraphicObject* object, _zorRGBQuad table[2])
 {
-    unsigned long rgb = zorUtils::toRGB(static_cast<int>(object->getFGColorSpace()),
-                                        static_cast<unsigned long>(object->getForeColor()));
-    if (object->getFGColorSpace() == zorGraphicObject::COLOR_SPACE_CMYK)
-        rgb = static_cast<unsigned long>(zorColor::CMYK2RGB(object->getForeColor())) & 0xFFFFFF;
+    const unsigned long rgb = object->drawnRGB(object->getFGColorSpace(), object->getForeColor());
     table[0] = {0xFF, 0xFF, 0xFF, 0xFF};
     table[1].Red = static_cast<unsigned char>(rgb & 0xFF);
     table[1].Green = static_cast<unsigned char>((rgb >> 8) & 0xFF);

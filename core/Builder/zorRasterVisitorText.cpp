@@ -232,7 +232,7 @@ bool zorRasterVisitor::writeTextUsingRF(zorTextObject* text)
     const bool uniformASpace = fontMetrics->isUniformASpace(0);
     const int maxY = fontMetrics->getMaximumYBoundary();
     const long colour =
-        static_cast<long>(zorUtils::toRGB(text->getFGColorSpace(), static_cast<unsigned long>(text->getForeColor())));
+        static_cast<long>(text->drawnRGB(text->getFGColorSpace(), text->getForeColor()));
     const int rotation = text->getIAxisRot() % 360;
     const bool checks = log != nullptr && log->getLogLevel() == LOG_FONT_CHECKS;
 
@@ -370,7 +370,7 @@ void zorRasterVisitor::writeTextObjectUsingType3Font(zorTextObject* text)
     const float S = R / static_cast<float>(fontResolution) * size;
     const int maxY = fontMetrics->getMaximumYBoundary();
     const long colour =
-        static_cast<long>(zorUtils::toRGB(text->getFGColorSpace(), static_cast<unsigned long>(text->getForeColor())));
+        static_cast<long>(text->drawnRGB(text->getFGColorSpace(), text->getForeColor()));
     const int rotation = text->getIAxisRot() % 360;
     const int first = rep->getFirstUsedChar() > 0 ? rep->getFirstUsedChar() : 0;
     const int count = fontMetrics->getCharMetricsCount();

@@ -21,6 +21,17 @@ unsigned char cmykChannel(unsigned char ch, unsigned char k)
     return clampByte(static_cast<long>(v + 0.5));
 }
 
+// The red, green and blue that each corner of the ink cube prints as, cyan
+// the highest bit of the index, black the lowest: the colours a page's
+// DeviceCMYK inks take on screen where no profile describes them, as PDF
+// viewers show them. Between the corners a mix is weighed by its share of
+// each ink, so a mix of inks darkens as printed inks do.
+const unsigned char INK_CORNERS[16][3] = {
+    {255, 255, 255}, {35, 31, 32}, {255, 242, 0}, {28, 26, 0}, {236, 0, 140}, {36, 0, 0},
+    {237, 28, 36},   {34, 0, 0},   {0, 173, 239}, {0, 15, 36}, {0, 166, 80},  {0, 19, 0},
+    {46, 49, 146},   {0, 0, 2},    {54, 54, 57},  {0, 0, 0},
+};
+
 // Standard OCA colour numbers by name. Code 3 is called "Pink" in the colour
 // table and "magenta" by the AFP output; both names are accepted.
 struct SpotName {
@@ -151,6 +162,44 @@ long zorColor::CMYK2RGB(long cmyk)
              static_cast<unsigned char>((cmyk >> 8) & 0xFF),
              static_cast<unsigned char>(cmyk & 0xFF), &r, &g, &b);
     return static_cast<long>(r) | (static_cast<long>(g) << 8) | (static_cast<long>(b) << 16);
+}
+
+void zorColor::inksToRGB(const unsigned char* cmyk, unsigned char* rgb, int count)
+{
+    for (int i = 0; i < count; ++i, cmyk += 4, rgb += 3) {
+        double share[4][2];
+        for (int ink = 0; ink < 4; ++ink) {
+            share[ink][1] = cmyk[ink] / 255.0;
+            share[ink][0] = 1.0 - share[ink][1];
+        }
+        double sum[3] = {0, 0, 0};
+        for (int corner = 0; corner < 16; ++corner) {
+            const double weight = share[0][corner >> 3] * share[1][(corner >> 2) & 1] *
+                                  share[2][(corner >> 1) & 1] * share[3][corner & 1];
+            if (weight == 0.0)
+                continue;
+            for (int c = 0; c < 3; ++c)
+                sum[c] += weight * INK_CORNERS[corner][c];
+        }
+        for (int c = 0; c < 3; ++c)
+            rgb[c] = static_cast<unsigned char>(sum[c] >= 255.0 ? 255 : static_cast<int>(sum[c] + 0.5));
+    }
+}
+
+long zorColor::INK2RGB(long cmyk)
+{
+    const unsigned char inks[4] = {static_cast<unsigned char>((cmyk >> 24) & 0xFF),
+                                   static_cast<unsigned char>((cmyk >> 16) & 0xFF),
+                                   static_cast<unsigned char>((cmyk >> 8) & 0xFF),
+                                   static_cast<unsigned char>(cmyk & 0xFF)};
+    unsigned char rgb[3];
+    inksToRGB(inks, rgb, 1);
+    return static_cast<long>(rgb[0]) | (static_cast<long>(rgb[1]) << 8) | (static_cast<long>(rgb[2]) << 16);
+}
+
+unsigned char zorColor::INK2GS(long cmyk)
+{
+    return RGB2GS(INK2RGB(cmyk));
 }
 
 unsigned char zorColor::RGB2GS(long rgb)

@@ -68,6 +68,13 @@ public:
     static void CMYK2RGB(unsigned char c, unsigned char m, unsigned char y, unsigned char k,
                          unsigned char* r, unsigned char* g, unsigned char* b);
     static long CMYK2RGB(long cmyk);            // packed CMYK -> packed RGB
+    // A PDF page's DeviceCMYK inks as PDF viewers show them where no profile
+    // describes them: each corner of the ink cube has the red, green and
+    // blue it prints as, and a mix is weighed by its share of each ink.
+    // Four bytes a pel in, three out.
+    static void inksToRGB(const unsigned char* cmyk, unsigned char* rgb, int count);
+    static long INK2RGB(long cmyk);             // packed CMYK -> packed RGB
+    static unsigned char INK2GS(long cmyk);
     static unsigned char RGB2GS(long rgb);      // 0.3 r + 0.59 g + 0.11 b, truncated
     static unsigned char CMYK2GS(long cmyk);
     // Highlight colours: a black tint of 255 * (1 - percentage / 100); the

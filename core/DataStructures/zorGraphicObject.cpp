@@ -36,7 +36,7 @@ zorGraphicObject::zorGraphicObject(const zorGraphicObject& o)
       backColor(o.backColor), colorPercentage(o.colorPercentage),
       shadingPercentage(o.shadingPercentage), ppDefColor(o.ppDefColor),
       ppDefColorSpace(o.ppDefColorSpace),
-      fgMix(o.fgMix), bgMix(o.bgMix), suppress(o.suppress), removed(o.removed),
+      fgMix(o.fgMix), bgMix(o.bgMix), pageInk(o.pageInk), suppress(o.suppress), removed(o.removed),
       sfObject(o.sfObject), rasterize(o.rasterize), continuedCell(o.continuedCell),
       inAbsolutePosition(o.inAbsolutePosition),
       presentationMedia(o.presentationMedia), containerResolution(o.containerResolution),
@@ -142,22 +142,44 @@ void zorGraphicObject::setRotation(float angle, int sense)
 
 long zorGraphicObject::getColor() const
 {
-    switch (fgColorSpace) {
+    return rgbOf(fgColorSpace, foreColor);
+}
+
+zorGraphicObject::zorColorSpace zorGraphicObject::getShownColorSpace() const
+{
+    return pageInk && fgColorSpace == COLOR_SPACE_CMYK ? COLOR_SPACE_RGB : fgColorSpace;
+}
+
+long zorGraphicObject::getShownColor() const
+{
+    return pageInk && fgColorSpace == COLOR_SPACE_CMYK ? zorColor::INK2RGB(foreColor) : foreColor;
+}
+
+unsigned long zorGraphicObject::drawnRGB(zorColorSpace space, long value) const
+{
+    if (space == COLOR_SPACE_CMYK)
+        return static_cast<unsigned long>(rgbOf(space, value)) & 0xFFFFFF;
+    return zorUtils::toRGB(space, static_cast<unsigned long>(value));
+}
+
+long zorGraphicObject::rgbOf(zorColorSpace space, long value) const
+{
+    switch (space) {
     case COLOR_SPACE_CMYK:
-        return zorColor::CMYK2RGB(foreColor);
+        return pageInk ? zorColor::INK2RGB(value) : zorColor::CMYK2RGB(value);
     case COLOR_SPACE_HIGHLIGHT:
-        return zorColor::HIGHLIGHT2RGB(foreColor, colorPercentage);
+        return zorColor::HIGHLIGHT2RGB(value, colorPercentage);
     case COLOR_SPACE_CIELAB:
-        return zorColor::CIELAB2RGB(foreColor);
+        return zorColor::CIELAB2RGB(value);
     case COLOR_SPACE_SOCA:
-        return static_cast<long>(zorUtils::toRGB(COLOR_SPACE_SOCA, static_cast<unsigned long>(foreColor)));
+        return static_cast<long>(zorUtils::toRGB(COLOR_SPACE_SOCA, static_cast<unsigned long>(value)));
     case COLOR_SPACE_YCBCR: {
         // Y (bits 16-23) is the grey level.
-        long y = (foreColor >> 16) & 0xFF;
+        long y = (value >> 16) & 0xFF;
         return y | (y << 8) | (y << 16);
     }
     default:
-        return foreColor;
+        return value;
     }
 }
 

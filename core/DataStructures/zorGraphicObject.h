@@ -158,6 +158,22 @@ public:
     ColorMixType getBkgMix() const { return bgMix; }
     // The foreground colour as packed RGB (0x00BBGGRR), converted from its space.
     long getColor() const;
+    // Whether the object's CMYK colours are a PDF page's inks: they show as
+    // PDF viewers show DeviceCMYK. An AFP colour keeps the plain complement
+    // of its inks, as AFP printers and viewers show it.
+    void setPageInk(bool b) { pageInk = b; }
+    bool isPageInk() const { return pageInk; }
+    // A colour of this object (its foreground, stroke or background) as
+    // packed RGB: CMYK as its source shows it, highlight at the object's
+    // coverage, standard OCA colours from the colour table.
+    long rgbOf(zorColorSpace space, long value) const;
+    // A colour as the raster writers draw text and pictures in it: CMYK as
+    // rgbOf converts it, any other space as zorUtils::toRGB gives it.
+    unsigned long drawnRGB(zorColorSpace space, long value) const;
+    // The foreground colour for a writer that shows a PDF page's inks in
+    // their red, green and blue: RGB for a page's CMYK, else as set.
+    zorColorSpace getShownColorSpace() const;
+    long getShownColor() const;
 
     // ---- Flags ----------------------------------------------------------
     void setSuppress(bool b) { suppress = b; }
@@ -245,6 +261,7 @@ private:
     zorColorSpace ppDefColorSpace;
     ColorMixType fgMix;
     ColorMixType bgMix;
+    bool pageInk = false;
     bool suppress;
     bool removed;
     bool sfObject;

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "zorColor.h"
 #include "zorException.h"
 #include "zorImgDIBUtils.h"
 #include "zorImgException.h"
@@ -78,40 +79,6 @@ bool zorImageConversion::isInvertedCMYK(const _zorImgInfo* info)
     return isCMYK(info) && info->Photometric == 1;
 }
 
-namespace {
-// The red, green and blue that each corner of the ink cube prints as, cyan
-// the highest bit of the index, black the lowest: the colours a page's
-// DeviceCMYK inks take on screen where no profile describes them, as PDF
-// viewers show them. Between the corners a mix is weighed by its share of
-// each ink, so a mix of inks darkens as printed inks do.
-const unsigned char INK_CORNERS[16][3] = {
-    {255, 255, 255}, {35, 31, 32}, {255, 242, 0}, {28, 26, 0}, {236, 0, 140}, {36, 0, 0},
-    {237, 28, 36},   {34, 0, 0},   {0, 173, 239}, {0, 15, 36}, {0, 166, 80},  {0, 19, 0},
-    {46, 49, 146},   {0, 0, 2},    {54, 54, 57},  {0, 0, 0},
-};
-
-void rgbOfInks(const unsigned char* cmyk, unsigned char* rgb, int count)
-{
-    for (int i = 0; i < count; ++i, cmyk += 4, rgb += 3) {
-        double share[4][2];
-        for (int ink = 0; ink < 4; ++ink) {
-            share[ink][1] = cmyk[ink] / 255.0;
-            share[ink][0] = 1.0 - share[ink][1];
-        }
-        double sum[3] = {0, 0, 0};
-        for (int corner = 0; corner < 16; ++corner) {
-            const double weight = share[0][corner >> 3] * share[1][(corner >> 2) & 1] *
-                                  share[2][(corner >> 1) & 1] * share[3][corner & 1];
-            if (weight == 0.0)
-                continue;
-            for (int c = 0; c < 3; ++c)
-                sum[c] += weight * INK_CORNERS[corner][c];
-        }
-        for (int c = 0; c < 3; ++c)
-            rgb[c] = static_cast<unsigned char>(sum[c] >= 255.0 ? 255 : static_cast<int>(sum[c] + 0.5));
-    }
-}
-} // namespace
 
 _zorImgDIB* zorImageConversion::rgbOfCMYK(const _zorImgDIB* dib, bool inverted, bool pageInks)
 {
@@ -134,7 +101,7 @@ _zorImgDIB* zorImageConversion::rgbOfCMYK(const _zorImgDIB* dib, bool inverted, 
         for (size_t i = 0; i < cmyk.size(); ++i)
             cmyk[i] = inverted ? static_cast<unsigned char>(255 - in[i]) : in[i];
         if (pageInks)
-            rgbOfInks(cmyk.data(), rgb->Bits + outRow * static_cast<size_t>(y), width);
+            zorColor::inksToRGB(cmyk.data(), rgb->Bits + outRow * static_cast<size_t>(y), width);
         else
             zorImgDIBUtils::convertCMYKtoRGB(cmyk.data(), rgb->Bits + outRow * static_cast<size_t>(y), width);
     }

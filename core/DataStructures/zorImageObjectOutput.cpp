@@ -427,6 +427,10 @@ void zorImageObject::buildTrims(const zorImageConversion::Output& samples)
 // ---------------------------------------------------------------------------
 
 namespace {
+// The JPEG quality of a PDF page's JPEG picture in AFP output where the
+// settings give none.
+const int PAGE_JPEG_QUALITY = 90;
+
 // What AFP output asks of an image's data, read once from the options.
 struct AfpImageRule {
     int complianceLevel = 2;    // 2 plain MO:DCA, 3 IS/1, 4 IS/2
@@ -882,8 +886,16 @@ void zorImageObject::createOPImageForAFP(const char* spillFolder, uint64_t spill
         // they are, never re-encoded as JPEG.
         const bool colourOutput = rule.color && (depth == 24 || depth == 32 || colorTable);
         // Two colours at one bit a pel go out as their red, green and blue,
-        // which no JPEG coder takes from one bit.
-        if (twoColours || (!bilevel && !colourOutput && source.Compression != ZORIMG_COMPRESSION_JPEG)) {
+        // which no JPEG coder takes from one bit. A PDF page's colour
+        // picture whose data were not JPEG does too, uncompressed as FOP's
+        // AFP holds colour: a JPEG of it at the coder's own quality moved a
+        // picture that changes colour every pel by up to 105 a channel. A
+        // quality the settings give still asks for JPEG.
+        const bool jpegSource = compressed != nullptr && compressedInfo != nullptr &&
+                                compressedInfo->Compression == ZORIMG_COMPRESSION_JPEG;
+        const bool pageColours = isPageInk() && colourOutput && !bilevel && rule.jpegQuality < 0 && !jpegSource;
+        const bool colourPels = twoColours || pageColours;
+        if (colourPels || (!bilevel && !colourOutput && source.Compression != ZORIMG_COMPRESSION_JPEG)) {
             // A bitmap block nothing changed is read where it lies.
             PelRows rows;
             bool readable = false;
@@ -899,12 +911,12 @@ void zorImageObject::createOPImageForAFP(const char* spillFolder, uint64_t spill
             }
             const int width = static_cast<int>(rows.width);
             const int height = static_cast<int>(rows.rows);
-            const size_t samples = twoColours ? 3 : 1;
+            const size_t samples = colourPels ? 3 : 1;
             if (readable) {
                 _zorImgInfo result = source;
                 result.XResolution = source.XResolution > 0 ? source.XResolution : 240;
                 result.YResolution = source.YResolution > 0 ? source.YResolution : result.XResolution;
-                const uint64_t length = segmentLength(rows, twoColours);
+                const uint64_t length = segmentLength(rows, colourPels);
                 // A segment larger than a picture may keep in memory waits
                 // for its resource group in a file of its own.
                 std::unique_ptr<zorSpillFile> spill;
@@ -913,7 +925,7 @@ void zorImageObject::createOPImageForAFP(const char* spillFolder, uint64_t spill
                     spill->create(spillFolder, "ioca");
                 }
                 std::unique_ptr<unsigned char[]> segment = uncompressedSegment(
-                    rows, result.XResolution * 10, result.YResolution * 10, twoColours, spill.get());
+                    rows, result.XResolution * 10, result.YResolution * 10, colourPels, spill.get());
                 // Written whole, it waits without a descriptor of its own.
                 if (spill)
                     spill->park();
@@ -921,10 +933,10 @@ void zorImageObject::createOPImageForAFP(const char* spillFolder, uint64_t spill
                 result.Width = width;
                 result.Height = height;
                 result.Compression = ZORIMG_COMPRESSION_UNCOMPRESSED;
-                result.BitsPerPixel = twoColours ? 24 : 8;
+                result.BitsPerPixel = colourPels ? 24 : 8;
                 result.SamplesPerPixel = static_cast<int>(samples);
                 result.BitsPerSample = 8;
-                result.Photometric = twoColours ? 2 : 1;
+                result.Photometric = colourPels ? 2 : 1;
                 setOPImgInfo(&result);
                 if (spill) {
                     delete outputSpill;
@@ -943,6 +955,10 @@ void zorImageObject::createOPImageForAFP(const char* spillFolder, uint64_t spill
             encoder.setParameter(ZORIMG_PARAM_BYTE_ALIGN_DATA, 1);
         if (rule.jpegQuality >= 0)
             encoder.setParameter(ZORIMG_PARAM_JPEG_QUALITY, rule.jpegQuality);
+        else if (isPageInk())
+            // A PDF page's JPEG picture, coded again: near what it was, not
+            // a second loss as large as the first.
+            encoder.setParameter(ZORIMG_PARAM_JPEG_QUALITY, PAGE_JPEG_QUALITY);
         int outDepth = 1;
         if (!bilevel) {
             int space = ZORIMG_COLORSPACE_GRAYSCALE;

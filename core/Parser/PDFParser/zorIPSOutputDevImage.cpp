@@ -601,6 +601,8 @@ std::unique_ptr<zorImageObject> imageObjectOf(const ImageSettings& s, unsigned c
     std::unique_ptr<zorImageObject> image(new (std::nothrow) zorImageObject());
     if (!image)
         throw "Unable to allocate image object in zorIPSOutputDev::createImageObject";
+    // A page's picture: its inks show as the page shows them.
+    image->setPageInk(true);
     image->setImgName(s.name.c_str());
     image->setUniqueImgName(s.name.c_str());
     image->setImageType(zorImageObject::IMG_DIB);

@@ -372,6 +372,7 @@ zorAreaObject* zorIPSOutputDev::walkSubpaths(GfxState* state, zorAreaObject* are
                 curve->setIAbsolute(true);
                 curve->setBAbsolute(true);
                 curve->setFGColorSpace(space);
+                curve->setPageInk(true);
                 curve->setForeColor(static_cast<long>(colour));
                 curve->addPoint(current);
                 curve->addPoint(_zorFloatPoint{static_cast<float>(c1.x), static_cast<float>(c1.y)});
@@ -400,6 +401,7 @@ zorAreaObject* zorIPSOutputDev::walkSubpaths(GfxState* state, zorAreaObject* are
             line->setIAbsolute(true);
             line->setBAbsolute(true);
             line->setFGColorSpace(space);
+            line->setPageInk(true);
             line->setGOCALine(true);
             line->setConsecutive(consecutive);
             shape->totalPoints += consecutive ? 1 : 2;
@@ -561,6 +563,7 @@ void zorIPSOutputDev::renderPath(GfxState* state, eFillType fillType)
     }
     getColorInfo(state, &space, &colour, filled, false);
     area->setFGColorSpace(space);
+    area->setPageInk(true);
     area->setForeColor(static_cast<long>(colour));
     area->setUnitsPerInch(page->getResolution());
     area->setLineWidth(w);
@@ -796,6 +799,7 @@ void zorIPSOutputDev::createLineObject(GfxState*, _zorFloatPoint start, float wi
         throw const_cast<char*>("Unable to allocate line object at zorIPSOutputDev");
     line->setILine(horizontal);
     line->setFGColorSpace(space);
+    line->setPageInk(true);
     line->setForeColor(static_cast<long>(colour));
     line->setUnitsPerInch(page->getResolution());
     line->setIAbsolute(true);
@@ -1218,6 +1222,7 @@ bool zorIPSOutputDev::tilingPatternFill(GfxState* state, Gfx* gfx, Catalog*, Gfx
     getColorInfo(state, &space, &colour, true, false);
     placeArea(area, start, end);
     area->setFGColorSpace(space);
+    area->setPageInk(true);
     area->setForeColor(static_cast<long>(colour));
     area->setFillType(FILL_NON_ZERO);
     area->setUnitsPerInch(page->getResolution());

@@ -467,6 +467,7 @@ zorTextObject* zorIPSOutputDev::createTextObject(const char* text, int len, int 
     object->setCurrentFontHeight(height);
     object->setForeColor(static_cast<long>(colour));
     object->setFGColorSpace(space);
+    object->setPageInk(true);
     // The I axis runs along the text, the B axis a right angle clockwise.
     if (rotation >= 0 && rotation < 90) {
         object->setIAxisRot(0);

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <regex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <dirent.h>
@@ -861,7 +862,6 @@ TEST_F(PictureTest, CmykPicturesOfAPdfPageKeepTheirColoursInPdfAndAfpOutput)
     const struct {
         const char* name;
         std::string picture;
-        bool pelByPel = false;
     } kinds[] = {
         {"DeviceCMYK", stream(head + "/ColorSpace /DeviceCMYK ", inks)},
         {"DeviceCMYK Flate", stream(head + "/ColorSpace /DeviceCMYK /Filter /FlateDecode ", flate)},
@@ -871,11 +871,11 @@ TEST_F(PictureTest, CmykPicturesOfAPdfPageKeepTheirColoursInPdfAndAfpOutput)
         {"Indexed", stream(head + "/ColorSpace [/Indexed /DeviceCMYK 1 <0080ff00ff990000>] ", indices)},
         // Inks changing pel by pel (a checkerboard whose pels under the
         // two sample points are orange and blue): samples stay samples,
-        // where JPEG would blend neighbouring pels' colours.
+        // where JPEG would blend neighbouring pels' colours (AFP output
+        // wrote them so).
         {"DeviceCMYK pel by pel",
          stream("<< /Type /XObject /Subtype /Image /Width 10 /Height 9 /BitsPerComponent 8 /ColorSpace /DeviceCMYK ",
-                checkerboard),
-         true},
+                checkerboard)},
     };
     int run = 0;
     for (const auto& kind : kinds) {
@@ -892,10 +892,6 @@ TEST_F(PictureTest, CmykPicturesOfAPdfPageKeepTheirColoursInPdfAndAfpOutput)
         const vmrPicture theirs = writeInputPicture(input, pdf);
         ASSERT_FALSE(theirs.rgb.empty()) << kind.name;
         for (const char* options : {"-PDF", "-PDF -c", "-PDFA:B -c", "-AFP", "-AFP -c"}) {
-            // AFP output writes every colour picture as JPEG, RGB ones too:
-            // pel-sized colours are not its kind.
-            if (kind.pelByPel && std::strstr(options, "-AFP") != nullptr)
-                continue;
             SCOPED_TRACE(std::string(kind.name) + " " + options);
             const std::string folder = "cmyk" + std::to_string(++run);
             std::string err;
@@ -972,6 +968,234 @@ TEST_F(PictureTest, CmykInksOfAPdfPageAreTheirRgbInPdfAOutput)
         for (double x : {70.0 / 300, 230.0 / 300})
             expectInkOf(theirs, ours, x, std::strstr(options, "-c") != nullptr);
     }
+}
+
+// A PDF page's DeviceCMYK inks (each ink alone, a mix, half greys of black
+// and of the three colours, rich black) as fills, strokes, text, image
+// masks and an axial shading between two inks show in PNG, TIFF, PDF/A and
+// AFP output (read back) in the colours pdftoppm draws the page with: they
+// were converted by the plain complement of the inks, up to 115 a channel
+// off (magenta), and text in PNG as though its inks were red, green and
+// blue. Plain PDF output keeps the inks as given.
+TEST_F(PictureTest, CmykInksOfAPdfPageShowAsThePageShowsThemInEveryOutput)
+{
+    const char* inks[] = {"1 0 0 0", "0 1 0 0", "0 0 1 0", "0 0 0 1", "0.2 0.6 0.4 0.2", "0 0 0 0.5",
+                          "0.5 0.5 0.5 0", "0.6 0.5 0.4 1"};
+    const int count = sizeof inks / sizeof inks[0];
+    // Each ink a column 40 wide: a fill at the top, a slanting stroke below
+    // it, a letter I of 60 points below that, an image mask under the
+    // letter; the shading along the foot.
+    std::string content;
+    for (int i = 0; i < count; ++i) {
+        const int x = 10 + 40 * i;
+        content += std::string(inks[i]) + " k " + std::to_string(x) + " 150 30 40 re f ";
+        content += std::string(inks[i]) + " K 10 w " + std::to_string(x) + " 125 m " + std::to_string(x + 30) +
+                   " 135 l S ";
+        content += std::string(inks[i]) + " k BT /F1 60 Tf " + std::to_string(x) + " 60 Td (I) Tj ET ";
+        content += std::string(inks[i]) + " k q 30 0 0 12 " + std::to_string(x) + " 43 cm /M" + std::to_string(i) +
+                   " Do Q ";
+    }
+    // The masks, one for each ink: 30 by 12 samples, the top left and the
+    // bottom right quarters painted.
+    std::string mask, masks;
+    for (int y = 0; y < 12; ++y)
+        mask += y < 6 ? std::string("\x00\x01\xFF\xFC", 4) : std::string("\xFF\xFE\x00\x00", 4);
+    std::vector<std::string> objects;
+    for (int i = 0; i < count; ++i) {
+        masks += "/M" + std::to_string(i) + " " + std::to_string(7 + i) + " 0 R ";
+        objects.push_back("<< /Type /XObject /Subtype /Image /ImageMask true /Width 30 /Height 12 /Length 48 >>\n"
+                          "stream\n" + mask + "\nendstream");
+    }
+    content += "q 10 10 320 30 re W n /S sh Q";
+    objects.insert(objects.begin(),
+                   {
+                       "<< /Type /Catalog /Pages 2 0 R >>",
+                       "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                       "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 340 200] /Contents 4 0 R "
+                       "/Resources << /Font << /F1 5 0 R >> /Shading << /S 6 0 R >> /XObject << " +
+                           masks + ">> >> >>",
+                       vmrPdfStream(content),
+                       "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica-Bold /Encoding /WinAnsiEncoding >>",
+                       "<< /ShadingType 2 /ColorSpace /DeviceCMYK /Coords [10 0 330 0] /Extend [true true] "
+                       "/Function << /FunctionType 2 /Domain [0 1] /C0 [0 0 0 1] /C1 [1 0.5 0 0] /N 1 >> >>",
+                   });
+    const std::string pdf = vmrPdfFile(objects);
+    const vmrPicture theirs = writeInputPicture(path("inks.pdf"), pdf);
+    ASSERT_FALSE(theirs.rgb.empty());
+    // Where each ink lies: the middle of its fill and of its stroke; points
+    // along the shading. And the letters' stems, whose places AFP output
+    // does not keep: each letter's colour is looked for along the row of
+    // letters, as three pels in a row (an edge of another letter, a blend
+    // of its colour and white, is one pel wide).
+    std::vector<std::pair<double, double>> points, stems;
+    for (int i = 0; i < count; ++i) {
+        const double x = 10 + 40 * i;
+        points.push_back({x + 15, 30});
+        points.push_back({x + 15, 70});
+        points.push_back({x + 7, 148});
+        stems.push_back({x + 8, 120});
+    }
+    for (int i = 0; i < 8; ++i)
+        points.push_back({20 + 40 * i, 175});
+    int run = 0;
+    for (const char* options : {"-PNG -c -pr:72", "-TIFF:LZW -c -pr:72", "-PDFA:B -c", "-AFP -c", "-PDF -c"}) {
+        SCOPED_TRACE(options);
+        const std::string folder = "inkcolours" + std::to_string(++run);
+        std::string err;
+        std::string written = convertPdf(folder, options, path("inks.pdf"), &err);
+        ASSERT_NE("", written) << err;
+        if (std::strstr(options, "-AFP") != nullptr) {
+            std::string group;
+            for (const std::string& name : filesIn(folder))
+                if (endsWith(name, ".afp"))
+                    written = path(folder + "/" + name);
+                else if (endsWith(name, ".rgp"))
+                    group = path(folder + "/" + name);
+            ASSERT_EQ(0, runProgram(folder + "b", "-PNG -c -pr:72 " + (group.empty() ? "" : "-rf:'" + group + "' ") +
+                                                      "'" + written + "'",
+                                    &err))
+                << err;
+            written = path(folder + "b/" + filesIn(folder + "b")[0]);
+        }
+        if (std::strstr(options, "-PDF -c") != nullptr) {
+            // The inks as given: k and K operators, no RGB of them.
+            std::string page;
+            ASSERT_EQ(0, shell("qpdf --qdf --object-streams=disable '" + written + "' -", &page));
+            EXPECT_THAT(page, HasSubstr("0.2000 0.6000 0.4000 0.2000 k"));
+            EXPECT_THAT(page, HasSubstr("0.2000 0.6000 0.4000 0.2000 K"));
+        }
+        const vmrPicture ours = pictureOf(written);
+        ASSERT_EQ(theirs.width, ours.width);
+        ASSERT_EQ(theirs.height, ours.height);
+        int largest = 0;
+        std::string where;
+        // AFP output gives an image mask the named colour nearest to it.
+        const bool named = std::strstr(options, "-AFP") != nullptr;
+        for (const auto& point : points) {
+            if (named && point.second == 148)
+                continue;
+            const Rgb want = pixelAt(theirs, point.first / 340, point.second / 200);
+            const Rgb got = pixelAt(ours, point.first / 340, point.second / 200);
+            const int off = std::max({std::abs(want.r - got.r), std::abs(want.g - got.g), std::abs(want.b - got.b)});
+            if (off > largest) {
+                largest = off;
+                where = std::to_string(point.first) + "," + std::to_string(point.second) + ": " + describe(want) +
+                        " shown as " + describe(got);
+            }
+        }
+        EXPECT_LE(largest, 3) << where;
+        for (const auto& stem : stems) {
+            const Rgb want = pixelAt(theirs, stem.first / 340, stem.second / 200);
+            const uint32_t y = static_cast<uint32_t>(stem.second / 200 * ours.height);
+            int inRow = 0, longest = 0;
+            for (uint32_t x = 0; x < ours.width; ++x) {
+                const size_t at = (static_cast<size_t>(y) * ours.width + x) * 3;
+                inRow = near(want, Rgb{ours.rgb[at], ours.rgb[at + 1], ours.rgb[at + 2]}, 3) ? inRow + 1 : 0;
+                longest = std::max(longest, inRow);
+            }
+            EXPECT_GE(longest, 3) << "a letter of " << describe(want);
+        }
+    }
+}
+
+// A JPEG picture of a PDF page whose data end early (a third in, most of
+// the way, just before the end marker), grey, RGB and CMYK, baseline and
+// progressive, is painted in PNG, TIFF and AFP output (read back) as
+// pdftoppm paints it: the rows decoded, and beyond them the picture as
+// data that end are taken (white under a plain decode); a progressive
+// picture whose scans are cut shows nothing of them. Rows the decoder
+// finished from nothing were painted grey. Data whose end marker comes
+// early decode as pdftoppm decodes them too. Each is named with W039.
+TEST_F(PictureTest, DamagedJpegPicturesArePaintedAsPdftoppmPaintsThem)
+{
+    const struct {
+        const char* name;
+        const char* space;
+        int components;
+    } spaces[] = {{"grey", "/DeviceGray", 1}, {"RGB", "/DeviceRGB", 3}, {"CMYK", "/DeviceCMYK", 4}};
+    const struct {
+        const char* name;
+        double at;      // where the data are cut or marked ended, a share of the scan's
+        bool marked;    // an end marker there, the rest kept
+    } damages[] = {{"cut a third in", 0.33, false},
+                   {"cut most of the way", 0.8, false},
+                   {"cut before the end marker", 1.0, false},
+                   {"ended early by a marker", 0.5, true}};
+    int run = 0;
+    for (const auto& space : spaces)
+        for (const bool progressive : {false, true})
+            for (const auto& damage : damages) {
+                SCOPED_TRACE(std::string(space.name) + (progressive ? " progressive " : " baseline ") + damage.name);
+                const int components = space.components;
+                const std::string jpeg = vmrJpeg(
+                    64, 64, components, 90,
+                    [components](unsigned x, unsigned y, int k) {
+                        const int rgb[3] = {static_cast<int>(x * 4), static_cast<int>(y * 4), 128};
+                        return components == 1 ? (rgb[0] + rgb[1]) / 2
+                                               : components == 3 ? rgb[k] : 255 - (k < 3 ? rgb[k] : 40);
+                    },
+                    progressive);
+                const size_t scan = jpeg.find("\xFF\xDA");
+                ASSERT_NE(std::string::npos, scan);
+                const size_t end = jpeg.size() - 2;
+                const size_t at = scan + static_cast<size_t>((end - scan) * damage.at);
+                const std::string data =
+                    damage.marked ? jpeg.substr(0, at) + "\xFF\xD9" + jpeg.substr(at) : jpeg.substr(0, at);
+                const std::string decode = components == 4 ? "/Decode [1 0 1 0 1 0 1 0] " : "";
+                const std::string input = path("damaged" + std::to_string(++run) + ".pdf");
+                const vmrPicture theirs = writeInputPicture(
+                    input, vmrPdfFile({
+                               "<< /Type /Catalog /Pages 2 0 R >>",
+                               "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                               "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 64 64] /Contents 4 0 R "
+                               "/Resources << /XObject << /P 5 0 R >> >> >>",
+                               vmrPdfStream("0 1 0 rg 0 0 64 64 re f q 64 0 0 64 0 0 cm /P Do Q"),
+                               "<< /Type /XObject /Subtype /Image /Width 64 /Height 64 /BitsPerComponent 8 "
+                               "/ColorSpace " + std::string(space.space) + " /Filter /DCTDecode " + decode +
+                                   "/Length " + std::to_string(data.size()) + " >>\nstream\n" + data +
+                                   "\nendstream",
+                           }));
+                ASSERT_EQ(64u, theirs.width);
+                for (const char* options : {"-PNG -c -pr:72", "-TIFF:LZW -c -pr:72", "-AFP -c"}) {
+                    SCOPED_TRACE(options);
+                    const std::string folder = "damaged" + std::to_string(run) + options[1];
+                    std::string err;
+                    std::string written = convertPdf(folder, options, input, &err);
+                    ASSERT_NE("", written) << err;
+                    EXPECT_THAT(err, HasSubstr("W039"));
+                    if (std::strstr(options, "-AFP") != nullptr) {
+                        std::string group;
+                        for (const std::string& name : filesIn(folder))
+                            if (endsWith(name, ".afp"))
+                                written = path(folder + "/" + name);
+                            else if (endsWith(name, ".rgp"))
+                                group = path(folder + "/" + name);
+                        ASSERT_EQ(0, runProgram(folder + "b",
+                                                "-PNG -c -pr:72 " + (group.empty() ? "" : "-rf:'" + group + "' ") +
+                                                    "'" + written + "'",
+                                                &err))
+                            << err;
+                        written = path(folder + "b/" + filesIn(folder + "b")[0]);
+                    }
+                    const vmrPicture ours = pictureOf(written);
+                    ASSERT_EQ(theirs.width, ours.width);
+                    ASSERT_EQ(theirs.height, ours.height);
+                    // Row by row, the mean difference of a channel: one
+                    // row may differ, where pdftoppm blends the last row
+                    // decoded into the first that is not.
+                    std::string differing;
+                    int count = 0;
+                    const size_t row = static_cast<size_t>(ours.width) * 3;
+                    for (uint32_t y = 0; y < ours.height; ++y) {
+                        double sum = 0;
+                        for (size_t i = y * row; i < (y + 1) * row; ++i)
+                            sum += std::abs(static_cast<int>(theirs.rgb[i]) - static_cast<int>(ours.rgb[i]));
+                        if (sum / row > 12.0 && ++count <= 3)
+                            differing += " " + std::to_string(y) + " (" + std::to_string(sum / row) + ")";
+                    }
+                    EXPECT_LE(count, 1) << "rows" << differing;
+                }
+            }
 }
 
 // Flate pictures whose samples pick colours from a table (Indexed, a
