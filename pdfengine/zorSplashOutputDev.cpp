@@ -290,6 +290,15 @@ private:
     GfxPatchMeshShading* patchMesh = nullptr;
 };
 
+// An RGB colour of 0 to 255 a channel as the engine holds colours.
+GfxColor rgbColour(const unsigned char* rgb)
+{
+    GfxColor colour;
+    for (int i = 0; i < 3; ++i)
+        colour.c[i] = dblToCol(rgb[i] / 255.0);
+    return colour;
+}
+
 } // namespace
 
 zorSplashOutputDev::zorSplashOutputDev(SplashColorMode mode, int rowPad, bool reverseVideo,
@@ -770,9 +779,7 @@ bool zorSplashOutputDev::renderFill(const PelPath& path, const unsigned char* rg
     return renderPels(ctm, width, height, clip, pels, [&](SplashOutputDev& device, GfxState& state) {
         if (!tracePath(path, &state))
             return false;
-        GfxColor colour;
-        for (int i = 0; i < 3; ++i)
-            colour.c[i] = dblToCol(rgb[i] / 255.0);
+        GfxColor colour = rgbColour(rgb);
         state.setFillColorSpace(new GfxDeviceRGBColorSpace());
         state.setFillPattern(nullptr);
         state.setFillColor(&colour);
@@ -795,9 +802,7 @@ bool zorSplashOutputDev::renderStroke(const PelPath& path, GfxState& style, cons
     return renderPels(ctm, width, height, clip, pels, [&](SplashOutputDev& device, GfxState& state) {
         if (!tracePath(path, &state))
             return false;
-        GfxColor colour;
-        for (int i = 0; i < 3; ++i)
-            colour.c[i] = dblToCol(rgb[i] / 255.0);
+        GfxColor colour = rgbColour(rgb);
         state.setStrokeColorSpace(new GfxDeviceRGBColorSpace());
         state.setStrokePattern(nullptr);
         state.setStrokeColor(&colour);

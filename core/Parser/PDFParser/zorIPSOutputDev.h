@@ -541,6 +541,9 @@ private:
     // cells laid on the unit square the state's matrix places (first row
     // on top, as a picture's), each cell's value the mask's at its centre.
     void softMaskGrid(GfxState* state, int width, int height, std::vector<unsigned char>* values);
+    // The box the unit square the state's matrix places covers on the
+    // device, met with the clip's.
+    static void unitSquareInClip(GfxState* state, double* xMin, double* yMin, double* xMax, double* yMax);
     // The clip path in force, in device space ('m', 'l', 'c' of three
     // points, 'h'), which cuts the shadings' pictures; empty without one.
     std::vector<char> clipOps;

@@ -2658,26 +2658,32 @@ double zorIPSOutputDev::pelsPerUnit()
     return (ini != nullptr && ini->getPageResolution() > 0 ? ini->getPageResolution() : 240) / units;
 }
 
+void zorIPSOutputDev::unitSquareInClip(GfxState* state, double* xMin, double* yMin, double* xMax, double* yMax)
+{
+    // The unit square's box on the device, met with the clip's.
+    const double* m = state->getCTM();
+    for (int corner = 0; corner < 4; ++corner) {
+        const double u = corner & 1, v = corner >> 1;
+        const double x = m[0] * u + m[2] * v + m[4], y = m[1] * u + m[3] * v + m[5];
+        *xMin = corner == 0 ? x : std::min(*xMin, x), *xMax = corner == 0 ? x : std::max(*xMax, x);
+        *yMin = corner == 0 ? y : std::min(*yMin, y), *yMax = corner == 0 ? y : std::max(*yMax, y);
+    }
+    double clip[4];
+    state->getClipBBox(&clip[0], &clip[1], &clip[2], &clip[3]);
+    *xMin = std::max(*xMin, clip[0]), *yMin = std::max(*yMin, clip[1]);
+    *xMax = std::min(*xMax, clip[2]), *yMax = std::min(*yMax, clip[3]);
+}
+
 void zorIPSOutputDev::softMaskGrid(GfxState* state, int width, int height, std::vector<unsigned char>* values)
 {
     const size_t cells = static_cast<size_t>(std::max(width, 0)) * static_cast<size_t>(std::max(height, 0));
     values->assign(cells, 0);
     if (state == nullptr || cells == 0)
         return;
-    // The unit square's box on the device, met with the clip's: no cell
-    // outside it is painted.
+    // No cell outside the unit square's box (met with the clip's) is painted.
     const double* m = state->getCTM();
     double xMin = 0, yMin = 0, xMax = 0, yMax = 0;
-    for (int corner = 0; corner < 4; ++corner) {
-        const double u = corner & 1, v = corner >> 1;
-        const double x = m[0] * u + m[2] * v + m[4], y = m[1] * u + m[3] * v + m[5];
-        xMin = corner == 0 ? x : std::min(xMin, x), xMax = corner == 0 ? x : std::max(xMax, x);
-        yMin = corner == 0 ? y : std::min(yMin, y), yMax = corner == 0 ? y : std::max(yMax, y);
-    }
-    double clip[4];
-    state->getClipBBox(&clip[0], &clip[1], &clip[2], &clip[3]);
-    xMin = std::max(xMin, clip[0]), yMin = std::max(yMin, clip[1]);
-    xMax = std::min(xMax, clip[2]), yMax = std::min(yMax, clip[3]);
+    unitSquareInClip(state, &xMin, &yMin, &xMax, &yMax);
     if (!std::isfinite(xMin) || !std::isfinite(yMin) || !std::isfinite(xMax) || !std::isfinite(yMax) ||
         xMax - xMin <= 0 || yMax - yMin <= 0)
         return;
@@ -2717,19 +2723,8 @@ bool zorIPSOutputDev::drawMaskedPicture(GfxState* state,
 {
     if (state == nullptr)
         return false;
-    // The unit square's box on the device, met with the clip's.
-    const double* m = state->getCTM();
     double xMin = 0, yMin = 0, xMax = 0, yMax = 0;
-    for (int corner = 0; corner < 4; ++corner) {
-        const double u = corner & 1, v = corner >> 1;
-        const double x = m[0] * u + m[2] * v + m[4], y = m[1] * u + m[3] * v + m[5];
-        xMin = corner == 0 ? x : std::min(xMin, x), xMax = corner == 0 ? x : std::max(xMax, x);
-        yMin = corner == 0 ? y : std::min(yMin, y), yMax = corner == 0 ? y : std::max(yMax, y);
-    }
-    double clip[4];
-    state->getClipBBox(&clip[0], &clip[1], &clip[2], &clip[3]);
-    xMin = std::max(xMin, clip[0]), yMin = std::max(yMin, clip[1]);
-    xMax = std::min(xMax, clip[2]), yMax = std::min(yMax, clip[3]);
+    unitSquareInClip(state, &xMin, &yMin, &xMax, &yMax);
     return drawPelPicture(state, xMin, yMin, xMax, yMax,
                           [&](const std::array<double, 6>& ctm, int width, int height,
                               const zorSplashOutputDev::PelPath& cut, zorSplashOutputDev::ShadingPels* pels) {

@@ -1881,7 +1881,7 @@ TEST_F(PdfMakersTest, PdfOutputDrawsTheShadingsOfThePage)
         // when the page draws them, or soft masks (-2); a command that
         // makes the page instead.
         int meshes = -1;
-        std::string command;
+        std::string command{};
         // PDF/A (which has no see-through pictures) takes the page's masked
         // picture over other drawing composed over white paper, and says so
         // with W046.

@@ -188,6 +188,23 @@ public:
         const std::vector<std::string> names = filesIn(folder);
         return names.empty() ? "" : path(folder + "/" + names[0]);
     }
+    // Reads back the AFP a run wrote into a folder (with its resource
+    // group, where one was written) with these options into the folder
+    // with "b" after its name: the first file written, or "" where the run
+    // failed (its console in err).
+    std::string readAfpBack(const std::string& folder, const std::string& options, std::string* err)
+    {
+        std::string afp, group;
+        for (const std::string& name : filesIn(folder))
+            if (endsWith(name, ".afp"))
+                afp = path(folder + "/" + name);
+            else if (endsWith(name, ".rgp"))
+                group = " -rf:'" + path(folder + "/" + name) + "'";
+        if (afp.empty() || runProgram(folder + "b", options + group + " '" + afp + "'", err) != 0)
+            return "";
+        const std::vector<std::string> names = filesIn(folder + "b");
+        return names.empty() ? "" : path(folder + "b/" + names[0]);
+    }
     int runProgram(const std::string& folder, const std::string& arguments, std::string* err = nullptr,
                    bool quiet = true, const std::string& standardOutput = "/dev/null")
     {
@@ -905,19 +922,8 @@ TEST_F(PictureTest, CmykPicturesOfAPdfPageKeepTheirColoursInPdfAndAfpOutput)
                 EXPECT_EQ(0, status) << verdict;
             }
             if (std::strstr(options, "-AFP") != nullptr) {
-                std::string afp, group;
-                for (const std::string& name : filesIn(folder)) {
-                    if (endsWith(name, ".afp"))
-                        afp = path(folder + "/" + name);
-                    else if (endsWith(name, ".rgp"))
-                        group = path(folder + "/" + name);
-                }
-                ASSERT_FALSE(afp.empty());
-                ASSERT_EQ(0, runProgram(folder + "b", "-PDF -c " + (group.empty() ? "" : "-rf:'" + group + "' ") +
-                                                          "'" + afp + "'",
-                                        &err))
-                    << err;
-                written = path(folder + "b/" + filesIn(folder + "b")[0]);
+                written = readAfpBack(folder, "-PDF -c", &err);
+                ASSERT_NE("", written) << err;
             }
             const vmrPicture ours = pictureOf(written);
             ASSERT_FALSE(ours.rgb.empty());
@@ -1045,17 +1051,8 @@ TEST_F(PictureTest, CmykInksOfAPdfPageShowAsThePageShowsThemInEveryOutput)
         std::string written = convertPdf(folder, options, path("inks.pdf"), &err);
         ASSERT_NE("", written) << err;
         if (std::strstr(options, "-AFP") != nullptr) {
-            std::string group;
-            for (const std::string& name : filesIn(folder))
-                if (endsWith(name, ".afp"))
-                    written = path(folder + "/" + name);
-                else if (endsWith(name, ".rgp"))
-                    group = path(folder + "/" + name);
-            ASSERT_EQ(0, runProgram(folder + "b", "-PNG -c -pr:72 " + (group.empty() ? "" : "-rf:'" + group + "' ") +
-                                                      "'" + written + "'",
-                                    &err))
-                << err;
-            written = path(folder + "b/" + filesIn(folder + "b")[0]);
+            written = readAfpBack(folder, "-PNG -c -pr:72", &err);
+            ASSERT_NE("", written) << err;
         }
         if (std::strstr(options, "-PDF -c") != nullptr) {
             // The inks as given: k and K operators, no RGB of them.
@@ -1164,18 +1161,8 @@ TEST_F(PictureTest, DamagedJpegPicturesArePaintedAsPdftoppmPaintsThem)
                     ASSERT_NE("", written) << err;
                     EXPECT_THAT(err, HasSubstr("W039"));
                     if (std::strstr(options, "-AFP") != nullptr) {
-                        std::string group;
-                        for (const std::string& name : filesIn(folder))
-                            if (endsWith(name, ".afp"))
-                                written = path(folder + "/" + name);
-                            else if (endsWith(name, ".rgp"))
-                                group = path(folder + "/" + name);
-                        ASSERT_EQ(0, runProgram(folder + "b",
-                                                "-PNG -c -pr:72 " + (group.empty() ? "" : "-rf:'" + group + "' ") +
-                                                    "'" + written + "'",
-                                                &err))
-                            << err;
-                        written = path(folder + "b/" + filesIn(folder + "b")[0]);
+                        written = readAfpBack(folder, "-PNG -c -pr:72", &err);
+                        ASSERT_NE("", written) << err;
                     }
                     const vmrPicture ours = pictureOf(written);
                     ASSERT_EQ(theirs.width, ours.width);
@@ -1422,14 +1409,10 @@ TEST_F(PictureTest, SeeThroughAndTwoColourPicturesShowWhatThePageShows)
             ASSERT_NE("", written) << err;
             const bool afp = std::strstr(options, "-AFP") != nullptr;
             if (afp) {
-                std::string group;
-                for (const std::string& name : filesIn(folder))
-                    if (endsWith(name, ".rgp"))
-                        group = " -rf:'" + path(folder + "/" + name) + "'";
                 ASSERT_TRUE(endsWith(written, ".afp"));
                 std::string back;
-                ASSERT_EQ(0, runProgram(folder + "b", "-PDF -c" + group + " '" + written + "'", &back)) << back;
-                written = path(folder + "b/" + filesIn(folder + "b")[0]);
+                written = readAfpBack(folder, "-PDF -c", &back);
+                ASSERT_NE("", written) << back;
             }
             const vmrPicture ours = pictureOf(written);
             ASSERT_FALSE(ours.rgb.empty());

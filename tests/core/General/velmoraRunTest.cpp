@@ -2040,6 +2040,20 @@ std::vector<std::string> pagePixels(const std::string& pdf, const std::string& s
     return pages;
 }
 
+// The share of a one-page PDF's pels that differ by more than 32 from the
+// input's drawing (all of them, if either is not one page of that size).
+double pelsApart(const std::string& ours, const std::string& input, const std::string& stem)
+{
+    const std::vector<std::string> a = pagePixels(ours, stem + "-ours"), b = pagePixels(input, stem + "-theirs");
+    if (a.size() != 1 || b.size() != 1 || a[0].size() != b[0].size())
+        return 1.0;
+    size_t differ = 0;
+    for (size_t i = 0; i < a[0].size(); ++i)
+        differ += std::abs(static_cast<int>(static_cast<unsigned char>(a[0][i])) -
+                           static_cast<int>(static_cast<unsigned char>(b[0][i]))) > 32;
+    return static_cast<double>(differ) / static_cast<double>(a[0].size());
+}
+
 } // namespace
 
 // A font the input embeds whole, with glyph ids past 255 (FOP's full
@@ -2324,15 +2338,7 @@ TEST_F(CommandLineTest, NestedClipsAreWrittenOnce)
     const std::string ours = path("out/nested.pdf");
     EXPECT_THAT(zpdfRun("qpdf --check '" + ours + "'"), HasSubstr("No syntax or stream encoding errors"));
     EXPECT_LT(vmrReadFile(ours).size(), 100000u);
-    const std::vector<std::string> a = pagePixels(ours, path("ours")), b = pagePixels(pdf, path("theirs"));
-    ASSERT_EQ(1u, a.size());
-    ASSERT_EQ(1u, b.size());
-    ASSERT_EQ(a[0].size(), b[0].size());
-    size_t differ = 0;
-    for (size_t i = 0; i < a[0].size(); ++i)
-        differ += std::abs(static_cast<int>(static_cast<unsigned char>(a[0][i])) -
-                           static_cast<int>(static_cast<unsigned char>(b[0][i]))) > 32;
-    EXPECT_LE(differ * 200, a[0].size()) << differ;
+    EXPECT_LE(pelsApart(ours, pdf, path("pels")), 0.005);
 }
 
 // Clips nested one short of a power of two (255 deep, then 1023), and
@@ -2373,15 +2379,7 @@ TEST_F(CommandLineTest, ClipsSetAndTakenBackAtAPowerOfTwoAreWrittenAFewTimes)
             ++clips;
         EXPECT_GE(clips, static_cast<size_t>(depth + blocks));
         EXPECT_LE(clips, static_cast<size_t>(20 * (depth + blocks)));
-        const std::vector<std::string> a = pagePixels(ours, path("ours")), b = pagePixels(pdf, path("theirs"));
-        ASSERT_EQ(1u, a.size());
-        ASSERT_EQ(1u, b.size());
-        ASSERT_EQ(a[0].size(), b[0].size());
-        size_t differ = 0;
-        for (size_t i = 0; i < a[0].size(); ++i)
-            differ += std::abs(static_cast<int>(static_cast<unsigned char>(a[0][i])) -
-                               static_cast<int>(static_cast<unsigned char>(b[0][i]))) > 32;
-        EXPECT_LE(differ * 200, a[0].size()) << differ;
+        EXPECT_LE(pelsApart(ours, pdf, path("pels")), 0.005);
     }
 }
 

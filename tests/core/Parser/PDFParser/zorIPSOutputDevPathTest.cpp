@@ -331,7 +331,8 @@ TEST_F(PDFPathTest, ClipMarksWhatItHolds)
 }
 
 // Images are placed by the pixel cells their matrix covers; a place beyond
-// the page is held at its edge, one before it kept.
+// the page or before it is kept (each output draws what lies on the page:
+// one held at the edge was shifted onto it).
 TEST(PDFImagePlacement, CellsRotationFlipAndEdges)
 {
     zorPDFPage page;
@@ -349,7 +350,7 @@ TEST(PDFImagePlacement, CellsRotationFlipAndEdges)
         {{100, 0, 0, 50, 10, 20}, 90, 62, 20, 102, 52},
         {{100, 0, 0, 50, 10, 20}, 270, -42, 20, 102, 52},
         {{-100, 0, 0, -50, 500, 300}, 0, 398, 248, 102, 52},
-        {{100, 0, 0, 50, 5000, 3000}, 0, 1000, 2000, 102, 52},
+        {{100, 0, 0, 50, 5000, 3000}, 0, 5000, 3000, 102, 52},
         {{100, 0, 0, 50, -30, 20}, 0, -30, 20, 102, 52},
     };
     for (const auto& c : cases) {
