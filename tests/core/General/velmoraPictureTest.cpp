@@ -1739,14 +1739,15 @@ TEST_F(PicturePlacementTest, PicturesAreDrawnWhereAndAsTheInputPlacesThem)
             SCOPED_TRACE(std::string(kind.name) + " " + options);
             const std::string folder = "placed" + std::to_string(++run);
             std::string err;
+            // Each kind and output is judged: a failed run is one failure.
             std::string written = convertPdf(folder, options, input, &err);
-            ASSERT_NE("", written) << err;
-            if (afp) {
+            if (afp && !written.empty())
                 written = readAfpBack(folder, "-PDF -c", &err);
-                ASSERT_NE("", written) << err;
+            const vmrPicture ours = written.empty() ? vmrPicture() : pictureOf(written, 240);
+            if (ours.width != theirs.width || ours.height != theirs.height) {
+                ADD_FAILURE() << "no page of the input's size: " << err;
+                continue;
             }
-            const vmrPicture ours = pictureOf(written, 240);
-            ASSERT_EQ(theirs.width, ours.width);
             const Ink ink = inkAgainst(ours, theirs);
             // One-bit TIFF thins the edges a little; every pel stays where
             // the input has it.
