@@ -19,7 +19,7 @@ string(REGEX MATCHALL "(^|\n)[A-Za-z_][A-Za-z0-9_/]*\\.( [^\n]*)?(\n|$)" lines "
 # The longest suites start first, so that none of them is left running alone
 # at the end of a parallel run; a fresh build has no timings of its own yet.
 # Seconds each took in a parallel run of the suite.
-set(long_suites FailedRunTest=220 PdfMakersTest=175 PdfSweepTest=160 PictureTest=80 PictureRoundTripTest=50 velmoraPrintFileFontsTest=100 velmoraLettersTest=90 PdfOutputRunTest=95
+set(long_suites FailedRunTest=220 PdfMakersTest=175 PdfSweepTest=160 PictureTest=80 PicturePlacementTest=110 PictureRoundTripTest=50 velmoraPrintFileFontsTest=100 velmoraLettersTest=90 PdfOutputRunTest=95
     LineDataProgramTest=55 SimpleRasterTest=50 PooledOutputTest=50 BehindApache=45
     velmoraProgramTest=45 StoppedRunTest=40 HtmlFlowTest=40 CommandLineTest=40 RasterOutputTest=25)
 foreach(line IN LISTS lines)

@@ -482,6 +482,15 @@ private:
     // Whether the output renders see-through pictures from the page (the
     // raster formats, whose raster blocks or whole pages the engine draws).
     bool rendersSeeThrough();
+    // A picture whose matrix turns or slants it off the page's axes, or
+    // mirrors it, which the model's rotation and size cannot place: the
+    // raster formats and AFP draw it from the page (a raster block, or the
+    // page rendered whole), marked by addImage*ToPage; PDF output takes it
+    // as the page renderer draws it, over the box it covers, clear where
+    // it paints nothing (drawOffAxes, true when drawn so).
+    static bool offAxes(GfxState* state);
+    bool drawsFromPage();
+    bool drawOffAxes(GfxState* state, const std::function<bool(SplashOutputDev&, GfxState&)>& draw);
     // Shadings of this input that PDF output draws nowhere (the meshes the
     // engine draws as many small fills); the first is named by W048.
     long undrawnShadings = 0;

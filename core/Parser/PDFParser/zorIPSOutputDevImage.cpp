@@ -904,6 +904,16 @@ void zorIPSOutputDev::drawImage(GfxState* state, Object* ref, Stream* str, int w
     const bool forced = ini != nullptr && ini->isAFPOutputForcePDFImageAsPSEG();
     if (pdfInfo())
         logImage(state, ref, str, width, height, colorMap, maskColors, inverted, false, inlineImg, false);
+    auto drawn = [&](SplashOutputDev& device, GfxState& at) {
+        if (explicitMask.stream != nullptr)
+            device.drawMaskedImage(&at, ref, str, width, height, colorMap, interpolate, explicitMask.stream,
+                                   explicitMask.width, explicitMask.height, explicitMask.invert, false);
+        else
+            device.drawImage(&at, ref, str, width, height, colorMap, interpolate, maskColors, false);
+        return true;
+    };
+    if (drawOffAxes(state, drawn))
+        return;
     if (!writesPictures())
         addImageAsInlineToPage(createUnreadImageObject(state, str, width, height, false), state);
     else if (inlineImg && !forced)
@@ -939,6 +949,18 @@ void zorIPSOutputDev::drawImageMask(GfxState* state, Object* ref, Stream* str, i
     const bool forced = ini != nullptr && ini->isAFPOutputForcePDFImageAsPSEG();
     if (pdfInfo())
         logImage(state, ref, str, width, height, nullptr, nullptr, invert, true, inlineImg, false);
+    GfxColorSpace* fillSpace = state->getFillColorSpace();
+    auto drawn = [&](SplashOutputDev& device, GfxState& at) {
+        if (fillSpace == nullptr || fillSpace->getMode() == csPattern)
+            return false;
+        at.setFillColorSpace(fillSpace->copy());
+        at.setFillColor(state->getFillColor());
+        device.updateFillColor(&at);
+        device.drawImageMask(&at, ref, str, width, height, invert, interpolate, false);
+        return true;
+    };
+    if (drawOffAxes(state, drawn))
+        return;
     if (!writesPictures())
         addImageAsInlineToPage(createUnreadImageObject(state, str, width, height, true), state);
     else if (!inlineImg || forced)
@@ -987,6 +1009,42 @@ bool zorIPSOutputDev::rendersSeeThrough()
     // Coded pages render their raster blocks from the page; the others are
     // rendered whole, unless the pages' objects are drawn by themselves.
     return raster && (ini->isCodedOutput() || !ini->isCustomer("UseGD"));
+}
+
+bool zorIPSOutputDev::offAxes(GfxState* state)
+{
+    if (state == nullptr)
+        return false;
+    const double* m = state->getCTM();
+    // Along the axes one of each pair of terms is nothing beside the other
+    // (a thousandth: a pel in a picture a thousand pels long).
+    const double eps = 1e-3;
+    const bool upright = std::fabs(m[1]) <= eps * std::fabs(m[0]) && std::fabs(m[2]) <= eps * std::fabs(m[3]);
+    const bool across = std::fabs(m[0]) <= eps * std::fabs(m[1]) && std::fabs(m[3]) <= eps * std::fabs(m[2]);
+    if (!upright && !across)
+        return true;
+    int angle = 0, flip = 0;
+    orientation(m, &angle, &flip);
+    return flip != 0;
+}
+
+bool zorIPSOutputDev::drawsFromPage()
+{
+    zorIni* ini = settings();
+    if (ini == nullptr)
+        return false;
+    // AFP's coded pages render their raster blocks from the page, as the
+    // raster formats do.
+    return rendersSeeThrough() || (ini->getOutputFormat() == zorIni::OUT_AFP && ini->isCodedOutput());
+}
+
+bool zorIPSOutputDev::drawOffAxes(GfxState* state, const std::function<bool(SplashOutputDev&, GfxState&)>& draw)
+{
+    zorIni* ini = settings();
+    if (ini == nullptr || (ini->getOutputFormat() & (zorIni::OUT_PDF | zorIni::OUT_PDFA | zorIni::OUT_PDFUA)) == 0 || !writesPictures() ||
+        !offAxes(state))
+        return false;
+    return drawMaskedPicture(state, draw);
 }
 
 void zorIPSOutputDev::maskComposed(zorImageObject* image, const std::string& name, const char* what)
@@ -1134,6 +1192,8 @@ void zorIPSOutputDev::addImageAsInlineToPage(zorImageObject* image, GfxState* st
     image->setAbsoluteYPos(static_cast<float>(y));
     presentIn(image, w, h);
     setUnitSquareBBox(state, image);
+    if (offAxes(state) && drawsFromPage())
+        image->setRasterize(true);
     page->addObject(owned.release());
     if (clipBegin != nullptr)
         clipBegin->removeFlags(0x400);
@@ -1164,7 +1224,7 @@ void zorIPSOutputDev::addImageAsRefToPage(zorImageObject* image, GfxState* state
     reference->setObjectSize(_zorFloatPoint{w, h});
     reference->setPresentationMedia(zorGraphicObject::MEDIA_PAGE);
     // A picture rendered from the page is so at every place it is drawn.
-    reference->setRasterize(image->hasTobeRasterized());
+    reference->setRasterize(image->hasTobeRasterized() || (offAxes(state) && drawsFromPage()));
     setUnitSquareBBox(state, reference.get());
     // A mask's placement paints the colour of its picture, which a block
     // drawn from the page takes its pels by.
@@ -1494,11 +1554,15 @@ zorImageObject* zorIPSOutputDev::createImageObject(GfxState* state, Object* ref,
             return nullptr;
         }
     }
-    int dibWidth = block.reduces() ? (width + block.across - 1) / block.across : fullWidth;
+    // The bitmap is as wide as the picture (or its blocks); its rows are
+    // padded to whole bytes, and the pels of the padding are no part of
+    // it: a 2 x 2 mask stays two pels wide, not eight.
+    const int dibWidth = block.reduces() ? (width + block.across - 1) / block.across : width;
+    int rowWidth = block.reduces() ? dibWidth : fullWidth;
     if (block.reduces() && depth == 1)
-        dibWidth = (dibWidth + 7) / 8 * 8;
+        rowWidth = (rowWidth + 7) / 8 * 8;
     const int dibHeight = block.reduces() ? (height + block.down - 1) / block.down : height;
-    const int64_t rowBytes = static_cast<int64_t>(dibWidth) * depth / 8;
+    const int64_t rowBytes = static_cast<int64_t>(rowWidth) * depth / 8;
     const int64_t pixelBytes = rowBytes * dibHeight;
     std::unique_ptr<unsigned char[]> dib =
         newDib(dibWidth, dibHeight, samples, depth, entries, static_cast<uint64_t>(pixelBytes), resolution, &total,
@@ -1873,32 +1937,35 @@ void zorIPSOutputDev::drawSoftMaskedImage(GfxState* state, Object* ref, Stream* 
         return;
     }
     zorIni* ini = settings();
+    // The page renderer's drawing of the picture, for the cases below.
+    GfxColorSpace* fillSpace = state->getFillColorSpace();
+    const bool paintable = !underAlpha.stencil || (fillSpace != nullptr && fillSpace->getMode() != csPattern);
+    auto draw = [&](SplashOutputDev& device, GfxState& drawn) {
+        if (underAlpha.stencil) {
+            drawn.setFillColorSpace(fillSpace->copy());
+            drawn.setFillColor(state->getFillColor());
+            device.updateFillColor(&drawn);
+            device.drawImageMask(&drawn, ref, str, width, height, underAlpha.invert, interpolate, false);
+        } else if (maskStr != nullptr) {
+            device.drawSoftMaskedImage(&drawn, ref, str, width, height, colorMap, interpolate, maskStr, maskWidth,
+                                       maskHeight, maskColorMap, false);
+        } else if (explicitMask.stream != nullptr) {
+            device.drawMaskedImage(&drawn, ref, str, width, height, colorMap, interpolate, explicitMask.stream,
+                                   explicitMask.width, explicitMask.height, explicitMask.invert, false);
+        } else {
+            device.drawImage(&drawn, ref, str, width, height, colorMap, interpolate, underAlpha.key, false);
+        }
+        return true;
+    };
+    const bool drawable = paintable && (underAlpha.stencil || colorMap != nullptr);
     // Under a soft mask PDF/A output takes the picture as the page renderer
     // draws it through the mask, at the page's pels (a picture of a few
     // pels stretched under a mask's ramp keeps the ramp).
-    if (ini != nullptr && (ini->getOutputFormat() & zorIni::OUT_PDFA) != 0 && underSoftMask()) {
-        GfxColorSpace* fillSpace = state->getFillColorSpace();
-        const bool paintable = !underAlpha.stencil || (fillSpace != nullptr && fillSpace->getMode() != csPattern);
-        auto draw = [&](SplashOutputDev& device, GfxState& drawn) {
-            if (underAlpha.stencil) {
-                drawn.setFillColorSpace(fillSpace->copy());
-                drawn.setFillColor(state->getFillColor());
-                device.updateFillColor(&drawn);
-                device.drawImageMask(&drawn, ref, str, width, height, underAlpha.invert, interpolate, false);
-            } else if (maskStr != nullptr) {
-                device.drawSoftMaskedImage(&drawn, ref, str, width, height, colorMap, interpolate, maskStr, maskWidth,
-                                           maskHeight, maskColorMap, false);
-            } else if (explicitMask.stream != nullptr) {
-                device.drawMaskedImage(&drawn, ref, str, width, height, colorMap, interpolate, explicitMask.stream,
-                                       explicitMask.width, explicitMask.height, explicitMask.invert, false);
-            } else {
-                device.drawImage(&drawn, ref, str, width, height, colorMap, interpolate, underAlpha.key, false);
-            }
-            return true;
-        };
-        if (paintable && (underAlpha.stencil || colorMap != nullptr) && drawMaskedPicture(state, draw))
-            return;
-    }
+    if (ini != nullptr && (ini->getOutputFormat() & zorIni::OUT_PDFA) != 0 && underSoftMask() && drawable &&
+        drawMaskedPicture(state, draw))
+        return;
+    if (drawable && drawOffAxes(state, draw))
+        return;
     // A mask through alpha takes the fill colour of where it is drawn, and
     // a picture under a soft mask the mask's values there: not a picture
     // the pool could give another place.

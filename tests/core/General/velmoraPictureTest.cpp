@@ -1599,6 +1599,170 @@ TEST_F(PictureTest, APageTooWideForAPictureFailsByNumber)
 
 // An input without pages says so with its warning and writes nothing; the
 // run does not claim an output.
+// Dark pels (each channel below 128) of ours against theirs, as
+// tests/support/ink-match.py counts them: our dark pels over theirs, and
+// the share of the dark pels of both with no dark pel of the other within
+// two pels.
+struct Ink {
+    double ratio = 0, unmatched = 1;
+};
+
+Ink inkAgainst(const vmrPicture& ours, const vmrPicture& theirs)
+{
+    const auto darkOf = [](const vmrPicture& p) {
+        std::vector<char> dark(static_cast<size_t>(p.width) * p.height, 0);
+        for (size_t i = 0; i < dark.size() && i * 3 + 2 < p.rgb.size(); ++i)
+            dark[i] = p.rgb[i * 3] < 128 && p.rgb[i * 3 + 1] < 128 && p.rgb[i * 3 + 2] < 128;
+        return dark;
+    };
+    const std::vector<char> a = darkOf(ours), b = darkOf(theirs);
+    const auto lonely = [](const std::vector<char>& from, const vmrPicture& fp, const std::vector<char>& other,
+                           const vmrPicture& op) {
+        double count = 0;
+        for (int y = 0; y < static_cast<int>(fp.height); ++y)
+            for (int x = 0; x < static_cast<int>(fp.width); ++x) {
+                if (!from[static_cast<size_t>(y) * fp.width + x])
+                    continue;
+                bool near = false;
+                for (int dy = -2; dy <= 2 && !near; ++dy)
+                    for (int dx = -2; dx <= 2 && !near; ++dx) {
+                        const int u = x + dx, v = y + dy;
+                        near = u >= 0 && v >= 0 && u < static_cast<int>(op.width) && v < static_cast<int>(op.height) &&
+                               other[static_cast<size_t>(v) * op.width + u];
+                    }
+                count += near ? 0 : 1;
+            }
+        return count;
+    };
+    const double darkA = static_cast<double>(std::count(a.begin(), a.end(), 1));
+    const double darkB = static_cast<double>(std::count(b.begin(), b.end(), 1));
+    Ink ink;
+    if (darkB == 0)
+        return ink;
+    ink.ratio = darkA / darkB;
+    ink.unmatched = (lonely(a, ours, b, theirs) + lonely(b, theirs, a, ours)) / (darkA + darkB);
+    return ink;
+}
+
+// Pictures drawn off the page's axes (turned by 30 or 45 degrees, slanted,
+// mirrored, flipped, on a turned page, under a clip), and pictures whose
+// width is no whole number of bytes, cover in every output what pdftoppm
+// draws of the input: PDF (the picture as the page renderer draws it where
+// PDF output cannot place it), PDF/A under Preflight, PNG, one-bit TIFF
+// and AFP read back. They were drawn upright, unmirrored or narrowed to the
+// bits of their bytes.
+// A suite of its own: its sixty runs go beside the other picture suites.
+class PicturePlacementTest : public PictureTest
+{
+};
+
+TEST_F(PicturePlacementTest, PicturesAreDrawnWhereAndAsTheInputPlacesThem)
+{
+    // 16 x 16 pels in quadrants: dark red, white, dark blue, near black.
+    std::string rgb;
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x) {
+            static const unsigned char quadrant[4][3] = {{120, 0, 0}, {255, 255, 255}, {0, 0, 110}, {30, 30, 30}};
+            rgb.append(reinterpret_cast<const char*>(quadrant[(x >= 8) + 2 * (y >= 8)]), 3);
+        }
+    // 16 x 16 one-bit shape: an L and a block beside it; set bits painted.
+    std::string shape, shapeTurned;
+    for (int y = 0; y < 16; ++y) {
+        unsigned row = 0;
+        for (int x = 0; x < 16; ++x) {
+            const bool on = ((x == 2 || x == 3) && y >= 2 && y <= 13) || ((y == 12 || y == 13) && x >= 2 && x <= 12) ||
+                            (x >= 9 && x <= 12 && y >= 3 && y <= 6);
+            row = row << 1 | (on ? 1u : 0u);
+        }
+        shape += static_cast<char>(row >> 8), shape += static_cast<char>(row & 0xFF);
+    }
+    for (char c : shape)
+        shapeTurned += static_cast<char>(~c);
+    // 10 x 4 one-bit grey: its right half dark.
+    const std::string narrow = std::string("\x07\xC0\x07\xC0\x07\xC0\x07\xC0", 8);
+    const std::string turn30 = "86.6025 50 -50 86.6025 100 30 cm", turn45 = "56.5685 56.5685 -56.5685 56.5685 100 20 cm";
+    const std::string rgbEntries = "/ColorSpace /DeviceRGB /BitsPerComponent 8";
+    const struct {
+        const char* name;
+        std::string draw;    // what the page does, "/P Do" or an inline image
+        std::string entries; // the XObject's entries, "" without one
+        std::string samples;
+        int rotate = 0;
+        bool afp = true;
+    } kinds[] = {
+        {"picture turned 30 degrees", turn30 + " /P Do", rgbEntries, rgb},
+        {"inline picture turned 45 degrees", turn45 + " BI /W 16 /H 16 /CS /RGB /BPC 8 ID " + rgb + " EI", "", ""},
+        {"picture slanted", "100 0 40 100 30 50 cm /P Do", rgbEntries, rgb},
+        {"picture mirrored and turned", "-86.6025 -50 -50 86.6025 100 30 cm /P Do", rgbEntries, rgb},
+        {"picture flipped", "100 0 0 -100 50 150 cm /P Do", rgbEntries, rgb},
+        {"picture turned on a turned page", turn30 + " /P Do", rgbEntries, rgb, 90},
+        {"picture turned under a clip", "40 40 120 120 re W n " + turn30 + " /P Do", rgbEntries, rgb},
+        {"image mask turned, decode turned round, interpolated", "0 0 0.4 rg " + turn30 + " /P Do",
+         "/ImageMask true /BitsPerComponent 1 /Decode [1 0] /Interpolate true", shapeTurned},
+        {"image mask mirrored", "0.45 0 0 rg -100 0 0 100 150 50 cm /P Do", "/ImageMask true /BitsPerComponent 1",
+         shape},
+        {"inline image mask flipped", "0.45 0 0 rg 100 0 0 -100 50 150 cm BI /W 16 /H 16 /IM true /BPC 1 ID " +
+                                          shape + " EI",
+         "", ""},
+        // AFP's bilevel pictures are whole bytes wide: these two are drawn
+        // narrowed there (reported, not mended here).
+        {"inline image mask of 2 x 2 pels", "0 0 0 rg 30 0 0 12 50 100 cm BI /W 2 /H 2 /IM true /BPC 1 ID " +
+                                                std::string("\x80\x40", 2) + " EI",
+         "", "", 0, false},
+        {"one-bit grey picture 10 pels wide", "100 0 0 40 50 80 cm /P Do",
+         "/ColorSpace /DeviceGray /BitsPerComponent 1", narrow, 0, false},
+    };
+    int run = 0;
+    for (const auto& kind : kinds) {
+        std::vector<std::string> objects = {
+            "<< /Type /Catalog /Pages 2 0 R >>",
+            "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+            "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Rotate " + std::to_string(kind.rotate) +
+                " /Contents 4 0 R /Resources << /XObject << /P 5 0 R >> >> >>",
+            vmrPdfStream("q " + kind.draw + " Q"),
+            "<< /Type /XObject /Subtype /Image /Width " + std::string(kind.samples == narrow ? "10 /Height 4 " :
+                                                                                                  "16 /Height 16 ") +
+                kind.entries + " /Length " + std::to_string(kind.samples.size()) + " >>\nstream\n" + kind.samples +
+                "\nendstream",
+        };
+        if (kind.entries.empty())
+            objects.pop_back();
+        const std::string input = path("placed" + std::to_string(run) + ".pdf");
+        const std::string pdf = vmrPdfFile(objects);
+        ASSERT_TRUE(vmrWriteFile(input, std::vector<unsigned char>(pdf.begin(), pdf.end())));
+        const vmrPicture theirs = pictureOf(input, 240);
+        ASSERT_FALSE(theirs.rgb.empty()) << kind.name;
+        for (const char* options : {"-PDF -c", "-PDFA:B -c", "-PNG -c -pr:240", "-TIFF -pr:240", "-AFP -c"}) {
+            const bool afp = std::strstr(options, "-AFP") != nullptr;
+            if (afp && !kind.afp)
+                continue;
+            SCOPED_TRACE(std::string(kind.name) + " " + options);
+            const std::string folder = "placed" + std::to_string(++run);
+            std::string err;
+            // Each kind and output is judged: a failed run is one failure.
+            std::string written = convertPdf(folder, options, input, &err);
+            if (afp && !written.empty())
+                written = readAfpBack(folder, "-PDF -c", &err);
+            const vmrPicture ours = written.empty() ? vmrPicture() : pictureOf(written, 240);
+            if (ours.width != theirs.width || ours.height != theirs.height) {
+                ADD_FAILURE() << "no page of the input's size: " << err;
+                continue;
+            }
+            const Ink ink = inkAgainst(ours, theirs);
+            // One-bit TIFF thins the edges a little; every pel stays where
+            // the input has it.
+            EXPECT_GE(ink.ratio, 0.8);
+            EXPECT_LE(ink.ratio, 1.1);
+            EXPECT_LE(ink.unmatched, 0.01);
+            if (std::strstr(options, "-PDFA") != nullptr) {
+                int status = -1;
+                const std::string verdict = zpdfPreflightA1b(written, &status);
+                EXPECT_EQ(0, status) << verdict;
+            }
+        }
+    }
+}
+
 TEST_F(PictureTest, AnInputWithoutPagesIsReported)
 {
     std::string err;
