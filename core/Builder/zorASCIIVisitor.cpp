@@ -777,7 +777,9 @@ double zorASCIIVisitor::measureStandIn(zorTextObject* text, const char32_t* char
         font = dynamic_cast<zorAFPFont*>(mapped->getMappedRes());
     const int height = text->getCurrentFontHeight();
     const double resolution = coordinateSystem->getResolution();
-    if (font == nullptr || height <= 0 || height == NO_FONT_SIZE || resolution <= 0 || n <= 0)
+    // A font the print file carries as a data object (a TrueType font) is
+    // drawn by its own program, of widths no standard font shares.
+    if (font == nullptr || font->isDataObject() || height <= 0 || height == NO_FONT_SIZE || resolution <= 0 || n <= 0)
         return -1;
     if (runMetrics == nullptr)
         runMetrics = &metricsOf(text);
