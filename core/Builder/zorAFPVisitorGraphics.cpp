@@ -24,6 +24,8 @@ const int64_t GOCA_SOCA_GREY = 15;
 const unsigned GOCA_SOCA_MEDIUM = 0xFF08;
 const float DEFAULT_LINE_WIDTH_FACTOR = 0.01f;
 const int MIN_CURVE_SAMPLES = 2;
+// The most pieces a dashed line is walked in: a million line orders.
+const double MAX_DASH_PIECES = 1000000;
 
 short gocaX(float x, float factor) { return zorAFPVisitor::toShort(x * factor); }
 short gocaY(float y, float factor) { return static_cast<short>(-zorAFPVisitor::toShort(y * factor)); }
@@ -464,22 +466,40 @@ void zorAFPVisitor::writeGOCADashedLineObject(zorLineObject* line)
             addGOCALineAtCPOrder(s, e, upi);
         return;
     }
+    // The walk runs along the line from s to e by the pattern's pieces.
+    const double dx = static_cast<double>(e.x) - s.x, dy = static_cast<double>(e.y) - s.y;
+    const double total = std::sqrt(dx * dx + dy * dy);
+    // A line of more pieces than the walk writes (dashes far finer than a
+    // pel, each a line order of its own) is drawn solid, as viewers show a
+    // pattern too fine to see, and named with the strokes AFP cannot
+    // dash.
+    const double pieces = std::isfinite(total) ? total / period * count : HUGE_VAL;
+    if (pieces > MAX_DASH_PIECES) {
+        if (strokesUnsaid++ == 0)
+            firstStrokeUnsaidPage = currentPageNo;
+        if (startLine)
+            addGOCALineOrder(s, e, upi);
+        else
+            addGOCALineAtCPOrder(s, e, upi);
+        return;
+    }
     float length = -1;
     unsigned char isDash = 0;
     int index = 0;
     getStartDashLength(dashes, count, line->getDashStartPos(), &length, &isDash, &index);
-    // The walk runs along the line from s to e by the pattern's pieces.
-    float dx = e.x - s.x, dy = e.y - s.y;
-    float total = std::sqrt(dx * dx + dy * dy);
-    float done = 0;
+    double done = 0;
     _zorFloatPoint current = s;
-    for (int guard = 0; guard < 1000000; guard++) {
-        float step = length > 0 ? length : 0;
+    for (double guard = 0;; guard++) {
+        const double step = length > 0 ? length : 0;
         done += step;
-        bool last = done >= total;
+        // Past the pieces the pattern can take (its zero-length pieces
+        // among them), the rest is one last piece.
+        bool last = done >= total || guard >= 2 * MAX_DASH_PIECES;
         if (last)
             done = total;
-        _zorFloatPoint next = total > 0 ? _zorFloatPoint{s.x + dx * done / total, s.y + dy * done / total} : e;
+        _zorFloatPoint next =
+            total > 0 ? _zorFloatPoint{static_cast<float>(s.x + dx * done / total), static_cast<float>(s.y + dy * done / total)}
+                      : e;
         if (last)
             next = e;
         addGOCALineTypeOrder(isDash != 0 ? zor::afp::SetLineTypeOrder::SOLID : zor::afp::SetLineTypeOrder::INVISIBLE);

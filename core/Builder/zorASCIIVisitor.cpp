@@ -19,6 +19,10 @@
 #include "zorIPSLPDPage.h"
 #include "zorIPSPage.h"
 #include "zorAFPFont.h"
+#include "zorAliasFont.h"
+#include "zorMappedRes.h"
+#include "zorPDFVisitor.h"
+#include "zpdflib.h"
 #include "zorCodePage.h"
 #include "zorImageObject.h"
 #include "zorIni.h"
@@ -660,16 +664,26 @@ void zorASCIIVisitor::placeSegment(zorTextObject* text, const char32_t* chars, i
         const double movedOn = text->isIRelative() && !text->isIAbsolute() && perInch > 0
                                    ? text->getRelativeXPos() * coordinateSystem->getResolution() / perInch
                                    : NAN;
-        followFlow(x, chars, halfEmOf(text), movedOn);
+        followFlow(x, chars, n, halfEmOf(text), movedOn);
     }
     if (alongRow && n == 1 && seam == zorTextObject::SEAM_UNJUDGED && text->getJoinsAside() != 0)
         joinAside(text->getJoinsAside());
     writeTextToBuffer(chars, n, orientation);
-    coordinateSystem->incrementIValue(static_cast<float>(calculateStringWidth(text, n)));
     if (!alongRow) {
+        coordinateSystem->incrementIValue(static_cast<float>(calculateStringWidth(text, n)));
         flow.valid = false;
         return;
     }
+    // The pen moves on by the run's width in its font (its own metrics or
+    // the font that stands in for it), as the page sets the run: a run
+    // moved on from it by a relative move then stands where the page has
+    // it, not where the grid's cells would end.
+    double spaceWidth = 0;
+    double width = measureSegment(text, chars, n, &spaceWidth);
+    if (width < 0)
+        width = measureStandIn(text, chars, n, &spaceWidth);
+    coordinateSystem->incrementIValue(
+        static_cast<float>(width >= 0 ? width : static_cast<double>(calculateStringWidth(text, n))));
     flow.valid = true;
     flow.row = currentRow;
     flow.endColumn = currentColumn + n;
@@ -684,7 +698,8 @@ void zorASCIIVisitor::placeSegment(zorTextObject* text, const char32_t* chars, i
     flow.blanks = 0;
     flow.blankAdvance = 0;
     flow.sameRun = true;
-    flow.fontWidth = measureSegment(text, chars, n, &flow.spaceWidth);
+    flow.fontWidth = width;
+    flow.spaceWidth = spaceWidth;
     if (flow.fontWidth < 0)
         flow.fontWidth = measureShownRun(text, chars, n, &flow.spaceWidth);
     if (flow.fontWidth < 0)
@@ -746,6 +761,59 @@ double zorASCIIVisitor::measureSegment(zorTextObject* text, const char32_t* char
     }
     *spaceWidth = runSpaceWidth;
     return width;
+}
+
+double zorASCIIVisitor::measureStandIn(zorTextObject* text, const char32_t* chars, int n, double* spaceWidth)
+{
+    *spaceWidth = 0;
+    // Text of PDF input knows its box; text in a font of metrics at hand is
+    // measured by them.
+    const _BBox* box = text->getBBox();
+    if (box != nullptr && (box->bottomRight.x != box->topLeft.x || box->bottomRight.y != box->topLeft.y))
+        return -1;
+    zorAFPFont* font = text->getAfpFont();
+    zorMappedRes* mapped = text->getMappedFont();
+    if (font == nullptr && mapped != nullptr)
+        font = dynamic_cast<zorAFPFont*>(mapped->getMappedRes());
+    const int height = text->getCurrentFontHeight();
+    const double resolution = coordinateSystem->getResolution();
+    // A font the print file carries as a data object (a TrueType font) is
+    // drawn by its own program, of widths no standard font shares.
+    if (font == nullptr || font->isDataObject() || height <= 0 || height == NO_FONT_SIZE || resolution <= 0 || n <= 0)
+        return -1;
+    if (runMetrics == nullptr)
+        runMetrics = &metricsOf(text);
+    if (runMetrics->isValid())
+        return -1;
+    // The font that draws the text where the font's own character set is
+    // not at hand, as PDF output chooses it: the standard font of its
+    // typeface (by name or alias), else the Helvetica face of its weight
+    // and posture.
+    const char* weight = font->isBold() ? "BOLD" : "MEDIUM";
+    char name[256] = {};
+    zorPDFVisitor::getFontNameFromArray(name, font->getAfpFontName(), weight, font->isItalic());
+    if (zorLinkedList<zorAliasFont>* aliases = font->getAliasNamesList())
+        for (zorNode<zorAliasFont>* a = aliases->getFirst(); a != nullptr && name[0] == '\0'; a = a->getNextNodePtr())
+            if (a->getInfo() != nullptr)
+                zorPDFVisitor::getFontNameFromArray(name, a->getInfo()->getName(), weight, font->isItalic());
+    if (name[0] == '\0')
+        std::snprintf(name, sizeof name, "Helvetica%s%s%s", font->isBold() || font->isItalic() ? "-" : "",
+                      font->isBold() ? "Bold" : "", font->isItalic() ? "Oblique" : "");
+    // Its widths are those of its Windows-1252 bytes; a letter it has no
+    // byte for leaves the run to the grid.
+    std::string bytes(static_cast<size_t>(n), ' ');
+    for (int i = 0; i < n; ++i) {
+        const int b = windows1252Of(static_cast<int>(chars[i]));
+        if (b < 0)
+            return -1;
+        bytes[static_cast<size_t>(i)] = static_cast<char>(b);
+    }
+    const double ems = zpdf_stringEMWidth(nullptr, name, bytes.data(), n);
+    if (!(ems > 0))
+        return -1;
+    const double em = height / 10.0 * resolution / 72.0 * text->mappedFontScale();
+    *spaceWidth = zpdf_stringEMWidth(nullptr, name, " ", 1) * em;
+    return ems * em;
 }
 
 zorAFPTextMetrics& zorASCIIVisitor::metricsOf(zorTextObject* text)
@@ -854,7 +922,7 @@ double zorASCIIVisitor::halfEmOf(zorTextObject* text) const
     return height / 10.0 * resolution / 72.0 / 2;
 }
 
-void zorASCIIVisitor::followFlow(double x, const char32_t* chars, double halfEm, double movedOn)
+void zorASCIIVisitor::followFlow(double x, const char32_t* chars, int n, double halfEm, double movedOn)
 {
     if (!flow.valid || currentRow != flow.row || rowCellLength() <= 0)
         return;
@@ -915,19 +983,37 @@ void zorASCIIVisitor::followFlow(double x, const char32_t* chars, double halfEm,
     // and a run of a single character followed by another is text placed
     // character by character. Otherwise the position alone decides, as it
     // does for text printed over the run before.
-    if (flow.fontWidth >= 0 && x > flow.startX) {
+    // A letter kerned back past the start of a narrow letter before it (an
+    // "n" set back by half an em after an "r") is judged by the widths as
+    // well; a run at the very place of the one before is not (the same
+    // text drawn again).
+    const double endBefore = flow.startX + flow.fontWidth + flow.blankAdvance;
+    const bool keptBack = flow.fontWidth > 0 && halfEm > 0 && x < flow.startX - 0.5 &&
+                          x - endBefore >= -halfEm * (1 + 1e-6) - 1;
+    if (flow.fontWidth >= 0 && (x > flow.startX || keptBack)) {
         // The font measured the run before: the run follows it where it
         // starts at its end, one blank further where it starts about a
         // blank beyond, and goes by its position when it stands apart.
         const double space = flow.spaceWidth > 0 ? flow.spaceWidth : cw;
-        const double gap = x - (flow.startX + flow.fontWidth + flow.blankAdvance);
+        const double gap = x - endBefore;
         if (gap < space * 3) {
-            // A run that starts more than a blank before the end of the run
-            // before (the other column of an index, which the leaders of
-            // this one run into; the letters under a radical's bar) is a
-            // word apart too, wherever its position falls.
-            const bool setBack = gap < -space;
-            int64_t column = flow.endColumn + flow.blanks + (gap >= space / 2 || setBack ? 1 : 0);
+            // A run that starts more than a blank and more than half an em
+            // before the end of the run before (the other column of an
+            // index, which the leaders of this one run into; the letters
+            // under a radical's bar) is a word apart too, wherever its
+            // position falls; set back by less (a kerned letter), it goes
+            // on with the word before, as readers of the page join them.
+            const bool setBack = gap < -std::max(space, halfEm * (1 + 1e-6) + 1);
+            // Letters placed one by one part words where the gap is wider
+            // than a letter-spaced heading sets them (four tenths of an em,
+            // as readers of the page judge them); a run's words where it
+            // is half a blank.
+            const bool oneByOne = n == 1 && flow.characters == 1;
+            const double blankGap = oneByOne ? std::max(space / 2, halfEm * 0.8) : space / 2;
+            // A blank the data holds at the seam is the words' blank: a
+            // wider gap (word spacing) adds none.
+            const bool blankThere = flow.blanks > 0 || flow.endsWithBlank || chars[0] == ' ';
+            int64_t column = flow.endColumn + flow.blanks + ((gap >= blankGap || setBack) && !blankThere ? 1 : 0);
             if (column > currentColumn)
                 column = currentColumn;
             const int64_t least = flow.endColumn + std::max<int64_t>(need, setBack ? 1 : 0);

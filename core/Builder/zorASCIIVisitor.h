@@ -191,13 +191,14 @@ private:
     // Appends cells to the page's text in UTF-8.
     void appendCells(const char32_t* cells, size_t n);
     void placeSegment(zorTextObject* text, const char32_t* chars, int n, int orientation);
-    // Moves the current cell of a horizontal segment at x to follow the last
+    // Moves the current cell of a horizontal segment at x (its n letters
+    // chars) to follow the last
     // segment of its row; halfEm is half the size of its font, in output
     // units (0 where its font gives none).
     // movedOn: the run's own move on from the end of the run before (an
     // inline move relative to it), NAN where the run is placed by its
     // position.
-    void followFlow(double x, const char32_t* chars, double halfEm, double movedOn);
+    void followFlow(double x, const char32_t* chars, int n, double halfEm, double movedOn);
     double halfEmOf(zorTextObject* text) const;
     // A page point's place along the grid's rows, and a cell's length
     // along them, on a page read turned as on an upright one.
@@ -215,6 +216,11 @@ private:
     // units, with the font's space width; -1 when the font gives none. A
     // font that cannot measure some of its bytes is reported once.
     double measureSegment(zorTextObject* text, const char32_t* chars, int n, double* spaceWidth);
+    // The segment's width in the standard font that stands in for the
+    // run's font where its character set is not at hand (as PDF output
+    // draws it), with that font's space; -1 for text of PDF input, a font
+    // of metrics at hand, or letters the standard font lacks.
+    double measureStandIn(zorTextObject* text, const char32_t* chars, int n, double* spaceWidth);
     // The character metrics of the run's font, looked up once a page.
     zorAFPTextMetrics& metricsOf(zorTextObject* text);
     // The width of a whole run from the box its glyphs cover (text of PDF

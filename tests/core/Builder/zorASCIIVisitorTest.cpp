@@ -11,6 +11,7 @@
 #include "vmrRasterFontText.h"
 #include "vmrTestSupport.h"
 #include "zorASCIIVisitor.h"
+#include "zorAFPFont.h"
 #include "zorDocument.h"
 #include "zorException.h"
 #include "zorIPSLPDPage.h"
@@ -220,6 +221,49 @@ TEST_F(ASCIIVisitorTest, BlanksBetweenWordsComeOutSingle)
             run->setVariableSpaceIncrement(r.space);
             if (r.ligature != 0)
                 run->setUnicodeText(&r.ligature, 1);
+            runs.push_back(run);
+        }
+        std::string text = writePage(makePage(2040, 240, 240), runs);
+        size_t start = text.find_first_not_of(' ');
+        size_t end = text.find('\n');
+        ASSERT_NE(std::string::npos, end) << text;
+        EXPECT_EQ(c.line, text.substr(start, end - start)) << text;
+    }
+}
+
+// Runs of an AFP font whose character set is not at hand (the print file
+// only names it) are measured by the standard font that stands in for it,
+// as PDF output draws them: letters kerned back by up to half an em, placed
+// one by one or as a run, keep their word; the word after keeps one blank.
+// The grid's cells, far narrower than 24-point letters, parted them.
+TEST_F(ASCIIVisitorTest, RunsOfAFontWithoutItsCharacterSetAreMeasuredByItsStandIn)
+{
+    struct Case {
+        const char* name;
+        const char* typeface;
+        std::vector<std::pair<float, const char*>> runs;
+        const char* line;
+    } cases[] = {
+        // Helvetica at 24 points (80 units an em): the "n" set back by
+        // 0.45 em past the start of the "r".
+        {"letters one by one",
+         "Helvetica",
+         {{100, "K"}, {153.4f, "e"}, {197.9f, "r"}, {188.5f, "n"}, {233, "e"}, {277.5f, "d"}, {322, " text"}},
+         "Kerned text"},
+        // Courier: 48 units a letter, "ned" set back by 0.4 em.
+        {"a run set back", "Courier", {{100, "Ker"}, {212, "ned"}, {356, " text"}}, "Kerned text"},
+        {"words apart", "Courier", {{100, "Ker"}, {268, "ned"}, {412, " text"}}, "Ker ned text"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        zorAFPFont font;
+        font.setAfpFontName(c.typeface);
+        std::vector<zorTextObject*> runs;
+        for (const auto& r : c.runs) {
+            zorTextObject* run = makeRun(r.first, 120, r.second);
+            run->setAfpFont(&font);
+            run->setCurrentFontHeight(240);
+            run->setCurrentFontWidth(240);
             runs.push_back(run);
         }
         std::string text = writePage(makePage(2040, 240, 240), runs);

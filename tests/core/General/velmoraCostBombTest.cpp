@@ -24,6 +24,7 @@
 
 #include "vmrJpeg.h"
 #include "vmrPdfFixture.h"
+#include "vmrPicture.h"
 #include "vmrTestSupport.h"
 
 using ::testing::HasSubstr;
@@ -379,6 +380,41 @@ TEST(CostBombTest, StrokesShareTheirDashPattern)
         EXPECT_GT(r.peakKilobytes, 0);
         EXPECT_LT(r.peakKilobytes, output.megabytes * 1024) << "peak resident kilobytes";
     }
+}
+
+// A line of dashes far finer than a pel, millions of them: AFP output draws
+// it solid from end to end, as viewers show a pattern too fine to see, and
+// names it with W042 (it wrote a million dashes in minutes, then left the
+// rest of the line out unsaid). A dashed line beside it keeps its dashes.
+TEST(CostBombTest, ADashedLineOfMoreDashesThanAfpOutputWritesIsDrawnSolid)
+{
+    Scratch scratch;
+    scratch.write("fine.pdf", onePage(vmrPdfStream("4 w [0.0001 0.0001] 0 d 50 400 m 550 400 l S "
+                                                   "[6 6] 0 d 50 200 m 550 200 l S")));
+    ASSERT_EQ(0, mkdir(scratch.file("out").c_str(), 0755));
+    const Outcome r = run(scratch, "-q -op:out -pdfin -AFP fine.pdf");
+    expectBounded(r);
+    EXPECT_EQ(0, r.status) << r.err.substr(0, 2000);
+    EXPECT_THAT(r.err, HasSubstr("W042: 1 stroke(s) of ./fine.pdf, the first on page 1"));
+    const Outcome back = run(scratch, "-q -op:out -PDF out/fine.afp");
+    ASSERT_EQ(0, back.status) << back.err.substr(0, 2000);
+    std::system(("pdftoppm -q -gray -r 72 '" + scratch.file("out/fine.pdf") + "' > '" + scratch.file("fine.pgm") +
+                 "'").c_str());
+    const vmrPicture page = vmrReadNetpbm(vmrReadFile(scratch.file("fine.pgm")));
+    ASSERT_EQ(792u, page.height);
+    // Inked columns of the rows about a line at y (points from the bottom).
+    const auto inked = [&](int y) {
+        int columns = 0;
+        for (uint32_t x = 0; x < page.width; ++x) {
+            bool ink = false;
+            for (int row = 792 - y - 3; row <= 792 - y + 3; ++row)
+                ink = ink || page.rgb[(static_cast<size_t>(row) * page.width + x) * 3] < 128;
+            columns += ink ? 1 : 0;
+        }
+        return columns;
+    };
+    EXPECT_NEAR(500, inked(400), 5) << "the fine line solid, whole";
+    EXPECT_NEAR(250, inked(200), 10) << "the coarse dashes half inked";
 }
 
 // Spacing of billions of units sends a run's later glyphs far beyond the

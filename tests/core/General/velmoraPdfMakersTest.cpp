@@ -2852,6 +2852,13 @@ TEST_F(PdfMakersTest, KernedWordsAndLeadersKeepTheirWordsThroughAfpOutput)
         "72 700 Td 70 Tz -1 Tc -2 Tw (Tight words here) Tj",
         leader("Introduction", 57.475),
         leader("Getting started with the system", 151.008),
+        // Large letters set back by four tenths of their size and more
+        // (their AFP font's metrics not at hand: judged by the widths of
+        // the font standing in for it), and a heading letter-spaced by a
+        // quarter of its size.
+        "72 700 Td /F1 24 Tf [(Ker)400(ned)] TJ ( text) Tj",
+        "72 700 Td /F1 24 Tf [(Ker)450(ned)] TJ ( text) Tj",
+        "72 700 Td /F1 12 Tf 3 Tc (TECHNICAL) Tj",
     };
     const std::string widths = helveticaWidths();
     const std::string fonts[] = {
