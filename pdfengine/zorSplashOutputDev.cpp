@@ -774,28 +774,19 @@ bool zorSplashOutputDev::renderShading(GfxShading* shading, const std::array<dou
 bool zorSplashOutputDev::renderFill(const PelPath& path, const unsigned char* rgb, const std::array<double, 6>& ctm,
                                     int width, int height, const PelPath* clip, ShadingPels* pels)
 {
-    if (rgb == nullptr)
-        return false;
-    return renderPels(ctm, width, height, clip, pels, [&](SplashOutputDev& device, GfxState& state) {
-        if (!tracePath(path, &state))
-            return false;
-        GfxColor colour = rgbColour(rgb);
-        state.setFillColorSpace(new GfxDeviceRGBColorSpace());
-        state.setFillPattern(nullptr);
-        state.setFillColor(&colour);
-        device.updateFillColor(&state);
-        if (path.evenOdd)
-            device.eoFill(&state);
-        else
-            device.fill(&state);
-        state.clearPath();
-        return true;
-    });
+    return renderPainted(path, nullptr, rgb, ctm, width, height, clip, pels);
 }
 
 bool zorSplashOutputDev::renderStroke(const PelPath& path, GfxState& style, const unsigned char* rgb,
                                       const std::array<double, 6>& ctm, int width, int height, const PelPath* clip,
                                       ShadingPels* pels)
+{
+    return renderPainted(path, &style, rgb, ctm, width, height, clip, pels);
+}
+
+bool zorSplashOutputDev::renderPainted(const PelPath& path, GfxState* pen, const unsigned char* rgb,
+                                       const std::array<double, 6>& ctm, int width, int height, const PelPath* clip,
+                                       ShadingPels* pels)
 {
     if (rgb == nullptr)
         return false;
@@ -803,17 +794,29 @@ bool zorSplashOutputDev::renderStroke(const PelPath& path, GfxState& style, cons
         if (!tracePath(path, &state))
             return false;
         GfxColor colour = rgbColour(rgb);
+        if (pen == nullptr) {
+            state.setFillColorSpace(new GfxDeviceRGBColorSpace());
+            state.setFillPattern(nullptr);
+            state.setFillColor(&colour);
+            device.updateFillColor(&state);
+            if (path.evenOdd)
+                device.eoFill(&state);
+            else
+                device.fill(&state);
+            state.clearPath();
+            return true;
+        }
         state.setStrokeColorSpace(new GfxDeviceRGBColorSpace());
         state.setStrokePattern(nullptr);
         state.setStrokeColor(&colour);
-        state.setLineWidth(style.getLineWidth());
+        state.setLineWidth(pen->getLineWidth());
         double start = 0;
-        std::vector<double> dash = style.getLineDash(&start);
+        std::vector<double> dash = pen->getLineDash(&start);
         state.setLineDash(std::move(dash), start);
-        state.setLineCap(style.getLineCap());
-        state.setLineJoin(style.getLineJoin());
-        state.setMiterLimit(style.getMiterLimit());
-        state.setStrokeAdjust(style.getStrokeAdjust());
+        state.setLineCap(pen->getLineCap());
+        state.setLineJoin(pen->getLineJoin());
+        state.setMiterLimit(pen->getMiterLimit());
+        state.setStrokeAdjust(pen->getStrokeAdjust());
         device.updateStrokeColor(&state);
         device.updateLineWidth(&state);
         device.updateLineDash(&state);
@@ -847,41 +850,11 @@ bool zorSplashOutputDev::renderText(const GooString& s, GfxState& style, const s
             if (pendingError != nullptr)
                 return false;
             // The glyphs one by one, as the page's drawing places them.
-            const bool vertical = font->getWMode() != 0;
-            double riseX = 0, riseY = 0;
-            state->textTransformDelta(0, state->getRise(), &riseX, &riseY);
-            double x = state->getCurX(), y = state->getCurY();
             beginString(state.get(), &s);
-            const char* p = s.c_str();
-            int left = s.getLength();
-            while (left > 0) {
-                CharCode code = 0;
-                const Unicode* u = nullptr;
-                int uLen = 0;
-                double dx = 0, dy = 0, originX = 0, originY = 0;
-                const int n = font->getNextChar(p, left, &code, &u, &uLen, &dx, &dy, &originX, &originY);
-                if (n <= 0)
-                    break;
-                const double size = state->getFontSize();
-                if (vertical) {
-                    dx *= size;
-                    dy = dy * size + state->getCharSpace();
-                    if (n == 1 && *p == ' ')
-                        dy += state->getWordSpace();
-                } else {
-                    dx = dx * size + state->getCharSpace();
-                    if (n == 1 && *p == ' ')
-                        dx += state->getWordSpace();
-                    dx *= state->getHorizScaling();
-                    dy *= size;
-                }
-                double tdx = 0, tdy = 0, tOriginX = 0, tOriginY = 0;
-                state->textTransformDelta(dx, dy, &tdx, &tdy);
-                state->textTransformDelta(originX * size, originY * size, &tOriginX, &tOriginY);
-                drawChar(state.get(), x + riseX, y + riseY, tdx, tdy, tOriginX, tOriginY, code, n, u, uLen);
-                x += tdx, y += tdy;
-                p += n, left -= n;
-            }
+            forEachShownGlyph(state.get(), s, [&](const ShownGlyph& g) {
+                drawChar(state.get(), g.x, g.y, g.dx, g.dy, g.originX, g.originY, g.code, g.bytes, g.u, g.uLen);
+                return true;
+            });
             endString(state.get());
             return pendingError == nullptr;
         },
@@ -962,19 +935,6 @@ bool zorSplashOutputDev::glyphOutlines(GfxState* state, const GooString* s, size
     if (splashFont == nullptr)
         return false;
     const size_t opsBefore = path->ops.size(), xyBefore = path->xy.size();
-    auto giveBack = [&]() {
-        path->ops.resize(opsBefore);
-        path->xy.resize(xyBefore);
-        return false;
-    };
-    const double fontSize = state->getFontSize(), charSpace = state->getCharSpace();
-    const double wordSpace = state->getWordSpace(), hScale = state->getHorizScaling();
-    const bool vertical = gfxFont->getWMode() != 0;
-    double riseX = 0, riseY = 0;
-    state->textTransformDelta(0, state->getRise(), &riseX, &riseY);
-    double curX = state->getCurX(), curY = state->getCurY();
-    const char* p = s->c_str();
-    int len = s->getLength();
     size_t points = path->xy.size() / 2;
     // A point of the glyph at the origin (x0, y0), onto the device.
     double x0 = 0, y0 = 0;
@@ -987,65 +947,81 @@ bool zorSplashOutputDev::glyphOutlines(GfxState* state, const GooString* s, size
         path->xy.push_back(dy);
         return true;
     };
-    while (len > 0) {
-        CharCode code = 0;
-        const Unicode* u = nullptr;
-        int uLen = 0;
+    bool whole = true;
+    forEachShownGlyph(state, *s, [&](const ShownGlyph& g) {
+        x0 = g.x - g.originX;
+        y0 = g.y - g.originY;
+        std::unique_ptr<SplashPath> glyph(splashFont->getGlyphPath(static_cast<int>(g.code)));
+        const int length = glyph != nullptr ? glyph->getLength() : 0;
+        if (length <= 0)
+            return true;
+        points += static_cast<size_t>(length);
+        if (points > maxPoints)
+            return whole = false;
+        for (int i = 0; i < length; ++i) {
+            double x = 0, y = 0;
+            unsigned char f = 0;
+            glyph->getPoint(i, &x, &y, &f);
+            if ((f & splashPathFirst) != 0) {
+                path->ops.push_back('m');
+            } else if ((f & splashPathCurve) != 0 && i + 2 < length) {
+                // A curve's two control points and its end, one operation.
+                path->ops.push_back('c');
+                for (int k = 0; k < 2; ++k, ++i) {
+                    if (!place(x, y))
+                        return whole = false;
+                    glyph->getPoint(i + 1, &x, &y, &f);
+                }
+            } else {
+                path->ops.push_back('l');
+            }
+            if (!place(x, y))
+                return whole = false;
+            if ((f & splashPathLast) != 0 && (f & splashPathClosed) != 0)
+                path->ops.push_back('h');
+        }
+        return true;
+    });
+    if (!whole) {
+        path->ops.resize(opsBefore);
+        path->xy.resize(xyBefore);
+    }
+    return whole;
+}
+
+void zorSplashOutputDev::forEachShownGlyph(GfxState* state, const GooString& s,
+                                           const std::function<bool(const ShownGlyph&)>& visit)
+{
+    GfxFont* font = state != nullptr ? state->getFont().get() : nullptr;
+    if (font == nullptr)
+        return;
+    const double size = state->getFontSize(), charSpace = state->getCharSpace();
+    const double wordSpace = state->getWordSpace(), hScale = state->getHorizScaling();
+    const bool vertical = font->getWMode() != 0;
+    double riseX = 0, riseY = 0;
+    state->textTransformDelta(0, state->getRise(), &riseX, &riseY);
+    double x = state->getCurX() + riseX, y = state->getCurY() + riseY;
+    const char* p = s.c_str();
+    for (int left = s.getLength(); left > 0;) {
+        ShownGlyph g{0, 0, nullptr, 0, x, y, 0, 0, 0, 0};
         double dx = 0, dy = 0, ox = 0, oy = 0;
-        const int n = gfxFont->getNextChar(p, len, &code, &u, &uLen, &dx, &dy, &ox, &oy);
-        if (n <= 0)
+        g.bytes = font->getNextChar(p, left, &g.code, &g.u, &g.uLen, &dx, &dy, &ox, &oy);
+        if (g.bytes <= 0)
             break;
         // The advance as the engine's showing of text counts it.
+        const bool blank = g.bytes == 1 && *p == ' ';
         if (vertical) {
-            dx *= fontSize;
-            dy = dy * fontSize + charSpace;
-            if (n == 1 && *p == ' ')
-                dy += wordSpace;
+            dx *= size;
+            dy = dy * size + charSpace + (blank ? wordSpace : 0);
         } else {
-            dx = dx * fontSize + charSpace;
-            if (n == 1 && *p == ' ')
-                dx += wordSpace;
-            dx *= hScale;
-            dy *= fontSize;
+            dx = (dx * size + charSpace + (blank ? wordSpace : 0)) * hScale;
+            dy *= size;
         }
-        double tdx = 0, tdy = 0, tox = 0, toy = 0;
-        state->textTransformDelta(dx, dy, &tdx, &tdy);
-        state->textTransformDelta(ox * fontSize, oy * fontSize, &tox, &toy);
-        x0 = curX + riseX - tox;
-        y0 = curY + riseY - toy;
-        std::unique_ptr<SplashPath> glyph(splashFont->getGlyphPath(static_cast<int>(code)));
-        const int length = glyph != nullptr ? glyph->getLength() : 0;
-        if (length > 0) {
-            points += static_cast<size_t>(length);
-            if (points > maxPoints)
-                return giveBack();
-            for (int i = 0; i < length; ++i) {
-                double x = 0, y = 0;
-                unsigned char f = 0;
-                glyph->getPoint(i, &x, &y, &f);
-                if ((f & splashPathFirst) != 0) {
-                    path->ops.push_back('m');
-                } else if ((f & splashPathCurve) != 0 && i + 2 < length) {
-                    // A curve's two control points and its end, one operation.
-                    path->ops.push_back('c');
-                    for (int k = 0; k < 2; ++k, ++i) {
-                        if (!place(x, y))
-                            return giveBack();
-                        glyph->getPoint(i + 1, &x, &y, &f);
-                    }
-                } else {
-                    path->ops.push_back('l');
-                }
-                if (!place(x, y))
-                    return giveBack();
-                if ((f & splashPathLast) != 0 && (f & splashPathClosed) != 0)
-                    path->ops.push_back('h');
-            }
-        }
-        curX += tdx;
-        curY += tdy;
-        p += n;
-        len -= n;
+        state->textTransformDelta(dx, dy, &g.dx, &g.dy);
+        state->textTransformDelta(ox * size, oy * size, &g.originX, &g.originY);
+        if (!visit(g))
+            return;
+        x += g.dx, y += g.dy;
+        p += g.bytes, left -= g.bytes;
     }
-    return true;
 }

@@ -134,6 +134,24 @@ public:
     bool renderText(const GooString& s, GfxState& style, const std::array<double, 6>& ctm, int width, int height,
                     const PelPath* clip, ShadingPels* pels);
 
+    // ---- Glyphs of a string
+    // One glyph of a string as the engine's showing of text places it: its
+    // code, bytes and letters; where its origin stands in user space (the
+    // state's current point moved by the glyphs before it, the rise
+    // counted); its advance (spacing and scaling counted) and the offset of
+    // its origin (vertical writing), both in user space.
+    struct ShownGlyph {
+        CharCode code;
+        int bytes;
+        const Unicode* u;
+        int uLen;
+        double x, y, dx, dy, originX, originY;
+    };
+    // Each glyph string s shows in the state's font, in order, until visit
+    // answers false.
+    static void forEachShownGlyph(GfxState* state, const GooString& s,
+                                  const std::function<bool(const ShownGlyph&)>& visit);
+
     // ---- Glyph outlines
     // The outlines of the glyphs string s shows from the state's current
     // point, placed as the page shows them (spacing, scaling, rise), in the
@@ -166,6 +184,11 @@ private:
                            ShadingPels* pels, const std::function<bool(SplashOutputDev&, GfxState&)>& draw,
                            SplashOutputDev* use = nullptr, XRef* xref = nullptr);
     static bool tracePath(const PelPath& path, GfxState* state);
+    // The pels of path filled (pen null) or stroked with pen's width,
+    // dashes, ends, corners and miter limit, in the one colour rgb.
+    static bool renderPainted(const PelPath& path, GfxState* pen, const unsigned char* rgb,
+                              const std::array<double, 6>& ctm, int width, int height, const PelPath* clip,
+                              ShadingPels* pels);
     // Cuts the levels of the glyph of code, placed at (x, y) in text
     // space, in the engine's font for the state at half coverage, in the
     // font's cache of glyphs.

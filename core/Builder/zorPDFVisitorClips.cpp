@@ -9,8 +9,6 @@
 
 #include "zorControlObjects.h"
 #include "zorGOCAObjects.h"
-#include "zorLineObject.h"
-#include "zorLinkedList.h"
 
 namespace {
 
@@ -170,48 +168,26 @@ void zorPDFVisitor::writeClipPath(zorAreaObject* path)
     if (path == nullptr)
         return;
     bool any = false;
-    zorLinkedList<zorGraphicObject>* objects = path->getObjectList();
-    for (zorNode<zorGraphicObject>* n = objects != nullptr ? objects->getFirst() : nullptr; n != nullptr;
-         n = n->getNextNodePtr()) {
-        zorGraphicObject* object = n->getInfo();
-        if (object == nullptr)
-            continue;
-        if (object->getType() == GOT_LINE) {
-            auto* line = static_cast<zorLineObject*>(object);
-            const _zorFloatPoint p0 =
-                getAbsolutePosition(line, _zorFloatPoint{line->getAbsoluteXPos(), line->getAbsoluteYPos()});
-            const _zorFloatPoint p1 = getAbsolutePosition(line, line->getLineTo());
-            if (!placed(p0) || !placed(p1))
-                continue;
-            if (!line->isConsecutive() || !any)
-                zpdf_moveto(pdfDoc, p0.x, p0.y);
-            zpdf_lineto(pdfDoc, p1.x, p1.y);
-            any = true;
-        } else if (object->getType() == GOT_CURVE) {
-            auto* curve = static_cast<zorCurveObject*>(object);
-            _zorFloatPoint p[4];
-            int count = 0;
-            zorLinkedList<_zorFloatPoint>* points = curve->getPoints();
-            for (zorNode<_zorFloatPoint>* q = points != nullptr ? points->getFirst() : nullptr;
-                 q != nullptr && count < 4; q = q->getNextNodePtr()) {
-                if (q->getInfo() == nullptr)
-                    break;
-                p[count] = getAbsolutePosition(curve, *q->getInfo());
-                if (!placed(p[count]))
-                    break;
-                ++count;
-            }
-            if (count != 4)
-                continue;
-            if (!curve->isConsecutive() || !any)
-                zpdf_moveto(pdfDoc, p[0].x, p[0].y);
-            zpdf_curveto(pdfDoc, p[1].x, p[1].y, p[2].x, p[2].y, p[3].x, p[3].y);
-            any = true;
-        } else if (object->getType() == GOT_ENDCONTROL && any &&
-                   (static_cast<zorEndControlObject*>(object)->getFlags() & CTRL_CLOSED_SUBPATH) != 0) {
-            zpdf_closepath(pdfDoc);
+    path->forEachSegment([&](const zorAreaObject::Segment& segment) {
+        if (segment.points == 0) {
+            if (any)
+                zpdf_closepath(pdfDoc);
+            return;
         }
-    }
+        _zorFloatPoint p[4];
+        for (int i = 0; i < segment.points; ++i) {
+            p[i] = getAbsolutePosition(segment.object, segment.p[i]);
+            if (!placed(p[i]))
+                return;
+        }
+        if (!segment.consecutive || !any)
+            zpdf_moveto(pdfDoc, p[0].x, p[0].y);
+        if (segment.points == 2)
+            zpdf_lineto(pdfDoc, p[1].x, p[1].y);
+        else
+            zpdf_curveto(pdfDoc, p[1].x, p[1].y, p[2].x, p[2].y, p[3].x, p[3].y);
+        any = true;
+    });
     checkLibraryCall("writeClipPath()->zpdf_lineto()");
     // A clip of no path at all lets nothing through.
     if (!any)

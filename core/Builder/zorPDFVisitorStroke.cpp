@@ -164,8 +164,14 @@ zorPDFVisitor::StrokedText::StrokedText(zorPDFVisitor* v, zorTextObject* text) :
         !text->isStroked())
         return;
     _zpdf_doc* doc = visitor->pdfDoc;
-    const zorGraphicObject::zorColorSpace space = text->getStrokeColorSpace();
-    const uint64_t value = zorUtils::toRGB(space, static_cast<unsigned long>(text->getStrokeColour()));
+    // An archival file holds no inks: a PDF page's CMYK pen goes in as the
+    // red, green and blue the page shows it in, as its fill does.
+    const zorGraphicObject::zorColorSpace given = text->getStrokeColorSpace();
+    const bool shown = doc->pdfaEnabled && text->isPageInk() && given == zorGraphicObject::COLOR_SPACE_CMYK;
+    const zorGraphicObject::zorColorSpace space = shown ? zorGraphicObject::COLOR_SPACE_RGB : given;
+    const uint64_t value =
+        shown ? static_cast<uint64_t>(text->rgbOf(given, text->getStrokeColour()) & 0xFFFFFF)
+              : zorUtils::toRGB(space, static_cast<unsigned long>(text->getStrokeColour()));
     if (space != visitor->strokeColorSpace || value != visitor->strokeColor) {
         visitor->setZPDFColor(space, static_cast<unsigned long>(value), 2, 0, 0);
         visitor->strokeColorSpace = space;

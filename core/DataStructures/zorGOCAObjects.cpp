@@ -2,8 +2,10 @@
 
 #include <unordered_set>
 
+#include "zorControlObjects.h"
 #include "zorGlobalDSPool.h"
 #include "zorIni.h"
+#include "zorLineObject.h"
 #include "zorVisitor.h"
 
 zorGOCAObject::zorGOCAObject() : objects(nullptr) {}
@@ -171,6 +173,37 @@ void zorAreaObject::write(zorVisitor* visitor)
     _zorFloatPoint at = getIncludePos();
     writeChildren(objects, visitor, &at);
     visitor->endAreaObject(this);
+}
+
+void zorAreaObject::forEachSegment(const std::function<void(const Segment&)>& visit) const
+{
+    for (zorNode<zorGraphicObject>* n = objects != nullptr ? objects->getFirst() : nullptr; n != nullptr;
+         n = n->getNextNodePtr()) {
+        zorGraphicObject* object = n->getInfo();
+        if (object == nullptr)
+            continue;
+        Segment segment{object, {}, 0, false};
+        if (object->getType() == GOT_LINE) {
+            auto* line = static_cast<zorLineObject*>(object);
+            segment.p[0] = _zorFloatPoint{line->getAbsoluteXPos(), line->getAbsoluteYPos()};
+            segment.p[1] = line->getLineTo();
+            segment.points = 2;
+            segment.consecutive = line->isConsecutive();
+        } else if (object->getType() == GOT_CURVE) {
+            auto* curve = static_cast<zorCurveObject*>(object);
+            zorLinkedList<_zorFloatPoint>* points = curve->getPoints();
+            for (zorNode<_zorFloatPoint>* q = points != nullptr ? points->getFirst() : nullptr;
+                 q != nullptr && q->getInfo() != nullptr && segment.points < 4; q = q->getNextNodePtr())
+                segment.p[segment.points++] = *q->getInfo();
+            if (segment.points != 4)
+                continue;
+            segment.consecutive = curve->isConsecutive();
+        } else if (object->getType() != GOT_ENDCONTROL ||
+                   (static_cast<zorEndControlObject*>(object)->getFlags() & CTRL_CLOSED_SUBPATH) == 0) {
+            continue;
+        }
+        visit(segment);
+    }
 }
 
 int zorAreaObject::getUniqueColorsCount(int limit)

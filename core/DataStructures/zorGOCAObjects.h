@@ -4,6 +4,8 @@
 #ifndef ZORGOCAOBJECTS_H
 #define ZORGOCAOBJECTS_H
 
+#include <functional>
+
 #include "zorGraphicObject.h"
 #include "zorLinkedList.h"
 #include "zorStrokeStyle.h"
@@ -109,6 +111,19 @@ public:
     // gave it; plain for areas of other inputs.
     void setStrokeStyle(const zorStrokeStyle& s) { strokeStyle = s; }
     const zorStrokeStyle& getStrokeStyle() const { return strokeStyle; }
+
+    // One piece of the area's path as its members give it, in their own
+    // units: a line (points 2) or a cubic curve (points 4), and whether it
+    // goes on from the piece before; or the end of a subpath its member
+    // marks closed (points 0).
+    struct Segment {
+        zorGraphicObject* object;
+        _zorFloatPoint p[4];
+        int points;
+        bool consecutive;
+    };
+    // Each piece in order; a curve without its four points is passed over.
+    void forEachSegment(const std::function<void(const Segment&)>& visit) const;
 
     // Whether the area has to be drawn as an image rather than as vectors:
     // the option MaxVectorObjects (-1 no limit, 0 always) against count plus

@@ -21,7 +21,6 @@
 #include "zorGOCAObjects.h"
 #include "zorGlobalDSPool.h"
 #include "zorIni.h"
-#include "zorLineObject.h"
 #include "zorLinkedList.h"
 #include "zorLogStream.h"
 #include "zorTextObject.h"
@@ -471,27 +470,17 @@ class ClipOutline {
 public:
     explicit ClipOutline(zorAreaObject* path)
     {
-        zorLinkedList<zorGraphicObject>* objects = path != nullptr ? path->getObjectList() : nullptr;
-        for (zorNode<zorGraphicObject>* n = objects != nullptr ? objects->getFirst() : nullptr; n != nullptr;
-             n = n->getNextNodePtr()) {
-            zorGraphicObject* object = n->getInfo();
-            if (object == nullptr)
-                continue;
-            if (object->getType() == GOT_LINE) {
-                auto* line = static_cast<zorLineObject*>(object);
-                const _zorFloatPoint to = line->getLineTo();
-                add(line->isConsecutive(), {{{line->getAbsoluteXPos(), line->getAbsoluteYPos()}, {to.x, to.y}}}, 2);
-            } else if (object->getType() == GOT_CURVE) {
-                zorLinkedList<_zorFloatPoint>* points = static_cast<zorCurveObject*>(object)->getPoints();
-                std::array<OutlinePoint, 4> p{};
-                int count = 0;
-                for (zorNode<_zorFloatPoint>* q = points != nullptr ? points->getFirst() : nullptr;
-                     q != nullptr && q->getInfo() != nullptr && count < 4; q = q->getNextNodePtr(), ++count)
-                    p[static_cast<size_t>(count)] = {q->getInfo()->x, q->getInfo()->y};
-                if (count == 4)
-                    add(static_cast<zorCurveObject*>(object)->isConsecutive(), p, 4);
-            }
-        }
+        if (path == nullptr)
+            return;
+        // A fill closes every subpath, marked closed or not.
+        path->forEachSegment([this](const zorAreaObject::Segment& segment) {
+            if (segment.points == 0)
+                return;
+            std::array<OutlinePoint, 4> p{};
+            for (int i = 0; i < segment.points; ++i)
+                p[static_cast<size_t>(i)] = {segment.p[i].x, segment.p[i].y};
+            add(segment.consecutive, p, segment.points);
+        });
         closeSubpath();
     }
 

@@ -102,9 +102,6 @@ bool zorIPSOutputDev::devTest() const
 
 void zorIPSOutputDev::freeDash()
 {
-    delete[] dashArray;
-    dashArray = nullptr;
-    dashCount = 0;
     segmentDashes.reset();
     strokeDashes = StrokeDashes();
 }
@@ -181,7 +178,7 @@ void zorIPSOutputDev::startPage(int pageNum, GfxState* state, XRef* xref)
     endLetterSpacedLine(true);
     joinLettersBesidePieces(true);
     freeDash();
-    savedStrokeDashes.clear();
+    savedDashes.clear();
     dashPhase = 0;
     pathCount = 0;
     clipBegin = nullptr;
@@ -220,7 +217,7 @@ void zorIPSOutputDev::saveState(GfxState* state)
     // A saved state costs the engine memory until it is restored.
     spend();
     savedClips.push_back(clipChain);
-    savedStrokeDashes.push_back(strokeDashes);
+    savedDashes.push_back(SavedDashes{strokeDashes, segmentDashes, dashPhase});
     // The soft mask is the state's, given back with it.
     savedMasks.push_back(softMask);
     savedOpacities.push_back(state != nullptr ? state->getFillOpacity() : 1.0);
@@ -239,9 +236,11 @@ void zorIPSOutputDev::restoreState(GfxState* state)
         savedMasks.pop_back();
     }
     // The restored state's pattern is the one it was saved with.
-    if (!savedStrokeDashes.empty()) {
-        strokeDashes = std::move(savedStrokeDashes.back());
-        savedStrokeDashes.pop_back();
+    if (!savedDashes.empty()) {
+        strokeDashes = std::move(savedDashes.back().stroke);
+        segmentDashes = std::move(savedDashes.back().segments);
+        dashPhase = savedDashes.back().phase;
+        savedDashes.pop_back();
     }
     if (!savedOpacities.empty())
         savedOpacities.pop_back();
@@ -275,21 +274,17 @@ void zorIPSOutputDev::updateLineDash(GfxState* state)
     dashPhase = state->transformWidth(dashStartOf(state));
     if (dash.empty())
         return;
-    dashCount = static_cast<int>(dash.size());
-    dashArray = new double[dash.size()];
     auto shared = std::make_shared<std::vector<float>>(dash.size());
-    for (size_t i = 0; i < dash.size(); ++i) {
-        dashArray[i] = state->transformWidth(dash[i]);
-        (*shared)[i] = static_cast<float>(dashArray[i]);
-    }
-    segmentDashes = std::move(shared);
+    for (size_t i = 0; i < dash.size(); ++i)
+        (*shared)[i] = static_cast<float>(state->transformWidth(dash[i]));
+    segmentDashes = shared;
     if (!pdfInfo())
         return;
     // The lengths that fit one line of the log; the phase always shows.
     std::string line = "LineDashPattern: DashArray=(";
     char number[64];
-    for (int i = 0; i < dashCount && line.size() < 960; ++i) {
-        std::snprintf(number, sizeof number, i + 1 < dashCount ? "%.2f " : "%.2f", dashArray[i]);
+    for (size_t i = 0; i < shared->size() && line.size() < 960; ++i) {
+        std::snprintf(number, sizeof number, i + 1 < shared->size() ? "%.2f " : "%.2f", (*shared)[i]);
         line += number;
     }
     std::snprintf(number, sizeof number, ") SP=%.2f", phase);

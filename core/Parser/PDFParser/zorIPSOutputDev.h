@@ -188,8 +188,6 @@ public:
     long long imageStreamId(Object* ref, Stream* str) const;
 
     // ---- Page state others read
-    const double* getDashArray() const { return dashArray; }
-    int getDashCount() const { return dashCount; }
     double getDashPhase() const { return dashPhase; }
     bool isCharSpaceChanged() const { return charSpaceChanged; }
     bool isWordSpaceChanged() const { return wordSpaceChanged; }
@@ -631,11 +629,9 @@ private:
     bool wordSpaceChanged = false;
     bool charSpaceChanged = false;
     zorSFMethodsFactory* sfMethodsFactory = nullptr;
-    double* dashArray = nullptr;
-    int dashCount = 0;
     double dashPhase = 0;
     // The dash pattern as the segments of the paths stroked with it hold
-    // it, made once for all of them.
+    // it, made once for all of them (null: solid).
     std::shared_ptr<const std::vector<float>> segmentDashes;
     // The pattern as the stroked areas hold it (lengths at the scale the
     // matrix gave them), made at the first stroke after the pattern is
@@ -647,7 +643,14 @@ private:
         float phase = 0;
     };
     StrokeDashes strokeDashes;
-    std::vector<StrokeDashes> savedStrokeDashes;
+    // The patterns a saved state had, given back with it: the engine
+    // restores its own state without telling the pattern again.
+    struct SavedDashes {
+        StrokeDashes stroke;
+        std::shared_ptr<const std::vector<float>> segments;
+        double phase = 0;
+    };
+    std::vector<SavedDashes> savedDashes;
     // The state's dashes, line ends, corners, miter limit and pen, lengths
     // in device units as the line width is.
     zorStrokeStyle strokeStyleOf(GfxState* state);

@@ -2810,42 +2810,22 @@ bool zorIPSOutputDev::drawMaskedText(GfxState* state, const GooString* s)
     // Where the string runs, from its first glyph's place to its last
     // one's end, widened by its size on every side (ascenders, descenders,
     // a rise, a pen): the picture is cut to what it paints.
-    double riseX = 0, riseY = 0;
-    state->textTransformDelta(0, state->getRise(), &riseX, &riseY);
-    double x = state->getCurX() + riseX, y = state->getCurY() + riseY;
     double xMin = 0, yMin = 0, xMax = 0, yMax = 0;
     bool first = true;
-    auto cover = [&] {
+    auto cover = [&](double x, double y) {
         double dx = 0, dy = 0;
         state->transform(x, y, &dx, &dy);
         xMin = first ? dx : std::min(xMin, dx), xMax = first ? dx : std::max(xMax, dx);
         yMin = first ? dy : std::min(yMin, dy), yMax = first ? dy : std::max(yMax, dy);
         first = false;
     };
-    cover();
-    const char* p = s->c_str();
-    for (int left = s->getLength(); left > 0;) {
-        CharCode code = 0;
-        const Unicode* u = nullptr;
-        int uLen = 0;
-        double dx = 0, dy = 0, ox = 0, oy = 0;
-        const int n = font->getNextChar(p, left, &code, &u, &uLen, &dx, &dy, &ox, &oy);
-        if (n <= 0)
-            break;
-        double tdx = 0, tdy = 0;
-        const double size = state->getFontSize();
-        const bool space = n == 1 && *p == ' ';
-        if (font->getWMode() != 0)
-            state->textTransformDelta(dx * size, dy * size + state->getCharSpace() + (space ? state->getWordSpace() : 0),
-                                      &tdx, &tdy);
-        else
-            state->textTransformDelta((dx * size + state->getCharSpace() + (space ? state->getWordSpace() : 0)) *
-                                          state->getHorizScaling(),
-                                      dy * size, &tdx, &tdy);
-        x += tdx, y += tdy;
-        cover();
-        p += n, left -= n;
-    }
+    double riseX = 0, riseY = 0;
+    state->textTransformDelta(0, state->getRise(), &riseX, &riseY);
+    cover(state->getCurX() + riseX, state->getCurY() + riseY);
+    zorSplashOutputDev::forEachShownGlyph(state, *s, [&](const zorSplashOutputDev::ShownGlyph& g) {
+        cover(g.x + g.dx, g.y + g.dy);
+        return true;
+    });
     const double reach = state->getTransformedFontSize() * 1.5 * std::max(1.0, std::fabs(state->getHorizScaling())) +
                          (render != 0 ? state->getTransformedLineWidth() : 0) + 2;
     if (!std::isfinite(reach) || !std::isfinite(xMin) || !std::isfinite(yMin) || !std::isfinite(xMax) ||

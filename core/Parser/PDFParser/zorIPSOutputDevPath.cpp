@@ -406,7 +406,7 @@ zorAreaObject* zorIPSOutputDev::walkSubpaths(GfxState* state, zorAreaObject* are
             line->setConsecutive(consecutive);
             shape->totalPoints += consecutive ? 1 : 2;
             consecutive = true;
-            if (dashArray != nullptr) {
+            if (segmentDashes != nullptr) {
                 line->setDashPattern(segmentDashes);
                 line->setDashStartPos(static_cast<int>(std::min(dashPhase, 1e9)));
             }
@@ -522,7 +522,7 @@ void zorIPSOutputDev::renderPath(GfxState* state, eFillType fillType)
     // Only a solid stroke with butt ends and square corners is drawn as a
     // rule draws it.
     const zorStrokeStyle style = filled ? zorStrokeStyle() : strokeStyleOf(state);
-    if (!customer("ForceLinesAsGOCA") && n == 1 && dashArray == nullptr && clipBegin == nullptr && style.isPlain()) {
+    if (!customer("ForceLinesAsGOCA") && n == 1 && segmentDashes == nullptr && clipBegin == nullptr && style.isPlain()) {
         const GfxSubpath* s = path->getSubpath(0);
         if (s->getNumPoints() == 2 && (s->getX(0) == s->getX(1) || s->getY(0) == s->getY(1))) {
             if (drawLine(state, s))
@@ -809,7 +809,7 @@ void zorIPSOutputDev::createLineObject(GfxState*, _zorFloatPoint start, float wi
                                           : _zorFloatPoint{start.x + width, start.y + length};
     line->setBBox(_zorFloatPoint{std::min(start.x, end.x), std::min(start.y, end.y)},
                   _zorFloatPoint{std::max(start.x, end.x), std::max(start.y, end.y)});
-    if (dashArray != nullptr) {
+    if (segmentDashes != nullptr) {
         line->setDashPattern(segmentDashes);
         line->setDashStartPos(static_cast<int>(std::min(dashPhase, 1e9)));
     }

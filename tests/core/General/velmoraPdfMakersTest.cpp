@@ -4170,7 +4170,8 @@ TEST_F(PdfSweepTest, StrokedCurvesAndOpenPathsInkAsThePeerDrawsThem)
 // those drawn from the page smoothed too, both thinned by the page's
 // dithering to 0.7 and 0.8 of the ink; a negative phase counted as positive, one far beyond
 // the pattern overflowed, and AFP output drew an odd pattern's second time
-// round with its dashes and gaps the wrong way.
+// round with its dashes and gaps the wrong way, and lines after a restored
+// state with the pattern of the state restored away.
 TEST_F(PdfSweepTest, StrokeParametersInkAsThePeerDrawsThem)
 {
     std::string longDash = "[";
@@ -4220,6 +4221,12 @@ TEST_F(PdfSweepTest, StrokeParametersInkAsThePeerDrawsThem)
         {"phases", "0 G 3 w [9 3 2] 0 d 50 700 m 550 700 l S [20 20] -10 d 50 600 m 550 600 l S "
                    "[6 2] 1003 d 50 500 m 550 500 l S [5 3 1] 7 d 50 400 m 550 400 l S "
                    "1 G [6 2] 100000000003 d 50 300 m 550 300 l S",
+         true, false, true, true},
+        // A pattern set in a saved state ends with it: the lines after Q
+        // are solid (AFP output drew them with the pattern of the state
+        // restored away).
+        {"dashes-restored", "q 0 G 3 w [6 6] 0 d 50 700 m 550 700 l S Q 0 G 3 w 50 600 m 550 600 l S "
+                            "100 300 m 500 300 l 500 500 l S",
          true, false, true, true},
         {"outlined", "BT /F1 48 Tf 1 Tr 2 w 0.2 G 1 g 72 600 Td (Outline 1) Tj ET "
                      "BT /F1 48 Tf 2 Tr 6 w 0 G 0.9 g 72 450 Td (FillStroke) Tj ET", true, true},

@@ -982,15 +982,21 @@ TEST_F(PictureTest, CmykInksOfAPdfPageAreTheirRgbInPdfAOutput)
 // AFP output (read back) in the colours pdftoppm draws the page with: they
 // were converted by the plain complement of the inks, up to 115 a channel
 // off (magenta), and text in PNG as though its inks were red, green and
-// blue. Plain PDF output keeps the inks as given.
+// blue. Plain PDF output keeps the inks as given. Letters whose outlines
+// are stroked in inks of their own show those inks too (PDF/A wrote the
+// pen's inks by their plain complement); AFP, which fills such letters
+// (W042), is not asked for them.
 TEST_F(PictureTest, CmykInksOfAPdfPageShowAsThePageShowsThemInEveryOutput)
 {
     const char* inks[] = {"1 0 0 0", "0 1 0 0", "0 0 1 0", "0 0 0 1", "0.2 0.6 0.4 0.2", "0 0 0 0.5",
                           "0.5 0.5 0.5 0", "0.6 0.5 0.4 1"};
+    const char* pens[] = {"0.1 0.9 0 0", "0.9 0.1 0.2 0", "0 0.3 0.9 0.1", "0.5 0 0.5 0",
+                          "0.3 0.3 0 0.3", "0 0.6 0.6 0",   "0.7 0.2 0 0.2", "0.2 0 0 0.7"};
     const int count = sizeof inks / sizeof inks[0];
     // Each ink a column 40 wide: a fill at the top, a slanting stroke below
-    // it, a letter I of 60 points below that, an image mask under the
-    // letter; the shading along the foot.
+    // it, a letter I of 60 points below that and beside it one of 40 points
+    // stroked by a pen wider than its stem in the column's pen ink, an
+    // image mask under the letters; the shading along the foot.
     std::string content;
     for (int i = 0; i < count; ++i) {
         const int x = 10 + 40 * i;
@@ -998,6 +1004,8 @@ TEST_F(PictureTest, CmykInksOfAPdfPageShowAsThePageShowsThemInEveryOutput)
         content += std::string(inks[i]) + " K 10 w " + std::to_string(x) + " 125 m " + std::to_string(x + 30) +
                    " 135 l S ";
         content += std::string(inks[i]) + " k BT /F1 60 Tf " + std::to_string(x) + " 60 Td (I) Tj ET ";
+        content += "q " + std::string(pens[i]) + " K 7 w BT /F1 40 Tf 1 Tr " + std::to_string(x + 20) +
+                   " 60 Td (I) Tj ET Q ";
         content += std::string(inks[i]) + " k q 30 0 0 12 " + std::to_string(x) + " 43 cm /M" + std::to_string(i) +
                    " Do Q ";
     }
@@ -1033,13 +1041,14 @@ TEST_F(PictureTest, CmykInksOfAPdfPageShowAsThePageShowsThemInEveryOutput)
     // does not keep: each letter's colour is looked for along the row of
     // letters, as three pels in a row (an edge of another letter, a blend
     // of its colour and white, is one pel wide).
-    std::vector<std::pair<double, double>> points, stems;
+    std::vector<std::pair<double, double>> points, stems, strokedStems;
     for (int i = 0; i < count; ++i) {
         const double x = 10 + 40 * i;
         points.push_back({x + 15, 30});
         points.push_back({x + 15, 70});
         points.push_back({x + 7, 148});
         stems.push_back({x + 8, 120});
+        strokedStems.push_back({x + 25.5, 120});
     }
     for (int i = 0; i < 8; ++i)
         points.push_back({20 + 40 * i, 175});
@@ -1081,7 +1090,10 @@ TEST_F(PictureTest, CmykInksOfAPdfPageShowAsThePageShowsThemInEveryOutput)
             }
         }
         EXPECT_LE(largest, 3) << where;
-        for (const auto& stem : stems) {
+        std::vector<std::pair<double, double>> letters = stems;
+        if (!named)
+            letters.insert(letters.end(), strokedStems.begin(), strokedStems.end());
+        for (const auto& stem : letters) {
             const Rgb want = pixelAt(theirs, stem.first / 340, stem.second / 200);
             const uint32_t y = static_cast<uint32_t>(stem.second / 200 * ours.height);
             int inRow = 0, longest = 0;
