@@ -2113,14 +2113,12 @@ void zorIPSOutputDev::endTextObject(GfxState* state)
         return;
     }
     // Glyphs without outlines (a string of blanks) leave a path of no
-    // area: everything after them is cut away, as viewers cut it. A point
-    // where the text stands keeps the clip on the page.
+    // area: everything after them is cut away, as viewers cut it. Its one
+    // point lies a page's size before the page's corner, where nothing the
+    // page draws reaches.
     if (glyphs.ops.empty()) {
         glyphs.ops = {'m', 'l', 'h'};
-        double x = 0, y = 0;
-        state->transform(state->getCurX(), state->getCurY(), &x, &y);
-        if (!std::isfinite(x) || !std::isfinite(y))
-            x = m[4], y = m[5];
+        const double x = -std::fabs(state->getPageWidth()), y = -std::fabs(state->getPageHeight());
         glyphs.xy = {x, y, x, y};
     }
     auto user = [&](size_t i, double* x, double* y) {
