@@ -20,6 +20,7 @@
 
 #include FT_GLYPH_H
 #include FT_SIZES_H
+#include FT_OUTLINE_H
 #include FT_STROKER_H
 
 struct zorCache {
@@ -504,6 +505,101 @@ const char* zor_gdft_draw_FTBitmap(gdImagePtr image, int colour, int x, int y, F
     return message;
 }
 
+
+namespace {
+
+// A glyph outline drawn as one-bit PDF engines stroke a pen too thin to
+// widen (a pel or so): each flattened segment a line of single pels from
+// the pel it starts in to the pel it ends in, as thin as a line can be
+// on a page of whole pels. origin is the glyph's origin in pels; the
+// outline's points are 26.6 pels, y up.
+struct NarrowOutline {
+    gdImagePtr image;
+    int colour;
+    double originX, originY;
+    double atX = 0, atY = 0;
+    // The pel a point of the outline lies in: its column from the left,
+    // its row down from the origin's.
+    void pel(double x, double y, int* column, int* row) const
+    {
+        const double px = originX + x / 64.0, py = originY - y / 64.0;
+        const double limit = 1 << 24;
+        *column = static_cast<int>(std::floor(std::max(-limit, std::min(limit, px))));
+        *row = static_cast<int>(std::floor(std::max(-limit, std::min(limit, py))));
+    }
+    void lineTo(double x, double y)
+    {
+        int c0 = 0, r0 = 0, c1 = 0, r1 = 0;
+        pel(atX, atY, &c0, &r0);
+        pel(x, y, &c1, &r1);
+        gdImageLine(image, c0, r0, c1, r1, colour);
+        atX = x;
+        atY = y;
+    }
+    // Curves in pieces of about two pels.
+    int pieces(double length) const { return std::max(1, std::min(256, static_cast<int>(length / 128.0) + 1)); }
+};
+
+int narrowMove(const FT_Vector* to, void* user)
+{
+    auto* o = static_cast<NarrowOutline*>(user);
+    o->atX = static_cast<double>(to->x);
+    o->atY = static_cast<double>(to->y);
+    return 0;
+}
+
+int narrowLine(const FT_Vector* to, void* user)
+{
+    static_cast<NarrowOutline*>(user)->lineTo(static_cast<double>(to->x), static_cast<double>(to->y));
+    return 0;
+}
+
+int narrowConic(const FT_Vector* control, const FT_Vector* to, void* user)
+{
+    auto* o = static_cast<NarrowOutline*>(user);
+    const double x0 = o->atX, y0 = o->atY, cx = static_cast<double>(control->x), cy = static_cast<double>(control->y);
+    const double x1 = static_cast<double>(to->x), y1 = static_cast<double>(to->y);
+    const int n = o->pieces(std::hypot(cx - x0, cy - y0) + std::hypot(x1 - cx, y1 - cy));
+    for (int i = 1; i <= n; ++i) {
+        const double t = static_cast<double>(i) / n, u = 1 - t;
+        o->lineTo(u * u * x0 + 2 * u * t * cx + t * t * x1, u * u * y0 + 2 * u * t * cy + t * t * y1);
+    }
+    return 0;
+}
+
+int narrowCubic(const FT_Vector* c1, const FT_Vector* c2, const FT_Vector* to, void* user)
+{
+    auto* o = static_cast<NarrowOutline*>(user);
+    const double x0 = o->atX, y0 = o->atY;
+    const double ax = static_cast<double>(c1->x), ay = static_cast<double>(c1->y);
+    const double bx = static_cast<double>(c2->x), by = static_cast<double>(c2->y);
+    const double x1 = static_cast<double>(to->x), y1 = static_cast<double>(to->y);
+    const int n = o->pieces(std::hypot(ax - x0, ay - y0) + std::hypot(bx - ax, by - ay) + std::hypot(x1 - bx, y1 - by));
+    for (int i = 1; i <= n; ++i) {
+        const double t = static_cast<double>(i) / n, u = 1 - t;
+        o->lineTo(u * u * u * x0 + 3 * u * u * t * ax + 3 * u * t * t * bx + t * t * t * x1,
+                  u * u * u * y0 + 3 * u * u * t * ay + 3 * u * t * t * by + t * t * t * y1);
+    }
+    return 0;
+}
+
+// Draws the outline's contours closed, each from its last point back to
+// its first as a stroked closed path is.
+bool drawNarrowOutline(FT_Outline* outline, gdImagePtr image, int colour, int originX, int originY)
+{
+    NarrowOutline o{image, colour, static_cast<double>(originX), static_cast<double>(originY)};
+    FT_Outline_Funcs funcs = {};
+    funcs.move_to = narrowMove;
+    funcs.line_to = narrowLine;
+    funcs.conic_to = narrowConic;
+    funcs.cubic_to = narrowCubic;
+    // FreeType closes each contour itself: its last segment returns to
+    // the contour's first point.
+    return FT_Outline_Decompose(outline, &funcs, &o) == 0;
+}
+
+} // namespace
+
 namespace {
 
 enum RenderKind { DEF_ENC, UNICODE_TEXT, IDENTITY };
@@ -873,7 +969,21 @@ const char* renderString(RenderKind kind, gdImagePtr im, int* box, int fg, const
             const char* failed = nullptr;
             if (FT_Load_Glyph(glyphFace, glyph, loadFlags) != 0 || FT_Get_Glyph(glyphFace->glyph, &image) != 0)
                 failed = "Problem rendering glyph";
-            if (failed == nullptr && image->format == FT_GLYPH_FORMAT_OUTLINE) {
+            // On a page of one bit a pel, a pen whose width in pels times
+            // the pels of a point is 2 or less draws the outline as one-bit
+            // PDF engines stroke such a pen: its thinnest line, a pel a
+            // step.
+            const bool narrow =
+                oneBit && std::isfinite(stroke->width) && stroke->width * (hdpi / 72.0) <= 2;
+            const bool drawnNarrow = failed == nullptr && narrow && image->format == FT_GLYPH_FORMAT_OUTLINE;
+            if (drawnNarrow) {
+                const int originX = x + static_cast<int>((penX * cosA + penY * sinA) * hdpi / penUnit);
+                const int originY = y - static_cast<int>((penX * sinA - penY * cosA) * vdpi / penUnit);
+                if (!drawNarrowOutline(&reinterpret_cast<FT_OutlineGlyph>(image)->outline, im,
+                                       stroke->colour < 0 ? -stroke->colour : stroke->colour, originX, originY))
+                    failed = "Problem stroking glyph";
+            }
+            if (!drawnNarrow && failed == nullptr && image->format == FT_GLYPH_FORMAT_OUTLINE) {
                 FT_Stroker stroker = nullptr;
                 if (FT_Stroker_New(zorLibrary, &stroker) != 0) {
                     failed = "Problem stroking glyph";
@@ -882,13 +992,6 @@ const char* renderString(RenderKind kind, gdImagePtr im, int* box, int fg, const
                     // as a page's default miter limit has them; a pen
                     // below a pel is a pel wide.
                     double pen = std::isfinite(stroke->width) ? std::min(1e4, std::max(1.0, stroke->width)) : 1.0;
-                    // On a page of one bit a pel, a pen whose width in pels
-                    // times the pels of a point is 2 or less draws the
-                    // outline one pel wide, as one-bit PDF engines stroke
-                    // such a pen: near the pels the outline passes through,
-                    // which a pen of an eighth of a pel inks here.
-                    if (oneBit && std::isfinite(stroke->width) && stroke->width * (hdpi / 72.0) <= 2)
-                        pen = 0.125;
                     FT_Stroker_Set(stroker, static_cast<FT_Fixed>(pen * 32), FT_STROKER_LINECAP_BUTT,
                                    FT_STROKER_LINEJOIN_MITER_FIXED, static_cast<FT_Fixed>(10 * 65536));
                     if (FT_Glyph_Stroke(&image, stroker, 1) != 0)
@@ -902,13 +1005,13 @@ const char* renderString(RenderKind kind, gdImagePtr im, int* box, int fg, const
             // A pen far wider than the glyph (a thousand pels and more)
             // outgrows what the smoothing rasteriser holds of one row; the
             // plain one draws it, its edges unsmoothed, at that size unseen.
-            if (failed == nullptr && image->format != FT_GLYPH_FORMAT_BITMAP &&
+            if (!drawnNarrow && failed == nullptr && image->format != FT_GLYPH_FORMAT_BITMAP &&
                 FT_Glyph_To_Bitmap(&image, FT_RENDER_MODE_NORMAL, nullptr, 1) != 0 &&
                 FT_Glyph_To_Bitmap(&image, FT_RENDER_MODE_MONO, nullptr, 1) != 0)
                 failed = "Problem rendering glyph";
             FT_Set_Transform(glyphFace, nullptr, nullptr);
             FT_Activate_Size(glyphMeasure);
-            if (failed == nullptr) {
+            if (!drawnNarrow && failed == nullptr) {
                 auto* bm = reinterpret_cast<FT_BitmapGlyph>(image);
                 FT_Bitmap& coverage = bm->bitmap;
                 if (oneBit && coverage.pixel_mode == FT_PIXEL_MODE_GRAY && coverage.buffer != nullptr) {

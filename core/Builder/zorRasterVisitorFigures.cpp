@@ -578,6 +578,17 @@ bool zorRasterVisitor::strokeStyled(zorAreaObject* area, const std::vector<std::
     // as lines are, hairlines (width 0) a pel wide.
     if (given.isPlain() && (!given.given || thickness < 2))
         return false;
+    // On a page of one bit a pel, a solid pen whose width in pels times
+    // the pels of a point is 2 or less strokes as one-bit PDF engines
+    // stroke it: the thinnest line along each segment, whatever its ends
+    // and corners.
+    const float units = coordinateSystem != nullptr ? static_cast<float>(coordinateSystem->getResolution()) : 0;
+    if (settings != nullptr && settings->isFaxOutput() && !given.isDashed() && units > 0) {
+        const float dpi = settings->getPageResolution() > 0 ? static_cast<float>(settings->getPageResolution()) : 240;
+        const float pels = thickness * dpi / units;
+        if (pels * dpi / 72 <= 2)
+            return false;
+    }
     // Lengths in the area's units to the outlines' pels, as its pen.
     zorStrokeStyle style = given;
     const float scale = figureScale(area, true);

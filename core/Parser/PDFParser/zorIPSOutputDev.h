@@ -216,6 +216,12 @@ public:
     float getTextRotation(GfxState* state);
     // The text matrix's own horizontal scaling on the page (1 for none).
     static double matrixStretch(GfxState* state);
+    // The pen's width in page units. On a page of one bit a pel (fax
+    // output) a pen that one-bit PDF engines draw as their thinnest line
+    // is that line, width 0: one whose width in user space times the
+    // square of the pels a unit of user space spans (the larger of the
+    // matrix's two diagonals) is 2 or less.
+    double strokeWidthOf(GfxState* state) const;
     // A Type 3 font's derived resolution, rounded; 230-250 give 240,
     // 290-310 300 and 590-610 600.
     static int snapType3Resolution(double resolution);

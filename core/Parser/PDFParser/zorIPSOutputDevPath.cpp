@@ -322,12 +322,27 @@ void zorIPSOutputDev::eoFill(GfxState* state)
         renderPath(state, FILL_EVEN_ODD);
 }
 
+double zorIPSOutputDev::strokeWidthOf(GfxState* state) const
+{
+    const double width = state->getTransformedLineWidth();
+    zorIni* ini = settings();
+    if (ini == nullptr || !ini->isFaxOutput() || page == nullptr || page->getResolution() == 0)
+        return width;
+    const double* m = state->getCTM();
+    const double a = m[0] + m[2], b = m[1] + m[3], c = m[0] - m[2], d = m[1] - m[3];
+    const double units = 0.5 * std::max(a * a + b * b, c * c + d * d);
+    const double dpi = ini->getPageResolution() > 0 ? ini->getPageResolution() : 240;
+    const double toPels = dpi / page->getResolution();
+    const double lineWidth = state->getLineWidth();
+    return std::isfinite(units) && units * toPels * toPels * lineWidth <= 2 ? 0 : width;
+}
+
 zorAreaObject* zorIPSOutputDev::walkSubpaths(GfxState* state, zorAreaObject* area, bool filled, bool clipColours,
                                              PathBounds* bounds, PathShape* shape)
 {
     const GfxPath* path = state->getPath();
     const int n = path->getNumSubpaths();
-    const float w = static_cast<float>(state->getTransformedLineWidth());
+    const float w = static_cast<float>(strokeWidthOf(state));
     const unsigned short units = page->getResolution();
     zorGraphicObject::zorColorSpace space = zorGraphicObject::COLOR_SPACE_RGB;
     unsigned long colour = 0xFFFFFF;
@@ -544,7 +559,7 @@ void zorIPSOutputDev::renderPath(GfxState* state, eFillType fillType)
         }
     }
 
-    const float w = static_cast<float>(state->getTransformedLineWidth());
+    const float w = static_cast<float>(strokeWidthOf(state));
     if (skipPaths() && fillType != FILL_NON_ZERO)
         return;
     auto* area = new (std::nothrow) zorAreaObject();
@@ -687,7 +702,7 @@ void zorIPSOutputDev::drawRectangle(GfxState* state, const GfxSubpath*, bool fil
 {
     if (skipPaths())
         return;
-    const float w = static_cast<float>(state->getTransformedLineWidth());
+    const float w = static_cast<float>(strokeWidthOf(state));
     const long x1 = wholeUnits(xMin), y1 = wholeUnits(yMax);
     const long x2 = wholeUnits(xMax), y2 = wholeUnits(yMax);
     const long x3 = wholeUnits(xMax), y3 = wholeUnits(yMin);
@@ -731,7 +746,7 @@ void zorIPSOutputDev::drawRectangle(GfxState* state, const GfxSubpath*, bool fil
 void zorIPSOutputDev::drawRect4(GfxState* state, long x1, long x2, long x3, long x4, long y1, long y2, long y3,
                                 long y4, zorGraphicObject::zorColorSpace space, unsigned long colour)
 {
-    const double width = state->getTransformedLineWidth();
+    const double width = strokeWidthOf(state);
     float p = width > 0 && width < 1 ? 1.0f : static_cast<float>(wholeUnits(width));
     // A stroke of width 0 is the thinnest line the output can show: one
     // output pel, not an invisible rule.
@@ -753,7 +768,7 @@ bool zorIPSOutputDev::drawLine(GfxState* state, const GfxSubpath* subpath)
     state->transform(subpath->getX(0), subpath->getY(0), &x0, &y0);
     state->transform(subpath->getX(1), subpath->getY(1), &x1, &y1);
     const int64_t X0 = wholeUnits(x0), Y0 = wholeUnits(y0), X1 = wholeUnits(x1), Y1 = wholeUnits(y1);
-    const double w = state->getTransformedLineWidth();
+    const double w = strokeWidthOf(state);
     int64_t pen = wholeUnits(w);
     const auto halfPen = static_cast<float>(pen / 2);
     _zorFloatPoint start{static_cast<float>(X0), static_cast<float>(Y0)};

@@ -2105,15 +2105,21 @@ void zorIPSOutputDev::endTextObject(GfxState* state)
         textClipNotKept();
         return;
     }
-    // Glyphs without outlines (blanks) cut nothing away.
-    if (glyphs.ops.empty())
-        return;
     // The outlines back in user space, where the state keeps its path.
     const double* m = state->getCTM();
     const double det = m[0] * m[3] - m[1] * m[2];
     if (!std::isfinite(det) || std::fabs(det) < 1e-12) {
         textClipNotKept();
         return;
+    }
+    // Glyphs without outlines (a string of blanks) leave a path of no
+    // area: everything after them is cut away, as viewers cut it. Its one
+    // point lies a page's size before the page's corner, where nothing the
+    // page draws reaches.
+    if (glyphs.ops.empty()) {
+        glyphs.ops = {'m', 'l', 'h'};
+        const double x = -std::fabs(state->getPageWidth()), y = -std::fabs(state->getPageHeight());
+        glyphs.xy = {x, y, x, y};
     }
     auto user = [&](size_t i, double* x, double* y) {
         const double dx = glyphs.xy[2 * i] - m[4], dy = glyphs.xy[2 * i + 1] - m[5];
@@ -2156,7 +2162,7 @@ void zorIPSOutputDev::keepTextStroke(GfxState* state, zorTextObject* text)
     zorGraphicObject::zorColorSpace space = zorGraphicObject::COLOR_SPACE_RGB;
     unsigned long colour = 0;
     getColorInfo(state, &space, &colour, false, false);
-    const double width = state->getTransformedLineWidth();
+    const double width = strokeWidthOf(state);
     text->setStroke(render, space, static_cast<long>(colour),
                     static_cast<float>(std::isfinite(width) ? std::min(std::fabs(width), 1e6) : 0));
 }

@@ -4236,10 +4236,17 @@ TEST_F(PdfSweepTest, StrokeParametersInkAsThePeerDrawsThem)
         {"outlined-widths", "BT /F1 36 Tf 1 Tr 1 w 0 G 1 g 72 650 Td (Width one) Tj ET "
                             "BT /F3 36 Tf 1 Tr 1 w 0 G 1 g 72 550 Td (bandix) Tj ET "
                             "BT /F3 36 Tf 1 Tr 0.1 w 0 G 1 g 72 450 Td (bandix) Tj ET", false, true},
-        // A pen under a pel draws the outline a pel wide, not two or three
-        // (still a quarter heavier than the peer's line).
-        {"outlined-hairline", "BT /F1 40 Tf 1 Tr 0.1 w 0 G 1 g 72 650 Td (Hairline) Tj ET", false, true, false,
-         false, false, 0.3},
+        // A pen under a pel draws the outline as the peer's thinnest line,
+        // a pel a step, not two or three (a quarter heavier before).
+        {"outlined-hairline", "BT /F1 40 Tf 1 Tr 0.1 w 0 G 1 g 72 650 Td (Hairline) Tj ET "
+                              "BT /F1 40 Tf 1 Tr 0 w 0 G 72 550 Td (Width zero) Tj ET", false, true, false},
+        // One-bit pages stroke a pen the peer draws thinnest (its width
+        // times the square of the pels a unit spans 2 or less: 0.1 point,
+        // and a point under Ghostscript's tenth-of-a-point matrix) as its
+        // thinnest line: slanted lines and curves a pel a step, not two.
+        {"hairlines", "0 G 0.1 w 100 300 m 500 100 l S 300 500 m 350 580 400 420 450 500 c S 72 500 200 80 re S "
+                      "q 0.1 0 0 0.1 0 0 cm 10 w 1000 6500 m 5000 5500 l S 1000 7000 m 1500 7800 2500 6200 4000 7000 c S Q",
+         false, true, false},
         {"outlined-truetype", "BT /F2 44 Tf 1 Tr 1.5 w 0 G 72 650 Td (Stroked TrueType) Tj ET "
                               "BT /F2 44 Tf 2 Tr 2 w 0 G 0.85 g 72 450 Td (Filled too) Tj ET", true, true},
         // A pen wider than the page: the letters' curves stroked so are

@@ -2228,6 +2228,12 @@ TEST_F(CommandLineTest, TextThatClipsCutsWhatFollows)
         {"inside a form", "q 1 0 0 1 0 -100 cm /X Do Q 0 g 300 600 100 100 re f", ""},
         {"a page turned by 90 degrees", "BT 6 Tr 2 w /F1 110 Tf 60 400 Td (TURN) Tj ET 0 0 0.4 rg 0 0 612 792 re f",
          "/Rotate 90 "},
+        // Blanks have no outlines: the clip they leave has no area.
+        {"mode 7 showing blanks alone, then fills",
+         "BT /F1 60 Tf 60 650 Td (KEPT) Tj ET q BT 7 Tr /F1 60 Tf 60 400 Td (   ) Tj ET 0 0 0.4 rg 0 0 612 600 re f "
+         "BT /F1 60 Tf 60 200 Td (CUT) Tj ET Q 300 600 100 100 re f", ""},
+        // A text object that shows nothing clips nothing, as the peer has it.
+        {"mode 7 with no string", "BT 7 Tr ET 0 0 0.4 rg 100 100 300 300 re f", ""},
     };
     const size_t pages = sizeof rows / sizeof rows[0];
     const int shared = 3 + 2 * static_cast<int>(pages);
