@@ -356,6 +356,9 @@ private:
         std::vector<unsigned char> rgb, alpha;
         // The pels painted so far (right < left: none).
         int left = 0, top = 0, right = -1, bottom = -1;
+        // The device box they paint within, as their clips and boxes give
+        // it: the picture's edges, which a viewer snaps to its own pels.
+        double box[4] = {0, 0, 0, 0};
         // The state the first shading was drawn in, for the picture's place.
         std::unique_ptr<GfxState> state;
     };

@@ -2348,6 +2348,11 @@ bool zorIPSOutputDev::composeShading(GfxState* state, const PelRenderer& render,
             da = static_cast<unsigned char>((out + 127) / 255);
         }
     }
+    const double box[4] = {std::max(xMin, pageBox[0]), std::max(yMin, pageBox[1]), std::min(xMax, pageBox[2]),
+                           std::min(yMax, pageBox[3])};
+    for (int i = 0; i < 4; ++i)
+        canvas.box[i] = canvas.right < canvas.left ? box[i] : i < 2 ? std::min(canvas.box[i], box[i])
+                                                                    : std::max(canvas.box[i], box[i]);
     canvas.left = canvas.right < canvas.left ? left : std::min(canvas.left, left);
     canvas.top = canvas.bottom < canvas.top ? top : std::min(canvas.top, top);
     canvas.right = std::max(canvas.right, right - 1);
@@ -2374,7 +2379,47 @@ void zorIPSOutputDev::flushShadings()
         std::memset(&canvas.rgb[from * 3], 255, static_cast<size_t>(width) * 3);
         std::memset(&canvas.alpha[from], 0, static_cast<size_t>(width));
     }
-    const double xMin = pageBox[0] + canvas.left / canvas.scale, yMin = pageBox[1] + canvas.top / canvas.scale;
+    // Pels the shadings leave unpainted take the colour of the nearest
+    // painted one in their row (rows of none, the nearest row's): a viewer
+    // that draws the picture smaller averages colours apart from their
+    // coverage, and white there would pale the shadings' edges.
+    auto colourAt = [&](int x, int y) { return &pels.rgb[(static_cast<size_t>(y) * width + x) * 3]; };
+    std::vector<char> unpainted(static_cast<size_t>(height), 0);
+    for (int y = 0; y < height; ++y) {
+        const unsigned char* alpha = &pels.alpha[static_cast<size_t>(y) * width];
+        int last = -1;
+        for (int x = 0; x < width; ++x) {
+            if (alpha[x] == 0)
+                continue;
+            // The run between two painted pels, half from each side.
+            for (int k = last + 1; k < x; ++k)
+                std::memcpy(colourAt(k, y), colourAt(last >= 0 && k - last <= x - k ? last : x, y), 3);
+            last = x;
+        }
+        if (last < 0)
+            unpainted[static_cast<size_t>(y)] = 1;
+        for (int k = last + 1; last >= 0 && k < width; ++k)
+            std::memcpy(colourAt(k, y), colourAt(last, y), 3);
+    }
+    for (int pass = 0; pass < 2; ++pass)
+        for (int i = 1; i < height; ++i) {
+            const int y = pass == 0 ? i : height - 1 - i, from = pass == 0 ? y - 1 : y + 1;
+            if (unpainted[static_cast<size_t>(y)] != 0 && unpainted[static_cast<size_t>(from)] == 0) {
+                std::memcpy(colourAt(0, y), colourAt(0, from), static_cast<size_t>(width) * 3);
+                unpainted[static_cast<size_t>(y)] = 0;
+            }
+        }
+    // The pels onto the box the shadings paint within, which lies within
+    // a pel of their own edges.
+    double xMin = pageBox[0] + canvas.left / canvas.scale, yMin = pageBox[1] + canvas.top / canvas.scale;
+    double sx = canvas.scale, sy = canvas.scale;
+    if (canvas.box[2] > canvas.box[0] && canvas.box[3] > canvas.box[1] &&
+        std::fabs(canvas.box[0] - xMin) * canvas.scale <= 1 && std::fabs(canvas.box[1] - yMin) * canvas.scale <= 1 &&
+        std::fabs(canvas.box[2] - xMin - width / canvas.scale) * canvas.scale <= 1 &&
+        std::fabs(canvas.box[3] - yMin - height / canvas.scale) * canvas.scale <= 1) {
+        xMin = canvas.box[0], yMin = canvas.box[1];
+        sx = width / (canvas.box[2] - canvas.box[0]), sy = height / (canvas.box[3] - canvas.box[1]);
+    }
     canvas.left = 0, canvas.right = -1, canvas.top = 0, canvas.bottom = -1;
     std::unique_ptr<GfxState> state = std::move(canvas.state);
     struct Before {
@@ -2382,7 +2427,7 @@ void zorIPSOutputDev::flushShadings()
         ~Before() { flag = false; }
     } before{placingBeforeOpenBlock};
     placingBeforeOpenBlock = true;
-    placePelPicture(state.get(), pels, xMin, yMin, canvas.scale, canvas.scale, false);
+    placePelPicture(state.get(), pels, xMin, yMin, sx, sy, false);
 }
 
 bool zorIPSOutputDev::drawPelPicture(GfxState* state, double xMin, double yMin, double xMax, double yMax,
