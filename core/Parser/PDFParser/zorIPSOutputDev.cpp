@@ -184,6 +184,8 @@ void zorIPSOutputDev::startPage(int pageNum, GfxState* state, XRef* xref)
     clipBegin = nullptr;
     clipBeforeBlock = nullptr;
     state->getClipBBox(&clipBBox[0], &clipBBox[1], &clipBBox[2], &clipBBox[3]);
+    std::copy(clipBBox, clipBBox + 4, pageBox);
+    shadingCanvas.reset();
     clipActive = false;
     clipChain.reset();
     savedClips.clear();
@@ -201,7 +203,10 @@ void zorIPSOutputDev::endPage()
     flushGlyphs();
     if (pdfInfo())
         logStream->log("End page\r\n");
+    flushShadings();
     chkAndEndClipping();
+    // The composed shadings' pels are the page's alone.
+    shadingCanvas.reset();
     endLetterSpacedLine();
     joinLettersBesidePieces();
     lastFontId = -1;

@@ -337,6 +337,42 @@ private:
     // and the soft masks in force, as the shadings' pictures are made.
     bool drawPelPicture(GfxState* state, double xMin, double yMin, double xMax, double yMax,
                         const PelRenderer& render);
+    // Places width x height pels laid from (xMin, yMin) at sx, sy pels a
+    // unit as a picture, through the soft masks in force when masked.
+    bool placePelPicture(GfxState* state, zorSplashOutputDev::ShadingPels& pels, double xMin, double yMin,
+                         double sx, double sy, bool masked);
+    // Shadings painted whole (no soft mask, no constant alpha) one after
+    // another, with nothing but clips between them, are composed onto one
+    // picture of the page as they come, and that picture is placed where
+    // the first of them was drawn once anything else is drawn (or the page
+    // ends): a page of many shadings costs one page of pels, not one
+    // picture each. Each keeps its own clip in the pels it paints. False
+    // when the shading is drawn as a picture of its own.
+    bool composeShading(GfxState* state, const PelRenderer& render, double xMin, double yMin, double xMax,
+                        double yMax);
+    // Places the composed picture, if any, and forgets it.
+    void flushShadings();
+    struct ShadingCanvas {
+        // The page's pels at the raster resolution, first row on top: the
+        // composed colours (three bytes a pel) and coverage.
+        int width = 0, height = 0;
+        double scale = 1;
+        std::vector<unsigned char> rgb, alpha;
+        // The pels painted so far (right < left: none).
+        int left = 0, top = 0, right = -1, bottom = -1;
+        // The device box they paint within, as their clips and boxes give
+        // it: the picture's edges, which a viewer snaps to its own pels.
+        double box[4] = {0, 0, 0, 0};
+        // The state the first shading was drawn in, for the picture's place.
+        std::unique_ptr<GfxState> state;
+    };
+    std::unique_ptr<ShadingCanvas> shadingCanvas;
+    // While the composed picture is placed: it goes before the open clip
+    // block when that holds nothing yet (its shadings' clips are in its
+    // pels; the block's clip is what is drawn next).
+    bool placingBeforeOpenBlock = false;
+    // The page's box on the device, as it began.
+    double pageBox[4] = {0, 0, 0, 0};
     // A fill (or with stroked a stroke) of one colour under a soft mask, as
     // a picture in PDF output; false when it is drawn as any other.
     bool drawMaskedFill(GfxState* state, bool evenOdd, bool stroked = false);

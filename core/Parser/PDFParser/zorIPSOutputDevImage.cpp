@@ -1194,6 +1194,18 @@ void zorIPSOutputDev::addImageAsInlineToPage(zorImageObject* image, GfxState* st
     setUnitSquareBBox(state, image);
     if (offAxes(state) && drawsFromPage())
         image->setRasterize(true);
+    zorLinkedList<zorGraphicObject>* objects = page->getObjectList();
+    zorNode<zorGraphicObject>* last = objects != nullptr ? objects->getLast() : nullptr;
+    if (placingBeforeOpenBlock && clipBegin != nullptr && last != nullptr && last->getInfo() == clipBegin) {
+        // Before the open block, which then follows the picture, not the
+        // end of the block before it.
+        if (zorEndControlObject* end = clipEndBefore())
+            end->removeFlags(CTRL_CLIP_FOLLOWED);
+        objects->insert(static_cast<zorGraphicObject*>(owned.release()), last);
+        clipBeforeBlock = last;
+        return;
+    }
+    flushShadings();
     page->addObject(owned.release());
     if (clipBegin != nullptr)
         clipBegin->removeFlags(0x400);
@@ -1235,6 +1247,7 @@ void zorIPSOutputDev::addImageAsRefToPage(zorImageObject* image, GfxState* state
     // Every page that draws the image takes its depth: a raster output
     // keeps a colour page in colour only when its depth says so.
     page->setColorDepth(image->getColorDepth());
+    flushShadings();
     page->addObject(reference.release());
     if (clipBegin != nullptr)
         clipBegin->removeFlags(0x400);
@@ -2318,12 +2331,170 @@ bool zorIPSOutputDev::drawShadingPicture(GfxState* state, GfxShading* shading, d
 {
     if (shading == nullptr)
         return false;
-    return drawPelPicture(state, xMin, yMin, xMax, yMax,
-                          [&](const std::array<double, 6>& ctm, int width, int height,
-                              const zorSplashOutputDev::PelPath& clip, zorSplashOutputDev::ShadingPels* pels) {
-                              return zorSplashOutputDev::renderShading(shading, ctm, tMin, tMax, width, height,
-                                                                       &clip, pels);
-                          });
+    const PelRenderer render = [&](const std::array<double, 6>& ctm, int width, int height,
+                                   const zorSplashOutputDev::PelPath& clip, zorSplashOutputDev::ShadingPels* pels) {
+        return zorSplashOutputDev::renderShading(shading, ctm, tMin, tMax, width, height, &clip, pels);
+    };
+    if (composeShading(state, render, xMin, yMin, xMax, yMax))
+        return true;
+    return drawPelPicture(state, xMin, yMin, xMax, yMax, render);
+}
+
+bool zorIPSOutputDev::composeShading(GfxState* state, const PelRenderer& render, double xMin, double yMin,
+                                     double xMax, double yMax)
+{
+    if (page == nullptr || state == nullptr || !std::isfinite(xMin) || !std::isfinite(yMin) ||
+        !std::isfinite(xMax) || !std::isfinite(yMax))
+        return false;
+    // Painted through a soft mask or an alpha: a picture of its own.
+    if (!masksInForce().empty() || !(state->getFillOpacity() >= 1.0) || drawingPelPicture)
+        return false;
+    const double scale = pelsPerUnit();
+    const double pageWidth = (pageBox[2] - pageBox[0]) * scale, pageHeight = (pageBox[3] - pageBox[1]) * scale;
+    // A page beyond the bound of one picture: each shading its own.
+    if (!(pageWidth >= 1 && pageHeight >= 1) || pageWidth * pageHeight > MAX_SHADING_PELS)
+        return false;
+    // The shading's box on the page's pels, whole pels outward; what lies
+    // beyond the page is never seen.
+    const int width = static_cast<int>(std::ceil(pageWidth)), height = static_cast<int>(std::ceil(pageHeight));
+    const int left = std::max(0, static_cast<int>(std::floor((xMin - pageBox[0]) * scale)));
+    const int top = std::max(0, static_cast<int>(std::floor((yMin - pageBox[1]) * scale)));
+    const int right = std::min(width, static_cast<int>(std::ceil((xMax - pageBox[0]) * scale)));
+    const int bottom = std::min(height, static_cast<int>(std::ceil((yMax - pageBox[1]) * scale)));
+    if (right <= left || bottom <= top)
+        return true;
+    const int boxWidth = right - left, boxHeight = bottom - top;
+    const double x0 = pageBox[0] + left / scale, y0 = pageBox[1] + top / scale;
+    const double* c = state->getCTM();
+    const std::array<double, 6> ctm{c[0] * scale, c[1] * scale, c[2] * scale, c[3] * scale, (c[4] - x0) * scale,
+                                    (c[5] - y0) * scale};
+    zorSplashOutputDev::PelPath clip;
+    clip.ops = clipOps;
+    clip.evenOdd = clipEvenOdd;
+    for (size_t i = 0; i + 1 < clipPoints.size(); i += 2) {
+        clip.xy.push_back((clipPoints[i] - x0) * scale);
+        clip.xy.push_back((clipPoints[i + 1] - y0) * scale);
+    }
+    zorSplashOutputDev::ShadingPels pels;
+    if (!render(ctm, boxWidth, boxHeight, clip, &pels))
+        return false;
+    if (shadingCanvas == nullptr || shadingCanvas->width != width || shadingCanvas->height != height ||
+        shadingCanvas->scale != scale) {
+        flushShadings();
+        shadingCanvas.reset(new ShadingCanvas);
+        shadingCanvas->width = width, shadingCanvas->height = height, shadingCanvas->scale = scale;
+        const size_t pels = static_cast<size_t>(width) * static_cast<size_t>(height);
+        shadingCanvas->rgb.assign(pels * 3, 255);
+        shadingCanvas->alpha.assign(pels, 0);
+    }
+    ShadingCanvas& canvas = *shadingCanvas;
+    if (canvas.right < canvas.left)
+        canvas.state.reset(state->copy(true));
+    // Each pel over what is there, as the page paints one picture over
+    // the other.
+    for (int y = 0; y < boxHeight; ++y) {
+        const size_t from = static_cast<size_t>(y) * static_cast<size_t>(boxWidth);
+        const size_t to = static_cast<size_t>(y + top) * static_cast<size_t>(width) + static_cast<size_t>(left);
+        for (int x = 0; x < boxWidth; ++x) {
+            const unsigned a = pels.alpha[from + static_cast<size_t>(x)];
+            if (a == 0)
+                continue;
+            unsigned char* dst = &canvas.rgb[(to + static_cast<size_t>(x)) * 3];
+            const unsigned char* src = &pels.rgb[(from + static_cast<size_t>(x)) * 3];
+            unsigned char& da = canvas.alpha[to + static_cast<size_t>(x)];
+            if (a == 255 || da == 0) {
+                std::memcpy(dst, src, 3);
+                da = static_cast<unsigned char>(a);
+                continue;
+            }
+            // Coverage a over coverage da: colours weighed by their parts.
+            const unsigned under = da * (255 - a);
+            const unsigned out = a * 255 + under;
+            for (int k = 0; k < 3; ++k)
+                dst[k] = static_cast<unsigned char>((src[k] * a * 255 + dst[k] * under + out / 2) / out);
+            da = static_cast<unsigned char>((out + 127) / 255);
+        }
+    }
+    const double box[4] = {std::max(xMin, pageBox[0]), std::max(yMin, pageBox[1]), std::min(xMax, pageBox[2]),
+                           std::min(yMax, pageBox[3])};
+    for (int i = 0; i < 4; ++i)
+        canvas.box[i] = canvas.right < canvas.left ? box[i] : i < 2 ? std::min(canvas.box[i], box[i])
+                                                                    : std::max(canvas.box[i], box[i]);
+    canvas.left = canvas.right < canvas.left ? left : std::min(canvas.left, left);
+    canvas.top = canvas.bottom < canvas.top ? top : std::min(canvas.top, top);
+    canvas.right = std::max(canvas.right, right - 1);
+    canvas.bottom = std::max(canvas.bottom, bottom - 1);
+    return true;
+}
+
+void zorIPSOutputDev::flushShadings()
+{
+    if (shadingCanvas == nullptr || shadingCanvas->right < shadingCanvas->left)
+        return;
+    ShadingCanvas& canvas = *shadingCanvas;
+    const int width = canvas.right - canvas.left + 1, height = canvas.bottom - canvas.top + 1;
+    zorSplashOutputDev::ShadingPels pels;
+    pels.width = width, pels.height = height;
+    pels.rgb.resize(static_cast<size_t>(width) * static_cast<size_t>(height) * 3);
+    pels.alpha.resize(static_cast<size_t>(width) * static_cast<size_t>(height));
+    for (int y = 0; y < height; ++y) {
+        const size_t from =
+            static_cast<size_t>(y + canvas.top) * static_cast<size_t>(canvas.width) + static_cast<size_t>(canvas.left);
+        const size_t to = static_cast<size_t>(y) * static_cast<size_t>(width);
+        std::memcpy(&pels.rgb[to * 3], &canvas.rgb[from * 3], static_cast<size_t>(width) * 3);
+        std::memcpy(&pels.alpha[to], &canvas.alpha[from], static_cast<size_t>(width));
+        std::memset(&canvas.rgb[from * 3], 255, static_cast<size_t>(width) * 3);
+        std::memset(&canvas.alpha[from], 0, static_cast<size_t>(width));
+    }
+    // Pels the shadings leave unpainted take the colour of the nearest
+    // painted one in their row (rows of none, the nearest row's): a viewer
+    // that draws the picture smaller averages colours apart from their
+    // coverage, and white there would pale the shadings' edges.
+    auto colourAt = [&](int x, int y) { return &pels.rgb[(static_cast<size_t>(y) * width + x) * 3]; };
+    std::vector<char> unpainted(static_cast<size_t>(height), 0);
+    for (int y = 0; y < height; ++y) {
+        const unsigned char* alpha = &pels.alpha[static_cast<size_t>(y) * width];
+        int last = -1;
+        for (int x = 0; x < width; ++x) {
+            if (alpha[x] == 0)
+                continue;
+            // The run between two painted pels, half from each side.
+            for (int k = last + 1; k < x; ++k)
+                std::memcpy(colourAt(k, y), colourAt(last >= 0 && k - last <= x - k ? last : x, y), 3);
+            last = x;
+        }
+        if (last < 0)
+            unpainted[static_cast<size_t>(y)] = 1;
+        for (int k = last + 1; last >= 0 && k < width; ++k)
+            std::memcpy(colourAt(k, y), colourAt(last, y), 3);
+    }
+    for (int pass = 0; pass < 2; ++pass)
+        for (int i = 1; i < height; ++i) {
+            const int y = pass == 0 ? i : height - 1 - i, from = pass == 0 ? y - 1 : y + 1;
+            if (unpainted[static_cast<size_t>(y)] != 0 && unpainted[static_cast<size_t>(from)] == 0) {
+                std::memcpy(colourAt(0, y), colourAt(0, from), static_cast<size_t>(width) * 3);
+                unpainted[static_cast<size_t>(y)] = 0;
+            }
+        }
+    // The pels onto the box the shadings paint within, which lies within
+    // a pel of their own edges.
+    double xMin = pageBox[0] + canvas.left / canvas.scale, yMin = pageBox[1] + canvas.top / canvas.scale;
+    double sx = canvas.scale, sy = canvas.scale;
+    if (canvas.box[2] > canvas.box[0] && canvas.box[3] > canvas.box[1] &&
+        std::fabs(canvas.box[0] - xMin) * canvas.scale <= 1 && std::fabs(canvas.box[1] - yMin) * canvas.scale <= 1 &&
+        std::fabs(canvas.box[2] - xMin - width / canvas.scale) * canvas.scale <= 1 &&
+        std::fabs(canvas.box[3] - yMin - height / canvas.scale) * canvas.scale <= 1) {
+        xMin = canvas.box[0], yMin = canvas.box[1];
+        sx = width / (canvas.box[2] - canvas.box[0]), sy = height / (canvas.box[3] - canvas.box[1]);
+    }
+    canvas.left = 0, canvas.right = -1, canvas.top = 0, canvas.bottom = -1;
+    std::unique_ptr<GfxState> state = std::move(canvas.state);
+    struct Before {
+        bool& flag;
+        ~Before() { flag = false; }
+    } before{placingBeforeOpenBlock};
+    placingBeforeOpenBlock = true;
+    placePelPicture(state.get(), pels, xMin, yMin, sx, sy, false);
 }
 
 bool zorIPSOutputDev::drawPelPicture(GfxState* state, double xMin, double yMin, double xMax, double yMax,
@@ -2360,6 +2531,17 @@ bool zorIPSOutputDev::drawPelPicture(GfxState* state, double xMin, double yMin, 
     zorSplashOutputDev::ShadingPels pels;
     if (!render(ctm, width, height, clip, &pels))
         return false;
+    return placePelPicture(state, pels, xMin, yMin, sx, sy, true);
+}
+
+bool zorIPSOutputDev::placePelPicture(GfxState* state, zorSplashOutputDev::ShadingPels& pels, double xMin,
+                                      double yMin, double sx, double sy, bool masked)
+{
+    zorIni* ini = settings();
+    if (ini == nullptr || page == nullptr || state == nullptr)
+        return false;
+    int width = pels.width, height = pels.height;
+    double xMax = xMin + width / sx, yMax = yMin + height / sy;
     // The picture carries the masks in force already.
     struct Drawing {
         bool& flag;
@@ -2373,7 +2555,7 @@ bool zorIPSOutputDev::drawPelPicture(GfxState* state, double xMin, double yMin, 
         coverage = pels.alpha;
     // Under soft masks the picture's alpha is theirs where it paints.
     MaskWork work;
-    for (const SoftMaskRecord* softMask : masksInForce()) {
+    for (const SoftMaskRecord* softMask : masked ? masksInForce() : std::vector<const SoftMaskRecord*>()) {
         std::vector<unsigned char> mask;
         softMaskPels(*softMask, xMin, yMin, sx, sy, width, height, 0, &work, &mask);
         for (size_t i = 0; i < mask.size(); ++i)

@@ -566,6 +566,7 @@ void zorIPSOutputDev::renderPath(GfxState* state, eFillType fillType)
     if (area == nullptr)
         return;
     area->setSubPathCount(n);
+    flushShadings();
     page->addObject(area);
     area->setFillType(fillType);
     zorGraphicObject::zorColorSpace space = zorGraphicObject::COLOR_SPACE_NONE;
@@ -828,6 +829,7 @@ void zorIPSOutputDev::createLineObject(GfxState*, _zorFloatPoint start, float wi
         line->setDashPattern(segmentDashes);
         line->setDashStartPos(static_cast<int>(std::min(dashPhase, 1e9)));
     }
+    flushShadings();
     page->addObject(line);
     markClipContent(CTRL_PDF_MARK1 | CTRL_PDF_MARK2);
 }
@@ -1129,6 +1131,7 @@ bool zorIPSOutputDev::addShadingArea(GfxState* state, GfxShading* shading, doubl
     area->setForeColor(0);
     area->setRasterize(true);
     placeArea(area, min, max);
+    flushShadings();
     page->addObject(area);
     if (pdfOutput && undrawnShadings++ == 0)
         delete new zorException(__FILE__, __LINE__, zorException::TYPE_WARNING, 48, zorException::SEVERITY_WARNING,
@@ -1242,6 +1245,7 @@ bool zorIPSOutputDev::tilingPatternFill(GfxState* state, Gfx* gfx, Catalog*, Gfx
     area->setFillType(FILL_NON_ZERO);
     area->setUnitsPerInch(page->getResolution());
     area->setRasterize(true);
+    flushShadings();
     page->addObject(area);
     if (devTest() && pdfInfo()) {
         logStream->log("Tile> Pos=(%d,%d), W=%d, H=%d  \r\n", static_cast<int>(tileX0), static_cast<int>(tileY0),

@@ -2013,6 +2013,7 @@ void zorIPSOutputDev::showString(GfxState* state, const GooString* s, int ordina
                               std::vector<zorTextObject::ShownString>(joined->strings.begin() + 1, joined->strings.end()));
     else
         text->setShowOrdinal(ordinal, std::string(s->c_str(), static_cast<size_t>(s->getLength())));
+    flushShadings();
     page->addObject(text);
     // Text in a font that cannot stay text (other font types, other CMaps)
     // is drawn from the page.

@@ -417,6 +417,46 @@ TEST(CostBombTest, ADashedLineOfMoreDashesThanAfpOutputWritesIsDrawnSolid)
     EXPECT_NEAR(250, inked(200), 10) << "the coarse dashes half inked";
 }
 
+// A thousand shadings in a form, each clipped to a cell of its own, side by
+// side: PDF output composes them onto one picture of the page as they are
+// drawn, so the run holds one page of pels, not a picture (and its
+// description) for each; it held a thousand, 500 MB and 40 seconds.
+TEST(CostBombTest, ShadingsOneAfterAnotherAreOnePicture)
+{
+    std::string content;
+    for (int i = 0; i < 1000; ++i) {
+        const int x = 20 + i % 40 * 14, y = 20 + i / 40 * 30;
+        content += "q " + std::to_string(x) + " " + std::to_string(y) + " 12 28 re W n 12 0 0 28 " +
+                   std::to_string(x) + " " + std::to_string(y) + " cm /" + (i % 2 != 0 ? "R" : "A") + " sh Q\n";
+    }
+    std::string form = vmrPdfStream(content);
+    const std::string ramp = "/Function << /FunctionType 2 /Domain [0 1] /C0 [0 0 0.2] /C1 [0.9 0.9 0.9] /N 1 >>";
+    form.insert(3, "/Type /XObject /Subtype /Form /BBox [0 0 612 792] /Resources << /Shading << /A << /ShadingType 2 "
+                   "/ColorSpace /DeviceRGB /Coords [0 0 1 0] /Extend [true true] " + ramp + " >> /R << /ShadingType 3 "
+                   "/ColorSpace /DeviceRGB /Coords [0.5 0.5 0 0.5 0.5 0.5] /Extend [false true] " + ramp + " >> >> >> ");
+    Scratch scratch;
+    scratch.write("shadings.pdf", onePage(vmrPdfStream("/X1 Do"), {form}));
+    ASSERT_EQ(0, mkdir(scratch.file("out").c_str(), 0755));
+    const Outcome r = run(scratch, "-q -c -op:out -pdfin -PDF shadings.pdf");
+    EXPECT_EQ(0, r.status) << r.err.substr(0, 2000);
+    expectBounded(r);
+    EXPECT_LT(r.peakKilobytes, 360L * 1024) << "peak resident kilobytes";
+    // pdfimages lists each picture ("image", its soft mask "smask") on a
+    // line of its own.
+    std::string list;
+    if (FILE* pipe = popen(("pdfimages -list " + scratch.file("out/shadings.pdf") + " 2>&1").c_str(), "r")) {
+        char buffer[512];
+        size_t n;
+        while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
+            list.append(buffer, n);
+        pclose(pipe);
+    }
+    const std::regex picture(" image +[0-9]+ +[0-9]+ ");
+    const auto pictures = std::distance(std::sregex_iterator(list.begin(), list.end(), picture), std::sregex_iterator());
+    EXPECT_GE(pictures, 1) << list.substr(0, 2000);
+    EXPECT_LE(pictures, 2) << list.substr(0, 2000);
+}
+
 // Spacing of billions of units sends a run's later glyphs far beyond the
 // page: raster output draws the first where it stands and leaves the rest,
 // whose origins fit no pel number, undrawn (their conversion overflowed).

@@ -1744,7 +1744,8 @@ TEST_F(PdfMakersTest, TextTurnedSlantedOrScaledByItsMatricesInksAsTheInputDoes)
 // under a shading, a radial shading filling a circle as a pattern, two
 // shadings on one page, a shading cut by a circle it is clipped to (SVG's
 // gradients in circles, as FOP and ReportLab write them), a shading on a
-// turned page, a function shading of a PostScript function, and FOP's
+// turned page, a function shading of a PostScript function, shadings side by side and
+// overlapping with words between them, and FOP's
 // gradient boxes. A shading that paints
 // part of its box (the disc drawn after the box of "two") leaves the rest
 // as the page has it, also in PDF/A, which has no see-through pictures.
@@ -1896,6 +1897,14 @@ TEST_F(PdfMakersTest, PdfOutputDrawsTheShadingsOfThePage)
         {"turned", "q 100 500 400 200 re W n /A sh Q 1 g BT /F1 30 Tf 110 580 Td (Turned words) Tj ET",
          "/Rotate 90 "},
         {"function", "q /F sh Q 1 g BT /F1 30 Tf 120 420 Td (Function) Tj ET", ""},
+        // Shadings side by side and overlapping, words between them: the
+        // shadings drawn one after another are one picture, placed where
+        // the first was drawn, and words keep their place between them.
+        {"words-between",
+         "q 100 450 200 200 re W n /A sh Q q 300 450 200 200 re W n /A sh Q q 250 600 100 100 re W n /F sh Q 0 g BT "
+         "/F1 30 Tf 110 500 Td (Words over both) Tj ET q /R sh Q q 1 0 0 1 0 -200 cm /R sh Q 1 g BT /F1 20 Tf 240 "
+         "400 Td (On the disc) Tj ET",
+         ""},
         {"fop", "", nullptr},
         {"meshes", meshes, "", 0},
         {"meshes-parameter-turned", meshes, "/Rotate 90 ", 1},
