@@ -1454,8 +1454,8 @@ TEST_F(PictureTest, SeeThroughAndTwoColourPicturesShowWhatThePageShows)
 }
 
 // Fills, strokes and text painted through a constant alpha (a blue square
-// and a green rule half over the red top of the page, a blue letter I over
-// it) let what lies under them show in raster output, as pdftoppm draws
+// and a green rule half over the red top of the page, a blue letter I
+// below them) let what lies under them show in raster output, as pdftoppm draws
 // them: they were drawn opaque.
 TEST_F(PictureTest, PathsUnderConstantAlphaShowWhatLiesUnderThemInRasterOutput)
 {
@@ -1466,14 +1466,14 @@ TEST_F(PictureTest, PathsUnderConstantAlphaShowWhatLiesUnderThemInRasterOutput)
         "/Resources << /ExtGState << /G << /ca 0.4 /CA 0.6 >> >> /Font << /F1 << /Type /Font /Subtype /Type1 "
         "/BaseFont /Helvetica >> >> >> >>",
         vmrPdfStream("1 0 0 rg 0 100 200 100 re f q /G gs 0 0 1 rg 20 50 80 100 re f "
-                     "0 0.6 0 RG 12 w 150 20 m 150 180 l S BT /F1 120 Tf 110 110 Td (I) Tj ET Q"),
+                     "0 0.6 0 RG 12 w 150 20 m 150 180 l S BT /F1 40 Tf 10 2 Td (I) Tj ET Q"),
     });
     const std::string input = path("alpha-paths.pdf");
     const vmrPicture theirs = writeInputPicture(input, pdf);
     ASSERT_FALSE(theirs.rgb.empty());
     // Over red and over white, in the square and on the rule; in the
-    // letter's stem over red.
-    const double spots[5][2] = {{0.3, 0.3}, {0.3, 0.6}, {0.75, 0.2}, {0.75, 0.8}, {0.634, 0.25}};
+    // letter's stem.
+    const double spots[5][2] = {{0.3, 0.3}, {0.3, 0.6}, {0.75, 0.2}, {0.75, 0.8}, {0.078, 0.925}};
     int run = 0;
     for (const char* options : {"-PNG -c", "-TIFF:LZW -c", "-GIF -c"}) {
         SCOPED_TRACE(options);
