@@ -834,8 +834,10 @@ bool zorSplashOutputDev::renderText(const GooString& s, GfxState& style, const s
                                     int width, int height, const PelPath* clip, ShadingPels* pels)
 {
     GfxFont* font = style.getFont().get();
-    if (font == nullptr || font->getType() == fontType3 || getBitmapMode() != splashModeRGB8)
+    if (font == nullptr || getBitmapMode() != splashModeRGB8)
         return false;
+    if (font->getType() == fontType3)
+        return renderType3Text(s, style, ctm, width, height, clip, pels);
     const bool drawn = renderPels(
         ctm, width, height, clip, pels,
         [&](SplashOutputDev&, GfxState& page) {
@@ -857,6 +859,104 @@ bool zorSplashOutputDev::renderText(const GooString& s, GfxState& style, const s
             });
             endString(state.get());
             return pendingError == nullptr;
+        },
+        this, documentXRef);
+    if (pendingError != nullptr) {
+        delete pendingError;
+        pendingError = nullptr;
+        return false;
+    }
+    return drawn && std::any_of(pels->alpha.begin(), pels->alpha.end(), [](unsigned char a) { return a != 0; });
+}
+
+bool zorSplashOutputDev::renderType3Text(const GooString& s, GfxState& style, const std::array<double, 6>& ctm,
+                                         int width, int height, const PelPath* clip, ShadingPels* pels)
+{
+    GfxFont* font = style.getFont().get();
+    // A Type 3 glyph is a content stream of its font: the string is shown
+    // by a drawing of its own, the font named in its resources by its
+    // object (a font written inline has none to name).
+    if (font == nullptr || pdfDocument == nullptr || font->getID()->num <= 0 || style.getFillColorSpace() == nullptr)
+        return false;
+    std::string content = "BT /F 1 Tf ";
+    char number[320];
+    const double* tm = style.getTextMat();
+    std::snprintf(number, sizeof number, "%.9g %.9g %.9g %.9g %.9g %.9g Tm %.9g Tc %.9g Tw %.9g Tz %.9g Ts %d Tr ",
+                  tm[0] * style.getFontSize(), tm[1] * style.getFontSize(), tm[2] * style.getFontSize(),
+                  tm[3] * style.getFontSize(), style.getCurX(), style.getCurY(),
+                  style.getCharSpace() / (style.getFontSize() != 0 ? style.getFontSize() : 1),
+                  style.getWordSpace() / (style.getFontSize() != 0 ? style.getFontSize() : 1),
+                  style.getHorizScaling() * 100, style.getRise() / (style.getFontSize() != 0 ? style.getFontSize() : 1),
+                  style.getRender() & 3);
+    content += number;
+    content += '<';
+    for (int i = 0; i < s.getLength(); ++i) {
+        std::snprintf(number, sizeof number, "%02x", static_cast<unsigned char>(s.getChar(i)));
+        content += number;
+    }
+    content += "> Tj ET";
+    const bool drawn = renderPels(
+        ctm, width, height, clip, pels,
+        [&](SplashOutputDev&, GfxState&) {
+            Object fonts(new Dict(documentXRef));
+            fonts.dictAdd("F", Object(*font->getID()));
+            Object resources(new Dict(documentXRef));
+            resources.dictAdd("Font", std::move(fonts));
+            const PDFRectangle box(0, 0, width, height);
+            Gfx glyphs(pdfDocument, this, resources.getDict(), &box, nullptr);
+            GfxState* state = glyphs.getState();
+            // The user space as the page has it on these pels, in the
+            // page's colours; constant alpha goes with the picture.
+            state->setCTM(ctm[0], ctm[1], ctm[2], ctm[3], ctm[4], ctm[5]);
+            state->setFillColorSpace(style.getFillColorSpace()->copy());
+            state->setFillColor(style.getFillColor());
+            if (style.getStrokeColorSpace() != nullptr) {
+                state->setStrokeColorSpace(style.getStrokeColorSpace()->copy());
+                state->setStrokeColor(style.getStrokeColor());
+            }
+            state->setLineWidth(style.getLineWidth());
+            updateAll(state);
+            Object bytes(static_cast<Stream*>(new MemStream(content.c_str(), 0,
+                                       static_cast<Goffset>(content.size()), Object(new Dict(documentXRef)))));
+            glyphs.display(&bytes);
+            return pendingError == nullptr;
+        },
+        this, documentXRef);
+    if (pendingError != nullptr) {
+        delete pendingError;
+        pendingError = nullptr;
+        return false;
+    }
+    return drawn && std::any_of(pels->alpha.begin(), pels->alpha.end(), [](unsigned char a) { return a != 0; });
+}
+
+bool zorSplashOutputDev::renderTiles(GfxState& style, GfxTilingPattern* pattern, const double* mat, int x0,
+                                     int y0, int x1, int y1, double xStep, double yStep,
+                                     const std::array<double, 6>& ctm, int width, int height, const PelPath* clip,
+                                     ShadingPels* pels)
+{
+    if (pattern == nullptr || mat == nullptr || pdfDocument == nullptr || getBitmapMode() != splashModeRGB8 ||
+        style.getFillColorSpace() == nullptr)
+        return false;
+    const bool drawn = renderPels(
+        ctm, width, height, clip, pels,
+        [&](SplashOutputDev&, GfxState& page) {
+            // An uncoloured pattern paints in the colour the page fills
+            // with; constant alpha goes with the picture, not into its pels.
+            page.setFillColorSpace(style.getFillColorSpace()->copy());
+            page.setFillColor(style.getFillColor());
+            if (style.getStrokeColorSpace() != nullptr) {
+                page.setStrokeColorSpace(style.getStrokeColorSpace()->copy());
+                page.setStrokeColor(style.getStrokeColor());
+            }
+            updateFillColor(&page);
+            updateStrokeColor(&page);
+            // The cells are drawn by a drawing of their own on these pels.
+            const PDFRectangle box(0, 0, width, height);
+            Gfx cells(pdfDocument, this, nullptr, &box, nullptr);
+            cells.getState()->setCTM(ctm[0], ctm[1], ctm[2], ctm[3], ctm[4], ctm[5]);
+            return tilingPatternFill(&page, &cells, pdfDocument->getCatalog(), pattern, mat, x0, y0, x1, y1, xStep, yStep) &&
+                   pendingError == nullptr;
         },
         this, documentXRef);
     if (pendingError != nullptr) {

@@ -129,10 +129,19 @@ public:
     // The same for string s shown with the text state of style (its font,
     // size, matrices, spacing, rise, rendering mode and colours) from its
     // current point, by this device (started on the document, whose font
-    // engine it keeps from string to string). False for a Type 3 font, a
-    // font the engine cannot draw, or a string that paints nothing.
+    // engine it keeps from string to string). False for a font the engine
+    // cannot draw, a Type 3 font written inline, or a string that paints
+    // nothing.
     bool renderText(const GooString& s, GfxState& style, const std::array<double, 6>& ctm, int width, int height,
                     const PelPath* clip, ShadingPels* pels);
+    // The same for the cells of a tiling pattern, as the page's fill with
+    // it asks for them (mat onto the state's space, cells x0 to x1 by y0 to
+    // y1 at the steps), in the colours of style (an uncoloured pattern's);
+    // by this device, started on the document. False when nothing is
+    // painted.
+    bool renderTiles(GfxState& style, GfxTilingPattern* pattern, const double* mat, int x0, int y0, int x1, int y1,
+                     double xStep, double yStep, const std::array<double, 6>& ctm, int width, int height,
+                     const PelPath* clip, ShadingPels* pels);
 
     // ---- Glyphs of a string
     // One glyph of a string as the engine's showing of text places it: its
@@ -180,6 +189,10 @@ private:
     // state's matrix ctm, cut by clip (in pels); false when it draws not.
     // By device use when given (its fonts read through xref), else by one
     // of its own.
+    // renderText's drawing of a Type 3 font's string: its glyphs' content
+    // run by a drawing of their own.
+    bool renderType3Text(const GooString& s, GfxState& style, const std::array<double, 6>& ctm, int width,
+                         int height, const PelPath* clip, ShadingPels* pels);
     static bool renderPels(const std::array<double, 6>& ctm, int width, int height, const PelPath* clip,
                            ShadingPels* pels, const std::function<bool(SplashOutputDev&, GfxState&)>& draw,
                            SplashOutputDev* use = nullptr, XRef* xref = nullptr);

@@ -384,9 +384,15 @@ private:
     // renderer (draw) over its box and made as the shadings' pictures are;
     // false when it cannot be.
     bool drawMaskedPicture(GfxState* state, const std::function<bool(SplashOutputDev&, GfxState&)>& draw);
-    // The page renderer that draws such strings, started on the document
-    // at a page's first one.
+    // The page renderer that draws such strings and pictures of pattern
+    // cells, started on the document at a page's first one.
     std::unique_ptr<zorSplashOutputDev> maskedTextRenderer;
+    zorSplashOutputDev& pelRenderer();
+    // A fill with a tiling pattern as a picture of its cells in PDF output
+    // (which renders nothing the page marks for rasterising), through the
+    // soft masks and the constant alpha in force; false when it cannot be.
+    bool drawTilesPicture(GfxState* state, GfxTilingPattern* pattern, const double* mat, int x0, int y0, int x1,
+                          int y1, double xStep, double yStep);
     // Pels of one shading picture at most: a larger one is drawn coarser.
     enum { MAX_SHADING_PELS = 1 << 23 };
     // The state's path when it draws something; else null, traced.

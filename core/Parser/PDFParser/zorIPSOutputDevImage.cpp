@@ -2981,13 +2981,46 @@ bool zorIPSOutputDev::drawMaskedPicture(GfxState* state,
                           });
 }
 
+zorSplashOutputDev& zorIPSOutputDev::pelRenderer()
+{
+    if (!maskedTextRenderer) {
+        SplashColor paper;
+        paper[0] = paper[1] = paper[2] = 255;
+        maskedTextRenderer.reset(new zorSplashOutputDev(splashModeRGB8, 1, false, paper, true, true));
+        maskedTextRenderer->startDoc(pdfDocument);
+    }
+    return *maskedTextRenderer;
+}
+
+bool zorIPSOutputDev::drawTilesPicture(GfxState* state, GfxTilingPattern* pattern, const double* mat, int x0,
+                                       int y0, int x1, int y1, double xStep, double yStep)
+{
+    if (state == nullptr || pattern == nullptr || mat == nullptr || pdfDocument == nullptr)
+        return false;
+    // The fill has clipped the page to its path: the cells paint the clip.
+    double xMin = 0, yMin = 0, xMax = 0, yMax = 0;
+    state->getClipBBox(&xMin, &yMin, &xMax, &yMax);
+    zorSplashOutputDev& renderer = pelRenderer();
+    return drawPelPicture(state, xMin, yMin, xMax, yMax,
+                          [&](const std::array<double, 6>& ctm, int width, int height,
+                              const zorSplashOutputDev::PelPath& cut, zorSplashOutputDev::ShadingPels* pels) {
+                              return renderer.renderTiles(*state, pattern, mat, x0, y0, x1, y1, xStep, yStep, ctm,
+                                                          width, height, &cut, pels);
+                          });
+}
+
 bool zorIPSOutputDev::drawMaskedText(GfxState* state, const GooString* s)
 {
-    if (state == nullptr || s == nullptr || !underSoftMask() || pdfDocument == nullptr)
+    if (state == nullptr || s == nullptr || pdfDocument == nullptr)
         return false;
     GfxFont* font = state->getFont().get();
     const int render = state->getRender() & 3;
-    if (font == nullptr || font->getType() == fontType3 || render == 3)
+    // Glyphs only stroked are painted through the pen's constant alpha,
+    // others through the fill's; text through either is drawn so too.
+    const double opacity = render == 1 ? state->getStrokeOpacity() : state->getFillOpacity();
+    if (!underSoftMask() && !(keepsMasks(settings()) && opacity < 1.0))
+        return false;
+    if (font == nullptr || render == 3)
         return false;
     // Where the string runs, from its first glyph's place to its last
     // one's end, widened by its size on every side (ascenders, descenders,
@@ -3008,8 +3041,18 @@ bool zorIPSOutputDev::drawMaskedText(GfxState* state, const GooString* s)
         cover(g.x + g.dx, g.y + g.dy);
         return true;
     });
-    const double reach = state->getTransformedFontSize() * 1.5 * std::max(1.0, std::fabs(state->getHorizScaling())) +
-                         (render != 0 ? state->getTransformedLineWidth() : 0) + 2;
+    double reach = state->getTransformedFontSize() * 1.5 * std::max(1.0, std::fabs(state->getHorizScaling())) +
+                   (render != 0 ? state->getTransformedLineWidth() : 0) + 2;
+    // A Type 3 glyph reaches where its font's box and matrix place it.
+    if (font->getType() == fontType3) {
+        const double* box = font->getFontBBox();
+        const double* m = font->getFontMatrix();
+        double far = 0;
+        for (double x : {box[0], box[2]})
+            for (double y : {box[1], box[3]})
+                far = std::max(far, std::hypot(x * m[0] + y * m[2] + m[4], x * m[1] + y * m[3] + m[5]));
+        reach += far * state->getTransformedFontSize() * std::max(1.0, std::fabs(state->getHorizScaling()));
+    }
     if (!std::isfinite(reach) || !std::isfinite(xMin) || !std::isfinite(yMin) || !std::isfinite(xMax) ||
         !std::isfinite(yMax))
         return false;
@@ -3019,14 +3062,10 @@ bool zorIPSOutputDev::drawMaskedText(GfxState* state, const GooString* s)
     xMax = std::min(xMax + reach, clip[2]), yMax = std::min(yMax + reach, clip[3]);
     if (xMax - xMin <= 0 || yMax - yMin <= 0)
         return false;
-    if (!maskedTextRenderer) {
-        SplashColor paper;
-        paper[0] = paper[1] = paper[2] = 255;
-        maskedTextRenderer.reset(new zorSplashOutputDev(splashModeRGB8, 1, false, paper, true, true));
-        maskedTextRenderer->startDoc(pdfDocument);
-    }
-    zorSplashOutputDev& renderer = *maskedTextRenderer;
-    return drawPelPicture(state, xMin, yMin, xMax, yMax,
+    zorSplashOutputDev& renderer = pelRenderer();
+    std::unique_ptr<GfxState> painted(state->copy(true));
+    painted->setFillOpacity(opacity);
+    return drawPelPicture(painted.get(), xMin, yMin, xMax, yMax,
                           [&](const std::array<double, 6>& ctm, int width, int height,
                               const zorSplashOutputDev::PelPath& cut, zorSplashOutputDev::ShadingPels* pels) {
                               return renderer.renderText(*s, *state, ctm, width, height, &cut, pels);
@@ -3035,7 +3074,10 @@ bool zorIPSOutputDev::drawMaskedText(GfxState* state, const GooString* s)
 
 bool zorIPSOutputDev::drawMaskedFill(GfxState* state, bool evenOdd, bool stroked)
 {
-    if (state == nullptr || !keepsMasks(settings()) || masksInForce().empty())
+    // Paint through a constant alpha is drawn so too: PDF output writes
+    // a fill's colour, not its alpha.
+    if (state == nullptr || !keepsMasks(settings()) ||
+        (masksInForce().empty() && (stroked ? state->getStrokeOpacity() : state->getFillOpacity()) >= 1.0))
         return false;
     GfxColorSpace* space = stroked ? state->getStrokeColorSpace() : state->getFillColorSpace();
     const GfxPath* path = state->getPath();

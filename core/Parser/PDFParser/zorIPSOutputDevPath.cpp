@@ -1219,6 +1219,13 @@ bool zorIPSOutputDev::tilingPatternFill(GfxState* state, Gfx* gfx, Catalog*, Gfx
             }
         return true;
     }
+    // Only AFP and the raster formats render what PDF input marks for
+    // rasterising: PDF output draws the cells itself, as a picture.
+    zorIni* ini = settings();
+    const bool pdfOutput = ini != nullptr && (ini->getOutputFormat() & (zorIni::OUT_PDF | zorIni::OUT_PDFA |
+                                                                        zorIni::OUT_PDFUA)) != 0;
+    if (pdfOutput && drawTilesPicture(state, pattern, mat, x0, y0, x1, y1, xStep, yStep))
+        return true;
     auto corner = [&](int ix, int iy) {
         const double tx = ix * xStep, ty = iy * yStep;
         double dx, dy;

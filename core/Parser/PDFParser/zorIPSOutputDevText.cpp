@@ -2031,6 +2031,19 @@ void zorIPSOutputDev::showString(GfxState* state, const GooString* s, int ordina
     // Outlined or clipping glyphs are never taken out of a rendering.
     if (render != 0)
         text->setRasterizedItself(true);
+    // Glyphs painted through a constant alpha are drawn from the page where
+    // the output renders see-through drawing (raster output): over what
+    // lies under them, not hiding it, and by no block of their colour.
+    const double fillAlpha = (render & 3) == 1 ? 1.0 : state->getFillOpacity();
+    const double strokeAlpha = (render & 3) == 1 || (render & 3) == 2 ? state->getStrokeOpacity() : 1.0;
+    if (!invisible && !pictured && std::min(fillAlpha, strokeAlpha) < 1.0 && rendersSeeThrough()) {
+        text->setRasterize(true);
+        text->setRasterizedItself(true);
+        text->setFGColorSpace(zorGraphicObject::COLOR_SPACE_NONE);
+        text->setForeColor(0);
+        if (afpFont != nullptr && type != fontType3)
+            chkAndProcessFontForRasterization(font, afpFont);
+    }
     if (clipBegin != nullptr)
         clipBegin->removeFlags(0x800);
     if (pdfInfo())

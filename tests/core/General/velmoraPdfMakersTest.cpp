@@ -1858,20 +1858,30 @@ TEST_F(PdfMakersTest, PdfOutputDrawsTheShadingsOfThePage)
         std::string picture = vmrPdfStream(std::string("\xc0\x10\x10\x10\x40\xc0\x10\xa0\x10\xe0\xe0\x10", 12));
         picture.insert(3, "/Type /XObject /Subtype /Image /Width 2 /Height 2 /ColorSpace /DeviceRGB "
                           "/BitsPerComponent 8 ");
+        // A tiling pattern of blue and red squares, 18 points a cell: whole
+        // pels at the outputs' 240 and pdftoppm's 100 dpi.
+        std::string tiles = vmrPdfStream("0 0 0.6 rg 0 0 9 9 re f 0.8 0 0 rg 9 9 9 9 re f");
+        tiles.insert(3, "/Type /Pattern /PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 18 18] /XStep 18 "
+                        "/YStep 18 /Resources << >> ");
+        // A Type 3 font whose one glyph, a, is a filled square.
+        std::string square = vmrPdfStream("1000 0 0 0 800 800 d1 0 0 800 800 re f");
         return std::vector<std::string>{
             group("/A sh", ""), group("/D sh", ""), group("q 100 100 400 600 re W n /A sh Q", ""),
             group("/L gs /D sh", "/ExtGState << /L << /SMask << /S /Luminosity /G " + std::to_string(first + 1) +
                                      " 0 R >> >> >>"),
-            picture};
+            picture, tiles, square,
+            "<< /Type /Font /Subtype /Type3 /FontBBox [0 0 800 800] /FontMatrix [0.001 0 0 0.001 0 0] /CharProcs "
+            "<< /a " + std::to_string(first + 7) + " 0 R >> /Encoding << /Type /Encoding /Differences [97 /a] >> "
+            "/FirstChar 97 /LastChar 97 /Widths [1000] /Resources << >> >>"};
     };
     auto maskResources = [] {
         const int first = vmrPdfFirstExtra(1);
         auto ref = [&](int n) { return std::to_string(first + n) + " 0 R"; };
-        return "/Resources << /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> /XObject << /Im " +
-               ref(5) + " >> /ExtGState << /L << /SMask << /S /Luminosity /G " + ref(1) + " >> >> /D << /SMask << /S "
+        return "/Resources << /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> /T3 " + ref(8) +
+               " >> /XObject << /Im " + ref(5) + " >> /ExtGState << /L << /SMask << /S /Luminosity /G " + ref(1) + " >> >> /D << /SMask << /S "
                "/Alpha /G " + ref(2) + " >> >> /B << /SMask << /S /Luminosity /BC [0.8] /G " + ref(3) + " /TR << "
                "/FunctionType 2 /Domain [0 1] /C0 [1] /C1 [0] /N 1 >> >> >> /N << /SMask << /S /Alpha /G " + ref(4) +
-               " >> >> /U << /SMask /None >> >> /Shading << /R << /ShadingType 3 /ColorSpace /DeviceRGB /Coords [300 400 0 300 400 150] "
+               " >> >> /U << /SMask /None >> /H << /ca 0.4 /CA 0.4 >> >> /Pattern << /T " + ref(6) + " >> /Shading << /R << /ShadingType 3 /ColorSpace /DeviceRGB /Coords [300 400 0 300 400 150] "
                "/Function << /FunctionType 2 /Domain [0 1] /C0 [0.5 0 0] /C1 [0.9 0.8 0.2] /N 1 >> >> >> >>";
     };
     const struct {
@@ -1944,6 +1954,23 @@ TEST_F(PdfMakersTest, PdfOutputDrawsTheShadingsOfThePage)
          -2, "", true},
         {"mask-cleared-after-a-glyph",
          "/L gs 0 g BT /F1 36 Tf 60 660 Td (Words under a mask) Tj 0 -60 Td (W) Tj /U gs (W) Tj ET", "", -2, ""},
+        // Type 3 text under a luminosity mask: PDF output drew it unmasked.
+        {"mask-type3-text", "/L gs 0 0 0.5 rg BT /T3 60 Tf 60 400 Td (aaaaaaa) Tj ET", "", -2, ""},
+        // A tiling pattern under a luminosity mask and through a constant
+        // alpha, half over a green band: PDF output drew no tiling pattern.
+        {"mask-tiling-pattern", "0 1 0 rg 0 300 612 100 re f /L gs /Pattern cs /T scn 100 200 400 400 re f", "", -2,
+         "", true},
+        {"alpha-tiling-pattern", "0 1 0 rg 0 300 612 100 re f /H gs /Pattern cs /T scn 100 200 400 400 re f", "", -2,
+         "", true},
+        // ReportLab's setFillAlpha over words and a square, half over red:
+        // PDF output drew them opaque.
+        {"reportlab-fill-alpha", "", "", -1,
+         "/usr/bin/python3 -c 'import sys\nfrom reportlab.pdfgen import canvas\n"
+         "c = canvas.Canvas(sys.argv[1], pagesize=(612, 792)); c.setFillColorRGB(1, 0, 0)\n"
+         "c.rect(0, 600, 612, 192, fill=1, stroke=0); c.setFillColorRGB(0, 0, 0.6); c.setFillAlpha(0.5)\n"
+         "c.setFont(\"Helvetica\", 48); c.drawString(40, 650, \"Half seen over red\")\n"
+         "c.drawString(40, 400, \"Half seen on white\"); c.rect(100, 100, 200, 200, fill=1, stroke=0); c.save()' ",
+         true},
         {"cairo-paint-with-alpha", "", "", -1,
          cairo + "c.select_font_face(\"DejaVu Sans\"); c.set_font_size(30); c.move_to(60, 300)\n"
                  "c.show_text(\"Under a group half seen\"); c.push_group(); c.set_source_rgb(0.9, 0.5, 0)\n"

@@ -1465,24 +1465,27 @@ TEST_F(PictureTest, SeeThroughAndTwoColourPicturesShowWhatThePageShows)
     }
 }
 
-// Fills and strokes painted through a constant alpha (a blue square and a
-// green rule half over the red top of the page) let what lies under them
-// show in raster output, as pdftoppm draws them: they were drawn opaque.
+// Fills, strokes and text painted through a constant alpha (a blue square
+// and a green rule half over the red top of the page, a blue letter I
+// below them) let what lies under them show in raster output, as pdftoppm draws
+// them: they were drawn opaque.
 TEST_F(PictureTest, PathsUnderConstantAlphaShowWhatLiesUnderThemInRasterOutput)
 {
     const std::string pdf = vmrPdfFile({
         "<< /Type /Catalog /Pages 2 0 R >>",
         "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R "
-        "/Resources << /ExtGState << /G << /ca 0.4 /CA 0.6 >> >> >> >>",
+        "/Resources << /ExtGState << /G << /ca 0.4 /CA 0.6 >> >> /Font << /F1 << /Type /Font /Subtype /Type1 "
+        "/BaseFont /Helvetica >> >> >> >>",
         vmrPdfStream("1 0 0 rg 0 100 200 100 re f q /G gs 0 0 1 rg 20 50 80 100 re f "
-                     "0 0.6 0 RG 12 w 150 20 m 150 180 l S Q"),
+                     "0 0.6 0 RG 12 w 150 20 m 150 180 l S BT /F1 40 Tf 10 2 Td (I) Tj ET Q"),
     });
     const std::string input = path("alpha-paths.pdf");
     const vmrPicture theirs = writeInputPicture(input, pdf);
     ASSERT_FALSE(theirs.rgb.empty());
-    // Over red and over white, in the square and on the rule.
-    const double spots[4][2] = {{0.3, 0.3}, {0.3, 0.6}, {0.75, 0.2}, {0.75, 0.8}};
+    // Over red and over white, in the square and on the rule; in the
+    // letter's stem.
+    const double spots[5][2] = {{0.3, 0.3}, {0.3, 0.6}, {0.75, 0.2}, {0.75, 0.8}, {0.078, 0.925}};
     int run = 0;
     for (const char* options : {"-PNG -c", "-TIFF:LZW -c", "-GIF -c"}) {
         SCOPED_TRACE(options);
@@ -1492,7 +1495,7 @@ TEST_F(PictureTest, PathsUnderConstantAlphaShowWhatLiesUnderThemInRasterOutput)
         ASSERT_NE("", written) << err;
         const vmrPicture ours = pictureOf(written);
         ASSERT_FALSE(ours.rgb.empty());
-        for (int i = 0; i < 4; ++i) {
+        for (int i = 0; i < 5; ++i) {
             const Rgb want = pixelAt(theirs, spots[i][0], spots[i][1]);
             const Rgb got = pixelAt(ours, spots[i][0], spots[i][1]);
             EXPECT_TRUE(near(want, got, 16)) << i << ": " << describe(got) << " for " << describe(want);

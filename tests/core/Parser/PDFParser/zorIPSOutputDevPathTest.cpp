@@ -398,9 +398,9 @@ TEST_F(PDFPathTest, ShadingsBecomeRasterisedAreas)
     EXPECT_NE(std::string::npos, capture.written().find("Shading Path>BBOX:TL=(2880.00,24800.00), BR=(10880.00,28800.00)"));
 }
 
-// A tiling pattern is one rasterised area over the tiled region, unless
-// its cell is larger than a million device pixels: then its tiles are
-// drawn as page content. A cell without width paints nothing.
+// A tiling pattern is one rasterised area over the tiled region in AFP
+// output, unless its cell is larger than a million device pixels: then its
+// tiles are drawn as page content. A cell without width paints nothing.
 TEST_F(PDFPathTest, PatternsBecomeOneAreaOrTheirTiles)
 {
     struct Case {
@@ -416,6 +416,8 @@ TEST_F(PDFPathTest, PatternsBecomeOneAreaOrTheirTiles)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.cell);
         vmrResetRegistry();
+        // PDF output draws the cells as a picture instead.
+        zorGlobalDSPool::getSingleton()->getIni()->setOutputFormat(zorIni::OUT_AFP);
         const int extra = vmrPdfFirstExtra(1);
         const std::string cell = "0 0 10 10 re f";
         vmrPdfSpec spec;
