@@ -75,6 +75,7 @@ void FontHeader::initInstance()
     widthExcept = nullptr;
     widthExceptCount = 0;
     widthArrayExists = false;
+    described = false;
 }
 
 void FontHeader::setName(const char* text) { name = zorUtils::copyText(name, text); }

@@ -164,6 +164,11 @@ public:
     // True when the source font supplied its own width array.
     void setWidthArrayExists(bool b) { widthArrayExists = b; }
     bool isWidthArrayExists() const { return widthArrayExists; }
+    // True when the source font has a descriptor of its own: viewers draw
+    // a font without one that they stand in for narrower where its widths
+    // are far narrower than their stand-in's.
+    void setDescribed(bool b) { described = b; }
+    bool isDescribed() const { return described; }
 
 private:
     void initInstance();
@@ -212,6 +217,7 @@ private:
     _WidthExcept** widthExcept;
     int widthExceptCount;
     bool widthArrayExists;
+    bool described;
 };
 
 class FontResource {

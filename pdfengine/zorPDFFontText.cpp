@@ -154,6 +154,7 @@ bool xpdf_readFontFlags(XRef* xref, GfxFont* font, zorPDFFontFlags& out, Dict* f
     if (!dict.isDict())
         return false;
     out.unicodeTable = dict.dictLookup("ToUnicode").isStream();
+    out.described = dict.dictLookup("FontDescriptor").isDict();
     if (font->isCIDFont()) {
         Object descendants = dict.dictLookup("DescendantFonts");
         if (descendants.isArray() && descendants.arrayGetLength() > 0) {

@@ -60,6 +60,7 @@ void xpdf_appendShownChar(const GfxFont* font, zorShownChars& out, const char* p
 // What a font's dictionary says about its widths and encoding.
 struct zorPDFFontFlags {
     bool widthArrayExists = false; // Widths, or W of the descendant font
+    bool described = false;        // a FontDescriptor of its own
     bool customEncoding = false;   // Encoding dictionary with Differences
     bool unicodeTable = false;     // ToUnicode stream
     bool nonStdGlyphs = false;     // a glyph name without a Unicode value

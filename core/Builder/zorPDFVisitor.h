@@ -363,6 +363,20 @@ public:
     // placedWordCharacters, blank as for writePlacedWords.
     void writePlacedGlyphs(zorTextObject* text, const std::vector<int>& own, const std::string& blank,
                            const char* label);
+    // A text of PDF input in a font the page names but does not embed,
+    // whose Widths array sets one of the run's codes (shown) otherwise than
+    // the stand-in just set would: the stand-in is made current as a font
+    // of the input's widths (one a set of widths), so that its glyphs
+    // advance as the input's. False, the stand-in left as it is, otherwise.
+    // narrowed: the horizontal scaling (1 none) the run is drawn at, as
+    // viewers narrow the glyphs of a font set far narrower than their
+    // stand-in; the font's widths are the input's over it.
+    bool setInputWidths(zorTextObject* text, zorAFPFont* font, const std::vector<int>& shown, float* narrowed);
+    // The run (own: its letters) as one string in the stand-in of the
+    // input's widths, within the text begun with its font set; false,
+    // nothing written, where the stand-in keeps its own widths or the run's
+    // codes are not its letters.
+    bool writeRunAtInputWidths(zorTextObject* text, zorAFPFont* font, const std::vector<int>& own);
     // The same for words whose letters come from several fonts: shown[k]
     // holds word k's runs, each a font's number and the bytes it shows in
     // that font; setFont(n) makes font n the current one (0 the text's own

@@ -21,6 +21,7 @@
 #include "zorAliasFont.h"
 #include "zorCodePage.h"
 #include "zorCoordinateSystem.h"
+#include "FontResource.h"
 #include "zorFontRecords.h"
 #include "zorGlobalDSPool.h"
 #include "zorIni.h"
@@ -821,6 +822,8 @@ void zorPDFVisitor::writeTextUsingSub(zorTextObject* text, int mode)
     if (!words.empty()) {
         beginText(0);
         setFont(text, font, mode);
+        if (writeRunAtInputWidths(text, font, own))
+            return;
         const bool glyphsPlaced = glyphsStacked(text, pdfDoc->fontSize);
         // The letters are spaced as the page spaces them: each word is
         // fitted to its place with that spacing, not by widening its glyphs.
@@ -874,6 +877,128 @@ void zorPDFVisitor::writeTextUsingSub(zorTextObject* text, int mode)
     endText(flags);
     _zorFloatPoint end = {coordinateSystem->getNativeXPos(), coordinateSystem->getNativeYPos()};
     handleUnderScore(text, font, start, end);
+}
+
+bool zorPDFVisitor::setInputWidths(zorTextObject* text, zorAFPFont* font, const std::vector<int>& shown,
+                                   float* narrowed)
+{
+    *narrowed = 1;
+    de::tovi::ips::FontHeader* header =
+        font != nullptr && font->getFontResource() != nullptr ? font->getFontResource()->getHeader() : nullptr;
+    if (text == nullptr || header == nullptr || pdfDoc == nullptr || !font->isPDFFont() || font->isFontEmbeded() ||
+        !header->isWidthArrayExists() || pdfDoc->currentFont < 0 || pdfDoc->currentFont >= pdfDoc->fontCount ||
+        pdfDoc->fonts[pdfDoc->currentFont].lookupName == nullptr)
+        return false;
+    const float size = pdfDoc->fontSize;
+    const float scaling = pdfDoc->horizontalScaling;
+    const float upi = text->getUnitsPerInch() != 0 ? text->getUnitsPerInch() : 1440.0f;
+    if (!(size > 0) || !(scaling > 0))
+        return false;
+    // The stand-in's own width of a code, in thousandths of the size.
+    auto ownWidth = [&](int code) {
+        const char byte = static_cast<char>(code);
+        float w = zpdf_stringWidth(pdfDoc, &byte, 1);
+        if (code == ' ')
+            w -= pdfDoc->wordSpacing * scaling / 100;
+        return w * 100 / scaling / size * 1000;
+    };
+    uint16_t widths[256];
+    float fine[256];
+    for (int c = 0; c < 256; ++c) {
+        double w = inputWidthOf(font, static_cast<unsigned int>(c), upi);
+        if (w < 0)
+            w = ownWidth(c);
+        fine[c] = static_cast<float>(std::min(65535.0, std::max(0.0, w)));
+        widths[c] = static_cast<uint16_t>(std::floor(0.5 + fine[c]));
+    }
+    // Only a run one of whose glyphs the stand-in would set otherwise.
+    bool differs = false;
+    for (int c : shown)
+        differs = differs || (c >= 0 && c < 256 && std::fabs(fine[c] - ownWidth(c)) >= 1);
+    if (!differs)
+        return false;
+    // Viewers draw a font the page does not embed, and gives no descriptor,
+    // narrower as a whole where its "m" is set far narrower than their
+    // stand-in's (by more than a tenth): a stand-in the output embeds is
+    // drawn so by horizontal scaling, its widths widened to match.
+    const int m = 'm';
+    const float ownM = ownWidth(m);
+    if (pdfDoc->fonts[pdfDoc->currentFont].kind == 2 && !header->isDescribed() && fine[m] > 10 && ownM > 0 &&
+        fine[m] < 0.9f * ownM) {
+        *narrowed = fine[m] / ownM;
+        for (int c = 0; c < 256; ++c) {
+            fine[c] = std::min(65535.0f, fine[c] / *narrowed);
+            widths[c] = static_cast<uint16_t>(std::floor(0.5 + fine[c]));
+        }
+    }
+    // One font a set of widths: named after the stand-in and the widths.
+    uint32_t hash = 2166136261u;
+    for (float w : fine) {
+        const auto hundredths = static_cast<uint32_t>(std::lround(w * 100));
+        for (int k = 0; k < 4; ++k)
+            hash = (hash ^ ((hundredths >> (8 * k)) & 0xFF)) * 16777619u;
+    }
+    char name[FONT_NAME_SIZE + 16];
+    std::snprintf(name, sizeof name, "%s~W%08X", pdfDoc->fonts[pdfDoc->currentFont].lookupName, hash);
+    const int rc = zpdf_setFontWithWidths(pdfDoc, name, 0, 255, widths, size);
+    if (rc > 0)
+        checkLibraryCall("setInputWidths()->zpdf_setFontWithWidths()", rc);
+    if (rc != 0) {
+        *narrowed = 1;
+        return false;
+    }
+    zpdf_setFontFineWidths(pdfDoc, fine);
+    return true;
+}
+
+bool zorPDFVisitor::writeRunAtInputWidths(zorTextObject* text, zorAFPFont* font, const std::vector<int>& own)
+{
+    // The run's own codes, each the letter it shows (no ligature spelled
+    // out, no code of another encoding).
+    const char* codes = text->getOrgText();
+    const size_t count = text->getOrgTextStored();
+    const std::vector<zorTextObject::PlacedWord>& places = text->getPlacedWords();
+    if (codes == nullptr || count != own.size() || count == 0 || places.empty() || !text->getSpelledChars().empty())
+        return false;
+    for (size_t i = 0; i < count; ++i)
+        if (static_cast<unsigned char>(codes[i]) != own[i])
+            return false;
+    float narrowed = 1;
+    if (!setInputWidths(text, font, own, &narrowed))
+        return false;
+    // The stand-in advances as the input: the run goes out whole, its
+    // letters, blanks and spacing where the input has them.
+    const float upi = text->getUnitsPerInch() != 0 ? text->getUnitsPerInch() : 1440.0f;
+    const bool wordSpaced = zorTextObject::isIncrementSet(text->getVariableSpaceIncrement());
+    const float scaling = pdfDoc->horizontalScaling;
+    const unsigned long flags =
+        setSpacing(text, upi, wordSpaced && std::find(own.begin(), own.end(), ' ') != own.end());
+    const float spaced = pdfDoc->horizontalScaling;
+    if (narrowed != 1) {
+        // The spacing is scaled too: it is widened as the widths are; the
+        // blank's word spacing is what its widened width leaves of its
+        // space (which holds the page's scaling of the blank's width).
+        const float blank = spaced > 0 ? zpdf_stringWidth(pdfDoc, " ", 1) * 100 / spaced - pdfDoc->wordSpacing : 0;
+        zpdf_setHorizontalScaling(pdfDoc, spaced * narrowed);
+        if (pdfDoc->characterSpacing != 0)
+            zpdf_setCharacterSpacing(pdfDoc, pdfDoc->characterSpacing / narrowed);
+        if (pdfDoc->wordSpacing != 0)
+            zpdf_setWordSpacing(pdfDoc, (pdfDoc->wordSpacing + blank * (1 - narrowed) * spaced / 100) / narrowed);
+    }
+    const _zorFloatPoint start = {coordinateSystem->getNativeXPos(), coordinateSystem->getNativeYPos()};
+    if (isPresentable(text) > 0) {
+        zpdf_textAligned(pdfDoc, 0, codes, static_cast<int64_t>(count), start.x, start.y, text->getRotation());
+        checkLibraryCall("writeRunAtInputWidths()->zpdf_textAligned()");
+    }
+    coordinateSystem->incrementIValue(places.back().to / upi * resolutionOf(coordinateSystem));
+    if (narrowed != 1)
+        zpdf_setHorizontalScaling(pdfDoc, spaced);
+    endText(flags);
+    if (pdfDoc->horizontalScaling != scaling)
+        zpdf_setHorizontalScaling(pdfDoc, scaling);
+    const _zorFloatPoint end = {coordinateSystem->getNativeXPos(), coordinateSystem->getNativeYPos()};
+    handleUnderScore(text, font, start, end);
+    return true;
 }
 
 std::vector<std::vector<int>> zorPDFVisitor::placedWordCharacters(zorTextObject* text, const std::vector<int>& own,

@@ -666,6 +666,7 @@ void zorIPSOutputDev::readAndStoreGlyphWidths(GfxFont* font, zorAFPFont* afpFont
     Ref program;
     const bool ownSet = zorSameText(info.encoding.c_str(), "Symbol") || zorSameText(info.encoding.c_str(), "zapfDingbats");
     header->setWidthArrayExists(info.flags.widthArrayExists || (ownSet && !font->getEmbeddedFontID(&program)));
+    header->setDescribed(info.flags.described);
 }
 
 // ================================================================ Type 3 fonts

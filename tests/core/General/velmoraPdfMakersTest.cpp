@@ -3023,6 +3023,88 @@ TEST_F(PdfMakersTest, StandInsSetEachGlyphWhereTheInputsWidthsPutIt)
     }
 }
 
+// Fonts the page names but does not embed, whose Widths array sets their
+// letters wider or narrower than the stand-in's (every width 900 or 400, a
+// width a letter, a short array with and without MissingWidth, Times,
+// Courier, a TrueType font, a symbolic one, a line spaced by Tc, Tw and Tz):
+// PDF, PDF/UA and PDF/A output draw each letter where pdftoppm draws the
+// input's, of the stand-in's shape (narrower as a whole where viewers draw
+// a font without descriptor so), and pdftotext reads the words and gaps of
+// the input; PDF/A stays valid. Each word was fitted to its width by
+// horizontal scaling (ink 1.88, a third of it unmatched, on the 900 page).
+TEST_F(PdfMakersTest, StandInsAreWrittenWithTheInputsWidths)
+{
+    const auto widths = [](int count, const std::function<int(int)>& width) {
+        std::string array;
+        for (int i = 0; i < count; ++i)
+            array += " " + std::to_string(width(i));
+        return " /FirstChar 32 /LastChar " + std::to_string(31 + count) + " /Widths [" + array + " ]";
+    };
+    const int font = vmrPdfFirstExtra(1);
+    const std::string descriptor = " /FontDescriptor " + std::to_string(font + 1) + " 0 R";
+    const std::string lines = "BT /F1 18 Tf 50 700 Td (Typesetting quality matters) Tj 0 -40 Td (Widths of its own, "
+                              "wrong) Tj 0 -40 Td (The quick brown fox jumps over lazy dogs.) Tj ET";
+    const std::string spaced = "BT /F1 14 Tf 50 700 Td 2 Tc (Letter spaced line here) Tj 0 -30 Td 0 Tc 8 Tw (Word "
+                               "spaced line here) Tj 0 -30 Td 0 Tw 70 Tz (Condensed line of text) Tj 0 -30 Td 130 Tz "
+                               "1 Tc 3 Tw (Wide spaced words) Tj ET";
+    const struct {
+        const char* name;
+        std::string font;
+        int flags; // of the descriptor; 0 for none
+        const std::string& content;
+        bool pdfa; // judged in PDF/A too
+    } rows[] = {
+        {"helvetica900", "/Subtype /Type1 /BaseFont /Helvetica" + widths(95, [](int) { return 900; }), 0, lines, true},
+        {"helvetica400", "/Subtype /Type1 /BaseFont /Helvetica" + widths(95, [](int) { return 400; }), 0, lines, true},
+        {"helveticaEach", "/Subtype /Type1 /BaseFont /Helvetica" + widths(95, [](int i) { return 300 + i * 37 % 600; }),
+         0, lines, true},
+        {"helveticaShort", "/Subtype /Type1 /BaseFont /Helvetica" + widths(70, [](int) { return 700; }), 0, lines, true},
+        {"helveticaMissing", "/Subtype /Type1 /BaseFont /Helvetica" + widths(70, [](int) { return 700; }) + descriptor,
+         32, lines, true},
+        {"times", "/Subtype /Type1 /BaseFont /Times-Bold" + widths(95, [](int) { return 900; }), 0, lines, true},
+        // Liberation Mono, which PDF/A embeds, is drawn heavier than the
+        // Courier viewers draw: judged in PDF and PDF/UA alone.
+        {"courier", "/Subtype /Type1 /BaseFont /Courier" + widths(95, [](int) { return 900; }), 0, lines, false},
+        {"truetype", "/Subtype /TrueType /BaseFont /Arial" + widths(95, [](int i) { return 450 + i % 7 * 40; }) +
+                         descriptor, 32, lines, true},
+        {"symbolic", "/Subtype /TrueType /BaseFont /Arial" + widths(95, [](int) { return 800; }) + descriptor, 4,
+         lines, true},
+        {"spaced900", "/Subtype /Type1 /BaseFont /Helvetica" + widths(95, [](int) { return 900; }), 0, spaced, true},
+        {"spaced450", "/Subtype /Type1 /BaseFont /Helvetica" + widths(95, [](int) { return 450; }), 0, spaced, true},
+    };
+    const auto layout = [](const std::string& pdf) { return zpdfRun("pdftotext -layout '" + pdf + "' -"); };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        vmrPdfSpec spec;
+        spec.pages = {row.content};
+        spec.page = "/Resources << /Font << /F1 " + std::to_string(font) + " 0 R >> >>";
+        const bool symbolic = row.flags == 4;
+        spec.extra = {"<< /Type /Font " + row.font + (symbolic ? "" : " /Encoding /WinAnsiEncoding") + " >>",
+                      "<< /Type /FontDescriptor /FontName /Arial /Flags " + std::to_string(row.flags) +
+                          " /FontBBox [-665 -325 2000 1006] /ItalicAngle 0 /Ascent 905 /Descent -212 /CapHeight 716 "
+                          "/StemV 80 /MissingWidth 600 >>"};
+        const std::string bytes = vmrPdf(spec);
+        const std::string pdf = path(std::string(row.name) + ".pdf");
+        ASSERT_TRUE(vmrWriteFile(pdf, std::vector<unsigned char>(bytes.begin(), bytes.end())));
+        for (const char* type : {"-PDF", "-PDFUA", "-PDFA:B"}) {
+            SCOPED_TRACE(type);
+            const bool pdfa = std::string(type) == "-PDFA:B";
+            if (pdfa && !row.pdfa)
+                continue;
+            std::string console;
+            ASSERT_EQ(0, convertAfresh(type, pdf, &console)) << console;
+            const std::string ours = path("out/") + row.name + ".pdf";
+            const InkVerdict v = firstPagesInk(ours, pdf, 150, folder());
+            EXPECT_GE(v.ratio, 0.9);
+            EXPECT_LE(v.ratio, 1.1);
+            EXPECT_LE(v.unmatched, 0.01);
+            EXPECT_EQ(layout(pdf), layout(ours));
+            if (pdfa)
+                expectValidPdfA(ours);
+        }
+    }
+}
+
 // An embedded program FreeType cannot read (a Type 1 header over bytes that
 // decrypt to nothing, a TrueType table directory over nothing, as a simple
 // and as a composite font) travels with AFP output neither as itself nor as

@@ -1,10 +1,13 @@
 // Fonts: the 52 predefined fonts, external Type 1 fonts found by name, fonts
 // handed over in memory or as a file, Type 3 fonts of glyph procedures, and
 // the metrics that text layout asks for.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "zpdfFontData.h"
 #include "zpdfPrivate.h"
@@ -923,6 +926,85 @@ int zpdf_setFontUsingFile(_zpdf_doc* doc, int type, const char* fontName,
                                          differencesLength, unicodes, charEntries);
     std::free(data);
     return result;
+}
+
+int zpdf_setFontWithWidths(_zpdf_doc* doc, const char* fontName, int firstChar, int lastChar, const uint16_t* widths,
+                           float size)
+{
+    _zpdf_font* from = zpdfCurrentFont(doc);
+    if (from == nullptr || fontName == nullptr || widths == nullptr || firstChar < 0 || lastChar > 255 ||
+        lastChar < firstChar)
+        return -1;
+    _zpdf_ext_font* program = from->descriptor != nullptr ? from->descriptor->extFont : nullptr;
+    // A font by name (its widths a reader's), or one over a TrueType program,
+    // whose advances can be made the widths'.
+    const bool byName = from->kind == 0 || from->kind == 1 || from->kind == 4 || from->kind == 5;
+    const bool trueType = from->kind == 2 && program != nullptr && program->kind == 1 && program->program != nullptr &&
+                          program->program->buffer != nullptr;
+    if (!byName && !trueType)
+        return -1;
+    const int fromIndex = doc->currentFont;
+    int position = 0, sameName = -1;
+    const int found = findFont(doc, fontName, from->encodingName, &position, &sameName);
+    if (found == 1)
+        return -1;
+    if (found == 0) {
+        doc->currentFont = position;
+        addFontToPage(doc, size);
+        return 0;
+    }
+    if (!roomForFont(doc))
+        return 1;
+    from = &doc->fonts[fromIndex];
+    _zpdf_font* font = &doc->fonts[doc->fontCount];
+    bool ok = nameFont(font, doc->fontCount, fontName, from->baseFontName, from->encodingName, from->fontTypeName);
+    font->fontIndex = from->fontIndex;
+    font->encodingCode = from->encodingCode;
+    // A predefined font of widths of its own is written with them (5).
+    font->kind = byName && from->fontIndex >= 0 && from->fontIndex <= 44 ? 5 : from->kind;
+    font->ownWidths = copyWidths(widths, firstChar, lastChar);
+    font->widths = font->ownWidths;
+    font->firstChar = firstChar;
+    font->lastChar = lastChar;
+    font->encodingDict = from->encodingDict;
+    font->charEntryCount = from->charEntryCount;
+    ok = ok && font->ownWidths != nullptr;
+    if (ok && from->unicodes != nullptr) {
+        std::vector<int32_t> values(static_cast<size_t>(lastChar - firstChar + 1), -1);
+        for (int c = std::max(firstChar, from->firstChar); c <= std::min(lastChar, from->lastChar); ++c)
+            values[static_cast<size_t>(c - firstChar)] = from->unicodes[c - from->firstChar];
+        font->unicodes = copyUnicodes(values.data(), firstChar, lastChar);
+        ok = font->unicodes != nullptr;
+    }
+    if (ok && from->descriptor != nullptr)
+        ok = (font->descriptor = copyDescriptor(from->descriptor, from->baseFontName)) != nullptr;
+    else if (ok && font->kind == 5)
+        ok = (font->descriptor = predefinedDescriptor(font->fontIndex, from->baseFontName)) != nullptr;
+    if (ok && trueType) {
+        // A program of its own, whose glyphs advance as the widths say
+        // (PDF/A holds a font's widths to its program's).
+        const std::string name = std::string(program->name != nullptr ? program->name : "") + "#" + fontName;
+        _zpdf_ext_font* own = zpdfFindExtFont(doc, name.c_str());
+        if (own == nullptr) {
+            own = zpdfNewExtFont(doc);
+            ok = own != nullptr && (own->name = zpdfCopy(name.c_str())) != nullptr &&
+                 holdProgram(doc, own, 1, program->program->buffer, program->program->length);
+            if (ok) {
+                own->descriptor = font->descriptor;
+                own->advancesByWidths = 1;
+            }
+        }
+        if (ok)
+            font->descriptor->extFont = own;
+    }
+    if (!ok) {
+        freeFont(font);
+        std::memset(font, 0, sizeof *font);
+        return -1;
+    }
+    doc->currentFont = doc->fontCount++;
+    addFontToPage(doc, size);
+    return 0;
 }
 
 int zpdf_setGlyphFontUsingFile(_zpdf_doc* doc, const char* fontName, const char* baseFontName, float size,

@@ -3,6 +3,7 @@
 // programs, Type 3 glyph procedures, and the named encoding dictionaries.
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -742,6 +743,65 @@ std::vector<uint16_t> zpdfTrueTypeGlyphsOfCode(const unsigned char* data, size_t
     return glyphs;
 }
 
+namespace {
+
+// A program of the tables kept (each its own bytes, or those given), in tag
+// order, with their check sums and the head's adjustment; with longOffsets
+// the head says the glyphs' offsets are long.
+std::vector<unsigned char> assembleSfnt(const unsigned char* data,
+                                        std::vector<std::pair<SfntTable, const std::vector<unsigned char>*>> kept,
+                                        bool longOffsets)
+{
+    std::sort(kept.begin(), kept.end(), [](const auto& a, const auto& b) { return a.first.tag < b.first.tag; });
+    const size_t count = kept.size();
+    size_t power = 1, selector = 0;
+    while (power * 2 <= count) {
+        power *= 2;
+        ++selector;
+    }
+    std::vector<unsigned char> font(12 + 16 * count, 0);
+    std::memcpy(font.data(), data, 4);
+    font[4] = static_cast<unsigned char>(count >> 8);
+    font[5] = static_cast<unsigned char>(count);
+    const size_t range = power * 16;
+    font[6] = static_cast<unsigned char>(range >> 8);
+    font[7] = static_cast<unsigned char>(range);
+    font[8] = static_cast<unsigned char>(selector >> 8);
+    font[9] = static_cast<unsigned char>(selector);
+    const size_t shift = count * 16 - range;
+    font[10] = static_cast<unsigned char>(shift >> 8);
+    font[11] = static_cast<unsigned char>(shift);
+    size_t headAt = 0;
+    for (size_t i = 0; i < count; ++i) {
+        const SfntTable& t = kept[i].first;
+        const std::vector<unsigned char>* own = kept[i].second;
+        const size_t at = font.size();
+        if (own != nullptr)
+            font.insert(font.end(), own->begin(), own->end());
+        else
+            font.insert(font.end(), data + t.offset, data + t.offset + t.length);
+        const size_t length = font.size() - at;
+        font.resize((font.size() + 3) / 4 * 4, 0);
+        if (t.tag == tagOf("head")) {
+            headAt = at;
+            putBe32(&font[at + 8], 0);
+            if (longOffsets) {
+                font[at + 50] = 0;
+                font[at + 51] = 1;
+            }
+        }
+        unsigned char* r = &font[12 + 16 * i];
+        putBe32(r, t.tag);
+        putBe32(r + 4, tableSum(font, at, length));
+        putBe32(r + 8, static_cast<uint32_t>(at));
+        putBe32(r + 12, static_cast<uint32_t>(length));
+    }
+    putBe32(&font[headAt + 8], 0xB1B0AFBAu - tableSum(font, 0, font.size()));
+    return font;
+}
+
+} // namespace
+
 std::vector<unsigned char> zpdfTrueTypeSubset(const unsigned char* data, size_t size, std::vector<bool> keep)
 {
     std::vector<unsigned char> none;
@@ -817,51 +877,56 @@ std::vector<unsigned char> zpdfTrueTypeSubset(const unsigned char* data, size_t 
         if (!drop)
             kept.emplace_back(t, t.tag == tagOf("glyf") ? &newGlyf : t.tag == tagOf("loca") ? &newLoca : nullptr);
     }
-    std::sort(kept.begin(), kept.end(), [](const auto& a, const auto& b) { return a.first.tag < b.first.tag; });
-    const size_t count = kept.size();
-    size_t power = 1, selector = 0;
-    while (power * 2 <= count) {
-        power *= 2;
-        ++selector;
+    // Offsets are written long.
+    return assembleSfnt(data, std::move(kept), true);
+}
+
+std::vector<unsigned char> zpdfTrueTypeWithAdvances(const unsigned char* data, size_t size,
+                                                    const std::map<uint16_t, double>& advances)
+{
+    std::vector<unsigned char> none;
+    std::vector<SfntTable> tables;
+    if (!sfntTables(data, size, &tables))
+        return none;
+    const SfntTable* head = findTable(tables, "head");
+    const SfntTable* hhea = findTable(tables, "hhea");
+    const SfntTable* maxp = findTable(tables, "maxp");
+    const SfntTable* hmtx = findTable(tables, "hmtx");
+    if (head == nullptr || hhea == nullptr || maxp == nullptr || hmtx == nullptr || head->length < 54 ||
+        hhea->length < 36 || maxp->length < 6)
+        return none;
+    const double em = be16At(data + head->offset + 18);
+    const size_t glyphs = be16At(data + maxp->offset + 4);
+    const size_t longs = be16At(data + hhea->offset + 34);
+    if (em < 16 || glyphs == 0 || longs == 0 || longs > glyphs || hmtx->length < 4 * longs + 2 * (glyphs - longs))
+        return none;
+    // Every glyph's advance and side bearing written long.
+    std::vector<unsigned char> metrics(4 * glyphs);
+    uint16_t widest = 0;
+    for (size_t g = 0; g < glyphs; ++g) {
+        const unsigned char* m = data + hmtx->offset;
+        uint16_t advance = be16At(m + 4 * (g < longs ? g : longs - 1));
+        const uint16_t bearing = g < longs ? be16At(m + 4 * g + 2) : be16At(m + 4 * longs + 2 * (g - longs));
+        auto given = advances.find(static_cast<uint16_t>(g));
+        if (given != advances.end() && given->second >= 0)
+            advance = static_cast<uint16_t>(std::min(65535.0, std::floor(0.5 + given->second * em / 1000)));
+        widest = std::max(widest, advance);
+        metrics[4 * g] = static_cast<unsigned char>(advance >> 8);
+        metrics[4 * g + 1] = static_cast<unsigned char>(advance);
+        metrics[4 * g + 2] = static_cast<unsigned char>(bearing >> 8);
+        metrics[4 * g + 3] = static_cast<unsigned char>(bearing);
     }
-    std::vector<unsigned char> font(12 + 16 * count, 0);
-    std::memcpy(font.data(), data, 4);
-    font[4] = static_cast<unsigned char>(count >> 8);
-    font[5] = static_cast<unsigned char>(count);
-    const size_t range = power * 16;
-    font[6] = static_cast<unsigned char>(range >> 8);
-    font[7] = static_cast<unsigned char>(range);
-    font[8] = static_cast<unsigned char>(selector >> 8);
-    font[9] = static_cast<unsigned char>(selector);
-    const size_t shift = count * 16 - range;
-    font[10] = static_cast<unsigned char>(shift >> 8);
-    font[11] = static_cast<unsigned char>(shift);
-    size_t headAt = 0;
-    for (size_t i = 0; i < count; ++i) {
-        const SfntTable& t = kept[i].first;
-        const std::vector<unsigned char>* own = kept[i].second;
-        const size_t at = font.size();
-        if (own != nullptr)
-            font.insert(font.end(), own->begin(), own->end());
-        else
-            font.insert(font.end(), data + t.offset, data + t.offset + t.length);
-        const size_t length = font.size() - at;
-        font.resize((font.size() + 3) / 4 * 4, 0);
-        if (t.tag == tagOf("head")) {
-            headAt = at;
-            putBe32(&font[at + 8], 0);
-            // Offsets are written long.
-            font[at + 50] = 0;
-            font[at + 51] = 1;
-        }
-        unsigned char* r = &font[12 + 16 * i];
-        putBe32(r, t.tag);
-        putBe32(r + 4, tableSum(font, at, length));
-        putBe32(r + 8, static_cast<uint32_t>(at));
-        putBe32(r + 12, static_cast<uint32_t>(length));
-    }
-    putBe32(&font[headAt + 8], 0xB1B0AFBAu - tableSum(font, 0, font.size()));
-    return font;
+    std::vector<unsigned char> header(data + hhea->offset, data + hhea->offset + hhea->length);
+    header[10] = static_cast<unsigned char>(widest >> 8);
+    header[11] = static_cast<unsigned char>(widest);
+    header[34] = static_cast<unsigned char>(glyphs >> 8);
+    header[35] = static_cast<unsigned char>(glyphs);
+    // The device metrics would give the glyphs their old advances.
+    std::vector<std::pair<SfntTable, const std::vector<unsigned char>*>> kept;
+    for (const SfntTable& t : tables)
+        if (t.tag != tagOf("hdmx") && t.tag != tagOf("LTSH") && t.tag != tagOf("VDMX"))
+            kept.emplace_back(t, t.tag == tagOf("hmtx") ? &metrics : t.tag == tagOf("hhea") ? &header : nullptr);
+    return assembleSfnt(data, std::move(kept), false);
 }
 
 namespace {
@@ -1234,6 +1299,39 @@ cidCffSubsets(_zpdf_doc* doc, std::map<const _zpdf_ext_font*, std::vector<uint16
     return subsets;
 }
 
+// The programs made for fonts of widths of their own (zpdf_setFontWithWidths)
+// written with each shown code's glyph advancing by its font's width for it
+// (subset or whole, as the subset writer left them).
+void advanceByWidths(_zpdf_doc* doc, std::map<const _zpdf_ext_font*, std::vector<unsigned char>>& programs)
+{
+    std::map<const _zpdf_ext_font*, std::map<uint16_t, double>> advances;
+    for (int i = 0; i < doc->fontCount; ++i) {
+        const _zpdf_font* f = &doc->fonts[i];
+        const _zpdf_ext_font* e = f->descriptor != nullptr ? f->descriptor->extFont : nullptr;
+        if (f->kind != 2 || e == nullptr || !e->advancesByWidths || e->kind != 1 || e->program == nullptr ||
+            e->program->buffer == nullptr || f->widths == nullptr)
+            continue;
+        std::map<uint16_t, double>& given = advances[e];
+        for (int code = std::max(0, f->firstChar); code <= f->lastChar && code < 256; ++code) {
+            if ((f->shownCodes[code >> 3] & (0x80 >> (code & 7))) == 0)
+                continue;
+            const double w = f->fineWidths != nullptr ? f->fineWidths[code - f->firstChar] : f->widths[code - f->firstChar];
+            for (uint16_t g : zpdfTrueTypeGlyphsOfCode(e->program->buffer, static_cast<size_t>(e->program->length),
+                                                       static_cast<unsigned char>(code)))
+                given[g] = w;
+        }
+    }
+    for (const auto& [e, given] : advances) {
+        auto cut = programs.find(e);
+        const bool whole = cut == programs.end();
+        const unsigned char* data = whole ? e->program->buffer : cut->second.data();
+        const size_t size = whole ? static_cast<size_t>(e->program->length) : cut->second.size();
+        std::vector<unsigned char> made = zpdfTrueTypeWithAdvances(data, size, given);
+        if (!made.empty())
+            programs[e] = std::move(made);
+    }
+}
+
 } // namespace
 
 int zpdfWriteFonts(_zpdf_doc* doc)
@@ -1245,6 +1343,7 @@ int zpdfWriteFonts(_zpdf_doc* doc)
     std::map<const _zpdf_ext_font*, std::vector<uint16_t>> cids;
     for (auto& cut : cidCffSubsets(doc, cids))
         subsets[cut.first] = std::move(cut.second);
+    advanceByWidths(doc, subsets);
     std::vector<unsigned char> whole;
     for (int i = 0; i < doc->fontCount; ++i) {
         _zpdf_font* f = &doc->fonts[i];

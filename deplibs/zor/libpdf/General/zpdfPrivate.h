@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -169,6 +170,11 @@ std::vector<uint16_t> zpdfTrueTypeGlyphsOfCode(const unsigned char* data, size_t
 // positioning, kerning, device metrics, signatures). Empty when it cannot
 // be read as TrueType with outlines.
 std::vector<unsigned char> zpdfTrueTypeSubset(const unsigned char* data, size_t size, std::vector<bool> keep);
+// The program with the glyphs given advancing by the widths given (in
+// thousandths of an em), every glyph's metrics written long; empty when the
+// program has not the tables for it.
+std::vector<unsigned char> zpdfTrueTypeWithAdvances(const unsigned char* data, size_t size,
+                                                    const std::map<uint16_t, double>& advances);
 // A Type 1 program (its clear, encrypted and trailing parts, of the lengths
 // given) with the CharStrings of the glyphs keep names and .notdef, the
 // others left out, and its Subrs whole; subsetLengths gets the parts' new

@@ -309,6 +309,7 @@ typedef struct _zpdf_ext_font {
     int charCount;
     int metadataObject;
     int cidSetObject; /* PDF/A: the CIDs a CID-keyed program has (CIDSet), or 0 */
+    int advancesByWidths; /* a TrueType program written with its shown glyphs advancing by its font's widths */
     char* copyright;  /* PDF/A: the program's notice or copyright */
     char* vendor;     /* PDF/A: TrueType vendor identifier */
     char* rights;     /* PDF/A: TrueType embedding rights */
@@ -966,6 +967,15 @@ int zpdf_setFontUsingStream(_zpdf_doc* doc, int type, const char* fontName,
  * advances by fractions of a thousandth, and readers place the glyphs by
  * the widths written). 0 set, -1 no stream font is current. */
 int zpdf_setFontFineWidths(_zpdf_doc* doc, const float* widths);
+/* A font like the current one (a font by name, or one over a TrueType
+ * program) under another name, codes firstChar..lastChar (within 0..255)
+ * advancing by the widths given, in thousandths of the size: the glyphs of
+ * a stand-in placed as the page it stands in for places them. A TrueType
+ * program is copied for it, its shown glyphs written advancing by those
+ * widths. Made once a name; writes Tf. 0 set, 1 the font table is full, -1
+ * no such font is current or the name is taken by another. */
+int zpdf_setFontWithWidths(_zpdf_doc* doc, const char* fontName, int firstChar, int lastChar, const uint16_t* widths,
+                           float size);
 int zpdf_setFontUsingFile(_zpdf_doc* doc, int type, const char* fontName,
                           const char* baseFontName, const char* encoding, int firstChar,
                           float size, int lastChar, const uint16_t* widths,
