@@ -861,6 +861,28 @@ bool zorSplashOutputDev::renderText(const GooString& s, GfxState& style, const s
             return pendingError == nullptr;
         },
         this, documentXRef);
+    return painted(drawn, pels);
+}
+
+namespace {
+
+// The fill and pen colours of the page's state, for a drawing of its own.
+void takeColours(GfxState& from, GfxState& to)
+{
+    to.setFillColorSpace(from.getFillColorSpace()->copy());
+    to.setFillColor(from.getFillColor());
+    if (from.getStrokeColorSpace() != nullptr) {
+        to.setStrokeColorSpace(from.getStrokeColorSpace()->copy());
+        to.setStrokeColor(from.getStrokeColor());
+    }
+}
+
+} // namespace
+
+bool zorSplashOutputDev::painted(bool drawn, const ShadingPels* pels)
+{
+    // A drawing that met an error is taken back whole: the caller draws
+    // the object another way.
     if (pendingError != nullptr) {
         delete pendingError;
         pendingError = nullptr;
@@ -908,12 +930,7 @@ bool zorSplashOutputDev::renderType3Text(const GooString& s, GfxState& style, co
             // The user space as the page has it on these pels, in the
             // page's colours; constant alpha goes with the picture.
             state->setCTM(ctm[0], ctm[1], ctm[2], ctm[3], ctm[4], ctm[5]);
-            state->setFillColorSpace(style.getFillColorSpace()->copy());
-            state->setFillColor(style.getFillColor());
-            if (style.getStrokeColorSpace() != nullptr) {
-                state->setStrokeColorSpace(style.getStrokeColorSpace()->copy());
-                state->setStrokeColor(style.getStrokeColor());
-            }
+            takeColours(style, *state);
             state->setLineWidth(style.getLineWidth());
             updateAll(state);
             Object bytes(static_cast<Stream*>(new MemStream(content.c_str(), 0,
@@ -922,12 +939,7 @@ bool zorSplashOutputDev::renderType3Text(const GooString& s, GfxState& style, co
             return pendingError == nullptr;
         },
         this, documentXRef);
-    if (pendingError != nullptr) {
-        delete pendingError;
-        pendingError = nullptr;
-        return false;
-    }
-    return drawn && std::any_of(pels->alpha.begin(), pels->alpha.end(), [](unsigned char a) { return a != 0; });
+    return painted(drawn, pels);
 }
 
 bool zorSplashOutputDev::renderTiles(GfxState& style, GfxTilingPattern* pattern, const double* mat, int x0,
@@ -943,12 +955,7 @@ bool zorSplashOutputDev::renderTiles(GfxState& style, GfxTilingPattern* pattern,
         [&](SplashOutputDev&, GfxState& page) {
             // An uncoloured pattern paints in the colour the page fills
             // with; constant alpha goes with the picture, not into its pels.
-            page.setFillColorSpace(style.getFillColorSpace()->copy());
-            page.setFillColor(style.getFillColor());
-            if (style.getStrokeColorSpace() != nullptr) {
-                page.setStrokeColorSpace(style.getStrokeColorSpace()->copy());
-                page.setStrokeColor(style.getStrokeColor());
-            }
+            takeColours(style, page);
             updateFillColor(&page);
             updateStrokeColor(&page);
             // The cells are drawn by a drawing of their own on these pels.
@@ -959,12 +966,7 @@ bool zorSplashOutputDev::renderTiles(GfxState& style, GfxTilingPattern* pattern,
                    pendingError == nullptr;
         },
         this, documentXRef);
-    if (pendingError != nullptr) {
-        delete pendingError;
-        pendingError = nullptr;
-        return false;
-    }
-    return drawn && std::any_of(pels->alpha.begin(), pels->alpha.end(), [](unsigned char a) { return a != 0; });
+    return painted(drawn, pels);
 }
 
 bool zorSplashOutputDev::renderPels(const std::array<double, 6>& ctm, int width, int height, const PelPath* clip,

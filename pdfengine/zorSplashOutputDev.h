@@ -185,14 +185,17 @@ public:
     static const char* getFontEncodingName(GfxFont* font);
 
 private:
-    // The pels of what draw paints on a page of width x height pels, the
-    // state's matrix ctm, cut by clip (in pels); false when it draws not.
-    // By device use when given (its fonts read through xref), else by one
-    // of its own.
     // renderText's drawing of a Type 3 font's string: its glyphs' content
     // run by a drawing of their own.
     bool renderType3Text(const GooString& s, GfxState& style, const std::array<double, 6>& ctm, int width,
                          int height, const PelPath* clip, ShadingPels* pels);
+    // Whether a drawing into pels painted anything; an error it met is
+    // cleared and counts as nothing drawn.
+    bool painted(bool drawn, const ShadingPels* pels);
+    // The pels of what draw paints on a page of width x height pels, the
+    // state's matrix ctm, cut by clip (in pels); false when it draws not.
+    // By device use when given (its fonts read through xref), else by one
+    // of its own.
     static bool renderPels(const std::array<double, 6>& ctm, int width, int height, const PelPath* clip,
                            ShadingPels* pels, const std::function<bool(SplashOutputDev&, GfxState&)>& draw,
                            SplashOutputDev* use = nullptr, XRef* xref = nullptr);

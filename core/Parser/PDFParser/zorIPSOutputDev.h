@@ -352,6 +352,9 @@ private:
                         double yMax);
     // Places the composed picture, if any, and forgets it.
     void flushShadings();
+    // The clip path in force on a picture's pels (corner x0, y0; sx, sy
+    // pels a unit).
+    zorSplashOutputDev::PelPath clipOnPels(double x0, double y0, double sx, double sy) const;
     struct ShadingCanvas {
         // The page's pels at the raster resolution, first row on top: the
         // composed colours (three bytes a pel) and coverage.

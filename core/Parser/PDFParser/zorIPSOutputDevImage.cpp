@@ -2368,13 +2368,7 @@ bool zorIPSOutputDev::composeShading(GfxState* state, const PelRenderer& render,
     const double* c = state->getCTM();
     const std::array<double, 6> ctm{c[0] * scale, c[1] * scale, c[2] * scale, c[3] * scale, (c[4] - x0) * scale,
                                     (c[5] - y0) * scale};
-    zorSplashOutputDev::PelPath clip;
-    clip.ops = clipOps;
-    clip.evenOdd = clipEvenOdd;
-    for (size_t i = 0; i + 1 < clipPoints.size(); i += 2) {
-        clip.xy.push_back((clipPoints[i] - x0) * scale);
-        clip.xy.push_back((clipPoints[i + 1] - y0) * scale);
-    }
+    const zorSplashOutputDev::PelPath clip = clipOnPels(x0, y0, scale, scale);
     zorSplashOutputDev::ShadingPels pels;
     if (!render(ctm, boxWidth, boxHeight, clip, &pels))
         return false;
@@ -2425,6 +2419,20 @@ bool zorIPSOutputDev::composeShading(GfxState* state, const PelRenderer& render,
     canvas.right = std::max(canvas.right, right - 1);
     canvas.bottom = std::max(canvas.bottom, bottom - 1);
     return true;
+}
+
+zorSplashOutputDev::PelPath zorIPSOutputDev::clipOnPels(double x0, double y0, double sx, double sy) const
+{
+    // The clip path in force, in the pels of a picture whose corner is
+    // x0, y0 in the page's space, sx and sy pels a unit.
+    zorSplashOutputDev::PelPath clip;
+    clip.ops = clipOps;
+    clip.evenOdd = clipEvenOdd;
+    for (size_t i = 0; i + 1 < clipPoints.size(); i += 2) {
+        clip.xy.push_back((clipPoints[i] - x0) * sx);
+        clip.xy.push_back((clipPoints[i + 1] - y0) * sy);
+    }
+    return clip;
 }
 
 void zorIPSOutputDev::flushShadings()
@@ -2521,13 +2529,7 @@ bool zorIPSOutputDev::drawPelPicture(GfxState* state, double xMin, double yMin, 
     const std::array<double, 6> ctm{c[0] * sx, c[1] * sy, c[2] * sx, c[3] * sy, (c[4] - xMin) * sx,
                                     (c[5] - yMin) * sy};
     // The clip path in force cuts the picture as it cuts the page.
-    zorSplashOutputDev::PelPath clip;
-    clip.ops = clipOps;
-    clip.evenOdd = clipEvenOdd;
-    for (size_t i = 0; i + 1 < clipPoints.size(); i += 2) {
-        clip.xy.push_back((clipPoints[i] - xMin) * sx);
-        clip.xy.push_back((clipPoints[i + 1] - yMin) * sy);
-    }
+    const zorSplashOutputDev::PelPath clip = clipOnPels(xMin, yMin, sx, sy);
     zorSplashOutputDev::ShadingPels pels;
     if (!render(ctm, width, height, clip, &pels))
         return false;

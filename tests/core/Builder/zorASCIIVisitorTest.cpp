@@ -72,6 +72,18 @@ std::string writePage(zorPtocaPage* page, const std::vector<zorTextObject*>& run
     return text;
 }
 
+// The first line a page of runs writes, from its first letter; the whole
+// text when it writes no line.
+std::string firstLine(const std::vector<zorTextObject*>& runs)
+{
+    const std::string text = writePage(makePage(2040, 240, 240), runs);
+    const size_t start = text.find_first_not_of(' ');
+    const size_t end = text.find('\n');
+    if (start == std::string::npos || end == std::string::npos || end < start)
+        return text;
+    return text.substr(start, end - start);
+}
+
 class ASCIIVisitorTest : public vmrTempDirTest {
 };
 
@@ -223,11 +235,7 @@ TEST_F(ASCIIVisitorTest, BlanksBetweenWordsComeOutSingle)
                 run->setUnicodeText(&r.ligature, 1);
             runs.push_back(run);
         }
-        std::string text = writePage(makePage(2040, 240, 240), runs);
-        size_t start = text.find_first_not_of(' ');
-        size_t end = text.find('\n');
-        ASSERT_NE(std::string::npos, end) << text;
-        EXPECT_EQ(c.line, text.substr(start, end - start)) << text;
+        EXPECT_EQ(c.line, firstLine(runs));
     }
 }
 
@@ -266,11 +274,7 @@ TEST_F(ASCIIVisitorTest, RunsOfAFontWithoutItsCharacterSetAreMeasuredByItsStandI
             run->setCurrentFontWidth(240);
             runs.push_back(run);
         }
-        std::string text = writePage(makePage(2040, 240, 240), runs);
-        size_t start = text.find_first_not_of(' ');
-        size_t end = text.find('\n');
-        ASSERT_NE(std::string::npos, end) << text;
-        EXPECT_EQ(c.line, text.substr(start, end - start)) << text;
+        EXPECT_EQ(c.line, firstLine(runs));
     }
 }
 

@@ -26,6 +26,7 @@
 #include "vmrPdfFixture.h"
 #include "vmrPicture.h"
 #include "vmrTestSupport.h"
+#include "zpdfTestSupport.h"
 
 using ::testing::HasSubstr;
 using ::testing::Not;
@@ -443,14 +444,7 @@ TEST(CostBombTest, ShadingsOneAfterAnotherAreOnePicture)
     EXPECT_LT(r.peakKilobytes, 360L * 1024) << "peak resident kilobytes";
     // pdfimages lists each picture ("image", its soft mask "smask") on a
     // line of its own.
-    std::string list;
-    if (FILE* pipe = popen(("pdfimages -list " + scratch.file("out/shadings.pdf") + " 2>&1").c_str(), "r")) {
-        char buffer[512];
-        size_t n;
-        while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
-            list.append(buffer, n);
-        pclose(pipe);
-    }
+    const std::string list = zpdfRun("pdfimages -list " + scratch.file("out/shadings.pdf"));
     const std::regex picture(" image +[0-9]+ +[0-9]+ ");
     const auto pictures = std::distance(std::sregex_iterator(list.begin(), list.end(), picture), std::sregex_iterator());
     EXPECT_GE(pictures, 1) << list.substr(0, 2000);
@@ -689,14 +683,7 @@ TEST(CostBombTest, APictureCostsPdfOutputOneCopyOfItsPels)
     expectBounded(r);
     ASSERT_EQ(0, r.status) << r.err;
     EXPECT_LT(r.peakKilobytes - bare.peakKilobytes, 26 * 1024) << "peak resident kilobytes above the bare page";
-    std::string list;
-    if (FILE* pipe = popen(("pdfimages -list " + scratch.file("out/photo.pdf") + " 2>&1").c_str(), "r")) {
-        char buffer[512];
-        size_t n;
-        while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
-            list.append(buffer, n);
-        pclose(pipe);
-    }
+    const std::string list = zpdfRun("pdfimages -list " + scratch.file("out/photo.pdf"));
     EXPECT_TRUE(std::regex_search(list, std::regex("image +2400 +2400 +rgb +3 +8 +image"))) << list;
     // pdftoppm at 72 dpi: the picture spans 72 to 288 across and 216 to
     // 432 down.
