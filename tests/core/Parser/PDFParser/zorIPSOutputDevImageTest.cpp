@@ -576,15 +576,16 @@ TEST_F(ImageDeviceTest, BitmapsByDepthAndColourSpace)
         std::vector<unsigned char> firstTwoEntries; // empty: not checked
     };
     const std::vector<Case> cases = {
-        // 1-bit gray, 10 wide: black is 0, so the table is exchanged to put
-        // white first and the data are inverted; pad bits white.
-        {"/Width 10 /Height 1 /ColorSpace /DeviceGray /BitsPerComponent 1", std::string("\x0F\xFF", 2), 16, 1, 1,
+        // 1-bit gray, 10 wide (its own width, rows of whole bytes): black is
+        // 0, so the table is exchanged to put white first and the data are
+        // inverted; pad bits white.
+        {"/Width 10 /Height 1 /ColorSpace /DeviceGray /BitsPerComponent 1", std::string("\x0F\xFF", 2), 10, 1, 1,
          {0xF0, 0x00}, {255, 255, 255, 0, 0, 0, 0, 0}},
         // Decode [1 0]: inverted, table as made (white first), data as read.
         {"/Width 8 /Height 1 /ColorSpace /DeviceGray /BitsPerComponent 1 /Decode [1 0]", std::string("\x0F", 1), 8,
          1, 1, {0x0F}, {255, 255, 255, 0, 0, 0, 0, 0}},
-        // 4-bit, 7 wide: 8 wide, the pad pixel index 0.
-        {"/Width 7 /Height 1 /ColorSpace /DeviceGray /BitsPerComponent 4", std::string("\x12\x34\x56\x7F", 4), 8, 1,
+        // 4-bit, 7 wide: rows of 8, the pad pixel index 0.
+        {"/Width 7 /Height 1 /ColorSpace /DeviceGray /BitsPerComponent 4", std::string("\x12\x34\x56\x7F", 4), 7, 1,
          4, {0x12, 0x34, 0x56, 0x70}, {}},
         // 2-bit gray: converted to 8-bit gray.
         {"/Width 4 /Height 1 /ColorSpace /DeviceGray /BitsPerComponent 2", std::string("\x1B", 1), 4, 1, 8,
@@ -1112,8 +1113,9 @@ TEST_F(ImageDeviceTest, MasksAreDrawnInBlocksInRasterOutput)
 {
     ini()->setOutputFormat(zorIni::OUT_PNG);
     // 1400 x 700 pels drawn 100 x 50 points at 240 pels an inch (333 x
-    // 167): blocks of 4 x 4. Columns of 352 pels of the bytes 00, FF, 11
-    // and 55 (the last 344 pels); 348 of the 700 rows have data.
+    // 167): blocks of 4 x 4, 350 pels a row in 44 bytes. Columns of the
+    // bytes 00, FF, 11 and 55 (the last 344 pels); 348 of the 700 rows have
+    // data.
     std::string row = std::string(44, '\x00') + std::string(44, '\xFF') + std::string(44, '\x11') +
                       std::string(43, '\x55');
     std::string data;
@@ -1127,7 +1129,7 @@ TEST_F(ImageDeviceTest, MasksAreDrawnInBlocksInRasterOutput)
         ASSERT_NE(mask, nullptr);
         const Dib dib(mask);
         ASSERT_EQ(dib.depth, 1);
-        ASSERT_EQ(dib.width, 352);
+        ASSERT_EQ(dib.width, 350);
         ASSERT_EQ(dib.height, 175);
         ASSERT_EQ(dib.pixels.size(), 44u * 175u);
         // Blocks of 88 columns, 11 bytes each, bits 1 painted: painted are
