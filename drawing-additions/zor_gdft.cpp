@@ -413,6 +413,24 @@ const char* zor_gdft_draw_bitmap(zorCache* tweenCache, gdImagePtr im, int fg, FT
                 const unsigned int first = byte * 8;
                 if (first + 8 > bitmap.width)
                     bits &= (0xFF00u >> (bitmap.width - first)) & 0xFFu;
+                if (bits == 0)
+                    continue;
+                // Eight pels within the clip on a palette page: the set
+                // bits' pels take the ink at once, the others keep theirs.
+                const int px0 = x + static_cast<int>(first);
+                if (!im->trueColor && px0 >= im->cx1 && px0 <= im->cx2 - 7) {
+                    unsigned char* at = &im->pixels[py][px0];
+                    uint64_t pels;
+                    std::memcpy(&pels, at, sizeof pels);
+                    // Byte k of the mask is 0xFF where bit 0x80 >> k is set.
+                    const uint64_t spread = (bits * 0x0101010101010101ull) & 0x0102040810204080ull;
+                    const uint64_t mask =
+                        (((spread + 0x7F7F7F7F7F7F7F7Full) & 0x8080808080808080ull) >> 7) * 0xFFull;
+                    pels = (pels & ~mask) | (static_cast<uint64_t>(static_cast<unsigned char>(ink)) *
+                                             0x0101010101010101ull & mask);
+                    std::memcpy(at, &pels, sizeof pels);
+                    continue;
+                }
                 // Set bits one after the other, leftmost first.
                 while (bits != 0) {
                     const unsigned int k = static_cast<unsigned int>(__builtin_clz(bits)) - 24u;

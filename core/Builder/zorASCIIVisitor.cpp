@@ -361,6 +361,7 @@ void zorASCIIVisitor::initializePage(zorPage* page)
     flow = Flow();
     turnedRuns.clear();
     pageMetrics.clear();
+    pageStandIns.clear();
 }
 
 int zorASCIIVisitor::getTextOrientation(zorTextObject* text)
@@ -456,6 +457,9 @@ void zorASCIIVisitor::takeLetters(zorTextObject* text)
     text->getCodePoints(runCodePoints);
     runMetrics = nullptr;
     runSpaceWidth = -1;
+    runStandIn = nullptr;
+    runStandInJudged = false;
+    runOwnless = false;
     runCell = -1;
     runSpelledOn.clear();
     const std::vector<int>& own = runCodePoints;
@@ -678,10 +682,16 @@ void zorASCIIVisitor::placeSegment(zorTextObject* text, const char32_t* chars, i
     // the font that stands in for it), as the page sets the run: a run
     // moved on from it by a relative move then stands where the page has
     // it, not where the grid's cells would end.
+    // A run that neither its own metrics nor a standard font measures
+    // (most runs of a font whose character set is not at hand and that
+    // gives no size) is known as one after its first segment.
     double spaceWidth = 0;
-    double width = measureSegment(text, chars, n, &spaceWidth);
-    if (width < 0)
-        width = measureStandIn(text, chars, n, &spaceWidth);
+    double width = -1;
+    if (!runOwnless || !runStandInJudged || runStandIn != nullptr) {
+        width = measureSegment(text, chars, n, &spaceWidth);
+        if (width < 0)
+            width = measureStandIn(text, chars, n, &spaceWidth);
+    }
     coordinateSystem->incrementIValue(
         static_cast<float>(width >= 0 ? width : static_cast<double>(calculateStringWidth(text, n))));
     flow.valid = true;
@@ -719,20 +729,27 @@ int zorASCIIVisitor::charactersOf(const char32_t* chars, int n) const
 double zorASCIIVisitor::measureSegment(zorTextObject* text, const char32_t* chars, int n, double* spaceWidth)
 {
     *spaceWidth = 0;
+    if (runOwnless)
+        return -1;
     const unsigned char* read = reinterpret_cast<const unsigned char*>(text->getOrgText());
     // Bytes as read stand beside the letters only for single-byte text
     // whose letters are its characters one by one.
+    if (!runAligned || read == nullptr || text->getCodePointLength() != 1) {
+        runOwnless = true;
+        return -1;
+    }
     const ptrdiff_t at = chars - runLetters.data();
-    if (!runAligned || read == nullptr || text->getCodePointLength() != 1 || at < 0 ||
-        at + n > static_cast<ptrdiff_t>(std::min<size_t>(runLetters.size(), text->getTextLen())))
+    if (at < 0 || at + n > static_cast<ptrdiff_t>(std::min<size_t>(runLetters.size(), text->getTextLen())))
         return -1;
     // Every segment of a run is measured in the run's font: its metrics
     // are found once a run.
     if (runMetrics == nullptr)
         runMetrics = &metricsOf(text);
     zorAFPTextMetrics& metrics = *runMetrics;
-    if (!metrics.isValid())
+    if (!metrics.isValid()) {
+        runOwnless = true;
         return -1;
+    }
     const double resolution = coordinateSystem->getResolution() > 0 ? coordinateSystem->getResolution() : 240;
     int missing = 0;
     const double width = metrics.getTextWidth(read + at, n, resolution, 0, &missing);
@@ -766,39 +783,18 @@ double zorASCIIVisitor::measureSegment(zorTextObject* text, const char32_t* char
 double zorASCIIVisitor::measureStandIn(zorTextObject* text, const char32_t* chars, int n, double* spaceWidth)
 {
     *spaceWidth = 0;
-    // Text of PDF input knows its box; text in a font of metrics at hand is
-    // measured by them.
-    const _BBox* box = text->getBBox();
-    if (box != nullptr && (box->bottomRight.x != box->topLeft.x || box->bottomRight.y != box->topLeft.y))
-        return -1;
-    zorAFPFont* font = text->getAfpFont();
-    zorMappedRes* mapped = text->getMappedFont();
-    if (font == nullptr && mapped != nullptr)
-        font = dynamic_cast<zorAFPFont*>(mapped->getMappedRes());
-    const int height = text->getCurrentFontHeight();
     const double resolution = coordinateSystem->getResolution();
-    // A font the print file carries as a data object (a TrueType font) is
-    // drawn by its own program, of widths no standard font shares.
-    if (font == nullptr || font->isDataObject() || height <= 0 || height == NO_FONT_SIZE || resolution <= 0 || n <= 0)
+    if (n <= 0 || resolution <= 0)
         return -1;
-    if (runMetrics == nullptr)
-        runMetrics = &metricsOf(text);
-    if (runMetrics->isValid())
+    // Whether a standard font stands in is a matter of the run's font,
+    // judged at its first segment: every other segment of a run it does not
+    // measure leaves here.
+    if (!runStandInJudged) {
+        runStandIn = standInOf(text);
+        runStandInJudged = true;
+    }
+    if (runStandIn == nullptr)
         return -1;
-    // The font that draws the text where the font's own character set is
-    // not at hand, as PDF output chooses it: the standard font of its
-    // typeface (by name or alias), else the Helvetica face of its weight
-    // and posture.
-    const char* weight = font->isBold() ? "BOLD" : "MEDIUM";
-    char name[256] = {};
-    zorPDFVisitor::getFontNameFromArray(name, font->getAfpFontName(), weight, font->isItalic());
-    if (zorLinkedList<zorAliasFont>* aliases = font->getAliasNamesList())
-        for (zorNode<zorAliasFont>* a = aliases->getFirst(); a != nullptr && name[0] == '\0'; a = a->getNextNodePtr())
-            if (a->getInfo() != nullptr)
-                zorPDFVisitor::getFontNameFromArray(name, a->getInfo()->getName(), weight, font->isItalic());
-    if (name[0] == '\0')
-        std::snprintf(name, sizeof name, "Helvetica%s%s%s", font->isBold() || font->isItalic() ? "-" : "",
-                      font->isBold() ? "Bold" : "", font->isItalic() ? "Oblique" : "");
     // Its widths are those of its Windows-1252 bytes; a letter it has no
     // byte for leaves the run to the grid.
     std::string bytes(static_cast<size_t>(n), ' ');
@@ -808,12 +804,61 @@ double zorASCIIVisitor::measureStandIn(zorTextObject* text, const char32_t* char
             return -1;
         bytes[static_cast<size_t>(i)] = static_cast<char>(b);
     }
-    const double ems = zpdf_stringEMWidth(nullptr, name, bytes.data(), n);
+    const double ems = zpdf_stringEMWidth(nullptr, runStandIn->name, bytes.data(), n);
     if (!(ems > 0))
         return -1;
-    const double em = height / 10.0 * resolution / 72.0 * text->mappedFontScale();
-    *spaceWidth = zpdf_stringEMWidth(nullptr, name, " ", 1) * em;
+    const double em = text->getCurrentFontHeight() / 10.0 * resolution / 72.0 * text->mappedFontScale();
+    *spaceWidth = runStandIn->spaceEms * em;
     return ems * em;
+}
+
+const zorASCIIVisitor::StandIn* zorASCIIVisitor::standInOf(zorTextObject* text)
+{
+    // Text of PDF input knows its box; text in a font of metrics at hand is
+    // measured by them.
+    const _BBox* box = text->getBBox();
+    if (box != nullptr && (box->bottomRight.x != box->topLeft.x || box->bottomRight.y != box->topLeft.y))
+        return nullptr;
+    const int height = text->getCurrentFontHeight();
+    if (height <= 0 || height == NO_FONT_SIZE)
+        return nullptr;
+    zorAFPFont* font = text->getAfpFont();
+    zorMappedRes* mapped = text->getMappedFont();
+    if (font == nullptr && mapped != nullptr)
+        font = dynamic_cast<zorAFPFont*>(mapped->getMappedRes());
+    // A font the print file carries as a data object (a TrueType font) is
+    // drawn by its own program, of widths no standard font shares.
+    if (font == nullptr || font->isDataObject())
+        return nullptr;
+    if (runMetrics == nullptr)
+        runMetrics = &metricsOf(text);
+    if (runMetrics->isValid())
+        return nullptr;
+    // The font standing in is a matter of the font alone: it is chosen
+    // once a page for each font.
+    for (const StandIn& s : pageStandIns)
+        if (s.font == font)
+            return &s;
+    // The font that draws the text where the font's own character set is
+    // not at hand, as PDF output chooses it: the standard font of its
+    // typeface (by name or alias), else the Helvetica face of its weight
+    // and posture.
+    StandIn standIn;
+    standIn.font = font;
+    char* name = standIn.name;
+    const size_t size = sizeof standIn.name;
+    const char* weight = font->isBold() ? "BOLD" : "MEDIUM";
+    zorPDFVisitor::getFontNameFromArray(name, font->getAfpFontName(), weight, font->isItalic());
+    if (zorLinkedList<zorAliasFont>* aliases = font->getAliasNamesList())
+        for (zorNode<zorAliasFont>* a = aliases->getFirst(); a != nullptr && name[0] == '\0'; a = a->getNextNodePtr())
+            if (a->getInfo() != nullptr)
+                zorPDFVisitor::getFontNameFromArray(name, a->getInfo()->getName(), weight, font->isItalic());
+    if (name[0] == '\0')
+        std::snprintf(name, size, "Helvetica%s%s%s", font->isBold() || font->isItalic() ? "-" : "",
+                      font->isBold() ? "Bold" : "", font->isItalic() ? "Oblique" : "");
+    standIn.spaceEms = zpdf_stringEMWidth(nullptr, name, " ", 1);
+    pageStandIns.push_back(standIn);
+    return &pageStandIns.back();
 }
 
 zorAFPTextMetrics& zorASCIIVisitor::metricsOf(zorTextObject* text)
@@ -866,7 +911,7 @@ double zorASCIIVisitor::measureRunTail(zorTextObject* text, const char32_t* char
     // after it, so the run after it is judged from there as it is after a
     // run of one word.
     const char32_t* end = runLetters.data() + runLetters.size();
-    if (runLetters.empty() || chars == runLetters.data() || chars + n > end ||
+    if (text->getBBox() == nullptr || runLetters.empty() || chars == runLetters.data() || chars + n > end ||
         std::any_of(chars + n, end, [](char32_t c) { return c != U' '; }))
         return -1;
     const double whole = measureShownRun(text, runLetters.data(), static_cast<int>(runLetters.size()), spaceWidth);

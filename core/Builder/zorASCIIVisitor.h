@@ -221,6 +221,15 @@ private:
     // draws it), with that font's space; -1 for text of PDF input, a font
     // of metrics at hand, or letters the standard font lacks.
     double measureStandIn(zorTextObject* text, const char32_t* chars, int n, double* spaceWidth);
+    // The standard font standing in for the run's font, with the width of
+    // its blank in ems; null for text of PDF input, a font of metrics at
+    // hand or of no size, or a font the print file carries.
+    struct StandIn {
+        zorAFPFont* font = nullptr;
+        char name[256] = {};
+        double spaceEms = 0;
+    };
+    const StandIn* standInOf(zorTextObject* text);
     // The character metrics of the run's font, looked up once a page.
     zorAFPTextMetrics& metricsOf(zorTextObject* text);
     // The width of a whole run from the box its glyphs cover (text of PDF
@@ -321,6 +330,8 @@ private:
         std::unique_ptr<zorAFPTextMetrics> metrics;
     };
     std::vector<PageMetrics> pageMetrics;
+    // The standard fonts standing in for the current page's fonts.
+    std::vector<StandIn> pageStandIns;
     // The page's finished text in UTF-8, kept between pages to spare
     // allocations.
     std::string pageText;
@@ -339,6 +350,14 @@ private:
     // its first segment (null and negative until then).
     zorAFPTextMetrics* runMetrics = nullptr;
     double runSpaceWidth = -1;
+    // The font standing in for the run's font (null where none does),
+    // judged at its first segment that asks; kept for that run only, while
+    // no other stand-in is added.
+    const StandIn* runStandIn = nullptr;
+    bool runStandInJudged = false;
+    // Whether the run's own metrics cannot measure it (no metrics at hand,
+    // or bytes that do not stand beside its letters one by one).
+    bool runOwnless = false;
     // The cell width its font gives (runCellWidth), negative until asked.
     double runCell = -1;
     // Where the run being placed starts along its row, and the variable
