@@ -306,6 +306,7 @@ void zorGDImplementor::initializePage(long width, long height, long pageRes, lon
     outputResolution = outputRes;
     pageRotation = rotation;
     pageNumber = number;
+    glyphFailures.clear();
     scale = pageRes != 0 ? static_cast<float>(outputRes) / static_cast<float>(pageRes) : 0.0f;
     createImage(backgroundSpace, background, colourDepth, colour);
     delete currentFontFile;
@@ -1594,6 +1595,7 @@ float zorGDImplementor::writeText(zorTextObject* text, zorAFPFont* font, tagCODE
                 if (message != nullptr && log != nullptr && (log->getLogLevel() & 0x2) != 0)
                     log->logInfo("Warning! Error writing character \"%c\" of text \"%s\". Msg:%s",
                                  i < static_cast<int>(std::strlen(shown)) ? shown[i] : ' ', shown, message);
+                glyphNotDrawn(font, file, message);
                 if (advance == 0)
                     advance = box[2] - box[0];
             }
@@ -1743,6 +1745,24 @@ double pageTextPoints(const zorTextObject* text)
 
 } // namespace
 
+// W049: a glyph the rasteriser could not draw.
+const int GLYPH_NOT_DRAWN = 49;
+
+void zorGDImplementor::glyphNotDrawn(const zorAFPFont* font, const char* file, const char* message)
+{
+    if (message == nullptr || file == nullptr || !glyphFailures.insert(file).second)
+        return;
+    const char* name = font != nullptr ? font->getFontTypeFaceName() : nullptr;
+    if (zorUtils::isEmpty(name) && font != nullptr)
+        name = font->getAfpFontName();
+    if (zorUtils::isEmpty(name)) {
+        const char* slash = std::strrchr(file, '/');
+        name = slash != nullptr ? slash + 1 : file;
+    }
+    delete new zorException(__FILE__, __LINE__, zorException::TYPE_WARNING, GLYPH_NOT_DRAWN,
+                            zorException::SEVERITY_WARNING, true, name, static_cast<long>(pageNumber), message);
+}
+
 float zorGDImplementor::writeGlyphIds(zorTextObject* text, zorAFPFont* font, int resolution, long* usedColour,
                                       bool identity, bool spacesApart)
 {
@@ -1808,8 +1828,10 @@ float zorGDImplementor::writeGlyphIds(zorTextObject* text, zorAFPFont* font, int
         options.flags = gdFTEX_RESOLUTION | gdFTEX_DISABLE_KERNING | gdFTEX_XSHOW;
         options.hdpi = options.vdpi = resolution;
         int box[8] = {0};
-        gdImageStringFTIdentityEx(pageImage, box, colour, file, points, angle, static_cast<int>(pen.x),
-                                  static_cast<int>(pen.y), ids, n, &options, nullptr, interpreter, hscale, stroke);
+        glyphNotDrawn(font, file,
+                      gdImageStringFTIdentityEx(pageImage, box, colour, file, points, angle, static_cast<int>(pen.x),
+                                                static_cast<int>(pen.y), ids, n, &options, nullptr, interpreter,
+                                                hscale, stroke));
         *advances = sumOfAdvances(options.xshow);
         if (options.xshow != nullptr)
             gdFree(options.xshow);
@@ -1971,8 +1993,10 @@ float zorGDImplementor::writeText(zorTextObject* text, zorAFPFont* font, long* u
             total += advances[i] * advanceScale;
             moveTextPosition(rotation, &pen, static_cast<float>(advances[i] * advanceScale) * toPixels);
         }
-        zor_gdft_draw_unicode_at(pageImage, colour, file, points, angle, at.data(), shown.data(),
-                                 static_cast<int>(shown.size()), resolution, interpreter, hscale, stroke);
+        glyphNotDrawn(font, file,
+                      zor_gdft_draw_unicode_at(pageImage, colour, file, points, angle, at.data(), shown.data(),
+                                               static_cast<int>(shown.size()), resolution, interpreter, hscale,
+                                               stroke));
         noteColour();
         return static_cast<float>(total * cs->getResolution() / resolution);
     };
@@ -2033,9 +2057,10 @@ float zorGDImplementor::writeText(zorTextObject* text, zorAFPFont* font, long* u
     options.flags = gdFTEX_RESOLUTION | gdFTEX_DISABLE_KERNING | gdFTEX_XSHOW;
     options.hdpi = options.vdpi = resolution;
     int box[8] = {0};
-    gdImageStringFTUnicodeEx(pageImage, box, colour, file, points, angle, static_cast<int>(pen.x),
-                             static_cast<int>(pen.y), codes.data(), static_cast<int>(codes.size()), &options, nullptr,
-                             interpreter, hscale, stroke);
+    glyphNotDrawn(font, file,
+                  gdImageStringFTUnicodeEx(pageImage, box, colour, file, points, angle, static_cast<int>(pen.x),
+                                           static_cast<int>(pen.y), codes.data(), static_cast<int>(codes.size()),
+                                           &options, nullptr, interpreter, hscale, stroke));
     if (options.xshow != nullptr)
         gdFree(options.xshow);
     noteColour();

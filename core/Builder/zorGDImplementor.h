@@ -9,6 +9,7 @@
 
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -252,6 +253,11 @@ private:
     // advances. The advance in the coordinate system's units.
     float writeGlyphIds(zorTextObject* text, zorAFPFont* font, int resolution, long* usedColour, bool identity,
                         bool spacesApart);
+    // A glyph the rasteriser could not draw (message non-null): W049 once
+    // a font and page, so that no glyph is missing unsaid.
+    void glyphNotDrawn(const zorAFPFont* font, const char* file, const char* message);
+    // The font files that failed a glyph on this page.
+    std::set<std::string> glyphFailures;
     // The advance of each character of a PDF page's run in pels at the
     // resolution, as the page sets them (the font's widths at the size the
     // page shows, character and word spacing, horizontal scaling), and that

@@ -431,6 +431,10 @@ namespace {
 // settings give none.
 const int PAGE_JPEG_QUALITY = 90;
 
+// The most pels a side of an image in AFP output: IOCA's size fields hold
+// 16 bits, and the JPEG coder takes no more.
+const int64_t MAX_IOCA_SIDE = 65500;
+
 // What AFP output asks of an image's data, read once from the options.
 struct AfpImageRule {
     int complianceLevel = 2;    // 2 plain MO:DCA, 3 IS/1, 4 IS/2
@@ -863,6 +867,31 @@ void zorImageObject::createOPImageForAFP(const char* spillFolder, uint64_t spill
         if (rule.autoRotate && rotation % 90 == 0 && rotation != 0)
             steps.take(turnClockwise(steps.current(), steps.bitmap(), rotation));
 
+        // IOCA says an image's size in 16 bits, and JPEG takes at most
+        // 65,500 pels a side: a larger picture is brought down to that, its
+        // shape kept. It stays finer than any AFP page (32,767 units a
+        // side) can place its pels.
+        double shrunk = 1;
+        {
+            _zorImgDIB* dib = steps.bitmap();
+            const int64_t iw = dib->Header->biWidth;
+            const int64_t ih = dib->Header->biHeight < 0 ? -(int64_t)dib->Header->biHeight : dib->Header->biHeight;
+            if (iw > MAX_IOCA_SIDE || ih > MAX_IOCA_SIDE) {
+                shrunk = static_cast<double>(MAX_IOCA_SIDE) / static_cast<double>(std::max(iw, ih));
+                const int nw = static_cast<int>(std::min<int64_t>(
+                    MAX_IOCA_SIDE, std::max<int64_t>(1, std::llround(static_cast<double>(iw) * shrunk))));
+                const int nh = static_cast<int>(std::min<int64_t>(
+                    MAX_IOCA_SIDE, std::max<int64_t>(1, std::llround(static_cast<double>(ih) * shrunk))));
+                steps.take(
+                    steps.current().resize(imgName, dib, nw, nh, static_cast<ZORIMG_IPM>(rule.shrinkFilter)));
+            }
+        }
+        // Resolutions brought down with the pels, so that the picture keeps
+        // its size.
+        auto shrunkResolution = [shrunk](int resolution) {
+            return shrunk < 1 ? std::max(1, static_cast<int>(std::lround(resolution * shrunk))) : resolution;
+        };
+
         // Bilevel, grey or colour.
         // The image as read decides: a resized bilevel image may come back
         // with grey levels.
@@ -916,6 +945,8 @@ void zorImageObject::createOPImageForAFP(const char* spillFolder, uint64_t spill
                 _zorImgInfo result = source;
                 result.XResolution = source.XResolution > 0 ? source.XResolution : 240;
                 result.YResolution = source.YResolution > 0 ? source.YResolution : result.XResolution;
+                result.XResolution = shrunkResolution(result.XResolution);
+                result.YResolution = shrunkResolution(result.YResolution);
                 const uint64_t length = segmentLength(rows, colourPels);
                 // A segment larger than a picture may keep in memory waits
                 // for its resource group in a file of its own.
@@ -1009,6 +1040,8 @@ void zorImageObject::createOPImageForAFP(const char* spillFolder, uint64_t spill
             result.XResolution = source.XResolution;
         if (result.YResolution <= 0)
             result.YResolution = source.YResolution;
+        result.XResolution = shrunkResolution(result.XResolution);
+        result.YResolution = shrunkResolution(result.YResolution);
         setOPImgInfo(&result);
         zorUtils::takeOverArray(output, outputLength, owned.release(), (uint64_t)length);
         functionSet = (unsigned char)(outDepth == 8 || outDepth == 24 ? 11 : (outDepth == 32 ? 45 : 10));

@@ -300,7 +300,7 @@ const char* const achWarnMsg[ZOR_WARN_MSG_COUNT] = {
     "W046: The %s of picture %s on page %ld cannot be kept in this output: the picture is composed over white paper there, and later pictures of the input alike.",
     "W047: %ld text(s) of %s, the first on page %ld, are drawn at another horizontal scale or in another font: their page uses more fonts than its %d font local ids.",
     "W048: The shading on page %ld cannot be drawn in this output: it is left out, and later shadings of the input alike.",
-    "W049: NOT_USED",
+    "W049: Font %s cannot draw a glyph on page %ld (%s): the glyph is left out of this output, and the font's later such glyphs on the page alike.",
     "W050: NOT_USED",
     "W051: NOT_USED",
     "W052: NOT_USED",

@@ -457,6 +457,48 @@ TEST_F(zorImageObjectTest, AfpOutputTakesBilevelGreyOrColourByTheOptions)
     }
 }
 
+// A picture with more pels a side than IOCA's size fields and the JPEG
+// coder hold (65,500) is brought down to that, its shape and its size on
+// the page kept (its resolution falls with its pels): colour, grey and
+// bilevel, wide and tall, each written whole and read back at that size.
+TEST_F(zorImageObjectTest, AfpOutputOfAPictureBeyondIocaSizesIsBroughtDown)
+{
+    struct Case {
+        const char* source; // "grey", "rgb" or "bilevel"
+        const char* options;
+        int width, height;
+        int outWidth, outHeight, depth;
+    };
+    const Case cases[] = {
+        {"rgb", "Color=on", 70000, 2, 65500, 2, 24},
+        {"grey", "", 70000, 2, 65500, 2, 8},
+        {"bilevel", "", 70001, 2, 65500, 2, 1},
+        {"bilevel", "", 3, 70000, 3, 65500, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.source) + " " + std::to_string(c.width) + "x" + std::to_string(c.height));
+        vmrResetRegistry();
+        setOptions(c.options);
+        std::string kind = c.source;
+        Bytes dib = kind == "grey"  ? greyDib(c.width, c.height)
+                    : kind == "rgb" ? rgbDib(c.width, c.height)
+                                    : markedBilevelDib(c.width, c.height);
+        auto image = imageOf(zorImageObject::IMG_DIB, dib);
+        image->createOPImageForAFP();
+        ASSERT_NE(nullptr, image->getOPImageBuffer());
+        const _zorImgInfo* info = image->getOPImgInfo();
+        ASSERT_NE(nullptr, info);
+        EXPECT_EQ(c.outWidth, info->Width);
+        EXPECT_EQ(c.outHeight, info->Height);
+        EXPECT_EQ(c.depth, info->BitsPerPixel);
+        // 300 pels an inch brought down with the pels.
+        EXPECT_NEAR(300.0 * 65500 / 70000, info->XResolution, 1.5);
+        AfpReadBack back = readAfpOutput(*image);
+        EXPECT_EQ(c.outWidth, back.width);
+        EXPECT_EQ(c.outHeight, back.height);
+    }
+}
+
 TEST_F(zorImageObjectTest, AfpOutputIsTrimmedResizedAndTurnedByTheRule)
 {
     struct Case {

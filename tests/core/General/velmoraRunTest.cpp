@@ -2155,6 +2155,40 @@ TEST_F(CommandLineTest, ShadingsPdfOutputLeavesOutAreNamed)
     }
 }
 
+// A glyph the rasteriser cannot draw (an embedded TrueType "l" whose
+// outline FreeType refuses) is left out of raster output, as pdftoppm and
+// mutool leave it out, and named: W049 once a font and page however many
+// of its glyphs fail there. PDF output carries the program as it is, AFP
+// output writes the font's substitute (W037), text output reads the words:
+// none of them has a glyph to name.
+TEST_F(CommandLineTest, PdfInputGlyphsTheRasteriserCannotDrawAreNamed)
+{
+    const std::string input = std::string(VMR_TEST_DATA_DIR) + "/pdf/broken-glyph.pdf";
+    const struct {
+        const char* type;
+        bool named;
+    } cases[] = {{"-PNG", true}, {"-TIFF", true}, {"-PDF", false}, {"-AFP", false}, {"-ASCII", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.type);
+        std::string console;
+        ASSERT_EQ(0, run({"-pdfin", c.type, input}, &console)) << console;
+        size_t at = 0;
+        std::vector<std::string> named;
+        while ((at = console.find("W049: ", at)) != std::string::npos) {
+            named.push_back(console.substr(at, console.find('\n', at) - at));
+            ++at;
+        }
+        if (!c.named) {
+            EXPECT_TRUE(named.empty()) << console;
+            continue;
+        }
+        ASSERT_EQ(2u, named.size()) << console;
+        for (int page = 1; page <= 2; ++page)
+            EXPECT_THAT(named[static_cast<size_t>(page - 1)],
+                        HasSubstr("Font DejaVuSans cannot draw a glyph on page " + std::to_string(page) + " ("));
+    }
+}
+
 // Glyphs shown in a clipping rendering mode whose outlines are not at hand
 // (a Type 3 font's, too many) clip nothing in PDF, PNG or AFP output, which draw what
 // they clip whole: the run says so with W040, once however many such texts;

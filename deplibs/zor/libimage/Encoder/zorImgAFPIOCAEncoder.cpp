@@ -83,6 +83,11 @@ int zorImgAFPIOCAEncoder::parameter(ZORIMG_PARAM id) const
     return parameters != nullptr ? parameters[id].IntValue : 0;
 }
 
+bool zorImgAFPIOCAEncoder::byteAligned() const
+{
+    return parameter(ZORIMG_PARAM_BYTE_ALIGN_DATA) != 0;
+}
+
 int zorImgAFPIOCAEncoder::jpegDepth() const
 {
     return parameter(ZORIMG_PARAM_COLOR_SPACE) == 0 ? 8 : 24;
@@ -144,7 +149,9 @@ void zorImgAFPIOCAEncoder::initializeForFS10()
     // library stays usable.
     try {
         int width = opInfo->Width;
-        int aligned = alignedWidth(width);
+        // Rows are widened to whole bytes only when asked: else the image
+        // keeps its width, which its recording then names.
+        int aligned = byteAligned() ? alignedWidth(width) : width;
         if (zorImgLogger* log = iocaEncoderLogger()) {
             if (aligned == width)
                 log->logInfo("Image width(%d) is byte aligned already, Using as Aligned width(%d)", width, aligned);
@@ -311,13 +318,17 @@ void zorImgAFPIOCAEncoder::encodeAsFS10(zorImgDecoder* decoder)
                 recId = padded ? zorImgAFPIOCAImage::RECID_RIDIC : zorImgAFPIOCAImage::RECID_UNPADDED_RIDIC;
             }
         } else {
-            if (width % 8 != 0) {
+            if (width % 8 != 0 && byteAligned()) {
                 width = alignedWidth(width);
                 if (zorImgLogger* log = iocaEncoderLogger()) {
                     log->logInfo("Image width is not multiple of 8. Modified image width:%d", width);
                     log->logInfo("Byte align image data");
                 }
             }
+            // Coded at its own width, the image is as wide as it is drawn:
+            // its rows are no whole bytes, and the recording says so.
+            if (width % 8 != 0)
+                recId = zorImgAFPIOCAImage::RECID_UNPADDED_RIDIC;
             zorImgBufferIOStream stream("CCITT", ZORIMG_SRM_OPRN_READWRITE);
             zorImgCCITTEncoder ccitt(&stream);
             ccitt.setEncodeType(ZORIMG_ENCODETYPE_CCITT_G4);
@@ -391,9 +402,11 @@ void zorImgAFPIOCAEncoder::finalize()
                     opInfo->Compression = ZORIMG_COMPRESSION_JPEG;
                     opInfo->BitsPerPixel = jpegDepth();
                 }
+                const bool unpadded = kind == KIND_CCITT && opInfo->Width % 8 != 0;
                 createImage(opInfo->Width, opInfo->Height, opInfo->FillOrder, opInfo->BitsPerPixel,
-                            opInfo->Compression, zorImgAFPIOCAImage::RECID_RIDIC, opInfo->XResolution,
-                            opInfo->YResolution, bytes.get(), length);
+                            opInfo->Compression,
+                            unpadded ? zorImgAFPIOCAImage::RECID_UNPADDED_RIDIC : zorImgAFPIOCAImage::RECID_RIDIC,
+                            opInfo->XResolution, opInfo->YResolution, bytes.get(), length);
             }
         } catch (...) {
             releaseInner();

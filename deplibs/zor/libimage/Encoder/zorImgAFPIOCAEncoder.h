@@ -56,6 +56,8 @@ private:
     int parameter(ZORIMG_PARAM id) const;
     // The depth of the JPEG image by parameter 2: grey 8, else 24.
     int jpegDepth() const;
+    // Parameter 18: a bilevel image's rows widened to whole bytes of pels.
+    bool byteAligned() const;
 
     zorImgAFPIOCAImage* image;
     bool lineMode;

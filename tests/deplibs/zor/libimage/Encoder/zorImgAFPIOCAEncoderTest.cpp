@@ -113,17 +113,26 @@ TEST_F(AFPIOCAEncoderTest, G4DataPassesOrIsByteAligned)
 }
 
 // Rows that are coded again read as the source's pixels, padded with
-// white to the byte-aligned output width and cut at a narrower one, also
-// when 0 is black in the source.
+// white to the output width and cut at a narrower one, also when 0 is
+// black in the source. The image keeps its width in pels (its recording
+// unpadded where rows are no whole bytes); Byte Align Data widens it to
+// whole bytes.
 TEST_F(AFPIOCAEncoderTest, RecodedRowsKeepThePixels)
 {
     struct Case {
         int photometric;
         int outputWidth;
+        int byteAlign;
         int codedWidth;
+        const char* encoding; // G4, recording, bit order
+        const char* size;     // Image Size at 300 dpi: units, width, height
     } cases[] = {
-        {PHOTOMETRIC_MINISBLACK, 0, 72}, {PHOTOMETRIC_MINISBLACK, 100, 104},
-        {PHOTOMETRIC_MINISWHITE, 100, 104}, {PHOTOMETRIC_MINISWHITE, 40, 40},
+        {PHOTOMETRIC_MINISBLACK, 0, 0, 70, "95 03 82 04 00", "94 09 00 0B B8 0B B8 00 46 00 09"},
+        {PHOTOMETRIC_MINISBLACK, 0, 1, 72, "95 03 82 01 00", "94 09 00 0B B8 0B B8 00 48 00 09"},
+        {PHOTOMETRIC_MINISBLACK, 100, 0, 100, "95 03 82 04 00", "94 09 00 0B B8 0B B8 00 64 00 09"},
+        {PHOTOMETRIC_MINISWHITE, 100, 1, 104, "95 03 82 01 00", "94 09 00 0B B8 0B B8 00 68 00 09"},
+        {PHOTOMETRIC_MINISWHITE, 100, 0, 100, "95 03 82 04 00", "94 09 00 0B B8 0B B8 00 64 00 09"},
+        {PHOTOMETRIC_MINISWHITE, 40, 0, 40, "95 03 82 01 00", "94 09 00 0B B8 0B B8 00 28 00 09"},
     };
     const int width = 70, height = 9, rowBytes = 9;
     imgBytes black(static_cast<size_t>(rowBytes * height)); // 1 black, bits beyond the width 0
@@ -132,7 +141,7 @@ TEST_F(AFPIOCAEncoderTest, RecodedRowsKeepThePixels)
             if ((x + y) % 3 == 0 || x == width - 1)
                 black[static_cast<size_t>(y * rowBytes + x / 8)] |= static_cast<unsigned char>(0x80 >> (x % 8));
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.photometric * 1000 + c.outputWidth);
+        SCOPED_TRACE(c.photometric * 10000 + c.outputWidth * 10 + c.byteAlign);
         imgBytes stored = black;
         if (c.photometric == PHOTOMETRIC_MINISBLACK)
             for (unsigned char& b : stored)
@@ -144,16 +153,19 @@ TEST_F(AFPIOCAEncoderTest, RecodedRowsKeepThePixels)
             },
             [&](int) { return stored; }, rowBytes);
         params[ZORIMG_PARAM_OUTPUT_WIDTH].IntValue = c.outputWidth;
+        params[ZORIMG_PARAM_BYTE_ALIGN_DATA].IntValue = c.byteAlign;
         iocaParts ioca = iocaOfObject(afpFields(encodeFile(path("s.tif"))));
-        int codedBytes = c.codedWidth / 8;
+        int codedBytes = (c.codedWidth + 7) / 8;
         imgBytes expected;
         for (int y = 0; y < height; ++y)
             for (int i = 0; i < codedBytes; ++i)
                 expected.push_back(i < rowBytes ? black[static_cast<size_t>(y * rowBytes + i)] : 0);
         EXPECT_EQ(expected, afpDecodeG4(path("check.tif"), ioca.imageData, static_cast<uint32_t>(c.codedWidth), height));
-        EXPECT_TRUE(afpContains(ioca.parameters, hexBytes("95 03 82 01 00")));
+        EXPECT_TRUE(afpContains(ioca.parameters, hexBytes(c.encoding)));
+        EXPECT_TRUE(afpContains(ioca.parameters, hexBytes(c.size)));
     }
     params[ZORIMG_PARAM_OUTPUT_WIDTH].IntValue = 0;
+    params[ZORIMG_PARAM_BYTE_ALIGN_DATA].IntValue = 0;
 
     // A taller output than the source ends in white rows: the image holds
     // every row its size declares.
@@ -174,7 +186,7 @@ TEST_F(AFPIOCAEncoderTest, RecodedRowsKeepThePixels)
     for (int y = 0; y < height + 4; ++y)
         for (int i = 0; i < 9; ++i)
             expected.push_back(y < height ? black[static_cast<size_t>(y * rowBytes + i)] : 0);
-    EXPECT_EQ(expected, afpDecodeG4(path("check.tif"), taller.imageData, 72, height + 4));
+    EXPECT_EQ(expected, afpDecodeG4(path("check.tif"), taller.imageData, width, height + 4));
 }
 
 // Grey and colour images go out as JPEG (FS11); a wider output than the
@@ -308,8 +320,9 @@ TEST_F(AFPIOCAEncoderTest, BilevelAndJPEGTypesWriteTheirFunctionSet)
     EXPECT_NE(std::string::npos, message.find("One bit per pixel image can not be compressed using jpeg")) << message;
 }
 
-// Rows handed in one by one: bilevel rows are coded as Group 4 at a
-// byte-aligned width (inverted where 0 is black), grey rows as JPEG.
+// Rows handed in one by one: bilevel rows are coded as Group 4 at their
+// width (inverted where 0 is black; byte-aligned with Byte Align Data),
+// grey rows as JPEG.
 TEST_F(AFPIOCAEncoderTest, RowsHandedInLineByLine)
 {
     const int width = 13, height = 5;
@@ -321,10 +334,19 @@ TEST_F(AFPIOCAEncoderTest, RowsHandedInLineByLine)
     struct Case {
         int bitsPerPixel;
         int photometric;
+        int byteAlign;
         const char* encoding;
-    } cases[] = {{1, 0, "95 03 82 01 00"}, {1, 1, "95 03 82 01 00"}, {8, 1, "95 03 83 01 00"}};
+        const char* size; // bilevel: Image Size at 300 dpi
+        int codedWidth;
+    } cases[] = {
+        {1, 0, 0, "95 03 82 04 00", "94 09 00 0B B8 0B B8 00 0D 00 05", 13},
+        {1, 1, 0, "95 03 82 04 00", "94 09 00 0B B8 0B B8 00 0D 00 05", 13},
+        {1, 1, 1, "95 03 82 01 00", "94 09 00 0B B8 0B B8 00 10 00 05", 16},
+        {8, 1, 0, "95 03 83 01 00", "", 0},
+    };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.bitsPerPixel * 10 + c.photometric);
+        SCOPED_TRACE(c.bitsPerPixel * 100 + c.photometric * 10 + c.byteAlign);
+        params[ZORIMG_PARAM_BYTE_ALIGN_DATA].IntValue = c.byteAlign;
         _zorImgInfo info;
         info.Width = width;
         info.Height = height;
@@ -348,8 +370,9 @@ TEST_F(AFPIOCAEncoderTest, RowsHandedInLineByLine)
         iocaParts ioca = iocaOfObject(afpFields(imgStreamData(stream)));
         EXPECT_TRUE(afpContains(ioca.parameters, hexBytes(c.encoding)));
         if (c.bitsPerPixel == 1) {
-            EXPECT_TRUE(afpContains(ioca.parameters, hexBytes("94 09 00 0B B8 0B B8 00 10 00 05")));
-            EXPECT_EQ(black, afpDecodeG4(path("check.tif"), ioca.imageData, 16, height));
+            EXPECT_TRUE(afpContains(ioca.parameters, hexBytes(c.size)));
+            EXPECT_EQ(black, afpDecodeG4(path("check.tif"), ioca.imageData, static_cast<uint32_t>(c.codedWidth),
+                                         height));
         } else {
             EXPECT_EQ(0xFF, ioca.imageData.at(0));
             EXPECT_EQ(0xD8, ioca.imageData.at(1));
