@@ -2132,10 +2132,11 @@ TEST_F(PdfMakersTest, SignsOfASymbolTheInputDoesNotEmbedAreDrawnFromTheSystemsPr
 }
 
 // The standard fonts FOP and ReportLab name without embedding them go into
-// PDF/A as the system's TrueType fonts cut to the glyphs the text shows:
-// each font a subset by its tag, the file far smaller than one whole
-// Liberation program (some 140 KB; the whole programs made 303 and 445 KB),
-// and still valid, with the input's words and look. Plain PDF output of
+// PDF/A as the system's programs cut to the glyphs the text shows (the
+// Type 1 programs viewers draw them with, else TrueType ones): each font a
+// subset by its tag, the file far smaller than one whole Liberation
+// program (some 140 KB; the whole programs made 303 and 445 KB), and still
+// valid, with the input's words and look. Plain PDF output of
 // letters beyond Windows ANSI (shown by glyph id) embeds a subset too.
 TEST_F(PdfMakersTest, PdfAEmbedsTheSystemFontsAsSubsetsOfTheGlyphsShown)
 {
@@ -2171,7 +2172,8 @@ TEST_F(PdfMakersTest, PdfAEmbedsTheSystemFontsAsSubsetsOfTheGlyphsShown)
         for (int n = 0; std::getline(fonts, line); ++n) {
             if (n < 2)
                 continue;
-            EXPECT_THAT(line, ::testing::ContainsRegex("^[A-Z]{6}\\+Liberation[A-Za-z-]+ +TrueType +WinAnsi +yes +yes "));
+            EXPECT_THAT(line, ::testing::ContainsRegex("^[A-Z]{6}\\+(Liberation[A-Za-z-]+ +TrueType +WinAnsi|Nimbus[A-Za-z-]+ "
+                                                       "+Type 1 +Custom) +yes +yes "));
             ++subsets;
         }
         EXPECT_GE(subsets, 2);
@@ -2180,8 +2182,8 @@ TEST_F(PdfMakersTest, PdfAEmbedsTheSystemFontsAsSubsetsOfTheGlyphsShown)
         expectValidPdfA(ours);
         expectSameWords(pdftotext(pdf, "expected.txt"), pdftotext(ours, "actual.txt"));
         // Every letter inked (an emptied glyph would leave its place
-        // blank); Liberation draws a little heavier than the peer's own
-        // stand-in for the unembedded fonts.
+        // blank); Liberation, where it stands in, draws a little heavier
+        // than the peer's own stand-in for the unembedded fonts.
         const InkVerdict v = firstPagesInk(ours, pdf, 100, path(""));
         EXPECT_GE(v.ratio, 0.9);
         EXPECT_LE(v.ratio, 1.15);
