@@ -1310,6 +1310,22 @@ bool zorPDFVisitor::writeTextUsingCarriedProgram(zorTextObject* text, zorAFPFont
             c.descriptor.ascent = perMille(c.face->ascender);
             c.descriptor.descent = perMille(c.face->descender);
             c.descriptor.capHeight = c.descriptor.ascent;
+            // A stand-in's ascent and descent are its letters' (the top of
+            // "d", the foot of "p"), as the standard fonts' metrics give
+            // them, not its bounding box's: readers set lines by them.
+            const auto edge = [&c](const char* glyphName, bool top, int* at) {
+                const FT_UInt g = FT_Get_Name_Index(c.face, const_cast<char*>(glyphName));
+                if (g == 0 || FT_Load_Glyph(c.face, g, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING) != 0)
+                    return;
+                const FT_Glyph_Metrics& m = c.face->glyph->metrics;
+                const long v = top ? m.horiBearingY : m.horiBearingY - m.height;
+                *at = static_cast<int>(std::lround(static_cast<double>(v) * 1000 / c.unitsPerEm));
+            };
+            if (standIn) {
+                edge("d", true, &c.descriptor.ascent);
+                edge("p", false, &c.descriptor.descent);
+                edge("H", true, &c.descriptor.capHeight);
+            }
             c.descriptor.bbox[0] = perMille(c.face->bbox.xMin);
             c.descriptor.bbox[1] = perMille(c.face->bbox.yMin);
             c.descriptor.bbox[2] = perMille(c.face->bbox.xMax);
