@@ -308,8 +308,11 @@ public:
     // glyph names of its codes as its encoding) or CIDs (a composite font
     // over a CID-keyed program); widths from the program's glyphs
     // (zorPDFVisitorGlyphText.cpp). False, nothing written, when the
-    // program is none of these.
-    bool writeTextUsingCarriedProgram(zorTextObject* text, zorAFPFont* font, const std::string& file);
+    // program is none of these. standIn: the system's program standing in
+    // for a font the input names, whose glyphs PDF/A makes advance by the
+    // input's widths.
+    bool writeTextUsingCarriedProgram(zorTextObject* text, zorAFPFont* font, const std::string& file,
+                                      bool standIn = false);
     // A text of characters its substitute font's Windows ANSI encoding
     // cannot show (Cyrillic, Greek, Polish letters, arrows, ...): shown by
     // glyph ids in a composite font (Identity-H, with its ToUnicode map)

@@ -17,6 +17,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -388,6 +389,181 @@ uint32_t be(const std::vector<unsigned char>& p, size_t at, int n)
     return v;
 }
 
+// eexec and charstring encryption: each byte of the cipher feeds the key.
+const uint16_t EEXEC_KEY = 55665, CHARSTRING_KEY = 4330;
+
+std::vector<unsigned char> type1Crypt(const unsigned char* data, size_t size, uint16_t key, bool encrypting)
+{
+    std::vector<unsigned char> out(size);
+    for (size_t i = 0; i < size; ++i) {
+        out[i] = static_cast<unsigned char>(data[i] ^ (key >> 8));
+        const unsigned char cipher = encrypting ? out[i] : data[i];
+        key = static_cast<uint16_t>((cipher + key) * 52845u + 22719u);
+    }
+    return out;
+}
+
+// A number as a Type 1 charstring holds it.
+void putCharStringNumber(std::vector<unsigned char>& out, int32_t v)
+{
+    if (v >= -107 && v <= 107) {
+        out.push_back(static_cast<unsigned char>(v + 139));
+    } else if (v >= 108 && v <= 1131) {
+        out.push_back(static_cast<unsigned char>((v - 108) / 256 + 247));
+        out.push_back(static_cast<unsigned char>((v - 108) % 256));
+    } else if (v <= -108 && v >= -1131) {
+        out.push_back(static_cast<unsigned char>((-v - 108) / 256 + 251));
+        out.push_back(static_cast<unsigned char>((-v - 108) % 256));
+    } else {
+        out.push_back(255);
+        for (int k = 3; k >= 0; --k)
+            out.push_back(static_cast<unsigned char>((static_cast<uint32_t>(v) >> (8 * k)) & 0xFF));
+    }
+}
+
+// A charstring (decrypted, skip bytes of lenIV first) whose glyph advances
+// by width: its hsbw or sbw, the first command, written with that width.
+// False where it begins otherwise (a width computed, say).
+bool withCharStringWidth(const std::vector<unsigned char>& plain, size_t skip, int32_t width,
+                         std::vector<unsigned char>& out)
+{
+    std::vector<int32_t> numbers;
+    size_t at = skip;
+    while (at < plain.size() && plain[at] >= 32 && numbers.size() < 4) {
+        const unsigned char v = plain[at];
+        if (v <= 246) {
+            numbers.push_back(v - 139);
+            ++at;
+        } else if (v <= 254) {
+            if (at + 1 >= plain.size())
+                return false;
+            const int32_t w = (v - (v <= 250 ? 247 : 251)) * 256 + plain[at + 1] + 108;
+            numbers.push_back(v <= 250 ? w : -w);
+            at += 2;
+        } else {
+            if (at + 4 >= plain.size())
+                return false;
+            numbers.push_back(static_cast<int32_t>(be(plain, at + 1, 4)));
+            at += 5;
+        }
+    }
+    size_t command = 0;
+    if (at < plain.size() && plain[at] == 13 && numbers.size() == 2)
+        command = 1; // sbx wx hsbw
+    else if (at + 1 < plain.size() && plain[at] == 12 && plain[at + 1] == 7 && numbers.size() == 4)
+        command = 2; // sbx sby wx wy sbw
+    if (command == 0)
+        return false;
+    numbers[command] = width;
+    out.assign(plain.begin(), plain.begin() + static_cast<std::ptrdiff_t>(skip));
+    for (int32_t n : numbers)
+        putCharStringNumber(out, n);
+    out.insert(out.end(), plain.begin() + static_cast<std::ptrdiff_t>(at), plain.end());
+    return true;
+}
+
+// A Type 1 program in the three PFB segments type1Segments makes, its
+// glyphs of the names given advancing by the widths given (in units of its
+// em, whole); empty where it cannot be rewritten so (no charstrings found,
+// a glyph whose width is not a plain hsbw or sbw). Names the program lacks
+// are passed over.
+std::vector<unsigned char> type1WithAdvances(const std::vector<unsigned char>& segments,
+                                             const std::map<std::string, int32_t>& advances)
+{
+    size_t parts[3][2] = {};
+    size_t at = 0;
+    for (int i = 0; i < 3; ++i) {
+        if (at + 6 > segments.size() || segments[at] != 128 || segments[at + 1] != (i == 1 ? 2 : 1))
+            return {};
+        const size_t length = segments[at + 2] | segments[at + 3] << 8 | segments[at + 4] << 16 |
+                              static_cast<size_t>(segments[at + 5]) << 24;
+        if (length > segments.size() - at - 6)
+            return {};
+        parts[i][0] = at + 6;
+        parts[i][1] = length;
+        at += 6 + length;
+    }
+    const std::vector<unsigned char> plain = type1Crypt(&segments[parts[1][0]], parts[1][1], EEXEC_KEY, false);
+    const std::string text(plain.begin(), plain.end());
+    const size_t charStrings = text.find("/CharStrings");
+    if (charStrings == std::string::npos)
+        return {};
+    int lenIV = 4;
+    const size_t lenAt = text.find("/lenIV");
+    if (lenAt < charStrings)
+        lenIV = std::atoi(text.c_str() + lenAt + 6);
+    const size_t begin = text.find("begin", charStrings);
+    if (begin == std::string::npos || lenIV > 8)
+        return {};
+    const size_t skip = lenIV > 0 ? static_cast<size_t>(lenIV) : 0;
+    // Each entry "/name length RD <bytes> ND", up to "end".
+    auto token = [&](size_t& from) {
+        while (from < plain.size() && isBlank(plain[from]))
+            ++from;
+        const size_t start = from;
+        while (from < plain.size() && !isBlank(plain[from]) && (from == start || plain[from] != '/'))
+            ++from;
+        return text.substr(start, from - start);
+    };
+    std::vector<unsigned char> rewritten(plain.begin(), plain.begin() + static_cast<std::ptrdiff_t>(begin + 5));
+    at = begin + 5;
+    size_t copied = at;
+    while (true) {
+        while (at < plain.size() && isBlank(plain[at]))
+            ++at;
+        const size_t entry = at;
+        const std::string name = token(at);
+        if (name.empty() || name == "end")
+            break;
+        const std::string count = token(at);
+        const std::string rd = token(at);
+        if (name[0] != '/' || count.empty() || count.size() > 6 ||
+            count.find_first_not_of("0123456789") != std::string::npos)
+            return {};
+        const size_t length = static_cast<size_t>(std::atol(count.c_str()));
+        const size_t body = at + 1;
+        if (body + length > plain.size())
+            return {};
+        at = body + length;
+        const size_t bodyEnd = at;
+        // "ND", "|-" or "noaccess def" ends the entry.
+        const std::string end = token(at);
+        if (end == "noaccess")
+            token(at);
+        else if (end.empty())
+            return {};
+        const auto wanted = advances.find(name.substr(1));
+        if (wanted == advances.end())
+            continue;
+        const std::vector<unsigned char> glyph =
+            lenIV >= 0 ? type1Crypt(&plain[body], length, CHARSTRING_KEY, false)
+                       : std::vector<unsigned char>(plain.begin() + static_cast<std::ptrdiff_t>(body),
+                                                    plain.begin() + static_cast<std::ptrdiff_t>(bodyEnd));
+        std::vector<unsigned char> changed;
+        if (glyph.size() < skip || !withCharStringWidth(glyph, skip, wanted->second, changed))
+            return {};
+        if (lenIV >= 0)
+            changed = type1Crypt(changed.data(), changed.size(), CHARSTRING_KEY, true);
+        // What lies before the entry as it was, then the entry anew.
+        rewritten.insert(rewritten.end(), plain.begin() + static_cast<std::ptrdiff_t>(copied),
+                         plain.begin() + static_cast<std::ptrdiff_t>(entry));
+        const std::string head = name + " " + std::to_string(changed.size()) + " " + rd + " ";
+        rewritten.insert(rewritten.end(), head.begin(), head.end());
+        rewritten.insert(rewritten.end(), changed.begin(), changed.end());
+        copied = bodyEnd;
+    }
+    rewritten.insert(rewritten.end(), plain.begin() + static_cast<std::ptrdiff_t>(copied), plain.end());
+    const std::vector<unsigned char> sealed = type1Crypt(rewritten.data(), rewritten.size(), EEXEC_KEY, true);
+    std::vector<unsigned char> out;
+    putSegment(out, 1, &segments[parts[0][0]], parts[0][1]);
+    putSegment(out, 2, sealed.data(), sealed.size());
+    putSegment(out, 1, &segments[parts[2][0]], parts[2][1]);
+    out.push_back(128);
+    out.push_back(3);
+    return out;
+}
+
+
 // The offset after a CFF INDEX at `at`, 0 when it runs past the end.
 size_t skipIndex(const std::vector<unsigned char>& p, size_t at, size_t* first = nullptr, size_t* firstEnd = nullptr)
 {
@@ -516,6 +692,9 @@ public:
     // The system's program of each standard symbolic font name asked for
     // (empty when none is installed).
     std::map<std::string, std::string> symbolicPrograms;
+    // The system's Type 1 program standing in for each standard font name
+    // and face asked for in PDF/A (empty for none).
+    std::map<std::string, std::string> standInPrograms;
     // Programs that show text by Unicode, by file; null for a file that
     // holds no usable TrueType program.
     std::map<std::string, std::unique_ptr<UnicodeFont>> unicodeByFile;
@@ -545,6 +724,30 @@ bool isOfUnembeddedSymbolicFont(zorTextObject* text, zorAFPFont* font)
 {
     return text != nullptr && font != nullptr && font->isPDFFont() && !font->isFontEmbeded() &&
            zorSystemFonts::isStandardSymbolic(font->getAfpFontName());
+}
+
+// The Unicode value of a WinAnsi code; 0 for a code without a character.
+uint32_t winAnsiUnicodeOf(int code)
+{
+    static const uint16_t high[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                      0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
+                                      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                      0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+    if (code < 0x20 || code == 0x7F || code > 0xFF)
+        return 0;
+    return code >= 0x80 && code < 0xA0 ? high[code - 0x80] : static_cast<uint32_t>(code);
+}
+
+// Text of Helvetica, Times or Courier (in any face) that the input names
+// without embedding it.
+bool isOfUnembeddedStandardFont(zorTextObject* text, zorAFPFont* font)
+{
+    if (text == nullptr || font == nullptr || !font->isPDFFont() || font->isFontEmbeded() ||
+        zorUtils::isEmpty(font->getAfpFontName()))
+        return false;
+    bool bold = false, italic = false;
+    const std::string family = zorSystemFonts::familyOf(font->getAfpFontName(), &bold, &italic);
+    return family == "Courier" || family == "Helvetica" || family == "Times";
 }
 
 // The glyph names of a simple font's encoding, code by code: fonts that
@@ -679,10 +882,38 @@ void zorPDFVisitor::forgetCurrentFont()
 bool zorPDFVisitor::writeTextUsingGlyphIds(zorTextObject* text, zorAFPFont* font)
 {
     const char* file = embeddedProgramOf(font);
-    if (text == nullptr || pdfDoc == nullptr || (file == nullptr && !isOfUnembeddedSymbolicFont(text, font)))
+    const bool standIn = file == nullptr && isOfUnembeddedStandardFont(text, font) && pdfDoc != nullptr &&
+                         pdfDoc->pdfaEnabled != 0;
+    if (text == nullptr || pdfDoc == nullptr ||
+        (file == nullptr && !standIn && !isOfUnembeddedSymbolicFont(text, font)))
         return false;
     if (!glyphPrograms)
         glyphPrograms = std::make_shared<zorPDFGlyphPrograms>();
+    if (standIn) {
+        // A standard font, named and not embedded, that PDF/A embeds: drawn
+        // in the Type 1 program viewers draw it with (Nimbus Sans, Nimbus
+        // Roman, Nimbus Mono PS; Liberation Mono drew Courier half as heavy
+        // again), its glyphs advancing by the input's widths, unless the
+        // font folder or the mapping gives a font of that name, which the
+        // other stand-ins take, as they take text the program cannot show.
+        const std::string name = font->getAfpFontName();
+        const std::string key = name + (font->isBold() ? "\nB" : "\n") + (font->isItalic() ? "I" : "");
+        auto found = glyphPrograms->standInPrograms.find(key);
+        if (found == glyphPrograms->standInPrograms.end()) {
+            char metrics[FONT_FILE_NAME_SIZE] = {};
+            char program[FONT_FILE_NAME_SIZE] = {};
+            ZOR_FONT_TYPE type = ZOR_FONT_UNKNOWN;
+            const bool given = findFontFileInPlaces(font, name.c_str(), font->isBold(), font->isItalic(),
+                                                    font->getAliasNamesList(), metrics, program, true, true, &type,
+                                                    false) == 1;
+            found = glyphPrograms->standInPrograms
+                        .emplace(key, given ? std::string()
+                                            : zorSystemFonts::standardType1Program(name.c_str(), font->isBold(),
+                                                                                   font->isItalic()))
+                        .first;
+        }
+        return !found->second.empty() && writeTextUsingCarriedProgram(text, font, found->second, true);
+    }
     if (file == nullptr) {
         // Text of the standard Symbol or Dingbats font, named and not
         // embedded: the system's own program of that font is carried as an
@@ -999,7 +1230,8 @@ bool zorPDFVisitor::writeTextUsingType3Glyphs(zorTextObject* text, zorAFPFont* f
     });
 }
 
-bool zorPDFVisitor::writeTextUsingCarriedProgram(zorTextObject* text, zorAFPFont* font, const std::string& file)
+bool zorPDFVisitor::writeTextUsingCarriedProgram(zorTextObject* text, zorAFPFont* font, const std::string& file,
+                                                 bool standIn)
 {
     // The system's program of a font the input does not embed serves every
     // font of that name, each with the input's own encoding. A simple
@@ -1010,6 +1242,8 @@ bool zorPDFVisitor::writeTextUsingCarriedProgram(zorTextObject* text, zorAFPFont
     const bool ownWidths = pdfDoc->pdfaEnabled != 0;
     double inputWidths[256];
     std::string key = systems ? file + '\n' + encodingNamesOf(font) : file;
+    if (standIn && font->getEncoding() != nullptr)
+        key += std::string("\n") + font->getEncoding();
     if (!isCIDKeyed(font)) {
         key += '\n';
         for (unsigned int code = 0; code < 256; ++code) {
@@ -1076,6 +1310,22 @@ bool zorPDFVisitor::writeTextUsingCarriedProgram(zorTextObject* text, zorAFPFont
             c.descriptor.ascent = perMille(c.face->ascender);
             c.descriptor.descent = perMille(c.face->descender);
             c.descriptor.capHeight = c.descriptor.ascent;
+            // A stand-in's ascent and descent are its letters' (the top of
+            // "d", the foot of "p"), as the standard fonts' metrics give
+            // them, not its bounding box's: readers set lines by them.
+            const auto edge = [&c](const char* glyphName, bool top, int* at) {
+                const FT_UInt g = FT_Get_Name_Index(c.face, const_cast<char*>(glyphName));
+                if (g == 0 || FT_Load_Glyph(c.face, g, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING) != 0)
+                    return;
+                const FT_Glyph_Metrics& m = c.face->glyph->metrics;
+                const long v = top ? m.horiBearingY : m.horiBearingY - m.height;
+                *at = static_cast<int>(std::lround(static_cast<double>(v) * 1000 / c.unitsPerEm));
+            };
+            if (standIn) {
+                edge("d", true, &c.descriptor.ascent);
+                edge("p", false, &c.descriptor.descent);
+                edge("H", true, &c.descriptor.capHeight);
+            }
             c.descriptor.bbox[0] = perMille(c.face->bbox.xMin);
             c.descriptor.bbox[1] = perMille(c.face->bbox.yMin);
             c.descriptor.bbox[2] = perMille(c.face->bbox.xMax);
@@ -1117,16 +1367,41 @@ bool zorPDFVisitor::writeTextUsingCarriedProgram(zorTextObject* text, zorAFPFont
     }
     if (codes.empty())
         return false;
+    // A stand-in's glyphs go where the input's widths put them: a code
+    // that widths given leave out (or set at nothing) is left to the other
+    // stand-ins.
+    const bool widthsGiven = !isCIDKeyed(font) && std::any_of(std::begin(inputWidths), std::end(inputWidths),
+                                                              [](double w) { return w >= 0; });
+    if (standIn && widthsGiven &&
+        std::any_of(codes.begin(), codes.end(),
+                    [&inputWidths](unsigned int code) { return code > 255 || !(inputWidths[code] > 0); }))
+        return false;
+    // A stand-in's codes read as the input's encoding has them: WinAnsi's
+    // by their Unicode values, the standard encoding's by the program's own.
+    const char* named = standIn && font->getEncoding() != nullptr ? font->getEncoding() : "";
+    const bool winAnsi = std::strcmp(named, "WinAnsi") == 0;
+    if (standIn && !winAnsi && std::strcmp(named, "AdobeStandard") != 0)
+        return false;
     if (c.kind != CarriedFont::CID_CFF && !c.codesSet) {
         // The encoding: each code of the input's table by its glyph's name.
         de::tovi::ips::EncodingTableResource* table = font->getEncodingTableResource(font->getEncoding());
         de::tovi::ips::_EncTable** entries = table != nullptr ? table->getEncondingTable() : nullptr;
         int previous = -2;
+        // A stand-in's glyphs by name, each advancing by the input's width
+        // of its code; a name two codes of other widths give is torn.
+        std::map<std::string, int32_t> advances;
+        std::set<std::string> torn;
         const auto encode = [&](int code, const char* glyphName) {
             if (glyphName == nullptr || glyphName[0] == '\0' || std::strcmp(glyphName, ".notdef") == 0)
                 return;
             const FT_UInt glyph = FT_Get_Name_Index(c.face, const_cast<char*>(glyphName));
             const double input = inputWidths[code];
+            if (standIn && glyph != 0 && input > 0 && input < 65535) {
+                const auto width = static_cast<int32_t>(std::lround(input));
+                const auto made = advances.emplace(glyphName, width);
+                if (!made.second && made.first->second != width)
+                    torn.insert(glyphName);
+            }
             const uint16_t own = glyph != 0 ? c.advance(glyph) : 0;
             const bool kept = input > 0 && (!ownWidths || std::fabs(input - own) < 1);
             c.placed[code] = input > 0 ? static_cast<float>(input) : own;
@@ -1142,31 +1417,89 @@ bool zorPDFVisitor::writeTextUsingCarriedProgram(zorTextObject* text, zorAFPFont
                     c.ligatures[code] = 0xFB00 + l;
             previous = code;
         };
-        if (entries != nullptr) {
-            for (int code = 0; code < 256 && code < table->getEncondingTableLength(); ++code)
-                if (entries[code] != nullptr)
-                    encode(code, entries[code]->glyphName);
-        } else if (systems) {
+        const auto assign = [&]() {
+            previous = -2;
+            c.differences.clear();
+            std::fill(std::begin(c.drawn), std::end(c.drawn), false);
+            std::fill(std::begin(c.ligatures), std::end(c.ligatures), 0);
+            if (entries != nullptr) {
+                for (int code = 0; code < 256 && code < table->getEncondingTableLength(); ++code)
+                    if (entries[code] != nullptr)
+                        encode(code, entries[code]->glyphName);
+                return true;
+            }
+            if (!systems)
+                return true;
             // A standard symbolic font of its built-in encoding: the codes
-            // are the system program's own, as its readers take them.
+            // are the system program's own, as its readers take them; so
+            // are a stand-in's of the standard encoding. WinAnsi's codes
+            // are their Unicode values' glyphs.
             FT_CharMap own = nullptr;
             for (int m = 0; m < c.face->num_charmaps && own == nullptr; ++m)
-                if (c.face->charmaps[m]->encoding == FT_ENCODING_ADOBE_CUSTOM ||
-                    c.face->charmaps[m]->encoding == FT_ENCODING_ADOBE_STANDARD)
+                if (winAnsi ? c.face->charmaps[m]->encoding == FT_ENCODING_UNICODE
+                            : (c.face->charmaps[m]->encoding == FT_ENCODING_ADOBE_CUSTOM ||
+                               c.face->charmaps[m]->encoding == FT_ENCODING_ADOBE_STANDARD))
                     own = c.face->charmaps[m];
             if (own == nullptr || FT_Set_Charmap(c.face, own) != 0 || !FT_HAS_GLYPH_NAMES(c.face))
                 return false;
             char glyphName[128];
             for (int code = 0; code < 256; ++code) {
-                const FT_UInt glyph = FT_Get_Char_Index(c.face, static_cast<FT_ULong>(code));
+                const uint32_t wanted = winAnsi ? winAnsiUnicodeOf(code) : static_cast<uint32_t>(code);
+                const FT_UInt glyph = wanted != 0 ? FT_Get_Char_Index(c.face, static_cast<FT_ULong>(wanted)) : 0;
                 if (glyph != 0 && FT_Get_Glyph_Name(c.face, glyph, glyphName, sizeof glyphName) == 0)
                     encode(code, glyphName);
             }
+            return true;
+        };
+        if (!assign())
+            return false;
+        // Viewers draw a font given no descriptor narrower as a whole where
+        // its "m" is set far narrower than their program's (by more than a
+        // tenth): such a stand-in is left to the stand-ins that narrow it.
+        de::tovi::ips::FontHeader* header =
+            font->getFontResource() != nullptr ? font->getFontResource()->getHeader() : nullptr;
+        const FT_UInt m = FT_Get_Name_Index(c.face, const_cast<char*>("m"));
+        const double ownM = m != 0 ? c.advance(m) : 0, inputM = inputWidths[static_cast<unsigned char>('m')];
+        if (standIn && (header == nullptr || !header->isDescribed()) && inputM > 10 && ownM > 0 &&
+            inputM < 0.9 * ownM) {
+            c.kind = CarriedFont::NONE;
+            return false;
+        }
+        // PDF/A holds a font's widths to its program's: a stand-in's glyphs
+        // are made to advance as the input's widths say (read again from
+        // the program so written), so that its text goes out as one string
+        // placed as the input places it.
+        for (const std::string& name : torn)
+            advances.erase(name);
+        std::vector<unsigned char> rewritten;
+        if (standIn && ownWidths && c.kind == CarriedFont::TYPE1 && !advances.empty())
+            rewritten = type1WithAdvances(c.program, advances);
+        FT_Face again = nullptr;
+        if (!rewritten.empty() &&
+            FT_New_Memory_Face(c.library, rewritten.data(), static_cast<FT_Long>(rewritten.size()), 0, &again) == 0) {
+            FT_Done_Face(c.face);
+            c.face = again;
+            c.program.swap(rewritten);
+            if (!assign())
+                return false;
         }
         if (c.differences.empty())
             return false;
         c.codesSet = true;
     }
+    // A stand-in's text reads as its encoding says: a code the input reads
+    // otherwise (an encoding of its own) is drawn by the other stand-ins.
+    const int* readings = text->getUnicodeText();
+    if (standIn && readings != nullptr && text->getUnicodeTextLen() == static_cast<int>(codes.size()))
+        for (size_t i = 0; i < codes.size(); ++i) {
+            const uint32_t expected = winAnsi ? winAnsiUnicodeOf(static_cast<int>(codes[i]))
+                                      : codes[i] == 0x27  ? 0x2019u
+                                      : codes[i] == 0x60  ? 0x2018u
+                                      : codes[i] >= 0x20 && codes[i] < 0x7F ? codes[i]
+                                                                           : 0u;
+            if (expected == 0 || (readings[i] > 0 && static_cast<uint32_t>(readings[i]) != expected))
+                return false;
+        }
     // The system's program stands in for the font only where it has every
     // glyph the text shows; else the font's other stand-ins draw it.
     if (systems && c.kind != CarriedFont::CID_CFF &&

@@ -919,10 +919,14 @@ void zorImageObject::createOPImageForAFP(const char* spillFolder, uint64_t spill
         // picture whose data were not JPEG does too, uncompressed as FOP's
         // AFP holds colour: a JPEG of it at the coder's own quality moved a
         // picture that changes colour every pel by up to 105 a channel. A
-        // quality the settings give still asks for JPEG.
+        // quality the settings give still asks for JPEG. A raster block
+        // drawn from a PDF page goes out uncompressed too: JPEG's ringing
+        // about its drawings' edges showed a faint box of near-white pels
+        // where the page is white.
         const bool jpegSource = compressed != nullptr && compressedInfo != nullptr &&
                                 compressedInfo->Compression == ZORIMG_COMPRESSION_JPEG;
-        const bool pageColours = isPageInk() && colourOutput && !bilevel && rule.jpegQuality < 0 && !jpegSource;
+        const bool pageColours =
+            (isPageInk() || rasterizedBlock) && colourOutput && !bilevel && rule.jpegQuality < 0 && !jpegSource;
         const bool colourPels = twoColours || pageColours;
         if (colourPels || (!bilevel && !colourOutput && source.Compression != ZORIMG_COMPRESSION_JPEG)) {
             // A bitmap block nothing changed is read where it lies.

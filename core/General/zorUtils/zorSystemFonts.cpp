@@ -460,10 +460,12 @@ const StandardFamily STANDARD_FAMILIES[] = {
 };
 
 // A font program file the PDF engine draws from: Type 1 or OpenType.
-bool isProgramFile(const std::string& file)
+bool isProgramFile(const std::string& file, bool type1Only)
 {
     static const char* const KINDS[] = {".t1", ".pfb", ".pfa", ".otf"};
     for (const char* kind : KINDS) {
+        if (type1Only && std::strcmp(kind, ".otf") == 0)
+            continue;
         const size_t n = std::strlen(kind);
         if (file.size() > n && strcasecmp(file.c_str() + file.size() - n, kind) == 0)
             return true;
@@ -483,6 +485,16 @@ bool hasFamily(FcPattern* font, const char* family)
 } // namespace
 
 std::string zorSystemFonts::standardProgram(const char* name, bool bold, bool italic)
+{
+    return standardProgramOf(name, bold, italic, false);
+}
+
+std::string zorSystemFonts::standardType1Program(const char* name, bool bold, bool italic)
+{
+    return standardProgramOf(name, bold, italic, true);
+}
+
+std::string zorSystemFonts::standardProgramOf(const char* name, bool bold, bool italic, bool type1Only)
 {
     const std::string family = familyOf(name, &bold, &italic);
     const StandardFamily* standard = nullptr;
@@ -524,7 +536,7 @@ std::string zorSystemFonts::standardProgram(const char* name, bool bold, bool it
                 index = 0;
             const std::string candidate = reinterpret_cast<const char*>(path);
             if (index == 0 && (weight >= FC_WEIGHT_DEMIBOLD) == bold && (slant != FC_SLANT_ROMAN) == italic &&
-                isProgramFile(candidate) && access(candidate.c_str(), R_OK) == 0)
+                isProgramFile(candidate, type1Only) && access(candidate.c_str(), R_OK) == 0)
                 file = candidate;
         }
         if (fonts != nullptr)

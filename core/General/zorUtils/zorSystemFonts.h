@@ -70,6 +70,12 @@ public:
     // with, found through fontconfig. Empty for other names, or when that
     // family is not installed: a font of another family is no stand-in.
     static std::string standardProgram(const char* name, bool bold, bool italic);
+    // The same, a Type 1 program only (".t1", ".pfb" or ".pfa"): the kind
+    // whose glyphs' advances an output can set to widths of its own.
+    static std::string standardType1Program(const char* name, bool bold, bool italic);
+
+private:
+    static std::string standardProgramOf(const char* name, bool bold, bool italic, bool type1Only);
 };
 
 #endif

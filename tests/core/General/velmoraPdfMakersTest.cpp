@@ -2132,10 +2132,11 @@ TEST_F(PdfMakersTest, SignsOfASymbolTheInputDoesNotEmbedAreDrawnFromTheSystemsPr
 }
 
 // The standard fonts FOP and ReportLab name without embedding them go into
-// PDF/A as the system's TrueType fonts cut to the glyphs the text shows:
-// each font a subset by its tag, the file far smaller than one whole
-// Liberation program (some 140 KB; the whole programs made 303 and 445 KB),
-// and still valid, with the input's words and look. Plain PDF output of
+// PDF/A as the system's programs cut to the glyphs the text shows (the
+// Type 1 programs viewers draw them with, else TrueType ones): each font a
+// subset by its tag, the file far smaller than one whole Liberation
+// program (some 140 KB; the whole programs made 303 and 445 KB), and still
+// valid, with the input's words and look. Plain PDF output of
 // letters beyond Windows ANSI (shown by glyph id) embeds a subset too.
 TEST_F(PdfMakersTest, PdfAEmbedsTheSystemFontsAsSubsetsOfTheGlyphsShown)
 {
@@ -2171,7 +2172,8 @@ TEST_F(PdfMakersTest, PdfAEmbedsTheSystemFontsAsSubsetsOfTheGlyphsShown)
         for (int n = 0; std::getline(fonts, line); ++n) {
             if (n < 2)
                 continue;
-            EXPECT_THAT(line, ::testing::ContainsRegex("^[A-Z]{6}\\+Liberation[A-Za-z-]+ +TrueType +WinAnsi +yes +yes "));
+            EXPECT_THAT(line, ::testing::ContainsRegex("^[A-Z]{6}\\+(Liberation[A-Za-z-]+ +TrueType +WinAnsi|Nimbus[A-Za-z-]+ "
+                                                       "+Type 1 +Custom) +yes +yes "));
             ++subsets;
         }
         EXPECT_GE(subsets, 2);
@@ -2180,8 +2182,8 @@ TEST_F(PdfMakersTest, PdfAEmbedsTheSystemFontsAsSubsetsOfTheGlyphsShown)
         expectValidPdfA(ours);
         expectSameWords(pdftotext(pdf, "expected.txt"), pdftotext(ours, "actual.txt"));
         // Every letter inked (an emptied glyph would leave its place
-        // blank); Liberation draws a little heavier than the peer's own
-        // stand-in for the unembedded fonts.
+        // blank); Liberation, where it stands in, draws a little heavier
+        // than the peer's own stand-in for the unembedded fonts.
         const InkVerdict v = firstPagesInk(ours, pdf, 100, path(""));
         EXPECT_GE(v.ratio, 0.9);
         EXPECT_LE(v.ratio, 1.15);
@@ -3032,6 +3034,9 @@ TEST_F(PdfMakersTest, StandInsSetEachGlyphWhereTheInputsWidthsPutIt)
 // a font without descriptor so), and pdftotext reads the words and gaps of
 // the input; PDF/A stays valid. Each word was fitted to its width by
 // horizontal scaling (ink 1.88, a third of it unmatched, on the 900 page).
+// PDF/A embeds for Helvetica, Times and Courier the Type 1 programs viewers
+// draw them with, their glyphs advancing by the input's widths: Liberation
+// drew Courier half as heavy again and Times Italic 1.16 times.
 TEST_F(PdfMakersTest, StandInsAreWrittenWithTheInputsWidths)
 {
     const auto widths = [](int count, const std::function<int(int)>& width) {
@@ -3052,25 +3057,33 @@ TEST_F(PdfMakersTest, StandInsAreWrittenWithTheInputsWidths)
         std::string font;
         int flags; // of the descriptor; 0 for none
         const std::string& content;
-        bool pdfa; // judged in PDF/A too
+        // How far PDF/A's ink may lie from 1 (0.1 in the other outputs).
+        double pdfaReach = 0.1;
     } rows[] = {
-        {"helvetica900", "/Subtype /Type1 /BaseFont /Helvetica" + widths(95, [](int) { return 900; }), 0, lines, true},
-        {"helvetica400", "/Subtype /Type1 /BaseFont /Helvetica" + widths(95, [](int) { return 400; }), 0, lines, true},
+        {"helvetica900", "/Subtype /Type1 /BaseFont /Helvetica" + widths(95, [](int) { return 900; }), 0, lines},
+        {"helvetica400", "/Subtype /Type1 /BaseFont /Helvetica" + widths(95, [](int) { return 400; }), 0, lines},
         {"helveticaEach", "/Subtype /Type1 /BaseFont /Helvetica" + widths(95, [](int i) { return 300 + i * 37 % 600; }),
-         0, lines, true},
-        {"helveticaShort", "/Subtype /Type1 /BaseFont /Helvetica" + widths(70, [](int) { return 700; }), 0, lines, true},
+         0, lines},
+        {"helveticaShort", "/Subtype /Type1 /BaseFont /Helvetica" + widths(70, [](int) { return 700; }), 0, lines},
         {"helveticaMissing", "/Subtype /Type1 /BaseFont /Helvetica" + widths(70, [](int) { return 700; }) + descriptor,
-         32, lines, true},
-        {"times", "/Subtype /Type1 /BaseFont /Times-Bold" + widths(95, [](int) { return 900; }), 0, lines, true},
-        // Liberation Mono, which PDF/A embeds, is drawn heavier than the
-        // Courier viewers draw: judged in PDF and PDF/UA alone.
-        {"courier", "/Subtype /Type1 /BaseFont /Courier" + widths(95, [](int) { return 900; }), 0, lines, false},
+         32, lines},
+        {"times", "/Subtype /Type1 /BaseFont /Times-Bold" + widths(95, [](int) { return 900; }), 0, lines},
+        {"times-italic", "/Subtype /Type1 /BaseFont /Times-Italic", 0, lines},
+        {"helvetica-bold", "/Subtype /Type1 /BaseFont /Helvetica-Bold" + widths(95, [](int) { return 900; }), 0,
+         lines},
+        // PDF/A embeds Nimbus Mono PS, which pdftoppm draws a Courier of
+        // no widths with; one of widths it draws in TeX Gyre Cursor where
+        // that is installed, lighter. Liberation Mono inked 1.54 and 1.84.
+        {"courier-named", "/Subtype /Type1 /BaseFont /Courier", 0, lines},
+        {"courier", "/Subtype /Type1 /BaseFont /Courier" + widths(95, [](int) { return 900; }), 0, lines, 0.25},
+        {"courier-oblique", "/Subtype /Type1 /BaseFont /Courier-Oblique" + widths(95, [](int) { return 700; }), 0,
+         lines, 0.25},
         {"truetype", "/Subtype /TrueType /BaseFont /Arial" + widths(95, [](int i) { return 450 + i % 7 * 40; }) +
-                         descriptor, 32, lines, true},
+                         descriptor, 32, lines},
         {"symbolic", "/Subtype /TrueType /BaseFont /Arial" + widths(95, [](int) { return 800; }) + descriptor, 4,
-         lines, true},
-        {"spaced900", "/Subtype /Type1 /BaseFont /Helvetica" + widths(95, [](int) { return 900; }), 0, spaced, true},
-        {"spaced450", "/Subtype /Type1 /BaseFont /Helvetica" + widths(95, [](int) { return 450; }), 0, spaced, true},
+         lines},
+        {"spaced900", "/Subtype /Type1 /BaseFont /Helvetica" + widths(95, [](int) { return 900; }), 0, spaced},
+        {"spaced450", "/Subtype /Type1 /BaseFont /Helvetica" + widths(95, [](int) { return 450; }), 0, spaced},
     };
     const auto layout = [](const std::string& pdf) { return zpdfRun("pdftotext -layout '" + pdf + "' -"); };
     for (const auto& row : rows) {
@@ -3089,14 +3102,13 @@ TEST_F(PdfMakersTest, StandInsAreWrittenWithTheInputsWidths)
         for (const char* type : {"-PDF", "-PDFUA", "-PDFA:B"}) {
             SCOPED_TRACE(type);
             const bool pdfa = std::string(type) == "-PDFA:B";
-            if (pdfa && !row.pdfa)
-                continue;
             std::string console;
             ASSERT_EQ(0, convertAfresh(type, pdf, &console)) << console;
             const std::string ours = path("out/") + row.name + ".pdf";
             const InkVerdict v = firstPagesInk(ours, pdf, 150, folder());
-            EXPECT_GE(v.ratio, 0.9);
-            EXPECT_LE(v.ratio, 1.1);
+            const double reach = pdfa ? row.pdfaReach : 0.1;
+            EXPECT_GE(v.ratio, 1 - reach);
+            EXPECT_LE(v.ratio, 1 + reach);
             EXPECT_LE(v.unmatched, 0.01);
             EXPECT_EQ(layout(pdf), layout(ours));
             if (pdfa)

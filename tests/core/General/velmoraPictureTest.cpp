@@ -1503,6 +1503,88 @@ TEST_F(PictureTest, PathsUnderConstantAlphaShowWhatLiesUnderThemInRasterOutput)
     }
 }
 
+// A drawing under a soft mask (a disc fading out to nothing, a stroke
+// fading along its length) goes into AFP output as a raster block drawn
+// from the page; read back, the page's white and the fills it lies over
+// stay as pdftoppm draws them, in colour, grey and one-bit output. Colour
+// blocks were JPEG, whose ringing about the drawing's edges left a faint
+// box of near-white pels (up to 16 a channel off over the band).
+TEST_F(PictureTest, MaskedDrawingsInAfpRasterBlocksLeaveThePageAsItIs)
+{
+    const std::string disc = "<< /ShadingType 3 /ColorSpace /DeviceGray /Coords [100 100 0 100 100 60] /Function "
+                             "<< /FunctionType 2 /Domain [0 1] /C0 [1] /C1 [0] /N 1 >> >>";
+    const std::string fade = "<< /ShadingType 2 /ColorSpace /DeviceGray /Coords [20 0 180 0] /Function "
+                             "<< /FunctionType 2 /Domain [0 1] /C0 [1] /C1 [0] /N 1 >> >>";
+    auto group = [](const std::string& shading, const char* mask) {
+        std::string form = vmrPdfStream("/S sh");
+        form.insert(3, std::string("/Type /XObject /Subtype /Form /BBox [0 0 200 200] /Group << /S /Transparency "
+                                   "/CS /DeviceGray >> /Resources << /Shading << /S ") + shading + " >> >> ");
+        return std::make_pair(form, std::string(mask));
+    };
+    const struct {
+        const char* name;
+        const char* content;
+        std::pair<std::string, std::string> mask;
+    } cases[] = {
+        {"disc on white", "/M gs 0.8 0 0 rg 30 30 140 140 re f", group(disc, "Luminosity")},
+        {"disc over a band", "0 0 0.7 rg 0 80 200 40 re f /M gs 0.8 0 0 rg 30 30 140 140 re f",
+         group(disc, "Luminosity")},
+        {"stroke over a band", "0.2 0.6 0.9 rg 0 60 200 50 re f /M gs 0.5 0 0 RG 10 w 20 30 m 180 150 l S",
+         group(fade, "Luminosity")},
+    };
+    // Pels whose neighbours two pels round are all of one colour in
+    // pdftoppm's picture, the page's white or a fill, and whose colour ours
+    // misses by more than 4 a channel; one-bit output is judged on white.
+    auto offFlat = [](const vmrPicture& ours, const vmrPicture& theirs, bool whiteOnly) {
+        size_t off = 0;
+        const int w = static_cast<int>(theirs.width), h = static_cast<int>(theirs.height);
+        auto at = [](const vmrPicture& p, int x, int y) { return &p.rgb[(static_cast<size_t>(y) * p.width + x) * 3]; };
+        for (int y = 2; y + 2 < h; ++y)
+            for (int x = 2; x + 2 < w; ++x) {
+                const unsigned char* c = at(theirs, x, y);
+                bool flat = !whiteOnly || (c[0] == 255 && c[1] == 255 && c[2] == 255);
+                for (int dy = -2; dy <= 2 && flat; ++dy)
+                    for (int dx = -2; dx <= 2 && flat; ++dx)
+                        flat = std::memcmp(at(theirs, x + dx, y + dy), c, 3) == 0;
+                const unsigned char* o = at(ours, x, y);
+                if (flat && (std::abs(o[0] - c[0]) > 4 || std::abs(o[1] - c[1]) > 4 || std::abs(o[2] - c[2]) > 4))
+                    ++off;
+            }
+        return off;
+    };
+    int run = 0;
+    for (const auto& c : cases) {
+        const std::string pdf = vmrPdfFile({
+            "<< /Type /Catalog /Pages 2 0 R >>",
+            "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+            "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R /Resources << /ExtGState << /M "
+            "<< /SMask << /S /" + c.mask.second + " /G 5 0 R >> >> >> >> >>",
+            vmrPdfStream(c.content),
+            c.mask.first,
+        });
+        const std::string input = path("masked" + std::to_string(run) + ".pdf");
+        ASSERT_TRUE(vmrWriteFile(input, std::vector<unsigned char>(pdf.begin(), pdf.end())));
+        for (const char* options : {"-AFP -c", "-AFP", "-AFP:BW"}) {
+            SCOPED_TRACE(std::string(c.name) + " " + options);
+            const bool colour = std::strstr(options, "-c") != nullptr;
+            const std::string folder = "masked" + std::to_string(++run);
+            std::string err;
+            ASSERT_NE("", convertPdf(folder, options, input, &err)) << err;
+            const std::string back = readAfpBack(folder, "-PNG -c -pr:144", &err);
+            ASSERT_NE("", back) << err;
+            const vmrPicture ours = pictureOf(back);
+            std::string drawn;
+            ASSERT_EQ(0, shell("pdftoppm -r 144 " + std::string(colour ? "" : "-gray ") + "-singlefile '" + input +
+                                   "' 2>/dev/null",
+                               &drawn));
+            const vmrPicture theirs = vmrReadNetpbm(drawn);
+            ASSERT_EQ(theirs.width, ours.width);
+            ASSERT_EQ(theirs.height, ours.height);
+            EXPECT_EQ(0u, offFlat(ours, theirs, std::strstr(options, ":BW") != nullptr));
+        }
+    }
+}
+
 // Every raster format gives the same bytes through the memory and file
 // families as the program writes.
 TEST_F(PictureTest, RasterFormatsGiveTheProgramsBytesThroughEveryFamily)

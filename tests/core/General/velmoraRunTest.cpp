@@ -2570,14 +2570,14 @@ TEST_F(CommandLineTest, AFPOutputKeepsTurnedTextInPlace)
 
 // PDF/A output embeds every font: one the input does not embed (FOP's
 // Helvetica) is looked for in the external font folder by its name, else
-// among the system's fonts (Liberation Sans for Helvetica); either is
-// embedded, the folder's first.
+// among the system's fonts (Nimbus Sans, which viewers draw Helvetica
+// with); either is embedded, the folder's first.
 TEST_F(CommandLineTest, PdfInputToPdfAEmbedsFontsTheInputLeavesOut)
 {
     const std::string input = std::string(VMR_TEST_DATA_DIR) + "/pdf/fop-dejavu.pdf";
     ASSERT_EQ(0, mkdir(path("fonts").c_str(), 0755));
     writeIni("ExtFontPath=" + path("fonts") + "/\n");
-    for (const char* expected : {"LiberationSans", "DejaVuSans"}) {
+    for (const char* expected : {"NimbusSans", "DejaVuSans"}) {
         SCOPED_TRACE(expected);
         if (std::string(expected) == "DejaVuSans") {
             std::ifstream font("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", std::ios::binary);
