@@ -421,7 +421,9 @@ TEST(CostBombTest, ADashedLineOfMoreDashesThanAfpOutputWritesIsDrawnSolid)
 // A thousand shadings in a form, each clipped to a cell of its own, side by
 // side: PDF output composes them onto one picture of the page as they are
 // drawn, so the run holds one page of pels, not a picture (and its
-// description) for each; it held a thousand, 500 MB and 40 seconds.
+// description) for each; it held a thousand, 500 MB and 40 seconds. A page
+// beyond the pels of one picture (1400 points square, 22 Mpel at 240 an
+// inch) composes them coarser onto one: it held a picture each.
 TEST(CostBombTest, ShadingsOneAfterAnotherAreOnePicture)
 {
     std::string content;
@@ -435,20 +437,24 @@ TEST(CostBombTest, ShadingsOneAfterAnotherAreOnePicture)
     form.insert(3, "/Type /XObject /Subtype /Form /BBox [0 0 612 792] /Resources << /Shading << /A << /ShadingType 2 "
                    "/ColorSpace /DeviceRGB /Coords [0 0 1 0] /Extend [true true] " + ramp + " >> /R << /ShadingType 3 "
                    "/ColorSpace /DeviceRGB /Coords [0.5 0.5 0 0.5 0.5 0.5] /Extend [false true] " + ramp + " >> >> >> ");
-    Scratch scratch;
-    scratch.write("shadings.pdf", onePage(vmrPdfStream("/X1 Do"), {form}));
-    ASSERT_EQ(0, mkdir(scratch.file("out").c_str(), 0755));
-    const Outcome r = run(scratch, "-q -c -op:out -pdfin -PDF shadings.pdf");
-    EXPECT_EQ(0, r.status) << r.err.substr(0, 2000);
-    expectBounded(r);
-    EXPECT_LT(r.peakKilobytes, 360L * 1024) << "peak resident kilobytes";
-    // pdfimages lists each picture ("image", its soft mask "smask") on a
-    // line of its own.
-    const std::string list = zpdfRun("pdfimages -list " + scratch.file("out/shadings.pdf"));
-    const std::regex picture(" image +[0-9]+ +[0-9]+ ");
-    const auto pictures = std::distance(std::sregex_iterator(list.begin(), list.end(), picture), std::sregex_iterator());
-    EXPECT_GE(pictures, 1) << list.substr(0, 2000);
-    EXPECT_LE(pictures, 2) << list.substr(0, 2000);
+    for (const char* box : {"0 0 612 792", "0 0 1400 1400"}) {
+        SCOPED_TRACE(box);
+        Scratch scratch;
+        scratch.write("shadings.pdf", onePage(vmrPdfStream("/X1 Do"), {form}, box));
+        ASSERT_EQ(0, mkdir(scratch.file("out").c_str(), 0755));
+        const Outcome r = run(scratch, "-q -c -op:out -pdfin -PDF shadings.pdf");
+        EXPECT_EQ(0, r.status) << r.err.substr(0, 2000);
+        expectBounded(r);
+        EXPECT_LT(r.peakKilobytes, 360L * 1024) << "peak resident kilobytes";
+        // pdfimages lists each picture ("image", its soft mask "smask") on
+        // a line of its own.
+        const std::string list = zpdfRun("pdfimages -list " + scratch.file("out/shadings.pdf"));
+        const std::regex picture(" image +[0-9]+ +[0-9]+ ");
+        const auto pictures =
+            std::distance(std::sregex_iterator(list.begin(), list.end(), picture), std::sregex_iterator());
+        EXPECT_GE(pictures, 1) << list.substr(0, 2000);
+        EXPECT_LE(pictures, 2) << list.substr(0, 2000);
+    }
 }
 
 // Spacing of billions of units sends a run's later glyphs far beyond the
