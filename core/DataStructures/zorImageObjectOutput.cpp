@@ -156,14 +156,6 @@ void zorImageObject::keepPaletteOf(zorImgProcessor& processor)
     // Grey levels read from a colour block stand behind no palette.
     if (imageType != IMG_DIB || colorTable != nullptr || processor.readsRowsAsGrey())
         return;
-    // Pels of more than eight bits stand behind no palette: the picture is
-    // not decoded again, a whole copy of its pels, to find none.
-    if (data != nullptr && dataLength >= sizeof(tagBITMAPINFOHEADER)) {
-        tagBITMAPINFOHEADER h{};
-        std::memcpy(&h, data, sizeof h);
-        if (h.biBitCount > 8)
-            return;
-    }
     _zorImgDIB* dib = processor.getDIBData();
     if (dib == nullptr || dib->Header == nullptr || dib->ColorTable == nullptr || dib->Header->biBitCount > 8)
         return;
