@@ -459,13 +459,12 @@ TEST(CostBombTest, ShadingsOneAfterAnotherAreOnePicture)
     }
 }
 
-// A mesh shading (a Coons patch) over the whole page costs PDF output a
-// little more than two copies of its picture's pels (5.4 Mpel at 240 an
-// inch, 22 MB with their alpha): the page's canvas is let go before the
-// picture is made of it, and the picture is not decoded again at writing
-// to look for a palette its pels of 24 bits cannot have. It cost three and
-// a half.
-TEST(CostBombTest, AShadingOverThePageCostsPdfOutputLittleMoreThanTwoCopiesOfItsPels)
+// A mesh shading (a Coons patch) over the whole page costs PDF output
+// about two and a half copies of its picture's pels (5.4 Mpel at 240 an
+// inch, 22 MB with their alpha): the page's canvas is let go, its pels
+// taken over, before the picture is made of it. It cost more than three
+// (68 MB), the canvas kept beside the copy taken of it.
+TEST(CostBombTest, AShadingOverThePageLetsItsCanvasGoBeforeItsPictureIsMade)
 {
     // Twelve points round the page, 16 bits each from 0 to 65535, and four
     // colours, in hex.
@@ -487,7 +486,7 @@ TEST(CostBombTest, AShadingOverThePageCostsPdfOutputLittleMoreThanTwoCopiesOfIts
     const Outcome r = run(scratch, "-q -c -op:out -pdfin -PDF mesh.pdf", ":quarantine_size_mb=0");
     expectBounded(r);
     ASSERT_EQ(0, r.status) << r.err;
-    EXPECT_LT(r.peakKilobytes - bare.peakKilobytes, 64 * 1024) << "peak resident kilobytes above the bare page";
+    EXPECT_LT(r.peakKilobytes - bare.peakKilobytes, 58 * 1024) << "peak resident kilobytes above the bare page";
     const std::string list = zpdfRun("pdfimages -list " + scratch.file("out/mesh.pdf"));
     EXPECT_TRUE(std::regex_search(list, std::regex("image +2040 +2640 +rgb"))) << list;
 }
