@@ -186,6 +186,8 @@ void zorIPSOutputDev::startPage(int pageNum, GfxState* state, XRef* xref)
     state->getClipBBox(&clipBBox[0], &clipBBox[1], &clipBBox[2], &clipBBox[3]);
     std::copy(clipBBox, clipBBox + 4, pageBox);
     shadingCanvas.reset();
+    shadingArea = ShadingArea();
+    maskLevels.clear();
     clipActive = false;
     clipChain.reset();
     savedClips.clear();
@@ -205,8 +207,10 @@ void zorIPSOutputDev::endPage()
         logStream->log("End page\r\n");
     flushShadings();
     chkAndEndClipping();
-    // The composed shadings' pels are the page's alone.
+    // The composed shadings' pels and the masks' values are the page's
+    // alone.
     shadingCanvas.reset();
+    maskLevels.clear();
     endLetterSpacedLine();
     joinLettersBesidePieces();
     lastFontId = -1;

@@ -12,8 +12,8 @@
 #include <poppler/OutputDev.h>
 
 #include <array>
+#include <deque>
 #include <functional>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -350,8 +350,26 @@ private:
     // when the shading is drawn as a picture of its own.
     bool composeShading(GfxState* state, const PelRenderer& render, double xMin, double yMin, double xMax,
                         double yMax);
-    // Places the composed picture, if any, and forgets it.
+    // Places the composed picture or area, if any, and forgets it.
     void flushShadings();
+    // AFP and the raster formats render a shading from the page, over an
+    // area that marks its box. Shadings one after another, with nothing
+    // but clips between them, share one area while each comes within the
+    // raster blocks' tolerance of the box so far (the blocks would join
+    // them anyway), and every one after the page's first MAX_SHADING_AREAS
+    // areas joins the box wherever it lies: a page of many shadings holds a
+    // bounded number of areas, not one (and its clip block) each. The area
+    // is placed as the composed picture is.
+    void composeShadingArea(double xMin, double yMin, double xMax, double yMax);
+    struct ShadingArea {
+        bool open = false;
+        double box[4] = {0, 0, 0, 0};
+        // Areas placed on the page so far.
+        long placed = 0;
+    };
+    ShadingArea shadingArea;
+    enum { MAX_SHADING_AREAS = 256 };
+    void placeShadingArea();
     // The clip path in force on a picture's pels (corner x0, y0; sx, sy
     // pels a unit).
     zorSplashOutputDev::PelPath clipOnPels(double x0, double y0, double sx, double sy) const;
@@ -575,12 +593,24 @@ private:
     // Keeps a shading the mask group being drawn paints.
     void recordMaskShading(GfxState* state, GfxShading* shading, double tMin, double tMax);
     // What one picture's soft masks cost: the shadings drawn for them so
-    // far, and the values of masks within masks already drawn (a mask
-    // under which a group draws many shadings is drawn once for them all).
+    // far.
     struct MaskWork {
         long drawn = 0;
-        std::map<std::pair<const SoftMaskRecord*, int>, std::vector<unsigned char>> known;
     };
+    // The values of masks (and masks within masks) drawn over a picture's
+    // pels, kept for the page's later pictures over the same pels: a mask
+    // under which a group draws many shadings, or under which many
+    // shadings are drawn, is drawn once for them all.
+    struct MaskLevels {
+        long serial = 0;
+        int depth = 0;
+        double xMin = 0, yMin = 0, sx = 0, sy = 0;
+        int width = 0, height = 0;
+        std::vector<unsigned char> values;
+    };
+    std::deque<MaskLevels> maskLevels;
+    // Numbers the page's soft masks, which name them in maskLevels.
+    long maskSerials = 0;
     // The soft mask's values (0 to 255) over width x height pels, which
     // the device box from (xMin, yMin) maps onto at sx, sy pels a unit.
     void softMaskPels(const SoftMaskRecord& mask, double xMin, double yMin, double sx, double sy, int width,

@@ -2349,11 +2349,19 @@ bool zorIPSOutputDev::composeShading(GfxState* state, const PelRenderer& render,
     // Painted through a soft mask or an alpha: a picture of its own.
     if (!masksInForce().empty() || !(state->getFillOpacity() >= 1.0) || drawingPelPicture)
         return false;
-    const double scale = pelsPerUnit();
-    const double pageWidth = (pageBox[2] - pageBox[0]) * scale, pageHeight = (pageBox[3] - pageBox[1]) * scale;
-    // A page beyond the bound of one picture: each shading its own.
-    if (!(pageWidth >= 1 && pageHeight >= 1) || pageWidth * pageHeight > MAX_SHADING_PELS)
+    double scale = pelsPerUnit();
+    double pageWidth = (pageBox[2] - pageBox[0]) * scale, pageHeight = (pageBox[3] - pageBox[1]) * scale;
+    if (!(pageWidth >= 1 && pageHeight >= 1))
         return false;
+    // A page beyond the bound of one picture is composed coarser, as one
+    // picture beyond it is drawn: a page of many shadings costs one bound
+    // of pels however large it is.
+    if (pageWidth * pageHeight > MAX_SHADING_PELS) {
+        scale *= std::sqrt(MAX_SHADING_PELS / (pageWidth * pageHeight));
+        pageWidth = (pageBox[2] - pageBox[0]) * scale, pageHeight = (pageBox[3] - pageBox[1]) * scale;
+        if (!(pageWidth >= 1 && pageHeight >= 1))
+            return false;
+    }
     // The shading's box on the page's pels, whole pels outward; what lies
     // beyond the page is never seen.
     const int width = static_cast<int>(std::ceil(pageWidth)), height = static_cast<int>(std::ceil(pageHeight));
@@ -2437,22 +2445,37 @@ zorSplashOutputDev::PelPath zorIPSOutputDev::clipOnPels(double x0, double y0, do
 
 void zorIPSOutputDev::flushShadings()
 {
+    placeShadingArea();
     if (shadingCanvas == nullptr || shadingCanvas->right < shadingCanvas->left)
         return;
     ShadingCanvas& canvas = *shadingCanvas;
     const int width = canvas.right - canvas.left + 1, height = canvas.bottom - canvas.top + 1;
     zorSplashOutputDev::ShadingPels pels;
     pels.width = width, pels.height = height;
-    pels.rgb.resize(static_cast<size_t>(width) * static_cast<size_t>(height) * 3);
-    pels.alpha.resize(static_cast<size_t>(width) * static_cast<size_t>(height));
-    for (int y = 0; y < height; ++y) {
-        const size_t from =
-            static_cast<size_t>(y + canvas.top) * static_cast<size_t>(canvas.width) + static_cast<size_t>(canvas.left);
-        const size_t to = static_cast<size_t>(y) * static_cast<size_t>(width);
-        std::memcpy(&pels.rgb[to * 3], &canvas.rgb[from * 3], static_cast<size_t>(width) * 3);
-        std::memcpy(&pels.alpha[to], &canvas.alpha[from], static_cast<size_t>(width));
-        std::memset(&canvas.rgb[from * 3], 255, static_cast<size_t>(width) * 3);
-        std::memset(&canvas.alpha[from], 0, static_cast<size_t>(width));
+    // A canvas painted over the most part goes before the picture is made
+    // (which copies the pels again), its pels taken over when painted
+    // across: a new one costs the next shading no more than this copy.
+    // One painted in a small part is cleared there for the next.
+    const bool whole = width == canvas.width && height == canvas.height;
+    const bool large = static_cast<uint64_t>(width) * static_cast<uint64_t>(height) * 2 >
+                       static_cast<uint64_t>(canvas.width) * static_cast<uint64_t>(canvas.height);
+    if (whole) {
+        pels.rgb = std::move(canvas.rgb);
+        pels.alpha = std::move(canvas.alpha);
+    } else {
+        pels.rgb.resize(static_cast<size_t>(width) * static_cast<size_t>(height) * 3);
+        pels.alpha.resize(static_cast<size_t>(width) * static_cast<size_t>(height));
+        for (int y = 0; y < height; ++y) {
+            const size_t from = static_cast<size_t>(y + canvas.top) * static_cast<size_t>(canvas.width) +
+                                static_cast<size_t>(canvas.left);
+            const size_t to = static_cast<size_t>(y) * static_cast<size_t>(width);
+            std::memcpy(&pels.rgb[to * 3], &canvas.rgb[from * 3], static_cast<size_t>(width) * 3);
+            std::memcpy(&pels.alpha[to], &canvas.alpha[from], static_cast<size_t>(width));
+            if (!large) {
+                std::memset(&canvas.rgb[from * 3], 255, static_cast<size_t>(width) * 3);
+                std::memset(&canvas.alpha[from], 0, static_cast<size_t>(width));
+            }
+        }
     }
     // Pels the shadings leave unpainted take the colour of the nearest
     // painted one in their row (rows of none, the nearest row's): a viewer
@@ -2495,8 +2518,11 @@ void zorIPSOutputDev::flushShadings()
         xMin = canvas.box[0], yMin = canvas.box[1];
         sx = width / (canvas.box[2] - canvas.box[0]), sy = height / (canvas.box[3] - canvas.box[1]);
     }
-    canvas.left = 0, canvas.right = -1, canvas.top = 0, canvas.bottom = -1;
     std::unique_ptr<GfxState> state = std::move(canvas.state);
+    if (whole || large)
+        shadingCanvas.reset();
+    else
+        canvas.left = 0, canvas.right = -1, canvas.top = 0, canvas.bottom = -1;
     struct Before {
         bool& flag;
         ~Before() { flag = false; }
@@ -2691,6 +2717,8 @@ struct zorIPSOutputDev::SoftMaskRecord {
         std::shared_ptr<const SoftMaskRecord> mask;
     };
     std::vector<Shading> shadings;
+    // The page's number of the mask (0 for a constant alpha).
+    long serial = 0;
     // The group's colour space, for the backdrop's luminosity.
     std::unique_ptr<GfxColorSpace> blending;
     // Alpha (the group's coverage) or luminosity; the luminosity where the
@@ -2734,6 +2762,7 @@ void zorIPSOutputDev::beginTransparencyGroup(GfxState*, const double*, GfxColorS
     Group group;
     if (forSoftMask) {
         group.mask = std::make_shared<SoftMaskRecord>();
+        group.mask->serial = ++maskSerials;
         if (blendingColorSpace != nullptr)
             group.mask->blending.reset(blendingColorSpace->copy());
     } else {
@@ -2830,9 +2859,20 @@ void zorIPSOutputDev::recordMaskShading(GfxState* state, GfxShading* shading, do
 void zorIPSOutputDev::softMaskPels(const SoftMaskRecord& mask, double xMin, double yMin, double sx, double sy,
                                    int width, int height, int depth, MaskWork* work, std::vector<unsigned char>* values)
 {
+    for (const MaskLevels& kept : maskLevels)
+        if (kept.serial == mask.serial && mask.serial != 0 && kept.depth == depth && kept.xMin == xMin &&
+            kept.yMin == yMin && kept.sx == sx && kept.sy == sy && kept.width == width && kept.height == height) {
+            *values = kept.values;
+            return;
+        }
+    const long leftOutBefore = maskDrawingLeftOut;
     const size_t size = static_cast<size_t>(width) * static_cast<size_t>(height);
-    // Luminosity or coverage, 0 to 1, composed shading over shading.
-    std::vector<double> level(size, mask.alpha ? 0.0 : mask.backdrop);
+    // Luminosity or coverage, 0 to 1 in 65535 steps, composed shading over
+    // shading: two bytes a pel keep a mask's many shadings within a step
+    // of the byte each value ends as.
+    constexpr double FULL = 65535;
+    auto step = [](double v) { return static_cast<uint16_t>(std::lround(std::clamp(v, 0.0, 1.0) * FULL)); };
+    std::vector<uint16_t> level(size, step(mask.alpha ? 0.0 : mask.backdrop));
     for (const SoftMaskRecord::Shading& kept : mask.shadings) {
         const std::array<double, 6>& c = kept.ctm;
         const std::array<double, 6> ctm{c[0] * sx, c[1] * sy, c[2] * sx, c[3] * sy, (c[4] - xMin) * sx,
@@ -2854,40 +2894,32 @@ void zorIPSOutputDev::softMaskPels(const SoftMaskRecord& mask, double xMin, doub
             break;
         }
         ++work->drawn;
+        // The mask within first: no shading's pels are held while it is
+        // drawn, however deep masks go.
+        std::vector<unsigned char> inner;
+        if (kept.mask != nullptr && depth < MAX_MASK_DEPTH)
+            softMaskPels(*kept.mask, xMin, yMin, sx, sy, width, height, depth + 1, work, &inner);
         zorSplashOutputDev::ShadingPels pels;
         if (!zorSplashOutputDev::renderShading(kept.shading.get(), ctm, kept.tMin, kept.tMax, width, height, &clip,
                                                &pels))
             continue;
-        const std::vector<unsigned char>* inner = nullptr;
-        std::vector<unsigned char> drawnNow;
-        if (kept.mask != nullptr && depth < MAX_MASK_DEPTH) {
-            const auto key = std::make_pair(kept.mask.get(), depth + 1);
-            const auto known = work->known.find(key);
-            if (known != work->known.end()) {
-                inner = &known->second;
-            } else {
-                softMaskPels(*kept.mask, xMin, yMin, sx, sy, width, height, depth + 1, work, &drawnNow);
-                inner = &drawnNow;
-                if (work->known.size() < MAX_MASKS_KEPT)
-                    inner = &(work->known[key] = std::move(drawnNow));
-            }
-        }
         for (size_t i = 0; i < size; ++i) {
             double a = pels.alpha[i] / 255.0 * kept.opacity;
-            if (inner != nullptr && !inner->empty())
-                a *= (*inner)[i] / 255.0;
+            if (!inner.empty())
+                a *= inner[i] / 255.0;
+            const double was = level[i] / FULL;
             if (mask.alpha) {
-                level[i] += a * (1 - level[i]);
+                level[i] = step(was + a * (1 - was));
             } else {
                 const unsigned char* rgb = &pels.rgb[i * 3];
                 const double luminosity = (0.3 * rgb[0] + 0.59 * rgb[1] + 0.11 * rgb[2]) / 255.0;
-                level[i] = level[i] * (1 - a) + luminosity * a;
+                level[i] = step(was * (1 - a) + luminosity * a);
             }
         }
     }
     values->resize(size);
     for (size_t i = 0; i < size; ++i) {
-        double v = level[i];
+        double v = level[i] / FULL;
         if (mask.transfer != nullptr) {
             double out[gfxColorMaxComps] = {};
             mask.transfer->transform(&v, out);
@@ -2895,6 +2927,13 @@ void zorIPSOutputDev::softMaskPels(const SoftMaskRecord& mask, double xMin, doub
         }
         (*values)[i] = static_cast<unsigned char>(std::lround(std::clamp(v, 0.0, 1.0) * 255));
     }
+    // Values a share cut short are not kept: another picture may draw them
+    // whole.
+    if (mask.serial == 0 || maskDrawingLeftOut != leftOutBefore)
+        return;
+    if (maskLevels.size() >= MAX_MASKS_KEPT)
+        maskLevels.pop_front();
+    maskLevels.push_back(MaskLevels{mask.serial, depth, xMin, yMin, sx, sy, width, height, *values});
 }
 
 bool zorIPSOutputDev::underSoftMask()

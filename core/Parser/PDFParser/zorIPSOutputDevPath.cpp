@@ -165,6 +165,27 @@ void placeArea(zorAreaObject* area, _zorFloatPoint min, _zorFloatPoint max)
     area->setAbsolutePos(min.x, min.y);
 }
 
+// The area that marks a shading's box for rasterising, whole units
+// inward from its top left.
+zorAreaObject* newShadingArea(zorPDFPage* page, double xMin, double yMin, double xMax, double yMax)
+{
+    auto* area = new (std::nothrow) zorAreaObject();
+    if (area == nullptr)
+        return nullptr;
+    const _zorFloatPoint min{static_cast<float>(std::floor(xMin)), static_cast<float>(std::floor(yMin))};
+    const _zorFloatPoint max{static_cast<float>(std::floor(xMax)), static_cast<float>(std::floor(yMax))};
+    area->setFillType(FILL_NON_ZERO);
+    area->setUnitsPerInch(page->getResolution());
+    // A shading paints many colours: with no colour space it is never taken
+    // for a block of one colour, which would be cut from the rendering as
+    // that colour alone.
+    area->setFGColorSpace(zorGraphicObject::COLOR_SPACE_NONE);
+    area->setForeColor(0);
+    area->setRasterize(true);
+    placeArea(area, min, max);
+    return area;
+}
+
 const char* fillTypeText(eFillType type)
 {
     return type == FILL_EVEN_ODD ? "FT=EO" : (type == FILL_NON_ZERO ? "FT=NZW" : "");
@@ -1117,27 +1138,69 @@ bool zorIPSOutputDev::addShadingArea(GfxState* state, GfxShading* shading, doubl
     }
     if (pdfOutput && drawShadingPicture(state, shading, tMin, tMax, xMin, yMin, xMax, yMax))
         return true;
-    auto* area = new (std::nothrow) zorAreaObject();
+    if (!pdfOutput) {
+        composeShadingArea(xMin, yMin, xMax, yMax);
+        return true;
+    }
+    zorAreaObject* area = newShadingArea(page, xMin, yMin, xMax, yMax);
     if (area == nullptr)
         return true;
-    const _zorFloatPoint min{static_cast<float>(std::floor(xMin)), static_cast<float>(std::floor(yMin))};
-    const _zorFloatPoint max{static_cast<float>(std::floor(xMax)), static_cast<float>(std::floor(yMax))};
-    area->setFillType(FILL_NON_ZERO);
-    area->setUnitsPerInch(page->getResolution());
-    // A shading paints many colours: with no colour space it is never taken
-    // for a block of one colour, which would be cut from the rendering as
-    // that colour alone.
-    area->setFGColorSpace(zorGraphicObject::COLOR_SPACE_NONE);
-    area->setForeColor(0);
-    area->setRasterize(true);
-    placeArea(area, min, max);
     flushShadings();
     page->addObject(area);
-    if (pdfOutput && undrawnShadings++ == 0)
+    if (undrawnShadings++ == 0)
         delete new zorException(__FILE__, __LINE__, zorException::TYPE_WARNING, 48, zorException::SEVERITY_WARNING,
                                 true, static_cast<long>(page->getParseId()));
-    PATH_TRACE("Shading Path>BBOX:TL=(%0.2f,%0.2f), BR=(%0.2f,%0.2f)\r\n", min.x, min.y, max.x, max.y);
+    PATH_TRACE("Shading Path>BBOX:TL=(%0.2f,%0.2f), BR=(%0.2f,%0.2f)\r\n", area->getMinPoint().x,
+               area->getMinPoint().y, area->getMaxPoint().x, area->getMaxPoint().y);
     return true;
+}
+
+void zorIPSOutputDev::composeShadingArea(double xMin, double yMin, double xMax, double yMax)
+{
+    ShadingArea& a = shadingArea;
+    if (a.open) {
+        // Within the tolerance the raster blocks join their cores by, in
+        // page units.
+        zorIni* ini = settings();
+        const double reach = (ini != nullptr ? std::max(0, ini->getROGTolerance()) : 0) / pelsPerUnit();
+        const bool near = xMin <= a.box[2] + reach && a.box[0] <= xMax + reach && yMin <= a.box[3] + reach &&
+                          a.box[1] <= yMax + reach;
+        if (near || a.placed >= MAX_SHADING_AREAS) {
+            a.box[0] = std::min(a.box[0], xMin), a.box[1] = std::min(a.box[1], yMin);
+            a.box[2] = std::max(a.box[2], xMax), a.box[3] = std::max(a.box[3], yMax);
+            return;
+        }
+        flushShadings();
+    }
+    a.open = true;
+    a.box[0] = xMin, a.box[1] = yMin, a.box[2] = xMax, a.box[3] = yMax;
+}
+
+void zorIPSOutputDev::placeShadingArea()
+{
+    ShadingArea& a = shadingArea;
+    if (!a.open || page == nullptr)
+        return;
+    a.open = false;
+    zorAreaObject* area = newShadingArea(page, a.box[0], a.box[1], a.box[2], a.box[3]);
+    if (area == nullptr)
+        return;
+    ++a.placed;
+    zorLinkedList<zorGraphicObject>* objects = page->getObjectList();
+    zorNode<zorGraphicObject>* last = objects != nullptr ? objects->getLast() : nullptr;
+    if (clipBegin != nullptr && last != nullptr && last->getInfo() == clipBegin) {
+        // Before the open block, which holds nothing yet: its clip is what
+        // is drawn next, and the shadings' own clips are the page's to
+        // render.
+        if (zorEndControlObject* end = clipEndBefore())
+            end->removeFlags(CTRL_CLIP_FOLLOWED);
+        objects->insert(static_cast<zorGraphicObject*>(area), last);
+        clipBeforeBlock = last;
+    } else {
+        page->addObject(area);
+    }
+    PATH_TRACE("Shading Path>BBOX:TL=(%0.2f,%0.2f), BR=(%0.2f,%0.2f)\r\n", area->getMinPoint().x,
+               area->getMinPoint().y, area->getMaxPoint().x, area->getMaxPoint().y);
 }
 
 bool zorIPSOutputDev::functionShadedFill(GfxState* state, GfxFunctionShading* shading)

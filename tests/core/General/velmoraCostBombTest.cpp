@@ -51,13 +51,15 @@ struct Outcome {
 
 // The program with arguments in the folder, measured by GNU time and ended
 // hard after a minute: the program itself may not take signals inside a
-// page, and a bomb must not hold the test.
-Outcome run(const Scratch& scratch, const std::string& arguments)
+// page, and a bomb must not hold the test. sanitizer: more of the address
+// sanitizer's options (its quarantine of freed memory hides what a run
+// lets go early).
+Outcome run(const Scratch& scratch, const std::string& arguments, const std::string& sanitizer = "")
 {
     Outcome result;
     const std::string errName = scratch.path + ".stderr";
     // The PDF engine's font lookup keeps fontconfig's memory to the end.
-    const std::string line = "cd " + scratch.path + " && ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 " +
+    const std::string line = "cd " + scratch.path + " && ASAN_OPTIONS=detect_leaks=0:abort_on_error=1" + sanitizer + " " +
                              "timeout -s KILL 60 /usr/bin/time -f 'peak %M' " + VMR_VELMORA_PROGRAM + " " +
                              arguments + " 2>" + errName;
     const auto start = std::chrono::steady_clock::now();
@@ -421,7 +423,9 @@ TEST(CostBombTest, ADashedLineOfMoreDashesThanAfpOutputWritesIsDrawnSolid)
 // A thousand shadings in a form, each clipped to a cell of its own, side by
 // side: PDF output composes them onto one picture of the page as they are
 // drawn, so the run holds one page of pels, not a picture (and its
-// description) for each; it held a thousand, 500 MB and 40 seconds.
+// description) for each; it held a thousand, 500 MB and 40 seconds. A page
+// beyond the pels of one picture (1400 points square, 22 Mpel at 240 an
+// inch) composes them coarser onto one: it held a picture each.
 TEST(CostBombTest, ShadingsOneAfterAnotherAreOnePicture)
 {
     std::string content;
@@ -435,20 +439,98 @@ TEST(CostBombTest, ShadingsOneAfterAnotherAreOnePicture)
     form.insert(3, "/Type /XObject /Subtype /Form /BBox [0 0 612 792] /Resources << /Shading << /A << /ShadingType 2 "
                    "/ColorSpace /DeviceRGB /Coords [0 0 1 0] /Extend [true true] " + ramp + " >> /R << /ShadingType 3 "
                    "/ColorSpace /DeviceRGB /Coords [0.5 0.5 0 0.5 0.5 0.5] /Extend [false true] " + ramp + " >> >> >> ");
+    for (const char* box : {"0 0 612 792", "0 0 1400 1400"}) {
+        SCOPED_TRACE(box);
+        Scratch scratch;
+        scratch.write("shadings.pdf", onePage(vmrPdfStream("/X1 Do"), {form}, box));
+        ASSERT_EQ(0, mkdir(scratch.file("out").c_str(), 0755));
+        const Outcome r = run(scratch, "-q -c -op:out -pdfin -PDF shadings.pdf");
+        EXPECT_EQ(0, r.status) << r.err.substr(0, 2000);
+        expectBounded(r);
+        EXPECT_LT(r.peakKilobytes, 360L * 1024) << "peak resident kilobytes";
+        // pdfimages lists each picture ("image", its soft mask "smask") on
+        // a line of its own.
+        const std::string list = zpdfRun("pdfimages -list " + scratch.file("out/shadings.pdf"));
+        const std::regex picture(" image +[0-9]+ +[0-9]+ ");
+        const auto pictures =
+            std::distance(std::sregex_iterator(list.begin(), list.end(), picture), std::sregex_iterator());
+        EXPECT_GE(pictures, 1) << list.substr(0, 2000);
+        EXPECT_LE(pictures, 2) << list.substr(0, 2000);
+    }
+}
+
+// A mesh shading (a Coons patch) over the whole page costs PDF output
+// about two and a half copies of its picture's pels (5.4 Mpel at 240 an
+// inch, 22 MB with their alpha): the page's canvas is let go, its pels
+// taken over, before the picture is made of it. It cost more than three
+// (68 MB), the canvas kept beside the copy taken of it.
+TEST(CostBombTest, AShadingOverThePageLetsItsCanvasGoBeforeItsPictureIsMade)
+{
+    // Twelve points round the page, 16 bits each from 0 to 65535, and four
+    // colours, in hex.
+    const std::string mesh = "00 0000 0000 0000 5555 0000 AAAA 0000 FFFF 5555 FFFF AAAA FFFF FFFF FFFF FFFF AAAA "
+                             "FFFF 5555 FFFF 0000 AAAA 0000 5555 0000 FF0000 00FF00 0000FF FFFF00 >";
+    std::string patch = vmrPdfStream(mesh);
+    patch.insert(3, "/ShadingType 6 /ColorSpace /DeviceRGB /BitsPerCoordinate 16 /BitsPerComponent 8 /BitsPerFlag 8 "
+                    "/Decode [0 612 0 792 0 1 0 1 0 1] /Filter /ASCIIHexDecode ");
     Scratch scratch;
-    scratch.write("shadings.pdf", onePage(vmrPdfStream("/X1 Do"), {form}));
+    scratch.write("none.pdf", onePage(vmrPdfStream("q Q")));
+    scratch.write("mesh.pdf", vmrPdfFile({"<< /Type /Catalog /Pages 2 0 R >>",
+                                          "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                                          "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R "
+                                          "/Resources << /Shading << /M 5 0 R >> >> >>",
+                                          vmrPdfStream("/M sh"), patch}));
     ASSERT_EQ(0, mkdir(scratch.file("out").c_str(), 0755));
-    const Outcome r = run(scratch, "-q -c -op:out -pdfin -PDF shadings.pdf");
+    const Outcome bare = run(scratch, "-q -c -op:out -pdfin -PDF none.pdf", ":quarantine_size_mb=0");
+    ASSERT_EQ(0, bare.status) << bare.err;
+    const Outcome r = run(scratch, "-q -c -op:out -pdfin -PDF mesh.pdf", ":quarantine_size_mb=0");
+    expectBounded(r);
+    ASSERT_EQ(0, r.status) << r.err;
+    EXPECT_LT(r.peakKilobytes - bare.peakKilobytes, 58 * 1024) << "peak resident kilobytes above the bare page";
+    const std::string list = zpdfRun("pdfimages -list " + scratch.file("out/mesh.pdf"));
+    EXPECT_TRUE(std::regex_search(list, std::regex("image +2040 +2640 +rgb"))) << list;
+}
+
+// Soft masks within soft masks, five deep, each drawing four shadings over
+// the whole page (450 points square) under the next: PDF output draws each
+// mask once for all the pictures under it over the same pels, keeping its
+// levels in two bytes a pel. It drew the masks again for each picture,
+// eight bytes a pel a depth (a 1000-point page ended with E233 at its
+// minute).
+TEST(CostBombTest, SoftMasksWithinSoftMasksAreDrawnOnceForThePage)
+{
+    const std::string ramp = "/Function << /FunctionType 2 /Domain [0 1] /C0 [0.1 0.1 0.6] /C1 [1 0.9 0.3] /N 1 >>";
+    const std::string shadings =
+        "<< /A << /ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 450 0] /Extend [true true] " + ramp +
+        " >> /B << /ShadingType 3 /ColorSpace /DeviceRGB /Coords [225 225 0 225 225 225] /Extend [false true] " +
+        ramp + " >> /C << /ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 0 450] /Extend [true true] " + ramp +
+        " >> /D << /ShadingType 3 /ColorSpace /DeviceRGB /Coords [150 150 0 150 150 112] " + ramp + " >> >>";
+    const std::string four = "/A sh /B sh /C sh /D sh";
+    // Objects 1 to 5 the page's; 6 the shadings; 7 to 11 the masks' groups,
+    // 12 to 16 the states that set them.
+    std::vector<std::string> objects{"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                                     "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 450 450] /Contents 4 0 R "
+                                     "/Resources << /Shading 6 0 R /ExtGState << /G 12 0 R >> >> >>",
+                                     vmrPdfStream("/G gs " + four), "<< >>", shadings};
+    for (int level = 0; level < 5; ++level) {
+        const bool inner = level < 4;
+        std::string group = vmrPdfStream((inner ? "/G gs " : "") + four);
+        group.insert(3, "/Type /XObject /Subtype /Form /BBox [0 0 450 450] /Group << /S /Transparency /CS "
+                        "/DeviceRGB >> /Resources << /Shading 6 0 R" +
+                            (inner ? " /ExtGState << /G " + std::to_string(13 + level) + " 0 R >>" : std::string()) +
+                            " >> ");
+        objects.push_back(group);
+    }
+    for (int level = 0; level < 5; ++level)
+        objects.push_back("<< /Type /ExtGState /SMask << /Type /Mask /S /Luminosity /G " + std::to_string(7 + level) +
+                          " 0 R >> >>");
+    Scratch scratch;
+    scratch.write("masks.pdf", vmrPdfFile(objects));
+    ASSERT_EQ(0, mkdir(scratch.file("out").c_str(), 0755));
+    const Outcome r = run(scratch, "-q -c -op:out -pdfin -PDF masks.pdf");
     EXPECT_EQ(0, r.status) << r.err.substr(0, 2000);
     expectBounded(r);
-    EXPECT_LT(r.peakKilobytes, 360L * 1024) << "peak resident kilobytes";
-    // pdfimages lists each picture ("image", its soft mask "smask") on a
-    // line of its own.
-    const std::string list = zpdfRun("pdfimages -list " + scratch.file("out/shadings.pdf"));
-    const std::regex picture(" image +[0-9]+ +[0-9]+ ");
-    const auto pictures = std::distance(std::sregex_iterator(list.begin(), list.end(), picture), std::sregex_iterator());
-    EXPECT_GE(pictures, 1) << list.substr(0, 2000);
-    EXPECT_LE(pictures, 2) << list.substr(0, 2000);
+    EXPECT_EQ(0, access(scratch.file("out/masks.pdf").c_str(), F_OK)) << r.err.substr(0, 2000);
 }
 
 // Spacing of billions of units sends a run's later glyphs far beyond the

@@ -367,7 +367,8 @@ TEST(PDFImagePlacement, CellsRotationFlipAndEdges)
 
 // A shading is one area to rasterise over the clip box met with its own
 // box (for AFP output, which renders it; PDF output takes a picture of it);
-// nothing of it is drawn as vectors.
+// nothing of it is drawn as vectors. Its clip is the page's to render: the
+// area goes before the clip block, which, left empty, is dropped.
 TEST_F(PDFPathTest, ShadingsBecomeRasterisedAreas)
 {
     zorGlobalDSPool::getSingleton()->getIni()->setOutputFormat(zorIni::OUT_AFP);
@@ -383,9 +384,8 @@ TEST_F(PDFPathTest, ShadingsBecomeRasterisedAreas)
     std::unique_ptr<zorDocument> doc = parse(spec, parser);
     zorPDFPage* page = first(doc.get());
     ASSERT_NE(nullptr, page);
-    // The clip block keeps both markers: only rasterised content inside.
-    ASSERT_EQ("KD00 A[]r E", shape(page->getObjectList()));
-    const _BBox* box = nth(page, 1)->getBBox();
+    ASSERT_EQ("A[]r", shape(page->getObjectList()));
+    const _BBox* box = nth(page, 0)->getBBox();
     ASSERT_NE(nullptr, box);
     EXPECT_FLOAT_EQ(2880, box->topLeft.x);
     EXPECT_FLOAT_EQ(31680 - 172 * 40, box->topLeft.y);
@@ -393,9 +393,68 @@ TEST_F(PDFPathTest, ShadingsBecomeRasterisedAreas)
     EXPECT_FLOAT_EQ(28800, box->bottomRight.y);
     // Many colours: no colour space, so its raster block is never cut from
     // the rendering as one standard colour.
-    EXPECT_EQ(zorGraphicObject::COLOR_SPACE_NONE, nth(page, 1)->getFGColorSpace());
-    EXPECT_FALSE(zorPDFPage::isSOCAColor(nth(page, 1)));
+    EXPECT_EQ(zorGraphicObject::COLOR_SPACE_NONE, nth(page, 0)->getFGColorSpace());
+    EXPECT_FALSE(zorPDFPage::isSOCAColor(nth(page, 0)));
     EXPECT_NE(std::string::npos, capture.written().find("Shading Path>BBOX:TL=(2880.00,24800.00), BR=(10880.00,28800.00)"));
+}
+
+// Shadings one after another, with nothing but clips between them, share
+// one area while each comes within the raster blocks' tolerance (20 pels
+// at 240 an inch, 6 points) of the box so far; one far off starts another,
+// and anything else drawn ends it. Past the page's first 256 areas every
+// shading joins the last: a page of many shadings holds a bounded number
+// of areas, not one (and its clip block) each.
+TEST_F(PDFPathTest, ShadingsOneAfterAnotherShareAnArea)
+{
+    ini()->setOutputFormat(zorIni::OUT_AFP);
+    auto cell = [](int x, int y) {
+        return "q " + std::to_string(x) + " " + std::to_string(y) + " 10 10 re W n /Sh0 sh Q ";
+    };
+    std::string apart;
+    for (int i = 0; i < 600; ++i)
+        apart += i % 2 != 0 ? cell(20, 20) : cell(500, 700);
+    const struct {
+        std::string content;
+        const char* shape; // null: only the count of areas is bounded
+        float left, top, right, bottom;
+    } cases[] = {
+        {cell(72, 72) + cell(82, 72) + cell(72, 82), "A[]r", 72, 92, 92, 72},
+        {cell(72, 72) + cell(300, 500), "A[]r A[]r", 72, 82, 82, 72},
+        {cell(72, 72) + "0 0 1 rg 100 100 30 30 re f " + cell(82, 72), "A[]r Rh A[]r", 72, 82, 82, 72},
+        {apart, nullptr, 500, 710, 510, 700},
+    };
+    const int extra = vmrPdfFirstExtra(1);
+    for (const auto& c : cases) {
+        vmrResetRegistry();
+        ini()->setOutputFormat(zorIni::OUT_AFP);
+        vmrPdfSpec spec;
+        spec.pages = {c.content};
+        spec.page = "/Resources << /Shading << /Sh0 " + std::to_string(extra) + " 0 R >> >>";
+        spec.extra = {"<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 612 0] /Function << /FunctionType 2 "
+                      "/Domain [0 1] /C0 [1 0 0] /C1 [0 0 1] /N 1 >> >>"};
+        zorPDFDocumentParser parser;
+        std::unique_ptr<zorDocument> doc = parse(spec, parser);
+        zorPDFPage* page = first(doc.get());
+        ASSERT_NE(nullptr, page);
+        const std::string s = shape(page->getObjectList());
+        if (c.shape != nullptr) {
+            EXPECT_EQ(c.shape, s) << c.content;
+        } else {
+            size_t areas = 0;
+            for (size_t at = s.find("A[]r"); at != std::string::npos; at = s.find("A[]r", at + 1))
+                ++areas;
+            EXPECT_LE(areas, 257u);
+            EXPECT_EQ(std::string::npos, s.find('K')) << "no clip block kept";
+        }
+        // The first area's box, in device units (40 a point, down from the
+        // page's top at 31680).
+        const _BBox* box = nth(page, 0)->getBBox();
+        ASSERT_NE(nullptr, box);
+        EXPECT_FLOAT_EQ(c.left * 40, box->topLeft.x) << c.content.substr(0, 80);
+        EXPECT_FLOAT_EQ(31680 - c.top * 40, box->topLeft.y) << c.content.substr(0, 80);
+        EXPECT_FLOAT_EQ(c.right * 40, box->bottomRight.x) << c.content.substr(0, 80);
+        EXPECT_FLOAT_EQ(31680 - c.bottom * 40, box->bottomRight.y) << c.content.substr(0, 80);
+    }
 }
 
 // A tiling pattern is one rasterised area over the tiled region in AFP
