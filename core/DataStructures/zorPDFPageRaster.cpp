@@ -723,13 +723,14 @@ std::unique_ptr<_BBox> zorPDFPage::findClipObjectsBBox(zorNode<zorGraphicObject>
                 log->log("\n Warning! Bounding box value is NULL");
             return nullptr;
         }
-        // The text's ink may reach the clip where its box does not: the
-        // clipped block holds that ink.
         const _BBox reach = reachOf(object, *box);
         if (hasPath && outsideClipPath(path, reach)) {
             object->setSuppress(true);
             continue;
         }
+        // Text kept only by the ink that reaches the clip where its box does
+        // not: the clipped block holds that ink.
+        const _BBox& held = hasPath && outsideClipPath(path, *box) ? reach : *box;
         const _BBox& ink = *drawnBox(object);
         if (!clipWalkInked)
             clipWalkInk = ink;
@@ -737,7 +738,7 @@ std::unique_ptr<_BBox> zorPDFPage::findClipObjectsBBox(zorNode<zorGraphicObject>
         clipWalkInked = true;
         const bool soca = isSOCAColor(object);
         if (!content) {
-            content = std::make_unique<_BBox>(reach);
+            content = std::make_unique<_BBox>(held);
             clip->setUniqueColor(soca);
             clip->setSOCAColor(soca);
             clip->setFGColorSpace(zorGraphicObject::COLOR_SPACE_NONE);
@@ -747,7 +748,7 @@ std::unique_ptr<_BBox> zorPDFPage::findClipObjectsBBox(zorNode<zorGraphicObject>
             }
             continue;
         }
-        unite(content.get(), reach);
+        unite(content.get(), held);
         if (clip->isUniqueColor() && clip->isSOCAColor() &&
             (object->getFGColorSpace() != clip->getFGColorSpace() || object->getForeColor() != clip->getForeColor())) {
             clip->setUniqueColor(false);
