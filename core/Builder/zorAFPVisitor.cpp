@@ -403,6 +403,7 @@ void zorAFPVisitor::initializePage(zorPage* page)
         mediumMap = rotationMediumMapOf(page);
     delete afpPage;
     textPen = TextPen();
+    glyphPen = GlyphPen();
     runPen = RunPen();
     afpPage = new zor::afp::Page(page->getName(), UNIT_BASE_TEN_INCHES, clip16(pageResolution * 10),
                                  clip16(pageWidth), clip16(pageHeight));

@@ -618,6 +618,15 @@ private:
         float x = 0, y = 0;
         unsigned short rotation = 0;
     } textPen;
+    // Where the last glyph written by its width ends, as the input placed
+    // it and as written (its place rounded to whole units): a glyph set back
+    // into it is placed so that the rounding does not take the gap past
+    // half an em, where readers part the word.
+    struct GlyphPen {
+        bool valid = false;
+        float end = 0, placedEnd = 0, y = 0;
+        short rotation = 0;
+    } glyphPen;
     // Where the last text written as one run ends as the input placed it
     // (its last glyph's own width, in page units), and in which
     // presentation text after how many writes: a run the input joined to it

@@ -1285,7 +1285,14 @@ float zorAFPVisitor::gapToRunBefore(zorTextObject* text, float f) const
         return gap > -0.5f ? gap : NAN;
     if (gap > -0.2f * em)
         return gap;
-    return gap >= -0.501f * em ? std::ceil(gap) : NAN;
+    if (gap < -0.501f * em)
+        return NAN;
+    // A move of just half an em, whole units of the page, is where readers
+    // part the word or join it by the last bit of their arithmetic: the
+    // move stops a unit short of the half.
+    const float half = 0.5f * em;
+    const float moved = std::ceil(gap);
+    return moved > -half ? moved : std::floor(-half) + 1;
 }
 
 short zorAFPVisitor::baselineAfterRunBefore(float placedY) const
@@ -1486,7 +1493,20 @@ void zorAFPVisitor::writeCharactersByWidth(zorTextObject* text, zor::afp::Text* 
         // rounded to whole units as the character is placed: cut, a letter
         // stood up to a unit before its place, and the gap after it read as
         // a word gap where the input kerned its letters apart.
-        one->setAbsXPosition(toShort(zorUtils::round(at)));
+        float placedAt = zorUtils::round(at);
+        // A glyph set back into the one before by up to half an em (and the
+        // input's own rounding, and the run's start rounded to whole units)
+        // stays a unit short of the half once both are rounded.
+        if (reach > 0 && glyphPen.valid && glyphPen.rotation == model->getIOrientationDegrees() &&
+            glyphPen.y == baseline) {
+            const float gap = at - glyphPen.end;
+            const float half = 0.5f * em;
+            if (gap < 0 && gap >= -0.501f * em - 0.5f && placedAt - glyphPen.placedEnd <= -half)
+                placedAt = std::floor(glyphPen.placedEnd - half) + 1;
+        }
+        if (reach > 0)
+            glyphPen = GlyphPen{true, at + reach, placedAt + reach, baseline, model->getIOrientationDegrees()};
+        one->setAbsXPosition(toShort(placedAt));
         one->setAbsYPosition(toShort(baseline));
         addTextToPage(one.get(), firstWarnings);
         one.release();

@@ -574,8 +574,36 @@ void zorASCIIVisitor::keepTurnedRun(zorTextObject* text, const char32_t* chars, 
         run.along = backwards ? to : from;
         run.end = backwards ? from : to;
         run.blank = spaceWidth / 2;
+    } else {
+        measureTurnedRun(text, &run, direction);
     }
     turnedRuns.push_back(std::move(run));
+}
+
+void zorASCIIVisitor::measureTurnedRun(zorTextObject* text, TurnedRun* run, int direction)
+{
+    const int n = static_cast<int>(run->text.size());
+    if (n <= 0 || runLetters.size() != static_cast<size_t>(n))
+        return;
+    double spaceWidth = 0;
+    double width = measureSegment(text, runLetters.data(), n, &spaceWidth);
+    if (width < 0)
+        width = measureStandIn(text, runLetters.data(), n, &spaceWidth);
+    if (width < 0)
+        return;
+    coordinateSystem->incrementIValue(static_cast<float>(width));
+    const bool backwards = direction == 270 || direction == 180;
+    run->end = backwards ? run->along - width : run->along + width;
+    run->blank = spaceWidth / 2;
+    // As along the page's rows: a run moved on from the run before by a
+    // relative inline move is a word apart from a tenth of an em on, and
+    // a run set back by more than half an em stands over it.
+    const double halfEm = halfEmOf(text);
+    if (halfEm > 0) {
+        if (text->isIRelative() && !text->isIAbsolute())
+            run->blank = std::min(run->blank, halfEm / 5);
+        run->setBack = halfEm * (1 + 1e-6) + 0.5;
+    }
 }
 
 void zorASCIIVisitor::writeTurnedRuns()
@@ -618,7 +646,7 @@ void zorASCIIVisitor::writeTurnedRuns()
             bool joined = r.seam == zorTextObject::SEAM_JOINED;
             if (r.seam == zorTextObject::SEAM_UNJUDGED && last->end >= 0 && r.end >= 0) {
                 const double gap = direction(r) == 270 || direction(r) == 180 ? last->end - r.along : r.along - last->end;
-                joined = gap < r.blank;
+                joined = gap < r.blank && (r.setBack < 0 || gap >= -r.setBack);
             }
             if (!joined)
                 line += ' ';

@@ -171,10 +171,17 @@ private:
         double along = 0;    // where it starts along its direction
         double end = -1;     // where it ends along its direction; -1 when unknown
         double blank = 0;    // the gap that makes a blank, when end is known
+        double setBack = -1; // a move back beyond it writes over the run before: a word apart; -1 for none
         zorTextObject::Seam seam = zorTextObject::SEAM_UNJUDGED;
         std::u32string text;
     };
     void keepTurnedRun(zorTextObject* text, const char32_t* chars, int n, int orientation);
+    // A turned run without a box (text of AFP input) measured by its
+    // font's widths, or the standard font's that stands in for it: its end
+    // along its direction and the gaps that part it from the run after;
+    // the pen moves on by its width as the page sets it. Unmeasured, the
+    // run keeps no end.
+    void measureTurnedRun(zorTextObject* text, TurnedRun* run, int direction);
     // The kept runs as lines, appended to pageText.
     void writeTurnedRuns();
 

@@ -81,6 +81,23 @@ void unite(_BBox* into, const _BBox& b)
     into->bottomRight.y = std::max(into->bottomRight.y, b.bottomRight.y);
 }
 
+// As far as an object's ink may reach: a text's glyphs beyond its ascent
+// and advance (an accent, a tall capital, an italic overhang) and half the
+// pen of its stroked outlines. Only what lies wholly beyond the clip is
+// left out; what reaches into it is drawn through the clip.
+_BBox reachOf(zorGraphicObject* object, const _BBox& box)
+{
+    if (object->getType() != GOT_TEXT)
+        return box;
+    auto* text = static_cast<zorTextObject*>(object);
+    _BBox reach = box;
+    if (const _BBox* ink = text->getInkBox())
+        if (ink->bottomRight.x > ink->topLeft.x || ink->bottomRight.y > ink->topLeft.y)
+            unite(&reach, *ink);
+    const float pen = std::fabs(text->getStrokeWidth());
+    return text->isStroked() && std::isfinite(pen) ? grown(reach, pen / 2) : reach;
+}
+
 // Text whose outlines are stroked inks in its stroke colour (and its fill
 // colour too): no block of one colour, the fill's, draws it.
 bool oneColour(zorGraphicObject* object)
@@ -706,10 +723,14 @@ std::unique_ptr<_BBox> zorPDFPage::findClipObjectsBBox(zorNode<zorGraphicObject>
                 log->log("\n Warning! Bounding box value is NULL");
             return nullptr;
         }
-        if (hasPath && outsideClipPath(path, *box)) {
+        const _BBox reach = reachOf(object, *box);
+        if (hasPath && outsideClipPath(path, reach)) {
             object->setSuppress(true);
             continue;
         }
+        // Text kept only by the ink that reaches the clip where its box does
+        // not: the clipped block holds that ink.
+        const _BBox& held = hasPath && outsideClipPath(path, *box) ? reach : *box;
         const _BBox& ink = *drawnBox(object);
         if (!clipWalkInked)
             clipWalkInk = ink;
@@ -717,7 +738,7 @@ std::unique_ptr<_BBox> zorPDFPage::findClipObjectsBBox(zorNode<zorGraphicObject>
         clipWalkInked = true;
         const bool soca = isSOCAColor(object);
         if (!content) {
-            content = std::make_unique<_BBox>(*box);
+            content = std::make_unique<_BBox>(held);
             clip->setUniqueColor(soca);
             clip->setSOCAColor(soca);
             clip->setFGColorSpace(zorGraphicObject::COLOR_SPACE_NONE);
@@ -727,7 +748,7 @@ std::unique_ptr<_BBox> zorPDFPage::findClipObjectsBBox(zorNode<zorGraphicObject>
             }
             continue;
         }
-        unite(content.get(), *box);
+        unite(content.get(), held);
         if (clip->isUniqueColor() && clip->isSOCAColor() &&
             (object->getFGColorSpace() != clip->getFGColorSpace() || object->getForeColor() != clip->getForeColor())) {
             clip->setUniqueColor(false);

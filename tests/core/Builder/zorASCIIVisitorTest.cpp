@@ -278,6 +278,57 @@ TEST_F(ASCIIVisitorTest, RunsOfAFontWithoutItsCharacterSetAreMeasuredByItsStandI
     }
 }
 
+// Turned runs of such a font on a page read upright (a word set up the
+// margin of a letter) are measured by the stand-in too, along their own
+// direction: letters set back by 0.4 em keep their word, set apart by 0.3
+// em (or set back over the run before) they are words apart, and a run
+// moved from the run before by a relative move goes on from where the
+// font ends it, a word apart past a tenth of an em.
+TEST_F(ASCIIVisitorTest, TurnedRunsOfAFontWithoutItsCharacterSetAreMeasuredByItsStandIn)
+{
+    struct Case {
+        const char* name;
+        unsigned short turn;
+        float ned;      // where "ned" starts along the run's own axis
+        bool relative;  // moved by ned from where "Ker" ends instead
+        const char* line;
+    } cases[] = {
+        // Courier at 24 points: 48 units a letter, "Ker" ends at 244.
+        {"set back, 90", 90, 212, false, "Kerned text"},
+        {"set back, 180", 180, 212, false, "Kerned text"},
+        {"set back, 270", 270, 212, false, "Kerned text"},
+        {"apart, 90", 90, 268, false, "Ker ned text"},
+        {"apart, 270", 270, 268, false, "Ker ned text"},
+        {"written over, 90", 90, 150, false, "Ker ned text"},
+        {"moved back, 90", 90, -32, true, "Kerned text"},
+        {"moved back, 180", 180, -32, true, "Kerned text"},
+        {"moved on, 270", 270, 12, true, "Ker ned text"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        zorAFPFont font;
+        font.setAfpFontName("Courier");
+        std::vector<zorTextObject*> runs = {makeRun(100, 100, "An upright line of many words, the most of the page")};
+        for (const auto& r : std::vector<std::pair<float, const char*>>{{100, "Ker"}, {c.ned, "ned"}, {0, " text"}}) {
+            zorTextObject* run = makeRun(r.first, 1000, r.second, c.turn);
+            run->setAfpFont(&font);
+            run->setCurrentFontHeight(240);
+            run->setCurrentFontWidth(240);
+            // "ned" as the case places it; " text" right after it.
+            if (r.second[0] != 'K' && (c.relative || r.second[0] == ' ')) {
+                run->setIAbsolute(false);
+                run->setIRelative(true);
+                run->setRelativeXPos(r.first);
+            }
+            runs.push_back(run);
+        }
+        const std::string text = writePage(makePage(2040, 2040, 240), runs, true);
+        const size_t at = text.find("Ker");
+        ASSERT_NE(std::string::npos, at) << text;
+        EXPECT_EQ(c.line, text.substr(at, text.find('\n', at) - at)) << text;
+    }
+}
+
 // Runs apart by more than their text could fill keep their positions, and
 // text printed over a run stays in its cells.
 TEST_F(ASCIIVisitorTest, ColumnsAndOverprintKeepTheirPositions)

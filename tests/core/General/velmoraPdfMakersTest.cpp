@@ -2896,6 +2896,11 @@ TEST_F(PdfMakersTest, KernedWordsAndLeadersKeepTheirWordsThroughAfpOutput)
         // quarter of its size.
         "72 700 Td /F1 24 Tf [(Ker)400(ned)] TJ ( text) Tj",
         "72 700 Td /F1 24 Tf [(Ker)450(ned)] TJ ( text) Tj",
+        // Set back, or apart, by just half their size: whole units of the
+        // page put such a move on either side of the half by the last bit
+        // of a reader's arithmetic.
+        "72 700 Td /F1 24 Tf [(Ker)500(ned)] TJ ( text) Tj",
+        "72 700 Td /F1 24 Tf [(Ker)-500(ned)] TJ ( text) Tj",
         "72 700 Td /F1 12 Tf 3 Tc (TECHNICAL) Tj",
     };
     const std::string widths = helveticaWidths();

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <ctime>
 #include <fstream>
+#include <iterator>
 #include <regex>
 #include <sstream>
 
@@ -2565,6 +2566,85 @@ TEST_F(CommandLineTest, AFPOutputKeepsTurnedTextInPlace)
         for (size_t b = 0; b < want.size(); ++b)
             for (size_t edge = 0; edge < 4; ++edge)
                 EXPECT_NEAR(want[b][edge], got[b][edge], 2) << "block " << b << " edge " << edge;
+    }
+}
+
+// Text whose box lies beyond a clip while its ink reaches into it (accents
+// above a short ascent, the 3 point pen of outlined letters below a short
+// descent) is drawn through the clip in PDF and PNG output, as pdftoppm
+// draws the input: it was left out by its box (PDF), or drawn whole once
+// kept (PNG, many times the input's ink).
+TEST_F(CommandLineTest, TextWhoseInkAloneReachesAClipIsDrawnThroughIt)
+{
+    const char* const rows[] = {
+        "q 50 444 300 60 re W n BT /F1 60 Tf 60 400 Td (\304\326\334) Tj ET Q",
+        "q 50 300 300 89 re W n BT 1 Tr 3 w /F1 60 Tf 60 400 Td (gjpq) Tj ET Q",
+    };
+    const size_t pages = sizeof rows / sizeof rows[0];
+    const int font = vmrPdfFirstExtra(pages);
+    std::vector<std::string> objects = {"<< /Type /Catalog /Pages 2 0 R >>", ""};
+    std::string kids;
+    for (size_t i = 0; i < pages; ++i) {
+        const int number = 3 + 2 * static_cast<int>(i);
+        kids += std::to_string(number) + " 0 R ";
+        objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 " +
+                          std::to_string(font) + " 0 R >> >> /Contents " + std::to_string(number + 1) + " 0 R >>");
+        objects.push_back(vmrPdfStream(rows[i]));
+    }
+    objects[1] = "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages) + " >>";
+    // DejaVu Sans embedded, its descriptor's ascent and descent shorter than
+    // its letters.
+    std::ifstream in("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", std::ios::binary);
+    const std::string program((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(program.empty());
+    objects.push_back("<< /Type /Font /Subtype /TrueType /BaseFont /DejaVuSans /Encoding /WinAnsiEncoding "
+                      "/FirstChar 32 /LastChar 255 /Widths [" +
+                      [] {
+                          std::string w;
+                          for (int c = 32; c <= 255; ++c)
+                              w += c == 32 ? "318 " : "600 ";
+                          return w;
+                      }() +
+                      "] /FontDescriptor " + std::to_string(font + 1) + " 0 R >>");
+    objects.push_back("<< /Type /FontDescriptor /FontName /DejaVuSans /Flags 32 /FontBBox [-1021 -463 1793 1232] "
+                      "/ItalicAngle 0 /Ascent 700 /Descent -150 /CapHeight 700 /StemV 80 /FontFile2 " +
+                      std::to_string(font + 2) + " 0 R >>");
+    std::string file = vmrPdfStream(program);
+    file.insert(3, "/Length1 " + std::to_string(program.size()) + " ");
+    objects.push_back(file);
+    const std::string bytes = vmrPdfFile(objects);
+    ASSERT_EQ(0, mkdir(path("in").c_str(), 0755));
+    const std::string pdf = path("in/ink.pdf");
+    ASSERT_TRUE(vmrWriteFile(pdf, std::vector<unsigned char>(bytes.begin(), bytes.end())));
+    const std::string support = std::string(VMR_TEST_DATA_DIR) + "/../support/";
+    auto grey = [&](const std::string& file, size_t page, const std::string& name) {
+        const std::string n = std::to_string(page + 1), stem = path(name + "-" + n);
+        zpdfRun("pdftoppm -gray -singlefile -r 240 -f " + n + " -l " + n + " '" + file + "' '" + stem + "'");
+        return stem + ".pgm";
+    };
+    auto judge = [&](const std::string& ours, size_t page) {
+        SCOPED_TRACE(rows[page]);
+        const std::string verdict = zpdfRun("/usr/bin/python3 '" + support + "ink-match.py' '" + ours + "' '" +
+                                            grey(pdf, page, "theirs") + "'");
+        double ratio = 0, unmatched = 1;
+        ASSERT_EQ(2, std::sscanf(verdict.c_str(), "ink %lf unmatched %lf", &ratio, &unmatched)) << verdict;
+        EXPECT_GE(ratio, 0.9) << verdict;
+        EXPECT_LE(ratio, 1.1) << verdict;
+        EXPECT_LE(unmatched, 0.03) << verdict;
+    };
+    std::string console;
+    ASSERT_EQ(0, run({"-pdfin", "-PDF", pdf}, &console)) << console;
+    for (size_t i = 0; i < pages; ++i) {
+        SCOPED_TRACE("PDF");
+        judge(grey(path("ink.pdf"), i, "ours"), i);
+    }
+    ASSERT_EQ(0, mkdir(path("png").c_str(), 0755));
+    ASSERT_EQ(0, run({"-pdfin", "-PNG", "-op:" + path("png"), pdf}, &console)) << console;
+    for (size_t i = 0; i < pages; ++i) {
+        SCOPED_TRACE("PNG");
+        const std::string ours = path("png-" + std::to_string(i + 1) + ".pgm");
+        zpdfRun("pngtopnm '" + path("png/ink.1." + std::to_string(i + 1) + ".png") + "' | ppmtopgm > '" + ours + "'");
+        judge(ours, i);
     }
 }
 
