@@ -258,7 +258,9 @@ bool zorIPSOutputDev::spendPath(GfxState* state)
 namespace {
 // The areas and rules a path painted through a constant alpha adds to the
 // page are drawn from the page where the output renders see-through
-// drawing (raster output): over what lies under them, not hiding it.
+// drawing (raster output), and so are those composed by a group or a soft
+// mask where the output draws from the page (composedFromPage): over what
+// lies under them, not hiding it.
 class SeeThroughPaint
 {
 public:
@@ -297,7 +299,8 @@ void zorIPSOutputDev::stroke(GfxState* state)
     flushGlyphs();
     if (leftOutOfSoftMask())
         return;
-    SeeThroughPaint paint(page, state != nullptr && state->getStrokeOpacity() < 1.0 && rendersSeeThrough());
+    SeeThroughPaint paint(page, state != nullptr &&
+                                    ((state->getStrokeOpacity() < 1.0 && rendersSeeThrough()) || composedFromPage()));
     if (state != nullptr && spendPath(state) && !drawMaskedFill(state, false, true))
         renderPath(state, FILL_NONE);
 }
@@ -307,7 +310,8 @@ void zorIPSOutputDev::fill(GfxState* state)
     flushGlyphs();
     if (leftOutOfSoftMask())
         return;
-    SeeThroughPaint paint(page, state != nullptr && state->getFillOpacity() < 1.0 && rendersSeeThrough());
+    SeeThroughPaint paint(page, state != nullptr &&
+                                    ((state->getFillOpacity() < 1.0 && rendersSeeThrough()) || composedFromPage()));
     if (state != nullptr && spendPath(state) && !drawMaskedFill(state, false))
         renderPath(state, FILL_NON_ZERO);
 }
@@ -317,7 +321,8 @@ void zorIPSOutputDev::eoFill(GfxState* state)
     flushGlyphs();
     if (leftOutOfSoftMask())
         return;
-    SeeThroughPaint paint(page, state != nullptr && state->getFillOpacity() < 1.0 && rendersSeeThrough());
+    SeeThroughPaint paint(page, state != nullptr &&
+                                    ((state->getFillOpacity() < 1.0 && rendersSeeThrough()) || composedFromPage()));
     if (state != nullptr && spendPath(state) && !drawMaskedFill(state, true))
         renderPath(state, FILL_EVEN_ODD);
 }
