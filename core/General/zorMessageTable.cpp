@@ -296,7 +296,7 @@ const char* const achWarnMsg[ZOR_WARN_MSG_COUNT] = {
     "W042: %ld stroke(s) of %s, the first on page %ld, are drawn with butt ends, square corners and a round pen, solid where a dashed line curves or has more dashes than AFP output writes in one line (a million), and outlined letters filled: AFP graphics and text cannot say the line ends, corners, oval pens, dashed curves or letter outlines the page strokes them with. PDF and raster output draw them as the page does.",
     "W043: %ld letter(s) of %s, the first on page %ld, stand across the edge of their page, where AFP text cannot be placed: they are left out. Letters wholly beyond the edge, which the page does not show, are left out unsaid; PDF and raster output draw them as the page does.",
     "W044: A soft mask on page %ld draws more than its shadings: this output applies it without the rest, and later soft masks of the input alike.",
-    "W045: Drawing on page %ld is composed with what lies under it through a transparency group's constant alpha or a soft mask, which this output cannot compose: it is drawn opaque, and later such drawing of the input alike. PDF output and pages rendered whole compose it as the page does.",
+    "W045: NOT_USED",
     "W046: The %s of picture %s on page %ld cannot be kept in this output: the picture is composed over white paper there, and later pictures of the input alike.",
     "W047: %ld text(s) of %s, the first on page %ld, are drawn at another horizontal scale or in another font: their page uses more fonts than its %d font local ids.",
     "W048: The shading on page %ld cannot be drawn in this output: it is left out, and later shadings of the input alike.",

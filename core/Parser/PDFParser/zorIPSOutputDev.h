@@ -545,9 +545,6 @@ private:
     // it is marked to be drawn so, as the page composes it, and by no
     // block of its own colour.
     bool composedFromPage();
-    // Such drawing of this input that the output draws opaque; the first
-    // is named by W045.
-    long drawnOpaque = 0;
     bool drawOffAxes(GfxState* state, const std::function<bool(SplashOutputDev&, GfxState&)>& draw);
     // Shadings of this input that PDF output draws nowhere (the meshes the
     // engine draws as many small fills); the first is named by W048.

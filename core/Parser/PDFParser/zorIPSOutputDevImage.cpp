@@ -2716,22 +2716,12 @@ bool zorIPSOutputDev::composedFromPage()
 {
     // A soft mask's own group paints nothing of the page: drawn from the
     // page, its drawing shows as the page shows it, which is not at all.
+    // PDF output composes such drawing itself; pages rendered whole are
+    // composed by their rendering.
     const bool composed = softMask != nullptr || std::any_of(groups.begin(), groups.end(), [](const Group& g) {
                               return g.mask != nullptr || g.paintedThrough != nullptr || g.paintedWith != nullptr;
                           });
-    if (!composed)
-        return false;
-    if (drawsFromPage())
-        return true;
-    // PDF output composes such drawing itself, text output draws none, and
-    // a page rendered whole is composed by its rendering; elsewhere (pages
-    // whose objects are drawn by themselves) it is drawn opaque, said once.
-    zorIni* ini = settings();
-    const bool renderedWhole = ini != nullptr && !ini->isCodedOutput() && !ini->isCustomer("UseGD");
-    if (!keepsMasks(ini) && writesPictures() && !renderedWhole && drawnOpaque++ == 0)
-        delete new zorException(__FILE__, __LINE__, zorException::TYPE_WARNING, 45, zorException::SEVERITY_WARNING,
-                                true, page != nullptr ? static_cast<long>(page->getParseId()) : 0L);
-    return false;
+    return composed && drawsFromPage();
 }
 
 bool zorIPSOutputDev::drawingSoftMask()
