@@ -257,10 +257,9 @@ bool zorIPSOutputDev::spendPath(GfxState* state)
 
 namespace {
 // The areas and rules a path painted through a constant alpha adds to the
-// page are drawn from the page where the output renders see-through
-// drawing (raster output), and so are those composed by a group or a soft
-// mask where the output draws from the page (composedFromPage): over what
-// lies under them, not hiding it.
+// page are drawn from the page where the output draws from the page (raster
+// output, AFP's raster blocks), and so are those a group or a soft mask
+// composes (composedFromPage): over what lies under them, not hiding it.
 class SeeThroughPaint
 {
 public:
@@ -300,7 +299,7 @@ void zorIPSOutputDev::stroke(GfxState* state)
     if (leftOutOfSoftMask())
         return;
     SeeThroughPaint paint(page, state != nullptr &&
-                                    ((state->getStrokeOpacity() < 1.0 && rendersSeeThrough()) || composedFromPage()));
+                                    ((state->getStrokeOpacity() < 1.0 && drawsFromPage()) || composedFromPage()));
     if (state != nullptr && spendPath(state) && !drawMaskedFill(state, false, true))
         renderPath(state, FILL_NONE);
 }
@@ -311,7 +310,7 @@ void zorIPSOutputDev::fill(GfxState* state)
     if (leftOutOfSoftMask())
         return;
     SeeThroughPaint paint(page, state != nullptr &&
-                                    ((state->getFillOpacity() < 1.0 && rendersSeeThrough()) || composedFromPage()));
+                                    ((state->getFillOpacity() < 1.0 && drawsFromPage()) || composedFromPage()));
     if (state != nullptr && spendPath(state) && !drawMaskedFill(state, false))
         renderPath(state, FILL_NON_ZERO);
 }
@@ -322,7 +321,7 @@ void zorIPSOutputDev::eoFill(GfxState* state)
     if (leftOutOfSoftMask())
         return;
     SeeThroughPaint paint(page, state != nullptr &&
-                                    ((state->getFillOpacity() < 1.0 && rendersSeeThrough()) || composedFromPage()));
+                                    ((state->getFillOpacity() < 1.0 && drawsFromPage()) || composedFromPage()));
     if (state != nullptr && spendPath(state) && !drawMaskedFill(state, true))
         renderPath(state, FILL_EVEN_ODD);
 }

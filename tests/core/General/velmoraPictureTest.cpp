@@ -1467,9 +1467,9 @@ TEST_F(PictureTest, SeeThroughAndTwoColourPicturesShowWhatThePageShows)
 
 // Fills, strokes and text painted through a constant alpha (a blue square
 // and a green rule half over the red top of the page, a blue letter I
-// below them) let what lies under them show in raster output, as pdftoppm draws
-// them: they were drawn opaque.
-TEST_F(PictureTest, PathsUnderConstantAlphaShowWhatLiesUnderThemInRasterOutput)
+// below them) let what lies under them show in raster and AFP output, as
+// pdftoppm draws them: they were drawn opaque.
+TEST_F(PictureTest, PathsUnderConstantAlphaShowWhatLiesUnderThemInRasterAndAfpOutput)
 {
     const std::string pdf = vmrPdfFile({
         "<< /Type /Catalog /Pages 2 0 R >>",
@@ -1487,18 +1487,24 @@ TEST_F(PictureTest, PathsUnderConstantAlphaShowWhatLiesUnderThemInRasterOutput)
     // letter's stem.
     const double spots[5][2] = {{0.3, 0.3}, {0.3, 0.6}, {0.75, 0.2}, {0.75, 0.8}, {0.078, 0.925}};
     int run = 0;
-    for (const char* options : {"-PNG -c", "-TIFF:LZW -c", "-GIF -c"}) {
+    for (const char* options : {"-PNG -c", "-TIFF:LZW -c", "-GIF -c", "-AFP -c"}) {
         SCOPED_TRACE(options);
         const std::string folder = "alpha-paths" + std::to_string(++run);
         std::string err;
-        const std::string written = convertPdf(folder, options, input, &err);
+        std::string written = convertPdf(folder, options, input, &err);
         ASSERT_NE("", written) << err;
+        const bool afp = std::strstr(options, "-AFP") != nullptr;
+        if (afp) {
+            std::string back;
+            written = readAfpBack(folder, "-PDF -c", &back);
+            ASSERT_NE("", written) << back;
+        }
         const vmrPicture ours = pictureOf(written);
         ASSERT_FALSE(ours.rgb.empty());
         for (int i = 0; i < 5; ++i) {
             const Rgb want = pixelAt(theirs, spots[i][0], spots[i][1]);
             const Rgb got = pixelAt(ours, spots[i][0], spots[i][1]);
-            EXPECT_TRUE(near(want, got, 16)) << i << ": " << describe(got) << " for " << describe(want);
+            EXPECT_TRUE(near(want, got, afp ? 48 : 16)) << i << ": " << describe(got) << " for " << describe(want);
         }
     }
 }
