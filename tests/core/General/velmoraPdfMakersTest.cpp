@@ -1881,7 +1881,8 @@ TEST_F(PdfMakersTest, PdfOutputDrawsTheShadingsOfThePage)
         return "/Resources << /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> /T3 " + ref(8) +
                " /T4 << /Type /Font /Subtype /Type3 /FontBBox [0 0 800 800] /FontMatrix [0.001 0 0 0.001 0 0] "
                "/CharProcs << /a " + ref(7) + " >> /Encoding << /Type /Encoding /Differences [97 /a] >> /FirstChar 97 "
-               "/LastChar 97 /Widths [1000] /Resources << >> >> >> /XObject << /Im " + ref(5) + " >> /ExtGState << /L << /SMask << /S /Luminosity /G " + ref(1) + " >> >> /D << /SMask << /S "
+               "/LastChar 97 /Widths [1000] /Resources << >> >>"
+               " >> /XObject << /Im " + ref(5) + " >> /ExtGState << /L << /SMask << /S /Luminosity /G " + ref(1) + " >> >> /D << /SMask << /S "
                "/Alpha /G " + ref(2) + " >> >> /B << /SMask << /S /Luminosity /BC [0.8] /G " + ref(3) + " /TR << "
                "/FunctionType 2 /Domain [0 1] /C0 [1] /C1 [0] /N 1 >> >> >> /N << /SMask << /S /Alpha /G " + ref(4) +
                " >> >> /U << /SMask /None >> /H << /ca 0.4 /CA 0.4 >> >> /Pattern << /T " + ref(6) + " >> /Shading << /R << /ShadingType 3 /ColorSpace /DeviceRGB /Coords [300 400 0 300 400 150] "
