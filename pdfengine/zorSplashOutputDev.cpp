@@ -896,11 +896,11 @@ bool zorSplashOutputDev::renderType3Text(const GooString& s, GfxState& style, co
 {
     GfxFont* font = style.getFont().get();
     // A Type 3 glyph is a content stream of its font: the string is shown
-    // by a drawing of its own, the font named in its resources by its
-    // object (a font written inline has none to name).
-    if (font == nullptr || pdfDocument == nullptr || font->getID()->num <= 0 || style.getFillColorSpace() == nullptr)
+    // by a drawing of its own, in the page's font itself (one written
+    // inline in the resources has no object to name it by).
+    if (font == nullptr || pdfDocument == nullptr || style.getFillColorSpace() == nullptr)
         return false;
-    std::string content = "BT /F 1 Tf ";
+    std::string content = "BT ";
     char number[320];
     const double* tm = style.getTextMat();
     std::snprintf(number, sizeof number, "%.9g %.9g %.9g %.9g %.9g %.9g Tm %.9g Tc %.9g Tw %.9g Tz %.9g Ts %d Tr ",
@@ -920,13 +920,10 @@ bool zorSplashOutputDev::renderType3Text(const GooString& s, GfxState& style, co
     const bool drawn = renderPels(
         ctm, width, height, clip, pels,
         [&](SplashOutputDev&, GfxState&) {
-            Object fonts(new Dict(documentXRef));
-            fonts.dictAdd("F", Object(*font->getID()));
-            Object resources(new Dict(documentXRef));
-            resources.dictAdd("Font", std::move(fonts));
             const PDFRectangle box(0, 0, width, height);
-            Gfx glyphs(pdfDocument, this, resources.getDict(), &box, nullptr);
+            Gfx glyphs(pdfDocument, this, nullptr, &box, nullptr);
             GfxState* state = glyphs.getState();
+            state->setFont(style.getFont(), 1);
             // The user space as the page has it on these pels, in the
             // page's colours; constant alpha goes with the picture.
             state->setCTM(ctm[0], ctm[1], ctm[2], ctm[3], ctm[4], ctm[5]);

@@ -130,8 +130,7 @@ public:
     // size, matrices, spacing, rise, rendering mode and colours) from its
     // current point, by this device (started on the document, whose font
     // engine it keeps from string to string). False for a font the engine
-    // cannot draw, a Type 3 font written inline, or a string that paints
-    // nothing.
+    // cannot draw or a string that paints nothing.
     bool renderText(const GooString& s, GfxState& style, const std::array<double, 6>& ctm, int width, int height,
                     const PelPath* clip, ShadingPels* pels);
     // The same for the cells of a tiling pattern, as the page's fill with

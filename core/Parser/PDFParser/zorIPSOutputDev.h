@@ -557,6 +557,12 @@ private:
     // it paints nothing (drawOffAxes, true when drawn so).
     static bool offAxes(GfxState* state);
     bool drawsFromPage();
+    // Whether what is drawn now is composed with what lies under it by a
+    // transparency group's constant alpha or soft mask, or by a soft mask
+    // in force, where the output draws from the page (drawsFromPage): then
+    // it is marked to be drawn so, as the page composes it, and by no
+    // block of its own colour.
+    bool composedFromPage();
     bool drawOffAxes(GfxState* state, const std::function<bool(SplashOutputDev&, GfxState&)>& draw);
     // Shadings of this input that PDF output draws nowhere (the meshes the
     // engine draws as many small fills); the first is named by W048.

@@ -1192,7 +1192,7 @@ void zorIPSOutputDev::addImageAsInlineToPage(zorImageObject* image, GfxState* st
     image->setAbsoluteYPos(static_cast<float>(y));
     presentIn(image, w, h);
     setUnitSquareBBox(state, image);
-    if (offAxes(state) && drawsFromPage())
+    if ((offAxes(state) && drawsFromPage()) || composedFromPage())
         image->setRasterize(true);
     zorLinkedList<zorGraphicObject>* objects = page->getObjectList();
     zorNode<zorGraphicObject>* last = objects != nullptr ? objects->getLast() : nullptr;
@@ -1236,7 +1236,8 @@ void zorIPSOutputDev::addImageAsRefToPage(zorImageObject* image, GfxState* state
     reference->setObjectSize(_zorFloatPoint{w, h});
     reference->setPresentationMedia(zorGraphicObject::MEDIA_PAGE);
     // A picture rendered from the page is so at every place it is drawn.
-    reference->setRasterize(image->hasTobeRasterized() || (offAxes(state) && drawsFromPage()));
+    reference->setRasterize(image->hasTobeRasterized() || (offAxes(state) && drawsFromPage()) ||
+                            composedFromPage());
     setUnitSquareBBox(state, reference.get());
     // A mask's placement paints the colour of its picture, which a block
     // drawn from the page takes its pels by.
@@ -2738,6 +2739,18 @@ constexpr int MAX_MASK_DEPTH = 4;
 constexpr long MAX_MASK_DRAWINGS = 4 * static_cast<long>(MAX_MASK_SHADINGS);
 constexpr size_t MAX_MASKS_KEPT = 8;
 } // namespace
+
+bool zorIPSOutputDev::composedFromPage()
+{
+    // A soft mask's own group paints nothing of the page: drawn from the
+    // page, its drawing shows as the page shows it, which is not at all.
+    // PDF output composes such drawing itself; pages rendered whole are
+    // composed by their rendering.
+    const bool composed = softMask != nullptr || std::any_of(groups.begin(), groups.end(), [](const Group& g) {
+                              return g.mask != nullptr || g.paintedThrough != nullptr || g.paintedWith != nullptr;
+                          });
+    return composed && drawsFromPage();
+}
 
 bool zorIPSOutputDev::drawingSoftMask()
 {

@@ -278,8 +278,9 @@ bool zorIPSOutputDev::spendPath(GfxState* state)
 
 namespace {
 // The areas and rules a path painted through a constant alpha adds to the
-// page are drawn from the page where the output renders see-through
-// drawing (raster output): over what lies under them, not hiding it.
+// page are drawn from the page where the output draws from the page (raster
+// output, AFP's raster blocks), and so are those a group or a soft mask
+// composes (composedFromPage): over what lies under them, not hiding it.
 class SeeThroughPaint
 {
 public:
@@ -318,7 +319,8 @@ void zorIPSOutputDev::stroke(GfxState* state)
     flushGlyphs();
     if (leftOutOfSoftMask())
         return;
-    SeeThroughPaint paint(page, state != nullptr && state->getStrokeOpacity() < 1.0 && rendersSeeThrough());
+    SeeThroughPaint paint(page, state != nullptr &&
+                                    ((state->getStrokeOpacity() < 1.0 && drawsFromPage()) || composedFromPage()));
     if (state != nullptr && spendPath(state) && !drawMaskedFill(state, false, true))
         renderPath(state, FILL_NONE);
 }
@@ -328,7 +330,8 @@ void zorIPSOutputDev::fill(GfxState* state)
     flushGlyphs();
     if (leftOutOfSoftMask())
         return;
-    SeeThroughPaint paint(page, state != nullptr && state->getFillOpacity() < 1.0 && rendersSeeThrough());
+    SeeThroughPaint paint(page, state != nullptr &&
+                                    ((state->getFillOpacity() < 1.0 && drawsFromPage()) || composedFromPage()));
     if (state != nullptr && spendPath(state) && !drawMaskedFill(state, false))
         renderPath(state, FILL_NON_ZERO);
 }
@@ -338,7 +341,8 @@ void zorIPSOutputDev::eoFill(GfxState* state)
     flushGlyphs();
     if (leftOutOfSoftMask())
         return;
-    SeeThroughPaint paint(page, state != nullptr && state->getFillOpacity() < 1.0 && rendersSeeThrough());
+    SeeThroughPaint paint(page, state != nullptr &&
+                                    ((state->getFillOpacity() < 1.0 && drawsFromPage()) || composedFromPage()));
     if (state != nullptr && spendPath(state) && !drawMaskedFill(state, true))
         renderPath(state, FILL_EVEN_ODD);
 }

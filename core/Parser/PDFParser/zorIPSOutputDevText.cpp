@@ -2032,11 +2032,13 @@ void zorIPSOutputDev::showString(GfxState* state, const GooString* s, int ordina
     if (render != 0)
         text->setRasterizedItself(true);
     // Glyphs painted through a constant alpha are drawn from the page where
-    // the output renders see-through drawing (raster output): over what
-    // lies under them, not hiding it, and by no block of their colour.
+    // the output draws from the page (raster output, AFP's raster blocks):
+    // over what lies under them, not hiding it, and by no block of their
+    // colour; so are glyphs a group or a soft mask composes.
     const double fillAlpha = (render & 3) == 1 ? 1.0 : state->getFillOpacity();
     const double strokeAlpha = (render & 3) == 1 || (render & 3) == 2 ? state->getStrokeOpacity() : 1.0;
-    if (!invisible && !pictured && std::min(fillAlpha, strokeAlpha) < 1.0 && rendersSeeThrough()) {
+    if (!invisible && !pictured &&
+        ((std::min(fillAlpha, strokeAlpha) < 1.0 && drawsFromPage()) || composedFromPage())) {
         text->setRasterize(true);
         text->setRasterizedItself(true);
         text->setFGColorSpace(zorGraphicObject::COLOR_SPACE_NONE);

@@ -1877,7 +1877,11 @@ TEST_F(PdfMakersTest, PdfOutputDrawsTheShadingsOfThePage)
     auto maskResources = [] {
         const int first = vmrPdfFirstExtra(1);
         auto ref = [&](int n) { return std::to_string(first + n) + " 0 R"; };
+        // T4: the same Type 3 font written inline, an object of no number.
         return "/Resources << /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> /T3 " + ref(8) +
+               " /T4 << /Type /Font /Subtype /Type3 /FontBBox [0 0 800 800] /FontMatrix [0.001 0 0 0.001 0 0] "
+               "/CharProcs << /a " + ref(7) + " >> /Encoding << /Type /Encoding /Differences [97 /a] >> /FirstChar 97 "
+               "/LastChar 97 /Widths [1000] /Resources << >> >>"
                " >> /XObject << /Im " + ref(5) + " >> /ExtGState << /L << /SMask << /S /Luminosity /G " + ref(1) + " >> >> /D << /SMask << /S "
                "/Alpha /G " + ref(2) + " >> >> /B << /SMask << /S /Luminosity /BC [0.8] /G " + ref(3) + " /TR << "
                "/FunctionType 2 /Domain [0 1] /C0 [1] /C1 [0] /N 1 >> >> >> /N << /SMask << /S /Alpha /G " + ref(4) +
@@ -1956,6 +1960,7 @@ TEST_F(PdfMakersTest, PdfOutputDrawsTheShadingsOfThePage)
          "/L gs 0 g BT /F1 36 Tf 60 660 Td (Words under a mask) Tj 0 -60 Td (W) Tj /U gs (W) Tj ET", "", -2, ""},
         // Type 3 text under a luminosity mask: PDF output drew it unmasked.
         {"mask-type3-text", "/L gs 0 0 0.5 rg BT /T3 60 Tf 60 400 Td (aaaaaaa) Tj ET", "", -2, ""},
+        {"mask-inline-type3-text", "/L gs 0 0 0.5 rg BT /T4 60 Tf 60 400 Td (aaaaaaa) Tj ET", "", -2, ""},
         // A tiling pattern under a luminosity mask and through a constant
         // alpha, half over a green band: PDF output drew no tiling pattern.
         {"mask-tiling-pattern", "0 1 0 rg 0 300 612 100 re f /L gs /Pattern cs /T scn 100 200 400 400 re f", "", -2,

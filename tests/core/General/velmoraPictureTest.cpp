@@ -1467,9 +1467,9 @@ TEST_F(PictureTest, SeeThroughAndTwoColourPicturesShowWhatThePageShows)
 
 // Fills, strokes and text painted through a constant alpha (a blue square
 // and a green rule half over the red top of the page, a blue letter I
-// below them) let what lies under them show in raster output, as pdftoppm draws
-// them: they were drawn opaque.
-TEST_F(PictureTest, PathsUnderConstantAlphaShowWhatLiesUnderThemInRasterOutput)
+// below them) let what lies under them show in raster and AFP output, as
+// pdftoppm draws them: they were drawn opaque.
+TEST_F(PictureTest, PathsUnderConstantAlphaShowWhatLiesUnderThemInRasterAndAfpOutput)
 {
     const std::string pdf = vmrPdfFile({
         "<< /Type /Catalog /Pages 2 0 R >>",
@@ -1487,18 +1487,99 @@ TEST_F(PictureTest, PathsUnderConstantAlphaShowWhatLiesUnderThemInRasterOutput)
     // letter's stem.
     const double spots[5][2] = {{0.3, 0.3}, {0.3, 0.6}, {0.75, 0.2}, {0.75, 0.8}, {0.078, 0.925}};
     int run = 0;
-    for (const char* options : {"-PNG -c", "-TIFF:LZW -c", "-GIF -c"}) {
+    for (const char* options : {"-PNG -c", "-TIFF:LZW -c", "-GIF -c", "-AFP -c"}) {
         SCOPED_TRACE(options);
         const std::string folder = "alpha-paths" + std::to_string(++run);
         std::string err;
-        const std::string written = convertPdf(folder, options, input, &err);
+        std::string written = convertPdf(folder, options, input, &err);
         ASSERT_NE("", written) << err;
+        const bool afp = std::strstr(options, "-AFP") != nullptr;
+        if (afp) {
+            std::string back;
+            written = readAfpBack(folder, "-PDF -c", &back);
+            ASSERT_NE("", written) << back;
+        }
         const vmrPicture ours = pictureOf(written);
         ASSERT_FALSE(ours.rgb.empty());
         for (int i = 0; i < 5; ++i) {
             const Rgb want = pixelAt(theirs, spots[i][0], spots[i][1]);
             const Rgb got = pixelAt(ours, spots[i][0], spots[i][1]);
-            EXPECT_TRUE(near(want, got, 16)) << i << ": " << describe(got) << " for " << describe(want);
+            EXPECT_TRUE(near(want, got, afp ? 48 : 16)) << i << ": " << describe(got) << " for " << describe(want);
+        }
+    }
+}
+
+// A transparency group painted through a constant alpha or a soft mask
+// (a blue square, stroke, letter or picture across the edge of a black bar
+// on the left half) lets the bar show through it in raster and AFP output,
+// as pdftoppm draws it; a soft mask's own drawing shows nowhere. The
+// groups were drawn opaque, and a mask's drawing painted on the page.
+TEST_F(PictureTest, GroupsThroughAlphaOrMaskShowWhatLiesUnderThem)
+{
+    auto form = [](const std::string& group, const std::string& body) {
+        std::string stream = vmrPdfStream(body);
+        stream.insert(3, "/Type /XObject /Subtype /Form /BBox [0 0 200 200] " + group +
+                             " /Resources << /ExtGState << /H << /ca 0.5 >> >> /XObject << /Y 6 0 R /Im 7 0 R >> "
+                             "/Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> >> ");
+        return stream;
+    };
+    const std::string group = "/Group << /S /Transparency >>";
+    const std::string square = "0 0 1 rg 50 50 100 100 re f";
+    const struct {
+        const char* name;
+        std::string gs, group, body;
+    } kinds[] = {
+        {"at half", "/ca 0.5", group, square},
+        {"at nothing", "/ca 0", group, square},
+        {"isolated, knockout", "/ca 0.5", "/Group << /S /Transparency /I true /K true >>", square},
+        {"own colour space", "/ca 0.5", "/Group << /S /Transparency /CS /DeviceRGB >>", square},
+        {"nested", "/ca 0.5", group, "/H gs /Y Do"},
+        {"strokes", "/ca 0.5 /CA 0.5", group, "0 0 1 RG 40 w 50 100 m 150 100 l S"},
+        {"text", "/ca 0.5", group, "0 0 1 rg 0 0 1 RG 60 w 2 Tr BT /F1 150 Tf 80 40 Td (I) Tj ET"},
+        {"picture", "/ca 0.5", group, "q 100 0 0 100 50 50 cm /Im Do Q"},
+        {"soft mask", "/SMask << /S /Luminosity /G 8 0 R >>", group, square},
+    };
+    std::string mask = vmrPdfStream("0.5 g 0 0 200 200 re f");
+    mask.insert(3, "/Type /XObject /Subtype /Form /BBox [0 0 200 200] /Group << /S /Transparency /CS /DeviceGray >> ");
+    std::string picture = vmrPdfStream(std::string("\x00\x00\xff", 3));
+    picture.insert(3, "/Type /XObject /Subtype /Image /Width 1 /Height 1 /ColorSpace /DeviceRGB /BitsPerComponent 8 ");
+    // Over the bar and over white, in the square; the bar and white alone.
+    const double spots[4][2] = {{0.45, 0.5}, {0.55, 0.5}, {0.1, 0.5}, {0.9, 0.5}};
+    int run = 0;
+    for (const auto& kind : kinds) {
+        const std::string pdf = vmrPdfFile({
+            "<< /Type /Catalog /Pages 2 0 R >>",
+            "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+            "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R "
+            "/Resources << /ExtGState << /G << " + kind.gs + " >> >> /XObject << /X 5 0 R >> >> >>",
+            vmrPdfStream("0 g 0 0 100 200 re f /G gs /X Do"),
+            form(kind.group, kind.body),
+            form(group, square),
+            picture,
+            mask,
+        });
+        const std::string input = path("group" + std::to_string(run) + ".pdf");
+        const vmrPicture theirs = writeInputPicture(input, pdf);
+        ASSERT_FALSE(theirs.rgb.empty()) << kind.name;
+        for (const char* options : {"-PNG -c", "-TIFF:LZW -c", "-AFP -c"}) {
+            SCOPED_TRACE(std::string(kind.name) + " " + options);
+            const std::string folder = "group" + std::to_string(++run);
+            std::string err;
+            std::string written = convertPdf(folder, options, input, &err);
+            ASSERT_NE("", written) << err;
+            const bool afp = std::strstr(options, "-AFP") != nullptr;
+            if (afp) {
+                std::string back;
+                written = readAfpBack(folder, "-PDF -c", &back);
+                ASSERT_NE("", written) << back;
+            }
+            const vmrPicture ours = pictureOf(written);
+            ASSERT_FALSE(ours.rgb.empty());
+            for (int i = 0; i < 4; ++i) {
+                const Rgb want = pixelAt(theirs, spots[i][0], spots[i][1]);
+                const Rgb got = pixelAt(ours, spots[i][0], spots[i][1]);
+                EXPECT_TRUE(near(want, got, afp ? 48 : 16)) << i << ": " << describe(got) << " for " << describe(want);
+            }
         }
     }
 }
