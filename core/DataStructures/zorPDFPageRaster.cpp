@@ -747,7 +747,8 @@ std::unique_ptr<_BBox> zorPDFPage::findClipObjectsBBox(zorNode<zorGraphicObject>
             clipWalkInk = ink;
         unite(&clipWalkInk, ink);
         clipWalkInked = true;
-        const bool soca = isSOCAColor(object);
+        // Outlined text inks in its pen's colour too: no block of one colour.
+        const bool soca = oneColour(object) && isSOCAColor(object);
         if (!content) {
             content = std::make_unique<_BBox>(*box);
             clip->setUniqueColor(soca);
@@ -761,7 +762,8 @@ std::unique_ptr<_BBox> zorPDFPage::findClipObjectsBBox(zorNode<zorGraphicObject>
         }
         unite(content.get(), *box);
         if (clip->isUniqueColor() && clip->isSOCAColor() &&
-            (object->getFGColorSpace() != clip->getFGColorSpace() || object->getForeColor() != clip->getForeColor())) {
+            (!soca || object->getFGColorSpace() != clip->getFGColorSpace() ||
+             object->getForeColor() != clip->getForeColor())) {
             clip->setUniqueColor(false);
             clip->setSOCAColor(false);
             clip->setFGColorSpace(zorGraphicObject::COLOR_SPACE_NONE);
