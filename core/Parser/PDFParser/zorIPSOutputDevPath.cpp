@@ -976,8 +976,24 @@ void zorIPSOutputDev::renderClipPath(GfxState* state, eFillType fillType)
                        min.x, min.y, max.x, max.y);
 }
 
+// A pattern painted on a stroke paints the region the pen covers: the
+// pictures of its cells are cut to it. The blocks other outputs render
+// from the page are cut there by the page's renderer.
+void zorIPSOutputDev::clipToStrokePath(GfxState* state)
+{
+    if (state == nullptr || state->getPath() == nullptr)
+        return;
+    keepClipPath(state, state->getPath(), false);
+    clipStroked = true;
+    clipPen = state->getTransformedLineWidth();
+    clipCap = static_cast<int>(state->getLineCap());
+    clipJoin = static_cast<int>(state->getLineJoin());
+    clipMiter = state->getMiterLimit();
+}
+
 void zorIPSOutputDev::keepClipPath(GfxState* state, const GfxPath* path, bool evenOdd)
 {
+    clipStroked = false;
     clipOps.clear();
     clipPoints.clear();
     clipEvenOdd = evenOdd;
@@ -1051,6 +1067,7 @@ void zorIPSOutputDev::chkAndEndClipping()
         return;
     clipOps.clear();
     clipPoints.clear();
+    clipStroked = false;
     PATH_TRACE("End clip\r\n");
     clipActive = false;
     if (clipBegin == nullptr || page == nullptr) {
