@@ -672,7 +672,9 @@ bool chainBare(const zorBeginControlObject* clip)
     for (const zorClipChain* link = clip->getClipChain().get(); link != nullptr; link = link->outer.get()) {
         if (++judged > MAX_JUDGED_CLIPS)
             return false;
-        if (link->path != nullptr && !ClipOutline(link->path.get()).bounds())
+        // A path known by its box alone is judged on the box.
+        const ClipOutline outline(link->path.get());
+        if (!outline.empty() && !outline.bounds())
             return true;
     }
     return false;
