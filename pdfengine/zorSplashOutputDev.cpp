@@ -959,8 +959,22 @@ bool zorSplashOutputDev::renderTiles(GfxState& style, GfxTilingPattern* pattern,
             const PDFRectangle box(0, 0, width, height);
             Gfx cells(pdfDocument, this, nullptr, &box, nullptr);
             cells.getState()->setCTM(ctm[0], ctm[1], ctm[2], ctm[3], ctm[4], ctm[5]);
-            return tilingPatternFill(&page, &cells, pdfDocument->getCatalog(), pattern, mat, x0, y0, x1, y1, xStep, yStep) &&
-                   pendingError == nullptr;
+            if (!tilingPatternFill(&page, &cells, pdfDocument->getCatalog(), pattern, mat, x0, y0, x1, y1, xStep,
+                                   yStep)) {
+                // Cells the engine leaves to its caller (few of them, or
+                // stepped otherwise than their box) are drawn one by one.
+                const double columns = static_cast<double>(x1) - x0, rows = static_cast<double>(y1) - y0;
+                if (columns * rows > MAX_PATTERN_CELLS)
+                    return false;
+                for (int iy = y0; iy < y1; ++iy)
+                    for (int ix = x0; ix < x1; ++ix) {
+                        const double tx = ix * xStep, ty = iy * yStep;
+                        const double m[6] = {mat[0], mat[1], mat[2], mat[3], tx * mat[0] + ty * mat[2] + mat[4],
+                                             tx * mat[1] + ty * mat[3] + mat[5]};
+                        cells.drawForm(pattern->getContentStream(), pattern->getResDict(), m, pattern->getBBox());
+                    }
+            }
+            return pendingError == nullptr;
         },
         this, documentXRef);
     return painted(drawn, pels);
@@ -987,7 +1001,13 @@ bool zorSplashOutputDev::renderPels(const std::array<double, 6>& ctm, int width,
         state.setCTM(1, 0, 0, 1, 0, 0);
         device.updateCTM(&state, 0, 0, 0, 0, 0, 0);
         if (tracePath(*clip, &state)) {
-            if (clip->evenOdd)
+            if (clip->stroked) {
+                state.setLineWidth(clip->penWidth);
+                state.setLineCap(clip->cap);
+                state.setLineJoin(clip->join);
+                state.setMiterLimit(clip->miter);
+                device.clipToStrokePath(&state);
+            } else if (clip->evenOdd)
                 device.eoClip(&state);
             else
                 device.clip(&state);

@@ -105,6 +105,12 @@ public:
         std::vector<char> ops;
         std::vector<double> xy;
         bool evenOdd = false;
+        // A clip by the region a pen of this width (in pels, with these
+        // caps, joins and miter limit) strokes along the path.
+        bool stroked = false;
+        double penWidth = 0;
+        int cap = 0, join = 0;
+        double miter = 10;
     };
     // clip, when given, cuts the shading as the page's clip path does.
     static bool renderShading(GfxShading* shading, const std::array<double, 6>& ctm, double tMin, double tMax,

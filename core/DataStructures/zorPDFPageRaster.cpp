@@ -503,6 +503,10 @@ public:
 
     bool empty() const { return segments.empty(); }
 
+    // Whether some subpath bounds a region: a point, a line and a box of
+    // no width or height bound none, and a clip by them cuts everything.
+    bool bounds() const { return bounding; }
+
     // One subpath of four lines along the axes between the corners of its
     // box: the region is the box itself.
     bool isBox() const
@@ -574,6 +578,16 @@ private:
             first = p[0];
             open = true;
             ++subpaths;
+            along = OutlinePoint{0, 0};
+        }
+        // Every point on one line through the subpath's first: no region.
+        for (int i = 0; i < points && !bounding; ++i) {
+            const double dx = p[static_cast<size_t>(i)].x - first.x, dy = p[static_cast<size_t>(i)].y - first.y;
+            const double length = std::hypot(along.x, along.y);
+            if (length == 0)
+                along = OutlinePoint{dx, dy};
+            else
+                bounding = std::fabs(along.x * dy - along.y * dx) / length > 0.01;
         }
         segments.push_back(Segment{p, points});
         last = p[static_cast<size_t>(points - 1)];
@@ -655,7 +669,8 @@ private:
     std::vector<Segment> segments;
     int subpaths = 0;
     bool open = false;
-    OutlinePoint first{0, 0}, last{0, 0};
+    bool bounding = false;
+    OutlinePoint first{0, 0}, last{0, 0}, along{0, 0};
 };
 
 // The clips a block judges path by path; one nested deeper is rendered.
@@ -664,6 +679,24 @@ const int MAX_JUDGED_CLIPS = 64;
 // Whether content lies wholly inside every path of the clip's chain that
 // is not a box of its own (a box holds what its box holds, which the
 // callers judge on the boxes).
+bool chainHolds(const zorBeginControlObject* clip, const _BBox& content);
+
+// Whether a path of the clip's chain bounds no region: then nothing within
+// the clip is drawn.
+bool chainBare(const zorBeginControlObject* clip)
+{
+    int judged = 0;
+    for (const zorClipChain* link = clip->getClipChain().get(); link != nullptr; link = link->outer.get()) {
+        if (++judged > MAX_JUDGED_CLIPS)
+            return false;
+        // A path known by its box alone is judged on the box.
+        const ClipOutline outline(link->path.get());
+        if (!outline.empty() && !outline.bounds())
+            return true;
+    }
+    return false;
+}
+
 bool chainHolds(const zorBeginControlObject* clip, const _BBox& content)
 {
     int judged = 0;
@@ -703,6 +736,7 @@ std::unique_ptr<_BBox> zorPDFPage::findClipObjectsBBox(zorNode<zorGraphicObject>
     // The clip path's box, taken once for all that it clips.
     _BBox path;
     const bool hasPath = clipPathBox(clip, &path);
+    const bool bare = chainBare(clip);
     std::unique_ptr<_BBox> content;
     clipWalkInked = false;
     zorNode<zorGraphicObject>* last = *node;
@@ -724,7 +758,7 @@ std::unique_ptr<_BBox> zorPDFPage::findClipObjectsBBox(zorNode<zorGraphicObject>
             return nullptr;
         }
         const _BBox reach = reachOf(object, *box);
-        if (hasPath && outsideClipPath(path, reach)) {
+        if (bare || (hasPath && outsideClipPath(path, reach))) {
             object->setSuppress(true);
             continue;
         }
@@ -736,7 +770,8 @@ std::unique_ptr<_BBox> zorPDFPage::findClipObjectsBBox(zorNode<zorGraphicObject>
             clipWalkInk = ink;
         unite(&clipWalkInk, ink);
         clipWalkInked = true;
-        const bool soca = isSOCAColor(object);
+        // Outlined text inks in its pen's colour too: no block of one colour.
+        const bool soca = oneColour(object) && isSOCAColor(object);
         if (!content) {
             content = std::make_unique<_BBox>(held);
             clip->setUniqueColor(soca);
@@ -750,7 +785,8 @@ std::unique_ptr<_BBox> zorPDFPage::findClipObjectsBBox(zorNode<zorGraphicObject>
         }
         unite(content.get(), held);
         if (clip->isUniqueColor() && clip->isSOCAColor() &&
-            (object->getFGColorSpace() != clip->getFGColorSpace() || object->getForeColor() != clip->getForeColor())) {
+            (!soca || object->getFGColorSpace() != clip->getFGColorSpace() ||
+             object->getForeColor() != clip->getForeColor())) {
             clip->setUniqueColor(false);
             clip->setSOCAColor(false);
             clip->setFGColorSpace(zorGraphicObject::COLOR_SPACE_NONE);

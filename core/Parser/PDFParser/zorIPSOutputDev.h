@@ -240,7 +240,7 @@ public:
     void eoFill(GfxState* state) override;
     void clip(GfxState* state) override;
     void eoClip(GfxState* state) override;
-    void clipToStrokePath(GfxState*) override {}
+    void clipToStrokePath(GfxState* state) override;
     // Every shading type comes whole to the shaded fills, which make one
     // area to be rasterised over what the shading can paint.
     bool useShadedFills(int type) override { return type >= 1 && type <= 7; }
@@ -643,6 +643,13 @@ private:
     std::vector<char> clipOps;
     std::vector<double> clipPoints;
     bool clipEvenOdd = false;
+    // The clip in force is the region the pen strokes along clipOps (a
+    // pattern painted on a stroke): its width in device units, its caps,
+    // joins and miter limit.
+    bool clipStroked = false;
+    double clipPen = 0;
+    int clipCap = 0, clipJoin = 0;
+    double clipMiter = 10;
     // Texts shown in a clipping rendering mode (4 to 7) whose clip could
     // not be kept, so far; the first is named by W040.
     long clippingTexts = 0;

@@ -2437,6 +2437,9 @@ zorSplashOutputDev::PelPath zorIPSOutputDev::clipOnPels(double x0, double y0, do
     zorSplashOutputDev::PelPath clip;
     clip.ops = clipOps;
     clip.evenOdd = clipEvenOdd;
+    clip.stroked = clipStroked;
+    clip.penWidth = clipPen * std::sqrt(std::fabs(sx * sy));
+    clip.cap = clipCap, clip.join = clipJoin, clip.miter = clipMiter;
     for (size_t i = 0; i + 1 < clipPoints.size(); i += 2) {
         clip.xy.push_back((clipPoints[i] - x0) * sx);
         clip.xy.push_back((clipPoints[i + 1] - y0) * sy);

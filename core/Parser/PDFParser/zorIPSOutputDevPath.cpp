@@ -1001,8 +1001,24 @@ void zorIPSOutputDev::renderClipPath(GfxState* state, eFillType fillType)
                        min.x, min.y, max.x, max.y);
 }
 
+// A pattern painted on a stroke paints the region the pen covers: the
+// pictures of its cells are cut to it. The blocks other outputs render
+// from the page are cut there by the page's renderer.
+void zorIPSOutputDev::clipToStrokePath(GfxState* state)
+{
+    if (state == nullptr || state->getPath() == nullptr)
+        return;
+    keepClipPath(state, state->getPath(), false);
+    clipStroked = true;
+    clipPen = state->getTransformedLineWidth();
+    clipCap = static_cast<int>(state->getLineCap());
+    clipJoin = static_cast<int>(state->getLineJoin());
+    clipMiter = state->getMiterLimit();
+}
+
 void zorIPSOutputDev::keepClipPath(GfxState* state, const GfxPath* path, bool evenOdd)
 {
+    clipStroked = false;
     clipOps.clear();
     clipPoints.clear();
     clipEvenOdd = evenOdd;
@@ -1076,6 +1092,7 @@ void zorIPSOutputDev::chkAndEndClipping()
         return;
     clipOps.clear();
     clipPoints.clear();
+    clipStroked = false;
     PATH_TRACE("End clip\r\n");
     clipActive = false;
     if (clipBegin == nullptr || page == nullptr) {
@@ -1299,19 +1316,34 @@ bool zorIPSOutputDev::tilingPatternFill(GfxState* state, Gfx* gfx, Catalog*, Gfx
         state->transformDelta(tx * mat[0] + ty * mat[2], tx * mat[1] + ty * mat[3], &dx, &dy);
         return _zorFloatPoint{static_cast<float>(tileX0 + dx + 0.5), static_cast<float>(tileY0 + dy + 0.5)};
     };
-    _zorFloatPoint start = corner(x0, y0), end = corner(x1, y1);
-    start = _zorFloatPoint{std::trunc(start.x), std::trunc(start.y)};
-    if (start.x > end.x)
-        std::swap(start.x, end.x);
-    if (start.y > end.y)
-        std::swap(start.y, end.y);
+    // The area is the box of every cell drawn, from the first one's
+    // corner to the far corner of the last, under the pattern's matrix.
+    const double lastX = (x1 - 1.0) * xStep, lastY = (y1 - 1.0) * yStep;
+    const double cells[4] = {std::min(x0 * xStep, lastX) + std::min(bbox[0], bbox[2]),
+                             std::min(y0 * yStep, lastY) + std::min(bbox[1], bbox[3]),
+                             std::max(x0 * xStep, lastX) + std::max(bbox[0], bbox[2]),
+                             std::max(y0 * yStep, lastY) + std::max(bbox[1], bbox[3])};
+    double cxMin, cyMin, cxMax, cyMax;
+    deviceBox(state, cells, mat, &cxMin, &cyMin, &cxMax, &cyMax);
+    // Nothing is painted beyond the fill's clip.
+    double clipBox[4];
+    state->getClipBBox(&clipBox[0], &clipBox[1], &clipBox[2], &clipBox[3]);
+    cxMin = std::max(cxMin, clipBox[0]), cyMin = std::max(cyMin, clipBox[1]);
+    cxMax = std::max(cxMin, std::min(cxMax, clipBox[2])), cyMax = std::max(cyMin, std::min(cyMax, clipBox[3]));
+    const _zorFloatPoint start{static_cast<float>(std::floor(cxMin)), static_cast<float>(std::floor(cyMin))};
+    const _zorFloatPoint end{static_cast<float>(std::ceil(cxMax)), static_cast<float>(std::ceil(cyMax))};
     PATH_TRACE("TilePatternArea> TL:(%.2f, %.2f), BR:(%.2f, %.2f) \r\n", start.x, start.y, end.x, end.y);
     auto* area = new (std::nothrow) zorAreaObject();
     if (area == nullptr)
         return true;
     zorGraphicObject::zorColorSpace space = zorGraphicObject::COLOR_SPACE_NONE;
     unsigned long colour = 0;
-    getColorInfo(state, &space, &colour, true, false);
+    // A coloured cell paints in colours of its own (the engine hands it a
+    // stand-in black): with no colour space the area is never taken for a
+    // block of that black, which would keep the cell's black pels alone.
+    // An uncoloured cell paints in the colour the fill names.
+    if (pattern->getPaintType() != 1)
+        getColorInfo(state, &space, &colour, true, false);
     placeArea(area, start, end);
     area->setFGColorSpace(space);
     area->setPageInk(true);

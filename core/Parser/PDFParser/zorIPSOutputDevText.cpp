@@ -2129,12 +2129,12 @@ void zorIPSOutputDev::endTextObject(GfxState* state)
         return;
     }
     // Glyphs without outlines (a string of blanks) leave a path of no
-    // area: everything after them is cut away, as viewers cut it. Its one
-    // point lies a page's size before the page's corner, where nothing the
-    // page draws reaches.
+    // area, one point where the text ends: everything after them is cut
+    // away, as viewers cut it.
     if (glyphs.ops.empty()) {
         glyphs.ops = {'m', 'l', 'h'};
-        const double x = -std::fabs(state->getPageWidth()), y = -std::fabs(state->getPageHeight());
+        double x = 0, y = 0;
+        state->transform(state->getCurX(), state->getCurY(), &x, &y);
         glyphs.xy = {x, y, x, y};
     }
     auto user = [&](size_t i, double* x, double* y) {

@@ -2350,6 +2350,131 @@ TEST_F(CommandLineTest, TextThatClipsCutsWhatFollows)
     EXPECT_THAT(vmrReadFile(path("clips.txt")), HasSubstr("CLIP"));
 }
 
+// Pages whose drawing the raster and AFP outputs render from the page: each
+// row's page, written as colour PNG, one-bit TIFF, AFP (read back as PNG)
+// and PDF, inks as pdftoppm draws the input (colour and grey against its
+// grey page, one-bit against its one-bit page). Without their mends a
+// pattern cell of a picture was blank in colour (the area taken for a block
+// of the engine's stand-in black) and its area lay a cell off, cells
+// stepped apart were left out of PDF output and a pattern on a stroke
+// filled the stroke's whole box there, a clip of no area drew everything
+// it should cut (24 times the ink), and a pen of another colour than the
+// fill vanished from outlined text in a clip.
+TEST_F(CommandLineTest, PagesRenderedFromThePageInkAsTheInput)
+{
+    struct Row {
+        const char* what;
+        const char* content;
+    };
+    const Row rows[] = {
+        {"a coloured tiling pattern of a picture", "/Pattern cs /P scn 72 72 300 200 re f"},
+        {"its cells stepped apart", "/Pattern cs /Q scn 72 72 300 200 re f"},
+        {"a pattern on a wide pen", "/Pattern CS /P SCN 12 w 100 350 300 150 re S"},
+        {"a clip of one point", "0 0 0.4 rg 50 700 200 50 re f q 300 400 m 300 400 l h W n 0 0 612 792 re f Q "
+                                "50 50 100 100 re f"},
+        {"a clip of a box of no width", "q 300 400 0 100 re W n 0 g 0 0 612 792 re f Q 50 50 100 100 re f"},
+        {"a clip of a line, even-odd", "q 100 400 m 400 400 l W* n 0 g 0 0 612 792 re f Q 50 50 100 100 re f"},
+        {"outlined text with a wide pen in a clip that cuts it",
+         "q 50 300 300 200 re W n 3 w 0 0 0.5 RG BT 1 Tr /F 72 Tf 60 380 Td (Wide pen) Tj ET Q"},
+        {"filled and outlined text in a clip that cuts it",
+         "q 50 300 300 200 re W n 3 w 0 0 0.5 RG BT 2 Tr /F 72 Tf 60 380 Td (Wide pen) Tj ET Q"},
+    };
+    const size_t pages = sizeof rows / sizeof rows[0];
+    const int shared = 3 + 2 * static_cast<int>(pages);
+    const std::string resources = "/Resources << /Font << /F " + std::to_string(shared) + " 0 R >> /Pattern << /P " +
+                                  std::to_string(shared + 1) + " 0 R /Q " + std::to_string(shared + 2) + " 0 R >> >>";
+    std::vector<std::string> objects = {"<< /Type /Catalog /Pages 2 0 R >>", ""};
+    std::string kids;
+    for (size_t i = 0; i < pages; ++i) {
+        const int number = 3 + 2 * static_cast<int>(i);
+        kids += std::to_string(number) + " 0 R ";
+        objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] " + resources + " /Contents " +
+                          std::to_string(number + 1) + " 0 R >>");
+        objects.push_back(vmrPdfStream(rows[i].content));
+    }
+    objects[1] = "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages) + " >>";
+    objects.push_back("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica-Bold /Encoding /WinAnsiEncoding >>");
+    // A cell of an 8 by 8 checker of dark red and white, drawn 20 points
+    // wide; the second pattern steps its cells 30 by 25 points apart.
+    const std::string picture = std::to_string(shared + 3) + " 0 R";
+    for (const char* steps : {"/XStep 20 /YStep 20", "/XStep 30 /YStep 25"}) {
+        std::string cell = vmrPdfStream("q 20 0 0 20 0 0 cm /Im Do Q");
+        cell.insert(3, "/PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 20 20] " + std::string(steps) +
+                           " /Resources << /XObject << /Im " + picture + " >> >> ");
+        objects.push_back(cell);
+    }
+    std::string checker;
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x)
+            checker += (x / 4 + y / 4) % 2 == 0 ? "aa2020" : "ffffff";
+    std::string image = vmrPdfStream(checker + ">");
+    image.insert(3, "/Type /XObject /Subtype /Image /Width 8 /Height 8 /ColorSpace /DeviceRGB /BitsPerComponent 8 "
+                    "/Filter /ASCIIHexDecode ");
+    objects.push_back(image);
+    const std::string bytes = vmrPdfFile(objects);
+    ASSERT_EQ(0, mkdir(path("in").c_str(), 0755));
+    const std::string pdf = path("in/drawn.pdf");
+    ASSERT_TRUE(vmrWriteFile(pdf, std::vector<unsigned char>(bytes.begin(), bytes.end())));
+    const std::string support = std::string(VMR_TEST_DATA_DIR) + "/../support/";
+    // A page as pdftoppm draws it at 72 pels an inch, grey or one-bit.
+    auto theirs = [&](size_t page, const char* kind) {
+        const std::string n = std::to_string(page + 1), stem = path(std::string("theirs") + kind + "-" + n);
+        zpdfRun("pdftoppm " + std::string(kind) + " -singlefile -r 72 -f " + n + " -l " + n + " '" + pdf + "' '" +
+                stem + "'");
+        return stem + (std::string(kind) == "-mono" ? ".pbm" : ".pgm");
+    };
+    auto judge = [&](const std::string& ours, size_t page, const char* kind, const char* output) {
+        SCOPED_TRACE(std::string(rows[page].what) + " in " + output);
+        const std::string verdict =
+            zpdfRun("/usr/bin/python3 '" + support + "ink-match.py' '" + ours + "' '" + theirs(page, kind) + "'");
+        double ratio = 0, unmatched = 1;
+        ASSERT_EQ(2, std::sscanf(verdict.c_str(), "ink %lf unmatched %lf", &ratio, &unmatched)) << verdict;
+        // A page of no ink against none; one-bit, pdftoppm draws the
+        // pels a clip of no area passes through. Our substitute of
+        // Helvetica differs a little in shape from pdftoppm's, and PDF
+        // output places the cells' picture on whole pels.
+        if (verdict.find("ink 0.000 unmatched 1.00000") == 0 && std::string(kind) == "-mono")
+            return;
+        EXPECT_GE(ratio, 0.85) << verdict;
+        EXPECT_LE(ratio, 1.15) << verdict;
+        EXPECT_LE(unmatched, 0.03) << verdict;
+    };
+    // The page's one picture of a PNG output, as a greymap.
+    auto page = [&](const std::string& prefix, size_t i) {
+        const std::vector<std::string> images = filesStartingWith(prefix + std::to_string(i + 1) + ".");
+        EXPECT_EQ(1u, images.size()) << rows[i].what;
+        const std::string ours = path(prefix + "ours-" + std::to_string(i + 1) + ".pnm");
+        if (!images.empty())
+            zpdfRun("pngtopnm '" + path(images[0]) + "' | ppmtopgm > '" + ours + "'");
+        return ours;
+    };
+    std::string console;
+    ASSERT_EQ(0, run({"-pdfin", "-PNG", "-c", "-pr:72", pdf}, &console)) << console;
+    for (size_t i = 0; i < pages; ++i)
+        judge(page("drawn.1.", i), i, "-gray", "PNG");
+    ASSERT_EQ(0, mkdir(path("tif").c_str(), 0755));
+    ASSERT_EQ(0, run({"-pdfin", "-TIFF", "-G4", "-pr:72", "-op:" + path("tif"), pdf}, &console)) << console;
+    const std::string bitmaps = path("tif/pages");
+    zpdfRun("tifftopnm -byrow '" + path("tif/drawn.tif") + "' 2>/dev/null | pamsplit - '" + bitmaps + "-%d.pbm'");
+    for (size_t i = 0; i < pages; ++i)
+        judge(bitmaps + "-" + std::to_string(i) + ".pbm", i, "-mono", "one-bit TIFF");
+    ASSERT_EQ(0, mkdir(path("afp").c_str(), 0755));
+    ASSERT_EQ(0, run({"-pdfin", "-AFP", "-op:" + path("afp"), pdf}, &console)) << console;
+    std::vector<std::string> back = {"-PNG", "-c", "-pr:72", path("afp/drawn.afp")};
+    if (access(path("afp/drawn.rgp").c_str(), F_OK) == 0)
+        back.insert(back.begin(), "-rf:" + path("afp/drawn.rgp"));
+    ASSERT_EQ(0, run(back, &console)) << console;
+    for (size_t i = 0; i < pages; ++i)
+        judge(page("drawn.1.", i), i, "-gray", "AFP");
+    ASSERT_EQ(0, run({"-pdfin", "-PDF", pdf}, &console)) << console;
+    for (size_t i = 0; i < pages; ++i) {
+        const std::string n = std::to_string(i + 1), stem = path("pdf-" + n);
+        zpdfRun("pdftoppm -gray -singlefile -r 72 -f " + n + " -l " + n + " '" + path("drawn.pdf") + "' '" + stem +
+                "'");
+        judge(stem + ".pgm", i, "-gray", "PDF");
+    }
+}
+
 // Clips nested 400 deep, a fill inside each (and the clips after the last
 // given back one by one with nothing drawn): PDF output writes each clip
 // path a few times at most, not once for every clip of the chain it cuts,
