@@ -873,10 +873,16 @@ void zorImageObject::createOPImageForAFP(const char* spillFolder, uint64_t spill
         // side) can place its pels.
         double shrunk = 1;
         {
-            _zorImgDIB* dib = steps.bitmap();
-            const int64_t iw = dib->Header->biWidth;
-            const int64_t ih = dib->Header->biHeight < 0 ? -(int64_t)dib->Header->biHeight : dib->Header->biHeight;
+            // An image no step changed is measured by its description: its
+            // pels are decoded only where they must be (a bitmap block is
+            // read where it lies).
+            _zorImgDIB* dib = steps.changed() ? steps.bitmap() : nullptr;
+            const int64_t iw = dib != nullptr ? dib->Header->biWidth : source.Width;
+            const int64_t ih = dib == nullptr ? source.Height
+                                              : (dib->Header->biHeight < 0 ? -(int64_t)dib->Header->biHeight
+                                                                           : dib->Header->biHeight);
             if (iw > MAX_IOCA_SIDE || ih > MAX_IOCA_SIDE) {
+                dib = steps.bitmap();
                 shrunk = static_cast<double>(MAX_IOCA_SIDE) / static_cast<double>(std::max(iw, ih));
                 const int nw = static_cast<int>(std::min<int64_t>(
                     MAX_IOCA_SIDE, std::max<int64_t>(1, std::llround(static_cast<double>(iw) * shrunk))));

@@ -205,6 +205,28 @@ public:
         const std::vector<std::string> names = filesIn(folder + "b");
         return names.empty() ? "" : path(folder + "b/" + names[0]);
     }
+    // The picture a conversion drew, judged as a reader sees it: AFP output
+    // read back as colour PDF. Empty where either run failed (its console in
+    // err).
+    vmrPicture drawnPicture(const std::string& folder, const std::string& options, const std::string& input,
+                            std::string* err)
+    {
+        std::string written = convertPdf(folder, options, input, err);
+        if (!written.empty() && std::strstr(options.c_str(), "-AFP") != nullptr)
+            written = readAfpBack(folder, "-PDF -c", err);
+        return written.empty() ? vmrPicture{} : pictureOf(written);
+    }
+    // Each spot of ours within the tolerance of pdftoppm's, the spots given
+    // as fractions of the page's width and height.
+    static void expectSpotsAsTheirs(const vmrPicture& theirs, const vmrPicture& ours, const double (*spots)[2],
+                                    int count, int tolerance)
+    {
+        for (int i = 0; i < count; ++i) {
+            const Rgb want = pixelAt(theirs, spots[i][0], spots[i][1]);
+            const Rgb got = pixelAt(ours, spots[i][0], spots[i][1]);
+            EXPECT_TRUE(near(want, got, tolerance)) << i << ": " << describe(got) << " for " << describe(want);
+        }
+    }
     int runProgram(const std::string& folder, const std::string& arguments, std::string* err = nullptr,
                    bool quiet = true, const std::string& standardOutput = "/dev/null")
     {
@@ -1489,23 +1511,10 @@ TEST_F(PictureTest, PathsUnderConstantAlphaShowWhatLiesUnderThemInRasterAndAfpOu
     int run = 0;
     for (const char* options : {"-PNG -c", "-TIFF:LZW -c", "-GIF -c", "-AFP -c"}) {
         SCOPED_TRACE(options);
-        const std::string folder = "alpha-paths" + std::to_string(++run);
         std::string err;
-        std::string written = convertPdf(folder, options, input, &err);
-        ASSERT_NE("", written) << err;
-        const bool afp = std::strstr(options, "-AFP") != nullptr;
-        if (afp) {
-            std::string back;
-            written = readAfpBack(folder, "-PDF -c", &back);
-            ASSERT_NE("", written) << back;
-        }
-        const vmrPicture ours = pictureOf(written);
-        ASSERT_FALSE(ours.rgb.empty());
-        for (int i = 0; i < 5; ++i) {
-            const Rgb want = pixelAt(theirs, spots[i][0], spots[i][1]);
-            const Rgb got = pixelAt(ours, spots[i][0], spots[i][1]);
-            EXPECT_TRUE(near(want, got, afp ? 48 : 16)) << i << ": " << describe(got) << " for " << describe(want);
-        }
+        const vmrPicture ours = drawnPicture("alpha-paths" + std::to_string(++run), options, input, &err);
+        ASSERT_FALSE(ours.rgb.empty()) << err;
+        expectSpotsAsTheirs(theirs, ours, spots, 5, std::strstr(options, "-AFP") != nullptr ? 48 : 16);
     }
 }
 
@@ -1563,23 +1572,10 @@ TEST_F(PictureTest, GroupsThroughAlphaOrMaskShowWhatLiesUnderThem)
         ASSERT_FALSE(theirs.rgb.empty()) << kind.name;
         for (const char* options : {"-PNG -c", "-TIFF:LZW -c", "-AFP -c"}) {
             SCOPED_TRACE(std::string(kind.name) + " " + options);
-            const std::string folder = "group" + std::to_string(++run);
             std::string err;
-            std::string written = convertPdf(folder, options, input, &err);
-            ASSERT_NE("", written) << err;
-            const bool afp = std::strstr(options, "-AFP") != nullptr;
-            if (afp) {
-                std::string back;
-                written = readAfpBack(folder, "-PDF -c", &back);
-                ASSERT_NE("", written) << back;
-            }
-            const vmrPicture ours = pictureOf(written);
-            ASSERT_FALSE(ours.rgb.empty());
-            for (int i = 0; i < 4; ++i) {
-                const Rgb want = pixelAt(theirs, spots[i][0], spots[i][1]);
-                const Rgb got = pixelAt(ours, spots[i][0], spots[i][1]);
-                EXPECT_TRUE(near(want, got, afp ? 48 : 16)) << i << ": " << describe(got) << " for " << describe(want);
-            }
+            const vmrPicture ours = drawnPicture("group" + std::to_string(++run), options, input, &err);
+            ASSERT_FALSE(ours.rgb.empty()) << err;
+            expectSpotsAsTheirs(theirs, ours, spots, 4, std::strstr(options, "-AFP") != nullptr ? 48 : 16);
         }
     }
 }
