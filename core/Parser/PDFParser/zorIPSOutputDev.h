@@ -52,7 +52,7 @@ struct zorPooledPixels;
 // and where the string places each word (places).
 struct zorReadersWords {
     std::vector<unsigned short> breaks;
-    std::vector<bool> dropped;
+    std::vector<unsigned char> dropped;
     std::vector<unsigned short> wordStarts;
     std::vector<zorTextObject::PlacedWord> places;
     // Where each glyph starts along the baseline, as places count.

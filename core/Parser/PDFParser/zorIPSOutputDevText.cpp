@@ -1077,7 +1077,7 @@ zorTextObject::Seam zorIPSOutputDev::judgeWordGaps(GfxState* state, GfxFont* fon
     words.pieces.clear();
     words.glyphStarts.clear();
     const size_t n = chars.size();
-    words.dropped.assign(n, false);
+    words.dropped.assign(n, 0);
     // An empty string shows nothing (cairo opens a TJ array with one to
     // move before its first glyph): the line is judged on from the glyph
     // before it.
@@ -1161,7 +1161,7 @@ zorTextObject::Seam zorIPSOutputDev::judgeWordGaps(GfxState* state, GfxFont* fon
             }
             if (blanksBefore && !readerBlank)
                 for (size_t k = firstBlank; k < i; ++k)
-                    words.dropped[k] = true;
+                    words.dropped[k] = 1;
             // The run's first glyph starts its first word, whatever joins
             // it to the run before.
             if (n < 0xFFFF) {
@@ -1669,9 +1669,19 @@ bool zorIPSOutputDev::joinGlyph(GfxState* state, GfxFont* font, const GooString*
             return false;
     double x = 0, y = 0;
     state->transform(state->getCurX(), state->getCurY(), &x, &y);
-    // The same size and matrices as the first glyph's: its tolerance.
-    if (!(std::hypot(x - held.endX, y - held.endY) <= held.tolerance))
+    // The same size and matrices as the first glyph's: its tolerance. The
+    // squares decide a distance clear of it by more than their rounding;
+    // the exact length decides the rest.
+    const double offX = x - held.endX, offY = y - held.endY;
+    const double square = offX * offX + offY * offY, most = held.tolerance * held.tolerance;
+    const bool squares = held.tolerance > 0 && std::isfinite(most);
+    if (squares && square < most * (1 - 1e-9)) {
+        // Near enough.
+    } else if (squares && square > most * (1 + 1e-9)) {
         return false;
+    } else if (!(std::hypot(offX, offY) <= held.tolerance)) {
+        return false;
+    }
     double advance = 0;
     if (!oneGlyph(state, font, s, held.chars, &advance))
         return false;
