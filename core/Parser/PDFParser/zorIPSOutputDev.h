@@ -719,6 +719,11 @@ private:
     std::unique_ptr<zorShownChars> shownChars;
     zorReadersWords shownWords;
     std::vector<int> shownUnicode;
+    // The string's bytes as shown, its converted text, its reading text and
+    // where its word breaks and characters fall in that, their room kept as
+    // well.
+    std::string shownBytes, shownAnsi, shownReading;
+    std::vector<int> shownBreakAt, shownReadingAt;
     unsigned int logMask = 0;
     bool wordSpaceChanged = false;
     bool charSpaceChanged = false;

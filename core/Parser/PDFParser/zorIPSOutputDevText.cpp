@@ -683,25 +683,26 @@ const char* ligatureLetters(unsigned int unicode, const char* name)
 }
 
 // The text a reader extracts from a string whose converted text has one
-// byte a character: ligatures spelled out, the further Unicode values of a
-// character added after it, and a blank at each word gap the spacing sets
-// (before the characters words.breaks names), without the blanks that
-// read as nothing (words.dropped). differs tells whether it differs from
-// the converted text; spelled receives each character that reads as other
-// letters than its converted byte, with those letters; readingAt where
-// each character's letters start in the text, and its length last.
-std::string readingTextOf(GfxFont* font, const zorShownChars& chars, const std::vector<int>& unicode,
-                          const std::string& ansi, const zorReadersWords& words, bool& differs,
-                          std::vector<std::pair<unsigned short, std::string>>& spelled, std::vector<int>& breakAt,
-                          std::vector<int>& readingAt)
+// byte a character, into reading: ligatures spelled out, the further
+// Unicode values of a character added after it, and a blank at each word
+// gap the spacing sets (before the characters words.breaks names), without
+// the blanks that read as nothing (words.dropped). differs tells whether it
+// differs from the converted text; spelled receives each character that
+// reads as other letters than its converted byte, with those letters;
+// readingAt where each character's letters start in the text, and its
+// length last. The lists are emptied first, keeping their room.
+void readingTextOf(GfxFont* font, const zorShownChars& chars, const std::vector<int>& unicode,
+                   const std::string& ansi, const zorReadersWords& words, bool& differs,
+                   std::vector<std::pair<unsigned short, std::string>>& spelled, std::vector<int>& breakAt,
+                   std::vector<int>& readingAt, std::string& reading)
 {
     breakAt.clear();
     readingAt.clear();
+    reading.clear();
     differs = false;
     spelled.clear();
     if (ansi.size() != chars.size())
-        return std::string();
-    std::string reading;
+        return;
     reading.reserve(chars.size() + words.breaks.size());
     readingAt.reserve(chars.size() + 1);
     const bool cid = font->isCIDFont();
@@ -750,7 +751,6 @@ std::string readingTextOf(GfxFont* font, const zorShownChars& chars, const std::
             spelled.emplace_back(static_cast<unsigned short>(std::min<size_t>(i, 0xFFFF)), reading.substr(start));
     }
     readingAt.push_back(static_cast<int>(reading.size()));
-    return reading;
 }
 
 bool encodingFileExists(const char* codePage)
@@ -1858,7 +1858,8 @@ void zorIPSOutputDev::showString(GfxState* state, const GooString* s, int ordina
 
     // The string as shown; control blanks of a standard encoding print as
     // blanks.
-    std::string bytes(s->c_str(), s->getLength());
+    std::string& bytes = shownBytes;
+    bytes.assign(s->c_str(), static_cast<size_t>(s->getLength()));
     bool customText = false;
     // Whether blanks replaced bytes of the string.
     bool replaced = false;
@@ -1889,7 +1890,8 @@ void zorIPSOutputDev::showString(GfxState* state, const GooString* s, int ordina
     // Emptied, keeping its room from string to string.
     std::vector<int>& unicode = shownUnicode;
     unicode.clear();
-    std::string ansi;
+    std::string& ansi = shownAnsi;
+    ansi.clear();
     const bool glyphNamesExist = unicodeANSIText(font, afpFont, info, shownText, chars, unicode, ansi);
     // A font whose text the reader gave is written as any text is, not in
     // the encoding of its own bytes (the Symbol or Dingbats set).
@@ -1958,8 +1960,10 @@ void zorIPSOutputDev::showString(GfxState* state, const GooString* s, int ordina
     lastShown.text = chars.size() != 0 ? text : shownBefore;
     bool differs = false;
     std::vector<std::pair<unsigned short, std::string>> spelled;
-    std::vector<int> breakAt, readingAt;
-    const std::string reading = readingTextOf(font, chars, unicode, ansi, words, differs, spelled, breakAt, readingAt);
+    std::vector<int>& breakAt = shownBreakAt;
+    std::vector<int>& readingAt = shownReadingAt;
+    const std::string& reading = shownReading;
+    readingTextOf(font, chars, unicode, ansi, words, differs, spelled, breakAt, readingAt, shownReading);
     if (differs)
         text->setReadingText(reading.c_str());
     if (words.pieces.size() == words.places.size() && !words.pieces.empty()) {
