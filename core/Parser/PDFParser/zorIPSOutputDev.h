@@ -723,6 +723,8 @@ private:
     // where its word breaks and characters fall in that, their room kept as
     // well.
     std::string shownBytes, shownAnsi, shownReading;
+    std::vector<std::string> shownNameCopies;
+    std::vector<char*> shownNames;
     std::vector<int> shownBreakAt, shownReadingAt;
     unsigned int logMask = 0;
     bool wordSpaceChanged = false;

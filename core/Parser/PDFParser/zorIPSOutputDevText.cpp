@@ -799,8 +799,12 @@ bool zorIPSOutputDev::unicodeANSIOfGlyphNames(GfxFont* font, zorAFPFont* afpFont
     const bool standard = info.standardEncoding;
     const bool all = logStream != nullptr && logMask == LOG_ALL;
     const char* namesPage = standard ? encoding : "nostdencoding";
-    std::vector<std::string> owned;
-    std::vector<char*> names;
+    // The names of the string's codes and their copies, in lists that keep
+    // their room from string to string.
+    std::vector<std::string>& owned = shownNameCopies;
+    std::vector<char*>& names = shownNames;
+    owned.clear();
+    names.clear();
     // Glyph names of the string's codes, one a byte, as nameOf gives them
     // (null for a code without name).
     auto namesOfBytes = [&](auto nameOf) {
