@@ -2,17 +2,29 @@
 // joined by qpdf) to plain text through the command line's path (-pdfin
 // -ASCII), and pdftotext on the same file for comparison; ours should be no
 // slower. Pages a second; pdftotext's CPU time, spent in child processes the
-// timer does not see, is the counter childCpuMs.
+// timer does not see, is the counter childCpuMs. Beside them the decoding of
+// one shown string into its characters, which the text path does for every
+// string a page shows.
 
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
+#include <memory>
 #include <string>
+
+#include <poppler/GfxFont.h>
+#include <poppler/Object.h>
+#include <poppler/Stream.h>
+#include <poppler/goo/GooString.h>
 
 #include <sys/resource.h>
 #include <sys/stat.h>
 
 #include "vmrBenchFiles.h"
+#include "vmrPdfFixture.h"
+#include "zorGlobalParams.h"
+#include "zorPDFDoc.h"
+#include "zorPDFFontText.h"
 
 namespace {
 
@@ -50,5 +62,41 @@ void BM_PdfToTextPdftotext(benchmark::State& state)
     state.counters["childCpuMs"] = (childCpuMs() - before) / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_PdfToTextPdftotext)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+// A 2,000-byte string of prose in a simple font: characters a second.
+void BM_DecodeShownString(benchmark::State& state)
+{
+    zorGlobalParams::install(std::make_unique<zorGlobalParams>(nullptr, nullptr));
+    {
+        vmrPdfSpec spec;
+        spec.extra = {"<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman /Encoding /WinAnsiEncoding >>"};
+        const std::string bytes = vmrPdf(spec);
+        auto* stream =
+            new MemStream(const_cast<char*>(bytes.data()), 0, static_cast<Goffset>(bytes.size()), Object(objNull));
+        zorPDFDoc doc(stream);
+        const Ref ref{vmrPdfFirstExtra(1), 0};
+        Object dict = doc.getXRef()->fetch(ref);
+        std::unique_ptr<GfxFont> font =
+            dict.isDict() ? GfxFont::makeFont(doc.getXRef(), "F1", ref, dict.getDict()) : nullptr;
+        if (font == nullptr) {
+            state.SkipWithError("no font");
+        } else {
+            const std::string prose = "The office files a different figure for the fifth flight. ";
+            std::string text;
+            while (text.size() < 2000)
+                text += prose;
+            text.resize(2000);
+            const GooString shown(text);
+            zorShownChars chars;
+            for (auto _ : state) {
+                xpdf_decodeShownString(font.get(), &shown, chars);
+                benchmark::DoNotOptimize(chars.advances.data());
+            }
+            state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
+        }
+    }
+    zorGlobalParams::uninstall();
+}
+BENCHMARK(BM_DecodeShownString);
 
 } // namespace

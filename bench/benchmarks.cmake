@@ -85,7 +85,7 @@ vmr_benchmark(bench_pdfcontainers ${CMAKE_CURRENT_LIST_DIR}/bench_pdfcontainers.
 vmr_benchmark(bench_pdfrender ${CMAKE_CURRENT_LIST_DIR}/bench_pdfrender.cpp)
 vmr_benchmark(bench_scripting ${CMAKE_CURRENT_LIST_DIR}/bench_scripting.cpp)
 vmr_benchmark(bench_pdfinput ${CMAKE_CURRENT_LIST_DIR}/bench_pdfinput.cpp)
-vmr_benchmark(bench_pdftext ${CMAKE_CURRENT_LIST_DIR}/bench_pdftext.cpp)
+vmr_benchmark(bench_pdftext ${CMAKE_CURRENT_LIST_DIR}/bench_pdftext.cpp INCLUDES ${POPPLER_INCLUDE_DIRS})
 vmr_benchmark(bench_pdfrasterblocks ${CMAKE_CURRENT_LIST_DIR}/bench_pdfrasterblocks.cpp)
 vmr_benchmark(bench_pdfscans ${CMAKE_CURRENT_LIST_DIR}/bench_pdfscans.cpp INCLUDES ${POPPLER_INCLUDE_DIRS})
 vmr_benchmark(bench_imagesave ${CMAKE_CURRENT_LIST_DIR}/bench_imagesave.cpp)

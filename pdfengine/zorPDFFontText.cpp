@@ -12,6 +12,26 @@
 #include <poppler/Object.h>
 #include <poppler/XRef.h>
 
+namespace {
+// One character into out; vertical tells which of its advances counts.
+inline void appendChar(zorShownChars& out, bool vertical, const char* p, int n, unsigned int code,
+                       const unsigned int* u, int uLen, double dx, double dy)
+{
+    const unsigned char* b = reinterpret_cast<const unsigned char*>(p);
+    unsigned int packed = b[0];
+    if (n <= 4)
+        for (int i = 1; i < n; ++i)
+            packed = (packed << 8) | b[i];
+    out.codePoints.push_back(packed);
+    out.charIDs.push_back(code);
+    out.unicodes.push_back(uLen > 0 && u != nullptr ? u[0] : 0u);
+    for (int i = 1; u != nullptr && i < uLen; ++i)
+        out.moreUnicodes.emplace_back(out.unicodes.size() - 1, u[i]);
+    out.advances.push_back(vertical ? dy : dx);
+    out.spacedByWords.push_back(n == 1 && *p == ' ' ? 1 : 0);
+}
+} // namespace
+
 void xpdf_decodeShownString(const GfxFont* font, const GooString* text, zorShownChars& out)
 {
     out.clear();
@@ -26,6 +46,8 @@ void xpdf_decodeShownString(const GfxFont* font, const GooString* text, zorShown
     out.unicodes.reserve(most);
     out.advances.reserve(most);
     out.spacedByWords.reserve(most);
+    // The writing mode is the font's: asked once, not once a character.
+    const bool vertical = font->getWMode() == 1;
     while (left > 0) {
         CharCode code = 0;
         const Unicode* u = nullptr;
@@ -36,7 +58,7 @@ void xpdf_decodeShownString(const GfxFont* font, const GooString* text, zorShown
             n = 1; // never stall on a decoder that consumed nothing
         if (n > left)
             n = left;
-        xpdf_appendShownChar(font, out, p, n, code, u, uLen, dx, dy);
+        appendChar(out, vertical, p, n, code, u, uLen, dx, dy);
         p += n;
         left -= n;
     }
@@ -45,18 +67,7 @@ void xpdf_decodeShownString(const GfxFont* font, const GooString* text, zorShown
 void xpdf_appendShownChar(const GfxFont* font, zorShownChars& out, const char* p, int n, unsigned int code,
                           const unsigned int* u, int uLen, double dx, double dy)
 {
-    const unsigned char* b = reinterpret_cast<const unsigned char*>(p);
-    unsigned int packed = b[0];
-    if (n <= 4)
-        for (int i = 1; i < n; ++i)
-            packed = (packed << 8) | b[i];
-    out.codePoints.push_back(packed);
-    out.charIDs.push_back(code);
-    out.unicodes.push_back(uLen > 0 && u != nullptr ? u[0] : 0u);
-    for (int i = 1; u != nullptr && i < uLen; ++i)
-        out.moreUnicodes.emplace_back(out.unicodes.size() - 1, u[i]);
-    out.advances.push_back(font->getWMode() == 1 ? dy : dx);
-    out.spacedByWords.push_back(n == 1 && *p == ' ');
+    appendChar(out, font->getWMode() == 1, p, n, code, u, uLen, dx, dy);
 }
 
 namespace {

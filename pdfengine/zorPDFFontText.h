@@ -32,9 +32,10 @@ struct zorShownChars {
     // The character's advance in text space per unit of font size, without
     // character or word spacing (the glyph's own width).
     std::vector<double> advances;
-    // True for a character the PDF's word spacing widens: the single byte
-    // 32, whatever the font maps it to.
-    std::vector<bool> spacedByWords;
+    // True (1) for a character the PDF's word spacing widens: the single
+    // byte 32, whatever the font maps it to. A byte each, not packed bits:
+    // every shown character appends one and the word gaps read each.
+    std::vector<unsigned char> spacedByWords;
 
     size_t size() const { return codePoints.size(); }
     // Empties every list, keeping its room.

@@ -381,8 +381,13 @@ bool zorSystemFonts::isStandardSymbolic(const char* name)
 {
     if (name == nullptr)
         return false;
-    const std::string plain = isSubsetTag(name) ? std::string(name + 7) : std::string(name);
-    return plain == "Symbol" || plain == "ZapfDingbats";
+    // Read in place: the page asks it of every string shown in a font that
+    // embeds no program.
+    bool tagged = true;
+    for (int i = 0; i < 6 && tagged; ++i)
+        tagged = name[i] >= 'A' && name[i] <= 'Z';
+    const char* plain = tagged && name[6] == '+' ? name + 7 : name;
+    return std::strcmp(plain, "Symbol") == 0 || std::strcmp(plain, "ZapfDingbats") == 0;
 }
 
 namespace {

@@ -52,7 +52,7 @@ struct zorPooledPixels;
 // and where the string places each word (places).
 struct zorReadersWords {
     std::vector<unsigned short> breaks;
-    std::vector<bool> dropped;
+    std::vector<unsigned char> dropped;
     std::vector<unsigned short> wordStarts;
     std::vector<zorTextObject::PlacedWord> places;
     // Where each glyph starts along the baseline, as places count.
@@ -719,6 +719,13 @@ private:
     std::unique_ptr<zorShownChars> shownChars;
     zorReadersWords shownWords;
     std::vector<int> shownUnicode;
+    // The string's bytes as shown, its converted text, its reading text and
+    // where its word breaks and characters fall in that, their room kept as
+    // well.
+    std::string shownBytes, shownAnsi, shownReading;
+    std::vector<std::string> shownNameCopies;
+    std::vector<char*> shownNames;
+    std::vector<int> shownBreakAt, shownReadingAt;
     unsigned int logMask = 0;
     bool wordSpaceChanged = false;
     bool charSpaceChanged = false;

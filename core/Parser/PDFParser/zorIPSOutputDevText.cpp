@@ -683,25 +683,26 @@ const char* ligatureLetters(unsigned int unicode, const char* name)
 }
 
 // The text a reader extracts from a string whose converted text has one
-// byte a character: ligatures spelled out, the further Unicode values of a
-// character added after it, and a blank at each word gap the spacing sets
-// (before the characters words.breaks names), without the blanks that
-// read as nothing (words.dropped). differs tells whether it differs from
-// the converted text; spelled receives each character that reads as other
-// letters than its converted byte, with those letters; readingAt where
-// each character's letters start in the text, and its length last.
-std::string readingTextOf(GfxFont* font, const zorShownChars& chars, const std::vector<int>& unicode,
-                          const std::string& ansi, const zorReadersWords& words, bool& differs,
-                          std::vector<std::pair<unsigned short, std::string>>& spelled, std::vector<int>& breakAt,
-                          std::vector<int>& readingAt)
+// byte a character, into reading: ligatures spelled out, the further
+// Unicode values of a character added after it, and a blank at each word
+// gap the spacing sets (before the characters words.breaks names), without
+// the blanks that read as nothing (words.dropped). differs tells whether it
+// differs from the converted text; spelled receives each character that
+// reads as other letters than its converted byte, with those letters;
+// readingAt where each character's letters start in the text, and its
+// length last. The lists are emptied first, keeping their room.
+void readingTextOf(GfxFont* font, const zorShownChars& chars, const std::vector<int>& unicode,
+                   const std::string& ansi, const zorReadersWords& words, bool& differs,
+                   std::vector<std::pair<unsigned short, std::string>>& spelled, std::vector<int>& breakAt,
+                   std::vector<int>& readingAt, std::string& reading)
 {
     breakAt.clear();
     readingAt.clear();
+    reading.clear();
     differs = false;
     spelled.clear();
     if (ansi.size() != chars.size())
-        return std::string();
-    std::string reading;
+        return;
     reading.reserve(chars.size() + words.breaks.size());
     readingAt.reserve(chars.size() + 1);
     const bool cid = font->isCIDFont();
@@ -750,7 +751,6 @@ std::string readingTextOf(GfxFont* font, const zorShownChars& chars, const std::
             spelled.emplace_back(static_cast<unsigned short>(std::min<size_t>(i, 0xFFFF)), reading.substr(start));
     }
     readingAt.push_back(static_cast<int>(reading.size()));
-    return reading;
 }
 
 bool encodingFileExists(const char* codePage)
@@ -799,8 +799,12 @@ bool zorIPSOutputDev::unicodeANSIOfGlyphNames(GfxFont* font, zorAFPFont* afpFont
     const bool standard = info.standardEncoding;
     const bool all = logStream != nullptr && logMask == LOG_ALL;
     const char* namesPage = standard ? encoding : "nostdencoding";
-    std::vector<std::string> owned;
-    std::vector<char*> names;
+    // The names of the string's codes and their copies, in lists that keep
+    // their room from string to string.
+    std::vector<std::string>& owned = shownNameCopies;
+    std::vector<char*>& names = shownNames;
+    owned.clear();
+    names.clear();
     // Glyph names of the string's codes, one a byte, as nameOf gives them
     // (null for a code without name).
     auto namesOfBytes = [&](auto nameOf) {
@@ -1077,7 +1081,7 @@ zorTextObject::Seam zorIPSOutputDev::judgeWordGaps(GfxState* state, GfxFont* fon
     words.pieces.clear();
     words.glyphStarts.clear();
     const size_t n = chars.size();
-    words.dropped.assign(n, false);
+    words.dropped.assign(n, 0);
     // An empty string shows nothing (cairo opens a TJ array with one to
     // move before its first glyph): the line is judged on from the glyph
     // before it.
@@ -1161,7 +1165,7 @@ zorTextObject::Seam zorIPSOutputDev::judgeWordGaps(GfxState* state, GfxFont* fon
             }
             if (blanksBefore && !readerBlank)
                 for (size_t k = firstBlank; k < i; ++k)
-                    words.dropped[k] = true;
+                    words.dropped[k] = 1;
             // The run's first glyph starts its first word, whatever joins
             // it to the run before.
             if (n < 0xFFFF) {
@@ -1669,9 +1673,19 @@ bool zorIPSOutputDev::joinGlyph(GfxState* state, GfxFont* font, const GooString*
             return false;
     double x = 0, y = 0;
     state->transform(state->getCurX(), state->getCurY(), &x, &y);
-    // The same size and matrices as the first glyph's: its tolerance.
-    if (!(std::hypot(x - held.endX, y - held.endY) <= held.tolerance))
+    // The same size and matrices as the first glyph's: its tolerance. The
+    // squares decide a distance clear of it by more than their rounding;
+    // the exact length decides the rest.
+    const double offX = x - held.endX, offY = y - held.endY;
+    const double square = offX * offX + offY * offY, most = held.tolerance * held.tolerance;
+    const bool squares = held.tolerance > 0 && std::isfinite(most);
+    if (squares && square < most * (1 - 1e-9)) {
+        // Near enough.
+    } else if (squares && square > most * (1 + 1e-9)) {
         return false;
+    } else if (!(std::hypot(offX, offY) <= held.tolerance)) {
+        return false;
+    }
     double advance = 0;
     if (!oneGlyph(state, font, s, held.chars, &advance))
         return false;
@@ -1848,7 +1862,8 @@ void zorIPSOutputDev::showString(GfxState* state, const GooString* s, int ordina
 
     // The string as shown; control blanks of a standard encoding print as
     // blanks.
-    std::string bytes(s->c_str(), s->getLength());
+    std::string& bytes = shownBytes;
+    bytes.assign(s->c_str(), static_cast<size_t>(s->getLength()));
     bool customText = false;
     // Whether blanks replaced bytes of the string.
     bool replaced = false;
@@ -1879,7 +1894,8 @@ void zorIPSOutputDev::showString(GfxState* state, const GooString* s, int ordina
     // Emptied, keeping its room from string to string.
     std::vector<int>& unicode = shownUnicode;
     unicode.clear();
-    std::string ansi;
+    std::string& ansi = shownAnsi;
+    ansi.clear();
     const bool glyphNamesExist = unicodeANSIText(font, afpFont, info, shownText, chars, unicode, ansi);
     // A font whose text the reader gave is written as any text is, not in
     // the encoding of its own bytes (the Symbol or Dingbats set).
@@ -1948,8 +1964,10 @@ void zorIPSOutputDev::showString(GfxState* state, const GooString* s, int ordina
     lastShown.text = chars.size() != 0 ? text : shownBefore;
     bool differs = false;
     std::vector<std::pair<unsigned short, std::string>> spelled;
-    std::vector<int> breakAt, readingAt;
-    const std::string reading = readingTextOf(font, chars, unicode, ansi, words, differs, spelled, breakAt, readingAt);
+    std::vector<int>& breakAt = shownBreakAt;
+    std::vector<int>& readingAt = shownReadingAt;
+    const std::string& reading = shownReading;
+    readingTextOf(font, chars, unicode, ansi, words, differs, spelled, breakAt, readingAt, shownReading);
     if (differs)
         text->setReadingText(reading.c_str());
     if (words.pieces.size() == words.places.size() && !words.pieces.empty()) {

@@ -219,3 +219,20 @@ TEST(zorSystemFontsTest, UnknownFamiliesFallBackAndEmptyNamesFindNothing)
     char tiny[4] = "x";
     EXPECT_FALSE(zorSystemFonts::find("Helvetica", false, false, tiny, sizeof tiny));
 }
+
+// The Symbol and Dingbats fonts by name, a subset tag (six capitals and a
+// plus) ignored; anything short of a tag, or beside the name, is another
+// font.
+TEST(zorSystemFontsTest, StandardSymbolicNamesWithAndWithoutTag)
+{
+    const struct {
+        const char* name;
+        bool symbolic;
+    } cases[] = {{"Symbol", true},          {"ZapfDingbats", true},        {"ABCDEF+Symbol", true},
+                 {"QWERTY+ZapfDingbats", true}, {"ABCDE+Symbol", false},   {"abcdef+Symbol", false},
+                 {"ABCDEFG+Symbol", false},  {"ABCDEF-Symbol", false},     {"SymbolMT", false},
+                 {"ABCDEF+", false},         {"ABCDEF", false},            {"ABC", false},
+                 {"", false},                {nullptr, false},             {"Symbol ", false}};
+    for (const auto& c : cases)
+        EXPECT_EQ(c.symbolic, zorSystemFonts::isStandardSymbolic(c.name)) << (c.name != nullptr ? c.name : "null");
+}
