@@ -308,77 +308,24 @@ int32_t readingValueOf(_zpdf_doc* doc, zorTextObject* text, size_t at, int32_t f
     return zpdf_unicodeString(doc, values.data(), static_cast<int>(values.size()));
 }
 
-bool isBlank(unsigned char c) { return c == ' ' || c == '\r' || c == '\n' || c == '\t' || c == '\f' || c == 0; }
-
-int hexValue(unsigned char c)
+// A program the library hands over (free()) as bytes; empty for none.
+std::vector<unsigned char> takeProgram(int result, unsigned char* out, int64_t length)
 {
-    return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+    std::vector<unsigned char> program;
+    if (result == 0 && out != nullptr)
+        program.assign(out, out + length);
+    std::free(out);
+    return program;
 }
 
-void putSegment(std::vector<unsigned char>& out, int type, const unsigned char* bytes, size_t length)
-{
-    out.push_back(128);
-    out.push_back(static_cast<unsigned char>(type));
-    for (int i = 0; i < 4; ++i)
-        out.push_back(static_cast<unsigned char>((length >> (8 * i)) & 0xFF));
-    out.insert(out.end(), bytes, bytes + length);
-}
-
-// A Type 1 program as a PDF embeds it (clear text, then after "eexec" the
-// encrypted part, binary or in hexadecimal, then the zeros and
-// "cleartomark" a reader needs not) as the three PFB segments the library
-// takes; empty when it is none.
+// A Type 1 program as a PDF embeds it in the three PFB segments the
+// library takes; empty when it is none.
 std::vector<unsigned char> type1Segments(const std::vector<unsigned char>& raw)
 {
-    if (raw.size() > 6 && raw[0] == 128 && raw[1] == 1)
-        return raw;
-    static const char mark[] = "eexec";
-    auto at = std::search(raw.begin(), raw.end(), mark, mark + 5);
-    if (raw.size() < 2 || raw[0] != '%' || raw[1] != '!' || at == raw.end())
-        return {};
-    size_t clear = static_cast<size_t>(at - raw.begin()) + 5;
-    while (clear < raw.size() && isBlank(raw[clear]) && raw[clear] != 0)
-        ++clear;
-    // The trailer: the run of zeros before the last "cleartomark".
-    static const char close[] = "cleartomark";
-    size_t end = raw.size();
-    auto last = std::find_end(raw.begin() + static_cast<std::ptrdiff_t>(clear), raw.end(), close, close + 11);
-    if (last != raw.end()) {
-        end = static_cast<size_t>(last - raw.begin());
-        while (end > clear && (raw[end - 1] == '0' || isBlank(raw[end - 1])))
-            --end;
-    }
-    std::vector<unsigned char> secret(raw.begin() + static_cast<std::ptrdiff_t>(clear),
-                                      raw.begin() + static_cast<std::ptrdiff_t>(end));
-    // A hexadecimal encrypted part is written as the bytes it spells.
-    bool hex = secret.size() >= 4;
-    for (size_t i = 0; i < 4 && i < secret.size(); ++i)
-        hex = hex && hexValue(secret[i]) >= 0;
-    if (hex) {
-        std::vector<unsigned char> bytes;
-        int high = -1;
-        for (unsigned char c : secret) {
-            const int v = hexValue(c);
-            if (v < 0)
-                continue;
-            if (high < 0) {
-                high = v;
-            } else {
-                bytes.push_back(static_cast<unsigned char>(high * 16 + v));
-                high = -1;
-            }
-        }
-        secret.swap(bytes);
-    }
-    if (secret.size() < 4)
-        return {};
-    std::vector<unsigned char> out;
-    putSegment(out, 1, raw.data(), clear);
-    putSegment(out, 2, secret.data(), secret.size());
-    putSegment(out, 1, raw.data() + end, raw.size() - end);
-    out.push_back(128);
-    out.push_back(3);
-    return out;
+    unsigned char* out = nullptr;
+    int64_t length = 0;
+    const int result = zpdf_type1Segments(raw.data(), static_cast<int64_t>(raw.size()), &out, &length);
+    return takeProgram(result, out, length);
 }
 
 uint32_t be(const std::vector<unsigned char>& p, size_t at, int n)
@@ -403,12 +350,9 @@ std::vector<unsigned char> type1WithAdvances(const std::vector<unsigned char>& s
     }
     unsigned char* out = nullptr;
     int64_t length = 0;
-    if (zpdf_type1WithAdvances(segments.data(), static_cast<int64_t>(segments.size()), names.data(), widths.data(),
-                               static_cast<int>(names.size()), &out, &length) != 0)
-        return {};
-    std::vector<unsigned char> program(out, out + length);
-    std::free(out);
-    return program;
+    const int result = zpdf_type1WithAdvances(segments.data(), static_cast<int64_t>(segments.size()), names.data(),
+                                              widths.data(), static_cast<int>(names.size()), &out, &length);
+    return takeProgram(result, out, length);
 }
 
 // The offset after a CFF INDEX at `at`, 0 when it runs past the end.

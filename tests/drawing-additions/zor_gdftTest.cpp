@@ -258,18 +258,25 @@ struct Drawn {
     std::string advances;
 };
 
+// A white page: a palette one (white, then black) or a true-colour one.
+Image whitePage(bool palette, int width = 160, int height = 120)
+{
+    Image im(palette ? gdImageCreate(width, height) : gdImageCreateTrueColor(width, height));
+    if (palette) {
+        gdImageColorAllocate(im.get(), 255, 255, 255);
+        gdImageColorAllocate(im.get(), 0, 0, 0);
+    } else {
+        gdImageFilledRectangle(im.get(), 0, 0, width - 1, height - 1, 0xFFFFFF);
+    }
+    return im;
+}
+
 // The text drawn on a fresh white page of its kind, within clip (x1, y1,
 // x2, y2) when given.
 Drawn draw(bool palette, int colour, double size, double angle, const std::vector<unsigned short>& text,
            const int* clip = nullptr)
 {
-    Image im(palette ? gdImageCreate(160, 120) : gdImageCreateTrueColor(160, 120));
-    if (palette) {
-        gdImageColorAllocate(im.get(), 255, 255, 255);
-        gdImageColorAllocate(im.get(), 0, 0, 0);
-    } else {
-        gdImageFilledRectangle(im.get(), 0, 0, 159, 119, 0xFFFFFF);
-    }
+    Image im = whitePage(palette);
     if (clip != nullptr)
         gdImageSetClip(im.get(), clip[0], clip[1], clip[2], clip[3]);
     gdFTStringExtra options = {};
@@ -365,16 +372,7 @@ TEST_F(zor_gdftTest, GlyphsAtTheirOwnOriginsDrawAsEachOnItsOwn)
         at.push_back(60 + (i % 3 == 0 ? 5 : -2));
     }
     for (const Case& c : cases) {
-        Image one(c.palette ? gdImageCreate(160, 120) : gdImageCreateTrueColor(160, 120));
-        Image each(c.palette ? gdImageCreate(160, 120) : gdImageCreateTrueColor(160, 120));
-        for (gdImagePtr im : {one.get(), each.get()}) {
-            if (c.palette) {
-                gdImageColorAllocate(im, 255, 255, 255);
-                gdImageColorAllocate(im, 0, 0, 0);
-            } else {
-                gdImageFilledRectangle(im, 0, 0, 159, 119, 0xFFFFFF);
-            }
-        }
+        Image one = whitePage(c.palette), each = whitePage(c.palette);
         EXPECT_EQ(nullptr, zor_gdft_draw_unicode_at(one.get(), c.colour, "DejaVuSans", 11, c.angle, at.data(),
                                                     text.data(), static_cast<int>(text.size()), 150, 0, c.hscale));
         for (size_t i = 0; i < text.size(); ++i) {
@@ -437,16 +435,6 @@ TEST_F(zor_gdftTest, AGlyphThatFailsLeavesTheRestOfItsRunDrawn)
                        (gdImageTrueColor(im) ? 0xFFFFFF : 0);
         return ink;
     };
-    auto page = [](bool palette) {
-        Image im(palette ? gdImageCreate(300, 80) : gdImageCreateTrueColor(300, 80));
-        if (palette) {
-            gdImageColorAllocate(im.get(), 255, 255, 255);
-            gdImageColorAllocate(im.get(), 0, 0, 0);
-        } else {
-            gdImageFilledRectangle(im.get(), 0, 0, 299, 79, 0xFFFFFF);
-        }
-        return im;
-    };
     const struct {
         const char* name;
         bool palette;
@@ -456,7 +444,7 @@ TEST_F(zor_gdftTest, AGlyphThatFailsLeavesTheRestOfItsRunDrawn)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         // Placed glyph by glyph: as the three good glyphs drawn alone.
-        Image placed = page(c.palette), alone = page(c.palette);
+        Image placed = whitePage(c.palette, 300, 80), alone = whitePage(c.palette, 300, 80);
         EXPECT_STREQ("Problem loading glyph", zor_gdft_draw_unicode_at(placed.get(), c.colour, font.c_str(), 20, 0, at,
                                                                       text.data(), 5, 150, -1, 1.0));
         for (int i : {0, 1, 4})
@@ -468,7 +456,7 @@ TEST_F(zor_gdftTest, AGlyphThatFailsLeavesTheRestOfItsRunDrawn)
         // A run by characters and by glyph ids: the same ink, and an
         // advance for each glyph, the "l"s' too.
         for (bool identity : {false, true}) {
-            Image run = page(c.palette);
+            Image run = whitePage(c.palette, 300, 80);
             gdFTStringExtra options = {};
             options.flags = gdFTEX_RESOLUTION | gdFTEX_DISABLE_KERNING | gdFTEX_XSHOW;
             options.hdpi = options.vdpi = 150;

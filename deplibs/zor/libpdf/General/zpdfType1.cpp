@@ -1,5 +1,6 @@
 // Type 1 font files: programs in PFB segments, metrics in PFM files, and the
 // font map file that says where a font's files are.
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -669,6 +670,24 @@ bool withCharStringWidth(const std::vector<unsigned char>& plain, size_t skip, i
     return true;
 }
 
+int hexValue(unsigned char c)
+{
+    return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+}
+
+// A program handed over in a new buffer (free()): 0, or -1 for none.
+int giveProgram(const std::vector<unsigned char>& program, unsigned char** out, int64_t* outLength)
+{
+    if (program.empty())
+        return -1;
+    *out = static_cast<unsigned char*>(std::malloc(program.size()));
+    if (*out == nullptr)
+        return -1;
+    std::memcpy(*out, program.data(), program.size());
+    *outLength = static_cast<int64_t>(program.size());
+    return 0;
+}
+
 // A PFB segment: the mark, its type and its length, then its bytes.
 void putSegment(std::vector<unsigned char>& out, int type, const unsigned char* bytes, size_t length)
 {
@@ -812,10 +831,61 @@ int zpdf_type1WithAdvances(const unsigned char* program, int64_t length, const c
     putSegment(pfb, 1, program + parts[2][0], parts[2][1]);
     pfb.push_back(128);
     pfb.push_back(3);
-    *out = static_cast<unsigned char*>(std::malloc(pfb.size()));
-    if (*out == nullptr)
+    return giveProgram(pfb, out, outLength);
+}
+
+int zpdf_type1Segments(const unsigned char* program, int64_t length, unsigned char** out, int64_t* outLength)
+{
+    if (program == nullptr || length < 0 || out == nullptr || outLength == nullptr)
         return -1;
-    std::memcpy(*out, pfb.data(), pfb.size());
-    *outLength = static_cast<int64_t>(pfb.size());
-    return 0;
+    const std::vector<unsigned char> raw(program, program + length);
+    if (raw.size() > 6 && raw[0] == 128 && raw[1] == 1)
+        return giveProgram(raw, out, outLength);
+    static const char mark[] = "eexec";
+    auto at = std::search(raw.begin(), raw.end(), mark, mark + 5);
+    if (raw.size() < 2 || raw[0] != '%' || raw[1] != '!' || at == raw.end())
+        return -1;
+    size_t clear = static_cast<size_t>(at - raw.begin()) + 5;
+    while (clear < raw.size() && isSpace(raw[clear]) && raw[clear] != 0)
+        ++clear;
+    // The trailer: the run of zeros before the last "cleartomark".
+    static const char close[] = "cleartomark";
+    size_t end = raw.size();
+    auto last = std::find_end(raw.begin() + static_cast<std::ptrdiff_t>(clear), raw.end(), close, close + 11);
+    if (last != raw.end()) {
+        end = static_cast<size_t>(last - raw.begin());
+        while (end > clear && (raw[end - 1] == '0' || isSpace(raw[end - 1])))
+            --end;
+    }
+    std::vector<unsigned char> secret(raw.begin() + static_cast<std::ptrdiff_t>(clear),
+                                      raw.begin() + static_cast<std::ptrdiff_t>(end));
+    // A hexadecimal encrypted part is written as the bytes it spells.
+    bool hex = secret.size() >= 4;
+    for (size_t i = 0; i < 4 && i < secret.size(); ++i)
+        hex = hex && hexValue(secret[i]) >= 0;
+    if (hex) {
+        std::vector<unsigned char> bytes;
+        int high = -1;
+        for (unsigned char c : secret) {
+            const int v = hexValue(c);
+            if (v < 0)
+                continue;
+            if (high < 0) {
+                high = v;
+            } else {
+                bytes.push_back(static_cast<unsigned char>(high * 16 + v));
+                high = -1;
+            }
+        }
+        secret.swap(bytes);
+    }
+    if (secret.size() < 4)
+        return -1;
+    std::vector<unsigned char> pfb;
+    putSegment(pfb, 1, raw.data(), clear);
+    putSegment(pfb, 2, secret.data(), secret.size());
+    putSegment(pfb, 1, raw.data() + end, raw.size() - end);
+    pfb.push_back(128);
+    pfb.push_back(3);
+    return giveProgram(pfb, out, outLength);
 }

@@ -961,6 +961,12 @@ int zpdf_setFontUsingStream(_zpdf_doc* doc, int type, const char* fontName,
                             const unsigned char* program, int64_t programLength,
                             const char* encodingDictName, const char* differences,
                             int64_t differencesLength, const int32_t* unicodes, int charEntries);
+/* A Type 1 program as a PDF embeds it (clear text, then after "eexec" the
+ * encrypted part, binary or in hexadecimal, then the zeros and
+ * "cleartomark" a reader needs not) as PFB segments, into a new buffer
+ * (free()); a program in PFB segments already is copied. 0; -1 when it is
+ * no Type 1 program. */
+int zpdf_type1Segments(const unsigned char* program, int64_t length, unsigned char** out, int64_t* outLength);
 /* A Type 1 program in PFB segments (clear, encrypted and trailing, then
  * the end mark) whose glyphs of the names given advance by the widths
  * given (units of its em, whole): each one's hsbw or sbw written with its
