@@ -18,6 +18,7 @@
 
 #include <unistd.h>
 
+#include FT_ADVANCES_H
 #include FT_GLYPH_H
 #include FT_SIZES_H
 #include FT_OUTLINE_H
@@ -622,6 +623,10 @@ namespace {
 
 enum RenderKind { DEF_ENC, UNICODE_TEXT, IDENTITY };
 
+// What a run answers that left a glyph out.
+const char* const GLYPH_NOT_LOADED = "Problem loading glyph";
+const char* const GLYPH_NOT_RENDERED = "Problem rendering glyph";
+
 // Releases what a renderer holds on every path out.
 struct RenderState {
     zorCache* tween = nullptr;
@@ -863,6 +868,10 @@ const char* renderString(RenderKind kind, gdImagePtr im, int* box, int fg, const
     bool first = true;
     FT_UInt previous = 0;
     long lastAdvance = 0;
+    // A glyph FreeType cannot load or draw is left out, the pen moved on by
+    // its advance, and the rest of the run drawn: the first such glyph's
+    // message is the run's answer.
+    const char* glyphFailed = nullptr;
     for (int i = 0; i < count; ++i) {
         if (at != nullptr) {
             x = at[2 * i];
@@ -918,17 +927,30 @@ const char* renderString(RenderKind kind, gdImagePtr im, int* box, int fg, const
                           static_cast<double>(lastAdvance + kern * penPer26Dot6) * hdpi / penUnit, false);
         const zorGlyphKey measureKey = {charSize, 300, 300, 0, 0, 0, 0, loadFlags, glyph};
         auto known = glyphFont->measured.find(measureKey);
+        // Of a glyph that does not load, only the advance its font's
+        // metrics give (none where they give none either).
+        zorGlyphMetrics unloaded = {0, 0, 0, 0, 0};
+        bool loads = true;
         if (known == glyphFont->measured.end()) {
-            if (FT_Load_Glyph(glyphFace, glyph, loadFlags) != 0)
-                return "Problem loading glyph";
-            const FT_Glyph_Metrics& loaded = glyphFace->glyph->metrics;
-            known = glyphFont->measured
-                        .emplace(measureKey, zorGlyphMetrics{loaded.horiBearingX, loaded.horiAdvance,
-                                                             loaded.horiBearingY, loaded.height,
-                                                             glyphFace->glyph->linearHoriAdvance})
-                        .first;
+            if (FT_Load_Glyph(glyphFace, glyph, loadFlags) != 0) {
+                loads = false;
+                FT_Fixed linear = 0;
+                if (FT_Get_Advance(glyphFace, glyph, FT_LOAD_NO_HINTING | FT_LOAD_ADVANCE_ONLY, &linear) == 0) {
+                    unloaded.linearAdvance = linear;
+                    unloaded.advance = (linear + 512) >> 10;
+                }
+                if (glyphFailed == nullptr)
+                    glyphFailed = GLYPH_NOT_LOADED;
+            } else {
+                const FT_Glyph_Metrics& loaded = glyphFace->glyph->metrics;
+                known = glyphFont->measured
+                            .emplace(measureKey, zorGlyphMetrics{loaded.horiBearingX, loaded.horiAdvance,
+                                                                 loaded.horiBearingY, loaded.height,
+                                                                 glyphFace->glyph->linearHoriAdvance})
+                            .first;
+            }
         }
-        const zorGlyphMetrics& m = known->second;
+        const zorGlyphMetrics& m = loads ? known->second : unloaded;
         const long gx0 = boxPen + scaled(m.bearingX), gx1 = boxPen + scaled(m.advance);
         const long gy0 = -m.bearingY, gy1 = m.height - m.bearingY;
         if (first) {
@@ -945,7 +967,7 @@ const char* renderString(RenderKind kind, gdImagePtr im, int* box, int fg, const
         }
         const long advance = scaled(kind == DEF_ENC ? m.advance : m.linearAdvance);
         const long hinted = scaled(m.advance);
-        if (draw && (stroke == nullptr || stroke->fill)) {
+        if (draw && loads && (stroke == nullptr || stroke->fill)) {
             // The render mode follows the colour's sign and the hinting,
             // which the loading flags carry too.
             const zorGlyphKey drawKey = {charSize, hdpi, vdpi, matrix.xx, matrix.xy, matrix.yx, matrix.yy,
@@ -955,30 +977,26 @@ const char* renderString(RenderKind kind, gdImagePtr im, int* box, int fg, const
                 FT_Activate_Size(glyphRender);
                 FT_Set_Transform(glyphFace, &matrix, nullptr);
                 FT_Glyph image = nullptr;
-                if (FT_Load_Glyph(glyphFace, glyph, loadFlags) != 0 || FT_Get_Glyph(glyphFace->glyph, &image) != 0) {
-                    FT_Set_Transform(glyphFace, nullptr, nullptr);
-                    FT_Activate_Size(glyphMeasure);
-                    return "Problem rendering glyph";
-                }
-                if (image->format != FT_GLYPH_FORMAT_BITMAP &&
-                    FT_Glyph_To_Bitmap(&image, oneBit ? FT_RENDER_MODE_MONO : FT_RENDER_MODE_NORMAL, nullptr, 1) !=
-                        0) {
+                if (FT_Load_Glyph(glyphFace, glyph, loadFlags) == 0 && FT_Get_Glyph(glyphFace->glyph, &image) == 0 &&
+                    (image->format == FT_GLYPH_FORMAT_BITMAP ||
+                     FT_Glyph_To_Bitmap(&image, oneBit ? FT_RENDER_MODE_MONO : FT_RENDER_MODE_NORMAL, nullptr, 1) ==
+                         0))
+                    kept = keepGlyphImage(glyphFont, drawKey, reinterpret_cast<FT_BitmapGlyph>(image));
+                else if (glyphFailed == nullptr)
+                    glyphFailed = GLYPH_NOT_RENDERED;
+                if (image != nullptr)
                     FT_Done_Glyph(image);
-                    FT_Set_Transform(glyphFace, nullptr, nullptr);
-                    FT_Activate_Size(glyphMeasure);
-                    return "Problem rendering glyph";
-                }
-                kept = keepGlyphImage(glyphFont, drawKey, reinterpret_cast<FT_BitmapGlyph>(image));
-                FT_Done_Glyph(image);
                 FT_Set_Transform(glyphFace, nullptr, nullptr);
                 FT_Activate_Size(glyphMeasure);
             }
-            const zorGlyphImage& bm = kept->second;
-            const int gx = x + bm.left + static_cast<int>((penX * cosA + penY * sinA) * hdpi / penUnit);
-            const int gy = y - static_cast<int>((penX * sinA - penY * cosA) * vdpi / penUnit) - bm.top;
-            zor_gdft_draw_bitmap(state.tween, im, fg, bm.bitmap, gx, gy);
+            if (kept != glyphFont->drawn.end()) {
+                const zorGlyphImage& bm = kept->second;
+                const int gx = x + bm.left + static_cast<int>((penX * cosA + penY * sinA) * hdpi / penUnit);
+                const int gy = y - static_cast<int>((penX * sinA - penY * cosA) * vdpi / penUnit) - bm.top;
+                zor_gdft_draw_bitmap(state.tween, im, fg, bm.bitmap, gx, gy);
+            }
         }
-        if (draw && stroke != nullptr) {
+        if (draw && loads && stroke != nullptr) {
             // The outline stroked by the pen over the fill, drawn once and
             // not kept: a pen of any width makes a glyph of its own.
             FT_Activate_Size(glyphRender);
@@ -986,7 +1004,7 @@ const char* renderString(RenderKind kind, gdImagePtr im, int* box, int fg, const
             FT_Glyph image = nullptr;
             const char* failed = nullptr;
             if (FT_Load_Glyph(glyphFace, glyph, loadFlags) != 0 || FT_Get_Glyph(glyphFace->glyph, &image) != 0)
-                failed = "Problem rendering glyph";
+                failed = GLYPH_NOT_RENDERED;
             // On a page of one bit a pel, a pen whose width in pels times
             // the pels of a point is 2 or less draws the outline as one-bit
             // PDF engines stroke such a pen: its thinnest line, a pel a
@@ -1026,7 +1044,7 @@ const char* renderString(RenderKind kind, gdImagePtr im, int* box, int fg, const
             if (!drawnNarrow && failed == nullptr && image->format != FT_GLYPH_FORMAT_BITMAP &&
                 FT_Glyph_To_Bitmap(&image, FT_RENDER_MODE_NORMAL, nullptr, 1) != 0 &&
                 FT_Glyph_To_Bitmap(&image, FT_RENDER_MODE_MONO, nullptr, 1) != 0)
-                failed = "Problem rendering glyph";
+                failed = GLYPH_NOT_RENDERED;
             FT_Set_Transform(glyphFace, nullptr, nullptr);
             FT_Activate_Size(glyphMeasure);
             if (!drawnNarrow && failed == nullptr) {
@@ -1045,8 +1063,8 @@ const char* renderString(RenderKind kind, gdImagePtr im, int* box, int fg, const
             }
             if (image != nullptr)
                 FT_Done_Glyph(image);
-            if (failed != nullptr)
-                return failed;
+            if (glyphFailed == nullptr)
+                glyphFailed = failed;
         }
         penX += advance;
         boxPen += hinted;
@@ -1076,7 +1094,7 @@ const char* renderString(RenderKind kind, gdImagePtr im, int* box, int fg, const
         box[6] = cornerX(xmin, ymin);
         box[7] = cornerY(xmin, ymin);
     }
-    return nullptr;
+    return glyphFailed;
 }
 
 } // namespace
@@ -1109,7 +1127,8 @@ const char* zor_gdft_unicode_advances(const char* fontlist, double ptsize, const
     int box[8] = {0};
     const char* failed = renderString(UNICODE_TEXT, nullptr, box, 0, fontlist, ptsize, 0, 0, 0, codes, nullptr,
                                       codes != nullptr ? count : 0, &options, interpreter, 1.0, advances);
-    if (failed != nullptr)
+    // A glyph that did not load is measured by its advance alone.
+    if (failed != nullptr && failed != GLYPH_NOT_LOADED)
         advances->clear();
     return failed;
 }

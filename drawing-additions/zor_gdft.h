@@ -5,10 +5,13 @@
 // each glyph's advance.
 //
 // Every renderer draws into image (null: measures only) and returns null or
-// a message. box, when given, receives 8 integers: lower-left x, y,
-// lower-right, upper-right and upper-left corners, in image pixels. A
-// negative colour draws without anti-aliasing. angle is in radians,
-// counter-clockwise; (x, y) is the first glyph's origin on the base line.
+// a message. A glyph that cannot be loaded or drawn is left out, the pen
+// moved on by its advance, and the rest of the run drawn: the message then
+// names the first such glyph's failure. box, when given, receives 8
+// integers: lower-left x, y, lower-right, upper-right and upper-left
+// corners, in image pixels. A negative colour draws without anti-aliasing.
+// angle is in radians, counter-clockwise; (x, y) is the first glyph's
+// origin on the base line.
 // interpreter 2 asks for FreeType's automatic hinter; a negative one draws
 // a PDF page's glyphs as PDF engines draw them (unhinted; without
 // anti-aliasing, a pel inked where the glyph covers more than half). hscale, where given,

@@ -3,7 +3,11 @@
 // mutations reach its dictionaries and charstrings, not the cipher): it is
 // sealed with the eexec key between a fixed clear part and trailer, and cut
 // to the glyphs its first byte picks. What is cut cuts again to the same
-// glyphs and reads back to the same names.
+// glyphs and reads back to the same names. The same program, as a PDF
+// embeds it, is made PFB segments and its picked glyphs given other
+// advances: what is rewritten rewrites again to the same bytes.
+#include <cstdlib>
+#include <cstring>
 #include <set>
 #include <string>
 #include <vector>
@@ -40,6 +44,30 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::vector<unsigned char> secret = sealed(data + 1, size - 1);
     program.insert(program.end(), secret.begin(), secret.end());
     program.insert(program.end(), trailer.begin(), trailer.end());
+    unsigned char* pfb = nullptr;
+    int64_t pfbLength = 0;
+    if (zpdf_type1Segments(program.data(), static_cast<int64_t>(program.size()), &pfb, &pfbLength) == 0) {
+        std::vector<const char*> glyphs;
+        std::vector<int32_t> widths;
+        for (const std::string& name : keep) {
+            glyphs.push_back(name.c_str());
+            widths.push_back(static_cast<int32_t>(100 * glyphs.size()) + data[0]);
+        }
+        const int count = static_cast<int>(glyphs.size());
+        unsigned char* once = nullptr;
+        int64_t onceLength = 0;
+        if (zpdf_type1WithAdvances(pfb, pfbLength, glyphs.data(), widths.data(), count, &once, &onceLength) == 0) {
+            unsigned char* twice = nullptr;
+            int64_t twiceLength = 0;
+            if (zpdf_type1WithAdvances(once, onceLength, glyphs.data(), widths.data(), count, &twice, &twiceLength) !=
+                    0 ||
+                twiceLength != onceLength || std::memcmp(once, twice, static_cast<size_t>(onceLength)) != 0)
+                abort();
+            std::free(twice);
+        }
+        std::free(once);
+    }
+    std::free(pfb);
     // An exact copy of each part's bytes, so that a read past the end is seen.
     const size_t lengths[3] = {clear.size(), secret.size(), trailer.size()};
     size_t cutLengths[3] = {};

@@ -308,77 +308,24 @@ int32_t readingValueOf(_zpdf_doc* doc, zorTextObject* text, size_t at, int32_t f
     return zpdf_unicodeString(doc, values.data(), static_cast<int>(values.size()));
 }
 
-bool isBlank(unsigned char c) { return c == ' ' || c == '\r' || c == '\n' || c == '\t' || c == '\f' || c == 0; }
-
-int hexValue(unsigned char c)
+// A program the library hands over (free()) as bytes; empty for none.
+std::vector<unsigned char> takeProgram(int result, unsigned char* out, int64_t length)
 {
-    return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+    std::vector<unsigned char> program;
+    if (result == 0 && out != nullptr)
+        program.assign(out, out + length);
+    std::free(out);
+    return program;
 }
 
-void putSegment(std::vector<unsigned char>& out, int type, const unsigned char* bytes, size_t length)
-{
-    out.push_back(128);
-    out.push_back(static_cast<unsigned char>(type));
-    for (int i = 0; i < 4; ++i)
-        out.push_back(static_cast<unsigned char>((length >> (8 * i)) & 0xFF));
-    out.insert(out.end(), bytes, bytes + length);
-}
-
-// A Type 1 program as a PDF embeds it (clear text, then after "eexec" the
-// encrypted part, binary or in hexadecimal, then the zeros and
-// "cleartomark" a reader needs not) as the three PFB segments the library
-// takes; empty when it is none.
+// A Type 1 program as a PDF embeds it in the three PFB segments the
+// library takes; empty when it is none.
 std::vector<unsigned char> type1Segments(const std::vector<unsigned char>& raw)
 {
-    if (raw.size() > 6 && raw[0] == 128 && raw[1] == 1)
-        return raw;
-    static const char mark[] = "eexec";
-    auto at = std::search(raw.begin(), raw.end(), mark, mark + 5);
-    if (raw.size() < 2 || raw[0] != '%' || raw[1] != '!' || at == raw.end())
-        return {};
-    size_t clear = static_cast<size_t>(at - raw.begin()) + 5;
-    while (clear < raw.size() && isBlank(raw[clear]) && raw[clear] != 0)
-        ++clear;
-    // The trailer: the run of zeros before the last "cleartomark".
-    static const char close[] = "cleartomark";
-    size_t end = raw.size();
-    auto last = std::find_end(raw.begin() + static_cast<std::ptrdiff_t>(clear), raw.end(), close, close + 11);
-    if (last != raw.end()) {
-        end = static_cast<size_t>(last - raw.begin());
-        while (end > clear && (raw[end - 1] == '0' || isBlank(raw[end - 1])))
-            --end;
-    }
-    std::vector<unsigned char> secret(raw.begin() + static_cast<std::ptrdiff_t>(clear),
-                                      raw.begin() + static_cast<std::ptrdiff_t>(end));
-    // A hexadecimal encrypted part is written as the bytes it spells.
-    bool hex = secret.size() >= 4;
-    for (size_t i = 0; i < 4 && i < secret.size(); ++i)
-        hex = hex && hexValue(secret[i]) >= 0;
-    if (hex) {
-        std::vector<unsigned char> bytes;
-        int high = -1;
-        for (unsigned char c : secret) {
-            const int v = hexValue(c);
-            if (v < 0)
-                continue;
-            if (high < 0) {
-                high = v;
-            } else {
-                bytes.push_back(static_cast<unsigned char>(high * 16 + v));
-                high = -1;
-            }
-        }
-        secret.swap(bytes);
-    }
-    if (secret.size() < 4)
-        return {};
-    std::vector<unsigned char> out;
-    putSegment(out, 1, raw.data(), clear);
-    putSegment(out, 2, secret.data(), secret.size());
-    putSegment(out, 1, raw.data() + end, raw.size() - end);
-    out.push_back(128);
-    out.push_back(3);
-    return out;
+    unsigned char* out = nullptr;
+    int64_t length = 0;
+    const int result = zpdf_type1Segments(raw.data(), static_cast<int64_t>(raw.size()), &out, &length);
+    return takeProgram(result, out, length);
 }
 
 uint32_t be(const std::vector<unsigned char>& p, size_t at, int n)
@@ -389,180 +336,24 @@ uint32_t be(const std::vector<unsigned char>& p, size_t at, int n)
     return v;
 }
 
-// eexec and charstring encryption: each byte of the cipher feeds the key.
-const uint16_t EEXEC_KEY = 55665, CHARSTRING_KEY = 4330;
-
-std::vector<unsigned char> type1Crypt(const unsigned char* data, size_t size, uint16_t key, bool encrypting)
-{
-    std::vector<unsigned char> out(size);
-    for (size_t i = 0; i < size; ++i) {
-        out[i] = static_cast<unsigned char>(data[i] ^ (key >> 8));
-        const unsigned char cipher = encrypting ? out[i] : data[i];
-        key = static_cast<uint16_t>((cipher + key) * 52845u + 22719u);
-    }
-    return out;
-}
-
-// A number as a Type 1 charstring holds it.
-void putCharStringNumber(std::vector<unsigned char>& out, int32_t v)
-{
-    if (v >= -107 && v <= 107) {
-        out.push_back(static_cast<unsigned char>(v + 139));
-    } else if (v >= 108 && v <= 1131) {
-        out.push_back(static_cast<unsigned char>((v - 108) / 256 + 247));
-        out.push_back(static_cast<unsigned char>((v - 108) % 256));
-    } else if (v <= -108 && v >= -1131) {
-        out.push_back(static_cast<unsigned char>((-v - 108) / 256 + 251));
-        out.push_back(static_cast<unsigned char>((-v - 108) % 256));
-    } else {
-        out.push_back(255);
-        for (int k = 3; k >= 0; --k)
-            out.push_back(static_cast<unsigned char>((static_cast<uint32_t>(v) >> (8 * k)) & 0xFF));
-    }
-}
-
-// A charstring (decrypted, skip bytes of lenIV first) whose glyph advances
-// by width: its hsbw or sbw, the first command, written with that width.
-// False where it begins otherwise (a width computed, say).
-bool withCharStringWidth(const std::vector<unsigned char>& plain, size_t skip, int32_t width,
-                         std::vector<unsigned char>& out)
-{
-    std::vector<int32_t> numbers;
-    size_t at = skip;
-    while (at < plain.size() && plain[at] >= 32 && numbers.size() < 4) {
-        const unsigned char v = plain[at];
-        if (v <= 246) {
-            numbers.push_back(v - 139);
-            ++at;
-        } else if (v <= 254) {
-            if (at + 1 >= plain.size())
-                return false;
-            const int32_t w = (v - (v <= 250 ? 247 : 251)) * 256 + plain[at + 1] + 108;
-            numbers.push_back(v <= 250 ? w : -w);
-            at += 2;
-        } else {
-            if (at + 4 >= plain.size())
-                return false;
-            numbers.push_back(static_cast<int32_t>(be(plain, at + 1, 4)));
-            at += 5;
-        }
-    }
-    size_t command = 0;
-    if (at < plain.size() && plain[at] == 13 && numbers.size() == 2)
-        command = 1; // sbx wx hsbw
-    else if (at + 1 < plain.size() && plain[at] == 12 && plain[at + 1] == 7 && numbers.size() == 4)
-        command = 2; // sbx sby wx wy sbw
-    if (command == 0)
-        return false;
-    numbers[command] = width;
-    out.assign(plain.begin(), plain.begin() + static_cast<std::ptrdiff_t>(skip));
-    for (int32_t n : numbers)
-        putCharStringNumber(out, n);
-    out.insert(out.end(), plain.begin() + static_cast<std::ptrdiff_t>(at), plain.end());
-    return true;
-}
-
 // A Type 1 program in the three PFB segments type1Segments makes, its
 // glyphs of the names given advancing by the widths given (in units of its
-// em, whole); empty where it cannot be rewritten so (no charstrings found,
-// a glyph whose width is not a plain hsbw or sbw). Names the program lacks
-// are passed over.
+// em, whole); empty where the library cannot rewrite it so.
 std::vector<unsigned char> type1WithAdvances(const std::vector<unsigned char>& segments,
                                              const std::map<std::string, int32_t>& advances)
 {
-    size_t parts[3][2] = {};
-    size_t at = 0;
-    for (int i = 0; i < 3; ++i) {
-        if (at + 6 > segments.size() || segments[at] != 128 || segments[at + 1] != (i == 1 ? 2 : 1))
-            return {};
-        const size_t length = segments[at + 2] | segments[at + 3] << 8 | segments[at + 4] << 16 |
-                              static_cast<size_t>(segments[at + 5]) << 24;
-        if (length > segments.size() - at - 6)
-            return {};
-        parts[i][0] = at + 6;
-        parts[i][1] = length;
-        at += 6 + length;
+    std::vector<const char*> names;
+    std::vector<int32_t> widths;
+    for (const auto& advance : advances) {
+        names.push_back(advance.first.c_str());
+        widths.push_back(advance.second);
     }
-    const std::vector<unsigned char> plain = type1Crypt(&segments[parts[1][0]], parts[1][1], EEXEC_KEY, false);
-    const std::string text(plain.begin(), plain.end());
-    const size_t charStrings = text.find("/CharStrings");
-    if (charStrings == std::string::npos)
-        return {};
-    int lenIV = 4;
-    const size_t lenAt = text.find("/lenIV");
-    if (lenAt < charStrings)
-        lenIV = std::atoi(text.c_str() + lenAt + 6);
-    const size_t begin = text.find("begin", charStrings);
-    if (begin == std::string::npos || lenIV > 8)
-        return {};
-    const size_t skip = lenIV > 0 ? static_cast<size_t>(lenIV) : 0;
-    // Each entry "/name length RD <bytes> ND", up to "end".
-    auto token = [&](size_t& from) {
-        while (from < plain.size() && isBlank(plain[from]))
-            ++from;
-        const size_t start = from;
-        while (from < plain.size() && !isBlank(plain[from]) && (from == start || plain[from] != '/'))
-            ++from;
-        return text.substr(start, from - start);
-    };
-    std::vector<unsigned char> rewritten(plain.begin(), plain.begin() + static_cast<std::ptrdiff_t>(begin + 5));
-    at = begin + 5;
-    size_t copied = at;
-    while (true) {
-        while (at < plain.size() && isBlank(plain[at]))
-            ++at;
-        const size_t entry = at;
-        const std::string name = token(at);
-        if (name.empty() || name == "end")
-            break;
-        const std::string count = token(at);
-        const std::string rd = token(at);
-        if (name[0] != '/' || count.empty() || count.size() > 6 ||
-            count.find_first_not_of("0123456789") != std::string::npos)
-            return {};
-        const size_t length = static_cast<size_t>(std::atol(count.c_str()));
-        const size_t body = at + 1;
-        if (body + length > plain.size())
-            return {};
-        at = body + length;
-        const size_t bodyEnd = at;
-        // "ND", "|-" or "noaccess def" ends the entry.
-        const std::string end = token(at);
-        if (end == "noaccess")
-            token(at);
-        else if (end.empty())
-            return {};
-        const auto wanted = advances.find(name.substr(1));
-        if (wanted == advances.end())
-            continue;
-        const std::vector<unsigned char> glyph =
-            lenIV >= 0 ? type1Crypt(&plain[body], length, CHARSTRING_KEY, false)
-                       : std::vector<unsigned char>(plain.begin() + static_cast<std::ptrdiff_t>(body),
-                                                    plain.begin() + static_cast<std::ptrdiff_t>(bodyEnd));
-        std::vector<unsigned char> changed;
-        if (glyph.size() < skip || !withCharStringWidth(glyph, skip, wanted->second, changed))
-            return {};
-        if (lenIV >= 0)
-            changed = type1Crypt(changed.data(), changed.size(), CHARSTRING_KEY, true);
-        // What lies before the entry as it was, then the entry anew.
-        rewritten.insert(rewritten.end(), plain.begin() + static_cast<std::ptrdiff_t>(copied),
-                         plain.begin() + static_cast<std::ptrdiff_t>(entry));
-        const std::string head = name + " " + std::to_string(changed.size()) + " " + rd + " ";
-        rewritten.insert(rewritten.end(), head.begin(), head.end());
-        rewritten.insert(rewritten.end(), changed.begin(), changed.end());
-        copied = bodyEnd;
-    }
-    rewritten.insert(rewritten.end(), plain.begin() + static_cast<std::ptrdiff_t>(copied), plain.end());
-    const std::vector<unsigned char> sealed = type1Crypt(rewritten.data(), rewritten.size(), EEXEC_KEY, true);
-    std::vector<unsigned char> out;
-    putSegment(out, 1, &segments[parts[0][0]], parts[0][1]);
-    putSegment(out, 2, sealed.data(), sealed.size());
-    putSegment(out, 1, &segments[parts[2][0]], parts[2][1]);
-    out.push_back(128);
-    out.push_back(3);
-    return out;
+    unsigned char* out = nullptr;
+    int64_t length = 0;
+    const int result = zpdf_type1WithAdvances(segments.data(), static_cast<int64_t>(segments.size()), names.data(),
+                                              widths.data(), static_cast<int>(names.size()), &out, &length);
+    return takeProgram(result, out, length);
 }
-
 
 // The offset after a CFF INDEX at `at`, 0 when it runs past the end.
 size_t skipIndex(const std::vector<unsigned char>& p, size_t at, size_t* first = nullptr, size_t* firstEnd = nullptr)

@@ -258,18 +258,25 @@ struct Drawn {
     std::string advances;
 };
 
+// A white page: a palette one (white, then black) or a true-colour one.
+Image whitePage(bool palette, int width = 160, int height = 120)
+{
+    Image im(palette ? gdImageCreate(width, height) : gdImageCreateTrueColor(width, height));
+    if (palette) {
+        gdImageColorAllocate(im.get(), 255, 255, 255);
+        gdImageColorAllocate(im.get(), 0, 0, 0);
+    } else {
+        gdImageFilledRectangle(im.get(), 0, 0, width - 1, height - 1, 0xFFFFFF);
+    }
+    return im;
+}
+
 // The text drawn on a fresh white page of its kind, within clip (x1, y1,
 // x2, y2) when given.
 Drawn draw(bool palette, int colour, double size, double angle, const std::vector<unsigned short>& text,
            const int* clip = nullptr)
 {
-    Image im(palette ? gdImageCreate(160, 120) : gdImageCreateTrueColor(160, 120));
-    if (palette) {
-        gdImageColorAllocate(im.get(), 255, 255, 255);
-        gdImageColorAllocate(im.get(), 0, 0, 0);
-    } else {
-        gdImageFilledRectangle(im.get(), 0, 0, 159, 119, 0xFFFFFF);
-    }
+    Image im = whitePage(palette);
     if (clip != nullptr)
         gdImageSetClip(im.get(), clip[0], clip[1], clip[2], clip[3]);
     gdFTStringExtra options = {};
@@ -365,16 +372,7 @@ TEST_F(zor_gdftTest, GlyphsAtTheirOwnOriginsDrawAsEachOnItsOwn)
         at.push_back(60 + (i % 3 == 0 ? 5 : -2));
     }
     for (const Case& c : cases) {
-        Image one(c.palette ? gdImageCreate(160, 120) : gdImageCreateTrueColor(160, 120));
-        Image each(c.palette ? gdImageCreate(160, 120) : gdImageCreateTrueColor(160, 120));
-        for (gdImagePtr im : {one.get(), each.get()}) {
-            if (c.palette) {
-                gdImageColorAllocate(im, 255, 255, 255);
-                gdImageColorAllocate(im, 0, 0, 0);
-            } else {
-                gdImageFilledRectangle(im, 0, 0, 159, 119, 0xFFFFFF);
-            }
-        }
+        Image one = whitePage(c.palette), each = whitePage(c.palette);
         EXPECT_EQ(nullptr, zor_gdft_draw_unicode_at(one.get(), c.colour, "DejaVuSans", 11, c.angle, at.data(),
                                                     text.data(), static_cast<int>(text.size()), 150, 0, c.hscale));
         for (size_t i = 0; i < text.size(); ++i) {
@@ -414,4 +412,75 @@ TEST_F(zor_gdftTest, GlyphsAtTheirOwnOriginsDrawAsEachOnItsOwn)
     EXPECT_STREQ("Could not find/open font",
                  zor_gdft_unicode_advances("NoSuchFont", 9, text.data(), 1, 150, 0, &none));
     EXPECT_TRUE(none.empty());
+}
+
+// A glyph FreeType refuses to load (the "l" of the DejaVu subset that
+// broken-glyph.pdf embeds) is left out of its run and named, the glyphs
+// after it drawn: every call that draws a run inks "Hello" as "He" and "o"
+// drawn on their own, the run's advances counting the "l"s.
+TEST_F(zor_gdftTest, AGlyphThatFailsLeavesTheRestOfItsRunDrawn)
+{
+    const std::string pdf = vmrReadFile(std::string(VMR_TEST_DATA_DIR) + "/pdf/broken-glyph.pdf");
+    const size_t length = pdf.find("/Length1 "), data = pdf.find("stream\n", length);
+    ASSERT_NE(std::string::npos, data);
+    put(path("broken.ttf"), pdf.substr(data + 7, std::strtoul(pdf.c_str() + length + 9, nullptr, 10)));
+    const std::string font = path("broken.ttf");
+    // Glyph ids of the subset: H 2, e 5, l 6, o 7.
+    const std::vector<unsigned short> text = {'H', 'e', 'l', 'l', 'o'}, ids = {2, 5, 6, 6, 7};
+    auto inkOf = [](gdImagePtr im) {
+        int ink = 0;
+        for (int y = 0; y < gdImageSY(im); ++y)
+            for (int x = 0; x < gdImageSX(im); ++x)
+                ink += (gdImageTrueColor(im) ? gdImageGetTrueColorPixel(im, x, y) & 0xFFFFFF : gdImageGetPixel(im, x, y)) !=
+                       (gdImageTrueColor(im) ? 0xFFFFFF : 0);
+        return ink;
+    };
+    const struct {
+        const char* name;
+        bool palette;
+        int colour;
+    } cases[] = {{"one bit", true, -1}, {"anti-aliased", false, 0x203040}};
+    const int at[] = {10, 60, 60, 60, 110, 60, 160, 60, 210, 60};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Placed glyph by glyph: as the three good glyphs drawn alone.
+        Image placed = whitePage(c.palette, 300, 80), alone = whitePage(c.palette, 300, 80);
+        EXPECT_STREQ("Problem loading glyph", zor_gdft_draw_unicode_at(placed.get(), c.colour, font.c_str(), 20, 0, at,
+                                                                      text.data(), 5, 150, -1, 1.0));
+        for (int i : {0, 1, 4})
+            EXPECT_EQ(nullptr, zor_gdft_draw_unicode_at(alone.get(), c.colour, font.c_str(), 20, 0, at + 2 * i,
+                                                        &text[static_cast<size_t>(i)], 1, 150, -1, 1.0));
+        EXPECT_EQ(pixelsOf(alone.get()), pixelsOf(placed.get()));
+        const int ink = inkOf(alone.get());
+        ASSERT_GT(ink, 100);
+        // A run by characters and by glyph ids: the same ink, and an
+        // advance for each glyph, the "l"s' too.
+        for (bool identity : {false, true}) {
+            Image run = whitePage(c.palette, 300, 80);
+            gdFTStringExtra options = {};
+            options.flags = gdFTEX_RESOLUTION | gdFTEX_DISABLE_KERNING | gdFTEX_XSHOW;
+            options.hdpi = options.vdpi = 150;
+            const char* message =
+                identity ? gdImageStringFTIdentityEx(run.get(), nullptr, c.colour, font.c_str(), 20, 0, 10, 60,
+                                                     ids.data(), 5, &options, nullptr, -1, 1.0)
+                         : gdImageStringFTUnicodeEx(run.get(), nullptr, c.colour, font.c_str(), 20, 0, 10, 60,
+                                                    text.data(), 5, &options, nullptr, -1, 1.0);
+            EXPECT_STREQ("Problem loading glyph", message) << identity;
+            EXPECT_EQ(ink, inkOf(run.get())) << identity;
+            std::vector<double> advances;
+            for (const char* p = options.xshow; p != nullptr && *p != '\0';) {
+                char* end = nullptr;
+                advances.push_back(std::strtod(p, &end));
+                p = end == p ? "" : end;
+            }
+            gdFree(options.xshow);
+            ASSERT_EQ(5u, advances.size()) << identity;
+            EXPECT_GT(advances[2], 0) << identity;
+            EXPECT_EQ(advances[2], advances[3]) << identity;
+        }
+    }
+    std::vector<double> measured;
+    EXPECT_STREQ("Problem loading glyph",
+                 zor_gdft_unicode_advances(font.c_str(), 20, text.data(), 5, 150, -1, &measured));
+    EXPECT_EQ(5u, measured.size());
 }

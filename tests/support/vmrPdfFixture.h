@@ -3,8 +3,8 @@
 
 // Small PDF files made in memory for the tests: any list of objects with
 // a correct cross-reference table, or for the PDF input's tests a
-// catalogue with extra entries, Letter pages with a content stream each,
-// extra objects and an information dictionary.
+// catalogue with extra entries, pages (Letter unless told) with a content
+// stream each, extra objects and an information dictionary.
 
 #include <cstdio>
 #include <string>
@@ -15,6 +15,10 @@ struct vmrPdfSpec {
     std::string catalog;
     // Entries added to every page dictionary (e.g. "/Rotate 90").
     std::string page;
+    // Entries of each page's own (by its index), after those of page.
+    std::vector<std::string> pageEntries;
+    // Every page's media box.
+    std::string mediaBox = "0 0 612 792";
     // One content stream per page.
     std::vector<std::string> pages{"0 0 1 rg 72 72 144 144 re f"};
     // Further objects, numbered after the pages' (see vmrPdfFirstExtra).
@@ -65,8 +69,9 @@ inline std::string vmrPdf(const vmrPdfSpec& spec)
         kids += std::to_string(3 + 2 * i) + " 0 R ";
     objects.push_back("<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(spec.pages.size()) + " >>");
     for (size_t i = 0; i < spec.pages.size(); ++i) {
-        objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents " +
-                          std::to_string(4 + 2 * i) + " 0 R " + spec.page + " >>");
+        objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [" + spec.mediaBox + "] /Contents " +
+                          std::to_string(4 + 2 * i) + " 0 R " + spec.page +
+                          (i < spec.pageEntries.size() ? " " + spec.pageEntries[i] : "") + " >>");
         objects.push_back(vmrPdfStream(spec.pages[i]));
     }
     for (const std::string& o : spec.extra)
@@ -77,6 +82,20 @@ inline std::string vmrPdf(const vmrPdfSpec& spec)
         infoNumber = static_cast<int>(objects.size());
     }
     return vmrPdfFile(objects, infoNumber != 0 ? " /Info " + std::to_string(infoNumber) + " 0 R" : "");
+}
+
+// A PDF file of one page: its media box (e.g. "0 0 200 200"), entries
+// added to its dictionary (its resources), its content (object 4), then
+// the further objects, numbered from 5.
+inline std::string vmrPdfOnePage(const std::string& mediaBox, const std::string& entries, const std::string& content,
+                                 const std::vector<std::string>& extra = {})
+{
+    vmrPdfSpec spec;
+    spec.mediaBox = mediaBox;
+    spec.page = entries;
+    spec.pages = {content};
+    spec.extra = extra;
+    return vmrPdf(spec);
 }
 
 // What pdftotext reads of a PDF file (empty when it reads nothing).

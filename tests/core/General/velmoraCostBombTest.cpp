@@ -475,11 +475,8 @@ TEST(CostBombTest, AShadingOverThePageLetsItsCanvasGoBeforeItsPictureIsMade)
                     "/Decode [0 612 0 792 0 1 0 1 0 1] /Filter /ASCIIHexDecode ");
     Scratch scratch;
     scratch.write("none.pdf", onePage(vmrPdfStream("q Q")));
-    scratch.write("mesh.pdf", vmrPdfFile({"<< /Type /Catalog /Pages 2 0 R >>",
-                                          "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-                                          "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R "
-                                          "/Resources << /Shading << /M 5 0 R >> >> >>",
-                                          vmrPdfStream("/M sh"), patch}));
+    scratch.write("mesh.pdf",
+                  vmrPdfOnePage("0 0 612 792", "/Resources << /Shading << /M 5 0 R >> >>", "/M sh", {patch}));
     ASSERT_EQ(0, mkdir(scratch.file("out").c_str(), 0755));
     const Outcome bare = run(scratch, "-q -c -op:out -pdfin -PDF none.pdf", ":quarantine_size_mb=0");
     ASSERT_EQ(0, bare.status) << bare.err;
@@ -508,10 +505,7 @@ TEST(CostBombTest, SoftMasksWithinSoftMasksAreDrawnOnceForThePage)
     const std::string four = "/A sh /B sh /C sh /D sh";
     // Objects 1 to 5 the page's; 6 the shadings; 7 to 11 the masks' groups,
     // 12 to 16 the states that set them.
-    std::vector<std::string> objects{"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-                                     "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 450 450] /Contents 4 0 R "
-                                     "/Resources << /Shading 6 0 R /ExtGState << /G 12 0 R >> >> >>",
-                                     vmrPdfStream("/G gs " + four), "<< >>", shadings};
+    std::vector<std::string> objects{"<< >>", shadings};
     for (int level = 0; level < 5; ++level) {
         const bool inner = level < 4;
         std::string group = vmrPdfStream((inner ? "/G gs " : "") + four);
@@ -525,7 +519,9 @@ TEST(CostBombTest, SoftMasksWithinSoftMasksAreDrawnOnceForThePage)
         objects.push_back("<< /Type /ExtGState /SMask << /Type /Mask /S /Luminosity /G " + std::to_string(7 + level) +
                           " 0 R >> >>");
     Scratch scratch;
-    scratch.write("masks.pdf", vmrPdfFile(objects));
+    scratch.write("masks.pdf",
+                  vmrPdfOnePage("0 0 450 450", "/Resources << /Shading 6 0 R /ExtGState << /G 12 0 R >> >>",
+                                "/G gs " + four, objects));
     ASSERT_EQ(0, mkdir(scratch.file("out").c_str(), 0755));
     const Outcome r = run(scratch, "-q -c -op:out -pdfin -PDF masks.pdf");
     EXPECT_EQ(0, r.status) << r.err.substr(0, 2000);

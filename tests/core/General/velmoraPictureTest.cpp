@@ -824,15 +824,11 @@ TEST_F(PictureTest, CmykPicturesOfAPdfPageAreDrawnInTheirColours)
     }
     const std::string picture = "<< /Type /XObject /Subtype /Image /Width 16 /Height 16 /ColorSpace /DeviceCMYK "
                                 "/BitsPerComponent 8 ";
-    const std::string pdf = vmrPdfFile({
-        "<< /Type /Catalog /Pages 2 0 R >>",
-        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 200] /Contents 4 0 R "
-        "/Resources << /XObject << /A 5 0 R /B 6 0 R >> >> >>",
-        vmrPdfStream("q 100 0 0 100 20 50 cm /A Do Q q 100 0 0 100 180 50 cm /B Do Q"),
-        picture + "/Length 1024 >>\nstream\n" + orange + "\nendstream",
-        picture + "/Decode [1 0 1 0 1 0 1 0] /Length 1024 >>\nstream\n" + blue + "\nendstream",
-    });
+    const std::string pdf = vmrPdfOnePage(
+        "0 0 300 200", "/Resources << /XObject << /A 5 0 R /B 6 0 R >> >>",
+        "q 100 0 0 100 20 50 cm /A Do Q q 100 0 0 100 180 50 cm /B Do Q",
+        {picture + "/Length 1024 >>\nstream\n" + orange + "\nendstream",
+         picture + "/Decode [1 0 1 0 1 0 1 0] /Length 1024 >>\nstream\n" + blue + "\nendstream"});
     ASSERT_TRUE(vmrWriteFile(path("cmyk.pdf"), std::vector<unsigned char>(pdf.begin(), pdf.end())));
     const vmrPicture theirs = pictureOf(path("cmyk.pdf"));
     ASSERT_FALSE(theirs.rgb.empty());
@@ -918,15 +914,9 @@ TEST_F(PictureTest, CmykPicturesOfAPdfPageKeepTheirColoursInPdfAndAfpOutput)
     };
     int run = 0;
     for (const auto& kind : kinds) {
-        const std::string pdf = vmrPdfFile({
-            "<< /Type /Catalog /Pages 2 0 R >>",
-            "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-            "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 200] /Contents 4 0 R "
-            "/Resources << /XObject << /P 5 0 R >> >> >>",
-            vmrPdfStream("q 100 0 0 100 100 50 cm /P Do Q"),
-            kind.picture,
-            stream("<< /N 4 /Alternate /DeviceCMYK ", ""),
-        });
+        const std::string pdf =
+            vmrPdfOnePage("0 0 300 200", "/Resources << /XObject << /P 5 0 R >> >>", "q 100 0 0 100 100 50 cm /P Do Q",
+                          {kind.picture, stream("<< /N 4 /Alternate /DeviceCMYK ", "")});
         const std::string input = path("cmyk" + std::to_string(run) + ".pdf");
         const vmrPicture theirs = writeInputPicture(input, pdf);
         ASSERT_FALSE(theirs.rgb.empty()) << kind.name;
@@ -968,15 +958,11 @@ TEST_F(PictureTest, CmykInksOfAPdfPageAreTheirRgbInPdfAOutput)
 {
     // Left an orange fill of C 0, M 50 %, Y 100 %; right a blue stroke of
     // C 100 %, M 60 %; black text between them.
-    const std::string pdf = vmrPdfFile({
-        "<< /Type /Catalog /Pages 2 0 R >>",
-        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 200] /Contents 4 0 R "
-        "/Resources << /Font << /F1 5 0 R >> >> >>",
-        vmrPdfStream("0 0.5 1 0 k 20 50 100 100 re f 1 0.6 0 0 K 40 w 230 40 m 230 160 l S "
-                     "0 0 0 1 k BT /F1 12 Tf 130 30 Td (ink) Tj ET"),
-        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
-    });
+    const std::string pdf = vmrPdfOnePage("0 0 300 200", "/Resources << /Font << /F1 5 0 R >> >>",
+                                          "0 0.5 1 0 k 20 50 100 100 re f 1 0.6 0 0 K 40 w 230 40 m 230 160 l S "
+                                          "0 0 0 1 k BT /F1 12 Tf 130 30 Td (ink) Tj ET",
+                                          {"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding "
+                                           "/WinAnsiEncoding >>"});
     ASSERT_TRUE(vmrWriteFile(path("inks.pdf"), std::vector<unsigned char>(pdf.begin(), pdf.end())));
     const vmrPicture theirs = pictureOf(path("inks.pdf"));
     ASSERT_FALSE(theirs.rgb.empty());
@@ -1045,17 +1031,13 @@ TEST_F(PictureTest, CmykInksOfAPdfPageShowAsThePageShowsThemInEveryOutput)
     content += "q 10 10 320 30 re W n /S sh Q";
     objects.insert(objects.begin(),
                    {
-                       "<< /Type /Catalog /Pages 2 0 R >>",
-                       "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-                       "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 340 200] /Contents 4 0 R "
-                       "/Resources << /Font << /F1 5 0 R >> /Shading << /S 6 0 R >> /XObject << " +
-                           masks + ">> >> >>",
-                       vmrPdfStream(content),
                        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica-Bold /Encoding /WinAnsiEncoding >>",
                        "<< /ShadingType 2 /ColorSpace /DeviceCMYK /Coords [10 0 330 0] /Extend [true true] "
                        "/Function << /FunctionType 2 /Domain [0 1] /C0 [0 0 0 1] /C1 [1 0.5 0 0] /N 1 >> >>",
                    });
-    const std::string pdf = vmrPdfFile(objects);
+    const std::string pdf = vmrPdfOnePage(
+        "0 0 340 200", "/Resources << /Font << /F1 5 0 R >> /Shading << /S 6 0 R >> /XObject << " + masks + ">> >>",
+        content, objects);
     const vmrPicture theirs = writeInputPicture(path("inks.pdf"), pdf);
     ASSERT_FALSE(theirs.rgb.empty());
     // Where each ink lies: the middle of its fill and of its stroke; points
@@ -1175,17 +1157,12 @@ TEST_F(PictureTest, DamagedJpegPicturesArePaintedAsPdftoppmPaintsThem)
                 const std::string decode = components == 4 ? "/Decode [1 0 1 0 1 0 1 0] " : "";
                 const std::string input = path("damaged" + std::to_string(++run) + ".pdf");
                 const vmrPicture theirs = writeInputPicture(
-                    input, vmrPdfFile({
-                               "<< /Type /Catalog /Pages 2 0 R >>",
-                               "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-                               "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 64 64] /Contents 4 0 R "
-                               "/Resources << /XObject << /P 5 0 R >> >> >>",
-                               vmrPdfStream("0 1 0 rg 0 0 64 64 re f q 64 0 0 64 0 0 cm /P Do Q"),
-                               "<< /Type /XObject /Subtype /Image /Width 64 /Height 64 /BitsPerComponent 8 "
-                               "/ColorSpace " + std::string(space.space) + " /Filter /DCTDecode " + decode +
-                                   "/Length " + std::to_string(data.size()) + " >>\nstream\n" + data +
-                                   "\nendstream",
-                           }));
+                    input, vmrPdfOnePage("0 0 64 64", "/Resources << /XObject << /P 5 0 R >> >>",
+                                         "0 1 0 rg 0 0 64 64 re f q 64 0 0 64 0 0 cm /P Do Q",
+                                         {"<< /Type /XObject /Subtype /Image /Width 64 /Height 64 /BitsPerComponent 8 "
+                                          "/ColorSpace " + std::string(space.space) + " /Filter /DCTDecode " + decode +
+                                          "/Length " + std::to_string(data.size()) + " >>\nstream\n" + data +
+                                          "\nendstream"}));
                 ASSERT_EQ(64u, theirs.width);
                 for (const char* options : {"-PNG -c -pr:72", "-TIFF:LZW -c -pr:72", "-AFP -c"}) {
                     SCOPED_TRACE(options);
@@ -1272,16 +1249,11 @@ TEST_F(PictureTest, FlatePicturesOfAPdfPageKeepTheirColoursInPdfOutput)
         ASSERT_EQ(Z_OK, compress2(packed.data(), &packedLength, reinterpret_cast<const Bytef*>(kind.samples.data()),
                                   kind.samples.size(), 9));
         const std::string flate(reinterpret_cast<const char*>(packed.data()), packedLength);
-        const std::string pdf = vmrPdfFile({
-            "<< /Type /Catalog /Pages 2 0 R >>",
-            "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-            "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 200] /Contents 4 0 R "
-            "/Resources << /XObject << /P 5 0 R >> >> >>",
-            vmrPdfStream(kind.content),
-            std::string("<< /Type /XObject /Subtype /Image /Width 16 /Height 16 ") + kind.entries +
-                " /Filter /FlateDecode /Length " + std::to_string(flate.size()) + " >>\nstream\n" + flate +
-                "\nendstream",
-        });
+        const std::string pdf = vmrPdfOnePage(
+            "0 0 300 200", "/Resources << /XObject << /P 5 0 R >> >>", kind.content,
+            {std::string("<< /Type /XObject /Subtype /Image /Width 16 /Height 16 ") + kind.entries +
+             " /Filter /FlateDecode /Length " + std::to_string(flate.size()) + " >>\nstream\n" + flate +
+             "\nendstream"});
         const std::string input = path("flate" + std::to_string(run) + ".pdf");
         const vmrPicture theirs = writeInputPicture(input, pdf);
         ASSERT_FALSE(theirs.rgb.empty()) << kind.name;
@@ -1414,20 +1386,15 @@ TEST_F(PictureTest, SeeThroughAndTwoColourPicturesShowWhatThePageShows)
     const double spots[4][2] = {{0.375, 0.375}, {0.625, 0.375}, {0.375, 0.625}, {0.625, 0.625}};
     int run = 0;
     for (const auto& kind : kinds) {
-        const std::string pdf = vmrPdfFile({
-            "<< /Type /Catalog /Pages 2 0 R >>",
-            "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-            "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R "
-            "/Resources << /XObject << /P 5 0 R >> /ExtGState << /G << /ca 0.5 >> >> >> >>",
-            vmrPdfStream(std::string("1 0 0 rg 0 100 200 100 re f q ") + (kind.mask == ALPHA ? "/G gs " : "") +
-                         kind.paint + "100 0 0 100 50 50 cm " +
-                         (kind.inlined ? "BI /W 16 /H 16 " + kind.entries + " ID " + kind.samples + " EI" : "/P Do") +
-                         " Q"),
-            stream("/Type /XObject /Subtype /Image /Width 16 /Height 16 " + kind.entries, kind.samples),
-            stream("/Type /XObject /Subtype /Image /Width 16 /Height 16 /ImageMask true /BitsPerComponent 1", leftOut),
-            stream("/Type /XObject /Subtype /Image /Width 16 /Height 16 /ColorSpace /DeviceGray /BitsPerComponent 8",
-                   soft),
-        });
+        const std::string pdf = vmrPdfOnePage(
+            "0 0 200 200", "/Resources << /XObject << /P 5 0 R >> /ExtGState << /G << /ca 0.5 >> >> >>",
+            std::string("1 0 0 rg 0 100 200 100 re f q ") + (kind.mask == ALPHA ? "/G gs " : "") + kind.paint +
+                "100 0 0 100 50 50 cm " +
+                (kind.inlined ? "BI /W 16 /H 16 " + kind.entries + " ID " + kind.samples + " EI" : "/P Do") + " Q",
+            {stream("/Type /XObject /Subtype /Image /Width 16 /Height 16 " + kind.entries, kind.samples),
+             stream("/Type /XObject /Subtype /Image /Width 16 /Height 16 /ImageMask true /BitsPerComponent 1", leftOut),
+             stream("/Type /XObject /Subtype /Image /Width 16 /Height 16 /ColorSpace /DeviceGray /BitsPerComponent 8",
+                    soft)});
         const std::string input = path("seen" + std::to_string(run) + ".pdf");
         const vmrPicture theirs = writeInputPicture(input, pdf);
         ASSERT_FALSE(theirs.rgb.empty()) << kind.name;
@@ -1493,15 +1460,11 @@ TEST_F(PictureTest, SeeThroughAndTwoColourPicturesShowWhatThePageShows)
 // pdftoppm draws them: they were drawn opaque.
 TEST_F(PictureTest, PathsUnderConstantAlphaShowWhatLiesUnderThemInRasterAndAfpOutput)
 {
-    const std::string pdf = vmrPdfFile({
-        "<< /Type /Catalog /Pages 2 0 R >>",
-        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R "
-        "/Resources << /ExtGState << /G << /ca 0.4 /CA 0.6 >> >> /Font << /F1 << /Type /Font /Subtype /Type1 "
-        "/BaseFont /Helvetica >> >> >> >>",
-        vmrPdfStream("1 0 0 rg 0 100 200 100 re f q /G gs 0 0 1 rg 20 50 80 100 re f "
-                     "0 0.6 0 RG 12 w 150 20 m 150 180 l S BT /F1 40 Tf 10 2 Td (I) Tj ET Q"),
-    });
+    const std::string pdf = vmrPdfOnePage("0 0 200 200",
+                                          "/Resources << /ExtGState << /G << /ca 0.4 /CA 0.6 >> >> /Font << /F1 << "
+                                          "/Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> >>",
+                                          "1 0 0 rg 0 100 200 100 re f q /G gs 0 0 1 rg 20 50 80 100 re f "
+                                          "0 0.6 0 RG 12 w 150 20 m 150 180 l S BT /F1 40 Tf 10 2 Td (I) Tj ET Q");
     const std::string input = path("alpha-paths.pdf");
     const vmrPicture theirs = writeInputPicture(input, pdf);
     ASSERT_FALSE(theirs.rgb.empty());
@@ -1556,17 +1519,9 @@ TEST_F(PictureTest, GroupsThroughAlphaOrMaskShowWhatLiesUnderThem)
     const double spots[4][2] = {{0.45, 0.5}, {0.55, 0.5}, {0.1, 0.5}, {0.9, 0.5}};
     int run = 0;
     for (const auto& kind : kinds) {
-        const std::string pdf = vmrPdfFile({
-            "<< /Type /Catalog /Pages 2 0 R >>",
-            "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-            "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R "
-            "/Resources << /ExtGState << /G << " + kind.gs + " >> >> /XObject << /X 5 0 R >> >> >>",
-            vmrPdfStream("0 g 0 0 100 200 re f /G gs /X Do"),
-            form(kind.group, kind.body),
-            form(group, square),
-            picture,
-            mask,
-        });
+        const std::string pdf = vmrPdfOnePage(
+            "0 0 200 200", "/Resources << /ExtGState << /G << " + kind.gs + " >> >> /XObject << /X 5 0 R >> >>",
+            "0 g 0 0 100 200 re f /G gs /X Do", {form(kind.group, kind.body), form(group, square), picture, mask});
         const std::string input = path("group" + std::to_string(run) + ".pdf");
         const vmrPicture theirs = writeInputPicture(input, pdf);
         ASSERT_FALSE(theirs.rgb.empty()) << kind.name;
@@ -1631,14 +1586,9 @@ TEST_F(PictureTest, MaskedDrawingsInAfpRasterBlocksLeaveThePageAsItIs)
     };
     int run = 0;
     for (const auto& c : cases) {
-        const std::string pdf = vmrPdfFile({
-            "<< /Type /Catalog /Pages 2 0 R >>",
-            "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-            "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R /Resources << /ExtGState << /M "
-            "<< /SMask << /S /" + c.mask.second + " /G 5 0 R >> >> >> >> >>",
-            vmrPdfStream(c.content),
-            c.mask.first,
-        });
+        const std::string pdf = vmrPdfOnePage(
+            "0 0 200 200", "/Resources << /ExtGState << /M << /SMask << /S /" + c.mask.second + " /G 5 0 R >> >> >> >>",
+            c.content, {c.mask.first});
         const std::string input = path("masked" + std::to_string(run) + ".pdf");
         ASSERT_TRUE(vmrWriteFile(input, std::vector<unsigned char>(pdf.begin(), pdf.end())));
         for (const char* options : {"-AFP -c", "-AFP", "-AFP:BW"}) {
@@ -1721,16 +1671,9 @@ TEST_F(PictureTest, RasterFormatsGiveTheProgramsBytesThroughEveryFamily)
 // A one-page PDF of a line of text whose MediaBox is as wide as given.
 std::string pdfOfWidth(const std::string& points)
 {
-    const std::string content = "BT /F1 12 Tf 72 72 Td (Hello) Tj ET";
-    const std::vector<std::string> objects = {
-        "<< /Type /Catalog /Pages 2 0 R >>",
-        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + points +
-            " 792] /Contents 4 0 R /Resources << /Font << /F1 5 0 R >> >> >>",
-        "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream",
-        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
-    };
-    return vmrPdfFile(objects);
+    return vmrPdfOnePage("0 0 " + points + " 792", "/Resources << /Font << /F1 5 0 R >> >>",
+                         "BT /F1 12 Tf 72 72 Td (Hello) Tj ET",
+                         {"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"});
 }
 
 // A PDF page 2,000,000,000 points wide has no picture: rendered by the PDF
@@ -1888,21 +1831,16 @@ TEST_F(PicturePlacementTest, PicturesAreDrawnWhereAndAsTheInputPlacesThem)
     };
     int run = 0;
     for (const auto& kind : kinds) {
-        std::vector<std::string> objects = {
-            "<< /Type /Catalog /Pages 2 0 R >>",
-            "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-            "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Rotate " + std::to_string(kind.rotate) +
-                " /Contents 4 0 R /Resources << /XObject << /P 5 0 R >> >> >>",
-            vmrPdfStream("q " + kind.draw + " Q"),
-            "<< /Type /XObject /Subtype /Image /Width " + std::string(kind.samples == narrow ? "10 /Height 4 " :
-                                                                                                  "16 /Height 16 ") +
-                kind.entries + " /Length " + std::to_string(kind.samples.size()) + " >>\nstream\n" + kind.samples +
-                "\nendstream",
-        };
-        if (kind.entries.empty())
-            objects.pop_back();
+        std::vector<std::string> picture;
+        if (!kind.entries.empty())
+            picture.push_back("<< /Type /XObject /Subtype /Image /Width " +
+                              std::string(kind.samples == narrow ? "10 /Height 4 " : "16 /Height 16 ") + kind.entries +
+                              " /Length " + std::to_string(kind.samples.size()) + " >>\nstream\n" + kind.samples +
+                              "\nendstream");
         const std::string input = path("placed" + std::to_string(run) + ".pdf");
-        const std::string pdf = vmrPdfFile(objects);
+        const std::string pdf = vmrPdfOnePage(
+            "0 0 200 200", "/Rotate " + std::to_string(kind.rotate) + " /Resources << /XObject << /P 5 0 R >> >>",
+            "q " + kind.draw + " Q", picture);
         ASSERT_TRUE(vmrWriteFile(input, std::vector<unsigned char>(pdf.begin(), pdf.end())));
         const vmrPicture theirs = pictureOf(input, 240);
         ASSERT_FALSE(theirs.rgb.empty()) << kind.name;

@@ -2276,26 +2276,23 @@ TEST_F(CommandLineTest, TextThatClipsCutsWhatFollows)
                                   " 0 R >> /Shading << /S " + std::to_string(shared + 1) +
                                   " 0 R >> /Pattern << /P " + std::to_string(shared + 2) +
                                   " 0 R >> /XObject << /X " + std::to_string(shared + 3) + " 0 R >> >>";
-    std::vector<std::string> objects = {"<< /Type /Catalog /Pages 2 0 R >>", ""};
-    std::string kids;
-    for (size_t i = 0; i < pages; ++i) {
-        const int number = 3 + 2 * static_cast<int>(i);
-        kids += std::to_string(number) + " 0 R ";
-        objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] " + std::string(rows[i].entries) +
-                          resources + " /Contents " + std::to_string(number + 1) + " 0 R >>");
-        objects.push_back(vmrPdfStream(rows[i].content));
+    vmrPdfSpec spec;
+    spec.page = resources;
+    spec.pages.clear();
+    for (const auto& row : rows) {
+        spec.pages.push_back(row.content);
+        spec.pageEntries.push_back(row.entries);
     }
-    objects[1] = "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages) + " >>";
     const std::string axial = "<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [60 0 560 0] /Function << "
                               "/FunctionType 2 /Domain [0 1] /C0 [0 0 0.2] /C1 [1 0.8 0] /N 1 >> "
                               "/Extend [true true] >>";
     std::string form = vmrPdfStream("BT 7 Tr /F1 110 Tf 60 400 Td (FORM) Tj ET 0 0 0.5 rg 0 0 612 792 re f");
     form.insert(3, "/Type /XObject /Subtype /Form /BBox [0 0 612 792] " + resources + " ");
-    objects.push_back("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica-Bold /Encoding /WinAnsiEncoding >>");
-    objects.push_back(axial);
-    objects.push_back("<< /PatternType 2 /Shading " + axial + " >>");
-    objects.push_back(form);
-    const std::string bytes = vmrPdfFile(objects);
+    spec.extra.push_back("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica-Bold /Encoding /WinAnsiEncoding >>");
+    spec.extra.push_back(axial);
+    spec.extra.push_back("<< /PatternType 2 /Shading " + axial + " >>");
+    spec.extra.push_back(form);
+    const std::string bytes = vmrPdf(spec);
     ASSERT_EQ(0, mkdir(path("in").c_str(), 0755));
     const std::string pdf = path("in/clips.pdf");
     ASSERT_TRUE(vmrWriteFile(pdf, std::vector<unsigned char>(bytes.begin(), bytes.end())));
@@ -2383,17 +2380,12 @@ TEST_F(CommandLineTest, PagesRenderedFromThePageInkAsTheInput)
     const int shared = 3 + 2 * static_cast<int>(pages);
     const std::string resources = "/Resources << /Font << /F " + std::to_string(shared) + " 0 R >> /Pattern << /P " +
                                   std::to_string(shared + 1) + " 0 R /Q " + std::to_string(shared + 2) + " 0 R >> >>";
-    std::vector<std::string> objects = {"<< /Type /Catalog /Pages 2 0 R >>", ""};
-    std::string kids;
-    for (size_t i = 0; i < pages; ++i) {
-        const int number = 3 + 2 * static_cast<int>(i);
-        kids += std::to_string(number) + " 0 R ";
-        objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] " + resources + " /Contents " +
-                          std::to_string(number + 1) + " 0 R >>");
-        objects.push_back(vmrPdfStream(rows[i].content));
-    }
-    objects[1] = "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages) + " >>";
-    objects.push_back("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica-Bold /Encoding /WinAnsiEncoding >>");
+    vmrPdfSpec spec;
+    spec.page = resources;
+    spec.pages.clear();
+    for (const auto& row : rows)
+        spec.pages.push_back(row.content);
+    spec.extra.push_back("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica-Bold /Encoding /WinAnsiEncoding >>");
     // A cell of an 8 by 8 checker of dark red and white, drawn 20 points
     // wide; the second pattern steps its cells 30 by 25 points apart.
     const std::string picture = std::to_string(shared + 3) + " 0 R";
@@ -2401,7 +2393,7 @@ TEST_F(CommandLineTest, PagesRenderedFromThePageInkAsTheInput)
         std::string cell = vmrPdfStream("q 20 0 0 20 0 0 cm /Im Do Q");
         cell.insert(3, "/PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 20 20] " + std::string(steps) +
                            " /Resources << /XObject << /Im " + picture + " >> >> ");
-        objects.push_back(cell);
+        spec.extra.push_back(cell);
     }
     std::string checker;
     for (int y = 0; y < 8; ++y)
@@ -2410,8 +2402,8 @@ TEST_F(CommandLineTest, PagesRenderedFromThePageInkAsTheInput)
     std::string image = vmrPdfStream(checker + ">");
     image.insert(3, "/Type /XObject /Subtype /Image /Width 8 /Height 8 /ColorSpace /DeviceRGB /BitsPerComponent 8 "
                     "/Filter /ASCIIHexDecode ");
-    objects.push_back(image);
-    const std::string bytes = vmrPdfFile(objects);
+    spec.extra.push_back(image);
+    const std::string bytes = vmrPdf(spec);
     ASSERT_EQ(0, mkdir(path("in").c_str(), 0755));
     const std::string pdf = path("in/drawn.pdf");
     ASSERT_TRUE(vmrWriteFile(pdf, std::vector<unsigned char>(bytes.begin(), bytes.end())));
@@ -2707,22 +2699,15 @@ TEST_F(CommandLineTest, TextWhoseInkAloneReachesAClipIsDrawnThroughIt)
     };
     const size_t pages = sizeof rows / sizeof rows[0];
     const int font = vmrPdfFirstExtra(pages);
-    std::vector<std::string> objects = {"<< /Type /Catalog /Pages 2 0 R >>", ""};
-    std::string kids;
-    for (size_t i = 0; i < pages; ++i) {
-        const int number = 3 + 2 * static_cast<int>(i);
-        kids += std::to_string(number) + " 0 R ";
-        objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 " +
-                          std::to_string(font) + " 0 R >> >> /Contents " + std::to_string(number + 1) + " 0 R >>");
-        objects.push_back(vmrPdfStream(rows[i]));
-    }
-    objects[1] = "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages) + " >>";
+    vmrPdfSpec spec;
+    spec.page = "/Resources << /Font << /F1 " + std::to_string(font) + " 0 R >> >>";
+    spec.pages.assign(std::begin(rows), std::end(rows));
     // DejaVu Sans embedded, its descriptor's ascent and descent shorter than
     // its letters.
     std::ifstream in("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", std::ios::binary);
     const std::string program((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     ASSERT_FALSE(program.empty());
-    objects.push_back("<< /Type /Font /Subtype /TrueType /BaseFont /DejaVuSans /Encoding /WinAnsiEncoding "
+    spec.extra.push_back("<< /Type /Font /Subtype /TrueType /BaseFont /DejaVuSans /Encoding /WinAnsiEncoding "
                       "/FirstChar 32 /LastChar 255 /Widths [" +
                       [] {
                           std::string w;
@@ -2731,13 +2716,13 @@ TEST_F(CommandLineTest, TextWhoseInkAloneReachesAClipIsDrawnThroughIt)
                           return w;
                       }() +
                       "] /FontDescriptor " + std::to_string(font + 1) + " 0 R >>");
-    objects.push_back("<< /Type /FontDescriptor /FontName /DejaVuSans /Flags 32 /FontBBox [-1021 -463 1793 1232] "
+    spec.extra.push_back("<< /Type /FontDescriptor /FontName /DejaVuSans /Flags 32 /FontBBox [-1021 -463 1793 1232] "
                       "/ItalicAngle 0 /Ascent 700 /Descent -150 /CapHeight 700 /StemV 80 /FontFile2 " +
                       std::to_string(font + 2) + " 0 R >>");
     std::string file = vmrPdfStream(program);
     file.insert(3, "/Length1 " + std::to_string(program.size()) + " ");
-    objects.push_back(file);
-    const std::string bytes = vmrPdfFile(objects);
+    spec.extra.push_back(file);
+    const std::string bytes = vmrPdf(spec);
     ASSERT_EQ(0, mkdir(path("in").c_str(), 0755));
     const std::string pdf = path("in/ink.pdf");
     ASSERT_TRUE(vmrWriteFile(pdf, std::vector<unsigned char>(bytes.begin(), bytes.end())));

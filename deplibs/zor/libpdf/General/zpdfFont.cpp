@@ -371,6 +371,21 @@ void addFontToPage(_zpdf_doc* doc, float size)
     doc->chainSize = size;
 }
 
+// The end of making a font record in the next slot: a record made (ok)
+// becomes the current font, selected on the page (0); a failed one is
+// freed and its slot cleared (-1).
+int closeNewFont(_zpdf_doc* doc, _zpdf_font* font, bool ok, float size)
+{
+    if (!ok) {
+        freeFont(font);
+        std::memset(font, 0, sizeof *font);
+        return -1;
+    }
+    doc->currentFont = doc->fontCount++;
+    addFontToPage(doc, size);
+    return 0;
+}
+
 // An encoding dictionary: a named one is shared, an unnamed one is new.
 _zpdf_encoding_dict* encodingDict(_zpdf_doc* doc, const char* name, const char* base,
                                   const char* differences, int64_t length)
@@ -720,15 +735,10 @@ int zpdf_setFont(_zpdf_doc* doc, const char* fontName, const char* encoding, int
             }
         }
     }
-    if (!named || ((font->kind == 1 || font->kind == 3) && font->descriptor == nullptr) ||
-        (font->kind == 3 && font->cid == nullptr)) {
-        freeFont(font);
-        std::memset(font, 0, sizeof *font);
-        return -1;
-    }
-    doc->currentFont = doc->fontCount++;
-    addFontToPage(doc, size);
-    return 0;
+    return closeNewFont(doc, font,
+                        named && !((font->kind == 1 || font->kind == 3) && font->descriptor == nullptr) &&
+                            !(font->kind == 3 && font->cid == nullptr),
+                        size);
 }
 
 int zpdf_setFontUsingStream(_zpdf_doc* doc, int type, const char* fontName,
@@ -997,14 +1007,7 @@ int zpdf_setFontWithWidths(_zpdf_doc* doc, const char* fontName, int firstChar, 
         if (ok)
             font->descriptor->extFont = own;
     }
-    if (!ok) {
-        freeFont(font);
-        std::memset(font, 0, sizeof *font);
-        return -1;
-    }
-    doc->currentFont = doc->fontCount++;
-    addFontToPage(doc, size);
-    return 0;
+    return closeNewFont(doc, font, ok, size);
 }
 
 int zpdf_setGlyphFontUsingFile(_zpdf_doc* doc, const char* fontName, const char* baseFontName, float size,
@@ -1064,18 +1067,13 @@ int zpdf_setGlyphFontUsingFile(_zpdf_doc* doc, const char* fontName, const char*
     font->descriptor = copyDescriptor(descriptor, baseFontName);
     font->glyphList = copyGlyphList(glyphCount, glyphs, widths, unicodes);
     ok = ok && font->descriptor != nullptr && font->glyphList != nullptr;
-    if (!ok) {
-        freeFont(font);
-        std::memset(font, 0, sizeof *font);
-        return -1;
+    if (ok) {
+        font->descriptor->extFont = record;
+        if (record->descriptor == nullptr)
+            record->descriptor = font->descriptor;
+        zpdf_setPDFLevel(doc, 1, 2);
     }
-    font->descriptor->extFont = record;
-    if (record->descriptor == nullptr)
-        record->descriptor = font->descriptor;
-    zpdf_setPDFLevel(doc, 1, 2);
-    doc->currentFont = doc->fontCount++;
-    addFontToPage(doc, size);
-    return 0;
+    return closeNewFont(doc, font, ok, size);
 }
 
 int zpdf_setCIDFontUsingStream(_zpdf_doc* doc, const char* fontName, const char* baseFontName, float size,
@@ -1205,17 +1203,12 @@ int zpdf_setFontUsingType3Stream(_zpdf_doc* doc, int type, const char* fontName,
     }
     if (ok)
         ok = copyProcedures(record);
-    if (!ok) {
-        freeFont(font);
-        std::memset(font, 0, sizeof *font);
-        return -1;
+    if (ok) {
+        font->descriptor->extFont = record;
+        font->charEntryCount = procedureCount;
+        zpdf_setPDFLevel(doc, 1, 2);
     }
-    font->descriptor->extFont = record;
-    font->charEntryCount = procedureCount;
-    zpdf_setPDFLevel(doc, 1, 2);
-    doc->currentFont = doc->fontCount++;
-    addFontToPage(doc, size);
-    return 0;
+    return closeNewFont(doc, font, ok, size);
 }
 
 int zpdf_setOwnType3Font(_zpdf_doc* doc, const char* fontName, float size, int firstChar, int lastChar,

@@ -1,9 +1,11 @@
 // Type 1 font files: programs in PFB segments, metrics in PFM files, and the
 // font map file that says where a font's files are.
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -523,6 +525,179 @@ bool usesSeac(const unsigned char* s, size_t size)
     return false;
 }
 
+// The decrypted private part of a Type 1 program (its eexec part, binary)
+// and where its CharStrings lie: the lenIV of its Private dictionary (4
+// where it gives none), the digits of their count after "/CharStrings" and
+// the first entry, after "begin". False where it has none, or a lenIV above
+// 8.
+struct CharStrings {
+    std::vector<unsigned char> plain;
+    int lenIV = 4;
+    size_t countStart = 0, countEnd = 0, entries = 0;
+};
+
+bool findCharStrings(const unsigned char* cipher, size_t size, CharStrings& found)
+{
+    found.plain = decrypt(cipher, size, kEexecKey);
+    const std::vector<unsigned char>& plain = found.plain;
+    const std::string text(plain.begin(), plain.end());
+    const size_t charStrings = text.find("/CharStrings");
+    if (charStrings == std::string::npos)
+        return false;
+    // The Private dictionary's lenIV comes before the charstrings, whose
+    // binary bytes may spell anything.
+    const size_t lenAt = text.find("/lenIV");
+    if (lenAt < charStrings)
+        found.lenIV = std::atoi(text.c_str() + lenAt + 6);
+    if (found.lenIV > 8)
+        return false;
+    size_t at = charStrings + 12;
+    std::string token;
+    // "/CharStrings 123 dict dup begin".
+    if (!nextToken(plain, at, token) || token.find_first_not_of("0123456789") != std::string::npos)
+        return false;
+    found.countStart = at - token.size();
+    found.countEnd = at;
+    const size_t begin = text.find("begin", at);
+    if (begin == std::string::npos)
+        return false;
+    found.entries = begin + 5;
+    return true;
+}
+
+// One entry of the CharStrings, "/name length RD <bytes> ND", read from
+// at: where it starts (its blanks before included) and its name does, the
+// name without its slash, the RD token, and where its bytes lie; at moves
+// past its end ("ND", "|-" or "noaccess def"). 1 read, 0 at "end", -1 not
+// an entry.
+struct CharString {
+    size_t start = 0, named = 0, body = 0, length = 0;
+    std::string name, rd;
+};
+
+int nextCharString(const std::vector<unsigned char>& plain, size_t& at, CharString& entry)
+{
+    entry.start = at;
+    std::string token;
+    if (!nextToken(plain, at, token))
+        return -1;
+    if (token == "end")
+        return 0;
+    if (token.size() < 2 || token[0] != '/')
+        return -1;
+    entry.named = at - token.size();
+    entry.name = token.substr(1);
+    std::string count;
+    if (!nextToken(plain, at, count) || !nextToken(plain, at, entry.rd) ||
+        count.find_first_not_of("0123456789") != std::string::npos || count.empty() || count.size() > 6)
+        return -1;
+    entry.length = static_cast<size_t>(std::atol(count.c_str()));
+    entry.body = at + 1; // after the one blank before the binary charstring
+    if (entry.body + entry.length > plain.size())
+        return -1;
+    at = entry.body + entry.length;
+    std::string end;
+    if (!nextToken(plain, at, end) || (end == "noaccess" && !nextToken(plain, at, end)))
+        return -1;
+    return 1;
+}
+
+// An entry's charstring decrypted (a lenIV of -1: not encrypted).
+std::vector<unsigned char> charStringOf(const std::vector<unsigned char>& plain, const CharString& entry, int lenIV)
+{
+    if (lenIV >= 0)
+        return decrypt(&plain[entry.body], entry.length, kCharStringKey);
+    return std::vector<unsigned char>(plain.begin() + static_cast<std::ptrdiff_t>(entry.body),
+                                      plain.begin() + static_cast<std::ptrdiff_t>(entry.body + entry.length));
+}
+
+// A number as a Type 1 charstring holds it.
+void putCharStringNumber(std::vector<unsigned char>& out, int32_t v)
+{
+    if (v >= -107 && v <= 107) {
+        out.push_back(static_cast<unsigned char>(v + 139));
+    } else if (v >= 108 && v <= 1131) {
+        out.push_back(static_cast<unsigned char>((v - 108) / 256 + 247));
+        out.push_back(static_cast<unsigned char>((v - 108) % 256));
+    } else if (v <= -108 && v >= -1131) {
+        out.push_back(static_cast<unsigned char>((-v - 108) / 256 + 251));
+        out.push_back(static_cast<unsigned char>((-v - 108) % 256));
+    } else {
+        out.push_back(255);
+        for (int k = 3; k >= 0; --k)
+            out.push_back(static_cast<unsigned char>((static_cast<uint32_t>(v) >> (8 * k)) & 0xFF));
+    }
+}
+
+// A charstring (decrypted, skip bytes of lenIV first) whose glyph advances
+// by width: its hsbw or sbw, the first command, written with that width.
+// False where it begins otherwise (a width computed, say).
+bool withCharStringWidth(const std::vector<unsigned char>& plain, size_t skip, int32_t width,
+                         std::vector<unsigned char>& out)
+{
+    std::vector<int32_t> numbers;
+    size_t at = skip;
+    while (at < plain.size() && plain[at] >= 32 && numbers.size() < 4) {
+        const unsigned char v = plain[at];
+        if (v <= 246) {
+            numbers.push_back(v - 139);
+            ++at;
+        } else if (v <= 254) {
+            if (at + 1 >= plain.size())
+                return false;
+            const int32_t w = (v - (v <= 250 ? 247 : 251)) * 256 + plain[at + 1] + 108;
+            numbers.push_back(v <= 250 ? w : -w);
+            at += 2;
+        } else {
+            if (at + 4 >= plain.size())
+                return false;
+            numbers.push_back(static_cast<int32_t>(be32(&plain[at + 1])));
+            at += 5;
+        }
+    }
+    size_t command = 0;
+    if (at < plain.size() && plain[at] == 13 && numbers.size() == 2)
+        command = 1; // sbx wx hsbw
+    else if (at + 1 < plain.size() && plain[at] == 12 && plain[at + 1] == 7 && numbers.size() == 4)
+        command = 2; // sbx sby wx wy sbw
+    if (command == 0)
+        return false;
+    numbers[command] = width;
+    out.assign(plain.begin(), plain.begin() + static_cast<std::ptrdiff_t>(skip));
+    for (int32_t n : numbers)
+        putCharStringNumber(out, n);
+    out.insert(out.end(), plain.begin() + static_cast<std::ptrdiff_t>(at), plain.end());
+    return true;
+}
+
+int hexValue(unsigned char c)
+{
+    return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+}
+
+// A program handed over in a new buffer (free()): 0, or -1 for none.
+int giveProgram(const std::vector<unsigned char>& program, unsigned char** out, int64_t* outLength)
+{
+    if (program.empty())
+        return -1;
+    *out = static_cast<unsigned char*>(std::malloc(program.size()));
+    if (*out == nullptr)
+        return -1;
+    std::memcpy(*out, program.data(), program.size());
+    *outLength = static_cast<int64_t>(program.size());
+    return 0;
+}
+
+// A PFB segment: the mark, its type and its length, then its bytes.
+void putSegment(std::vector<unsigned char>& out, int type, const unsigned char* bytes, size_t length)
+{
+    out.push_back(128);
+    out.push_back(static_cast<unsigned char>(type));
+    for (int i = 0; i < 4; ++i)
+        out.push_back(static_cast<unsigned char>((length >> (8 * i)) & 0xFF));
+    out.insert(out.end(), bytes, bytes + length);
+}
+
 } // namespace
 
 std::vector<unsigned char> zpdfType1Subset(const unsigned char* data, const size_t lengths[3],
@@ -539,72 +714,28 @@ std::vector<unsigned char> zpdfType1Subset(const unsigned char* data, const size
         hex = hex && std::isxdigit(cipher[i]) != 0;
     if (hex)
         return {};
-    const std::vector<unsigned char> plain = decrypt(cipher, encrypted, kEexecKey);
-    const std::string text(plain.begin(), plain.end());
-    const size_t charStrings = text.find("/CharStrings");
-    if (charStrings == std::string::npos)
+    CharStrings found;
+    if (!findCharStrings(cipher, encrypted, found))
         return {};
-    // The Private dictionary's lenIV comes before the charstrings, whose
-    // binary bytes may spell anything.
-    int lenIV = 4;
-    const size_t lenAt = text.find("/lenIV");
-    if (lenAt < charStrings)
-        lenIV = std::atoi(text.c_str() + lenAt + 6);
-    if (lenIV > 8)
-        return {};
-    size_t at = charStrings + 12;
-    std::string token;
-    // "/CharStrings 123 dict dup begin".
-    if (!nextToken(plain, at, token))
-        return {};
-    const size_t countStart = at - token.size(), countEnd = at;
-    if (token.find_first_not_of("0123456789") != std::string::npos)
-        return {};
-    const size_t begin = text.find("begin", at);
-    if (begin == std::string::npos)
-        return {};
-    at = begin + 5;
-    const size_t entriesStart = at;
+    const std::vector<unsigned char>& plain = found.plain;
+    const int lenIV = found.lenIV;
+    const size_t countStart = found.countStart, countEnd = found.countEnd, entriesStart = found.entries;
+    size_t at = entriesStart;
     std::vector<unsigned char> entries;
     std::string names;
     int kept = 0;
     bool notdef = false;
-    while (true) {
-        const size_t entryStart = at;
-        if (!nextToken(plain, at, token))
-            return {};
-        if (token == "end")
-            break;
-        if (token.size() < 2 || token[0] != '/')
-            return {};
-        const std::string name = token.substr(1);
-        std::string count, rd;
-        if (!nextToken(plain, at, count) || !nextToken(plain, at, rd) ||
-            count.find_first_not_of("0123456789") != std::string::npos || count.empty() || count.size() > 6)
-            return {};
-        const size_t length = static_cast<size_t>(std::atol(count.c_str()));
-        ++at; // the one blank before the binary charstring
-        if (at + length > plain.size())
-            return {};
-        const size_t body = at;
-        at += length;
-        // "ND", "|-" or "noaccess def" ends the entry.
-        std::string end;
-        if (!nextToken(plain, at, end))
-            return {};
-        if (end == "noaccess" && !nextToken(plain, at, end))
-            return {};
+    CharString entry;
+    int read;
+    while ((read = nextCharString(plain, at, entry)) > 0) {
+        const std::string& name = entry.name;
         if (name != ".notdef" && keep.count(name) == 0)
             continue;
-        // A lenIV of -1: the charstrings are not encrypted.
-        const std::vector<unsigned char> glyph =
-            lenIV >= 0 ? decrypt(&plain[body], length, kCharStringKey)
-                       : std::vector<unsigned char>(plain.begin() + static_cast<std::ptrdiff_t>(body),
-                                                    plain.begin() + static_cast<std::ptrdiff_t>(body + length));
+        const std::vector<unsigned char> glyph = charStringOf(plain, entry, lenIV);
         const size_t skip = lenIV > 0 ? static_cast<size_t>(lenIV) : 0;
         if (glyph.size() < skip || usesSeac(glyph.data() + skip, glyph.size() - skip))
             return {};
-        entries.insert(entries.end(), plain.begin() + static_cast<std::ptrdiff_t>(entryStart),
+        entries.insert(entries.end(), plain.begin() + static_cast<std::ptrdiff_t>(entry.start),
                        plain.begin() + static_cast<std::ptrdiff_t>(at));
         ++kept;
         if (name == ".notdef")
@@ -612,6 +743,8 @@ std::vector<unsigned char> zpdfType1Subset(const unsigned char* data, const size
         else
             names += "/" + name;
     }
+    if (read < 0)
+        return {};
     // Every name asked for found, and the program's .notdef with them.
     if (!notdef || static_cast<size_t>(kept) != keep.size() + (keep.count(".notdef") != 0 ? 0 : 1))
         return {};
@@ -634,4 +767,125 @@ std::vector<unsigned char> zpdfType1Subset(const unsigned char* data, const size
     if (charSet != nullptr)
         *charSet = names;
     return program;
+}
+
+int zpdf_type1WithAdvances(const unsigned char* program, int64_t length, const char* const* names,
+                           const int32_t* widths, int count, unsigned char** out, int64_t* outLength)
+{
+    if (program == nullptr || length < 0 || out == nullptr || outLength == nullptr || count < 0 ||
+        (count > 0 && (names == nullptr || widths == nullptr)))
+        return -1;
+    std::map<std::string, int32_t> advances;
+    for (int i = 0; i < count; ++i)
+        if (names[i] != nullptr)
+            advances[names[i]] = widths[i];
+    // The three segments: clear, encrypted, trailing.
+    const size_t size = static_cast<size_t>(length);
+    size_t parts[3][2] = {};
+    size_t at = 0;
+    for (int i = 0; i < 3; ++i) {
+        if (at + 6 > size || program[at] != 128 || program[at + 1] != (i == 1 ? 2 : 1))
+            return -1;
+        const size_t part = le32(program + at + 2);
+        if (part > size - at - 6)
+            return -1;
+        parts[i][0] = at + 6;
+        parts[i][1] = part;
+        at += 6 + part;
+    }
+    CharStrings found;
+    if (!findCharStrings(program + parts[1][0], parts[1][1], found))
+        return -1;
+    const std::vector<unsigned char>& plain = found.plain;
+    const size_t skip = found.lenIV > 0 ? static_cast<size_t>(found.lenIV) : 0;
+    std::vector<unsigned char> rewritten(plain.begin(), plain.begin() + static_cast<std::ptrdiff_t>(found.entries));
+    at = found.entries;
+    size_t copied = at;
+    CharString entry;
+    int read;
+    while ((read = nextCharString(plain, at, entry)) > 0) {
+        const auto wanted = advances.find(entry.name);
+        if (wanted == advances.end())
+            continue;
+        std::vector<unsigned char> changed;
+        const std::vector<unsigned char> glyph = charStringOf(plain, entry, found.lenIV);
+        if (glyph.size() < skip || !withCharStringWidth(glyph, skip, wanted->second, changed))
+            return -1;
+        if (found.lenIV >= 0)
+            changed = encrypt(changed, kCharStringKey);
+        // What lies before the entry as it was, then the entry anew.
+        rewritten.insert(rewritten.end(), plain.begin() + static_cast<std::ptrdiff_t>(copied),
+                         plain.begin() + static_cast<std::ptrdiff_t>(entry.named));
+        const std::string head = "/" + entry.name + " " + std::to_string(changed.size()) + " " + entry.rd + " ";
+        rewritten.insert(rewritten.end(), head.begin(), head.end());
+        rewritten.insert(rewritten.end(), changed.begin(), changed.end());
+        copied = entry.body + entry.length;
+    }
+    if (read < 0)
+        return -1;
+    rewritten.insert(rewritten.end(), plain.begin() + static_cast<std::ptrdiff_t>(copied), plain.end());
+    const std::vector<unsigned char> sealed = encrypt(rewritten, kEexecKey);
+    std::vector<unsigned char> pfb;
+    putSegment(pfb, 1, program + parts[0][0], parts[0][1]);
+    putSegment(pfb, 2, sealed.data(), sealed.size());
+    putSegment(pfb, 1, program + parts[2][0], parts[2][1]);
+    pfb.push_back(128);
+    pfb.push_back(3);
+    return giveProgram(pfb, out, outLength);
+}
+
+int zpdf_type1Segments(const unsigned char* program, int64_t length, unsigned char** out, int64_t* outLength)
+{
+    if (program == nullptr || length < 0 || out == nullptr || outLength == nullptr)
+        return -1;
+    const std::vector<unsigned char> raw(program, program + length);
+    if (raw.size() > 6 && raw[0] == 128 && raw[1] == 1)
+        return giveProgram(raw, out, outLength);
+    static const char mark[] = "eexec";
+    auto at = std::search(raw.begin(), raw.end(), mark, mark + 5);
+    if (raw.size() < 2 || raw[0] != '%' || raw[1] != '!' || at == raw.end())
+        return -1;
+    size_t clear = static_cast<size_t>(at - raw.begin()) + 5;
+    while (clear < raw.size() && isSpace(raw[clear]) && raw[clear] != 0)
+        ++clear;
+    // The trailer: the run of zeros before the last "cleartomark".
+    static const char close[] = "cleartomark";
+    size_t end = raw.size();
+    auto last = std::find_end(raw.begin() + static_cast<std::ptrdiff_t>(clear), raw.end(), close, close + 11);
+    if (last != raw.end()) {
+        end = static_cast<size_t>(last - raw.begin());
+        while (end > clear && (raw[end - 1] == '0' || isSpace(raw[end - 1])))
+            --end;
+    }
+    std::vector<unsigned char> secret(raw.begin() + static_cast<std::ptrdiff_t>(clear),
+                                      raw.begin() + static_cast<std::ptrdiff_t>(end));
+    // A hexadecimal encrypted part is written as the bytes it spells.
+    bool hex = secret.size() >= 4;
+    for (size_t i = 0; i < 4 && i < secret.size(); ++i)
+        hex = hex && hexValue(secret[i]) >= 0;
+    if (hex) {
+        std::vector<unsigned char> bytes;
+        int high = -1;
+        for (unsigned char c : secret) {
+            const int v = hexValue(c);
+            if (v < 0)
+                continue;
+            if (high < 0) {
+                high = v;
+            } else {
+                bytes.push_back(static_cast<unsigned char>(high * 16 + v));
+                high = -1;
+            }
+        }
+        secret.swap(bytes);
+    }
+    if (secret.size() < 4)
+        return -1;
+    std::vector<unsigned char> pfb;
+    putSegment(pfb, 1, raw.data(), clear);
+    putSegment(pfb, 2, secret.data(), secret.size());
+    putSegment(pfb, 1, raw.data() + end, raw.size() - end);
+    pfb.push_back(128);
+    pfb.push_back(3);
+    return giveProgram(pfb, out, outLength);
 }

@@ -961,6 +961,20 @@ int zpdf_setFontUsingStream(_zpdf_doc* doc, int type, const char* fontName,
                             const unsigned char* program, int64_t programLength,
                             const char* encodingDictName, const char* differences,
                             int64_t differencesLength, const int32_t* unicodes, int charEntries);
+/* A Type 1 program as a PDF embeds it (clear text, then after "eexec" the
+ * encrypted part, binary or in hexadecimal, then the zeros and
+ * "cleartomark" a reader needs not) as PFB segments, into a new buffer
+ * (free()); a program in PFB segments already is copied. 0; -1 when it is
+ * no Type 1 program. */
+int zpdf_type1Segments(const unsigned char* program, int64_t length, unsigned char** out, int64_t* outLength);
+/* A Type 1 program in PFB segments (clear, encrypted and trailing, then
+ * the end mark) whose glyphs of the names given advance by the widths
+ * given (units of its em, whole): each one's hsbw or sbw written with its
+ * width, all else as it was; names the program lacks are passed over. Into
+ * a new buffer (free()). 0; -1 when it cannot be rewritten so (no
+ * CharStrings found, a glyph whose width is no plain hsbw or sbw). */
+int zpdf_type1WithAdvances(const unsigned char* program, int64_t length, const char* const* names,
+                           const int32_t* widths, int count, unsigned char** out, int64_t* outLength);
 /* The current stream font's widths with their fractions, in thousandths of
  * the size, codes firstChar..lastChar as the font was set: written and
  * measured in place of its whole ones (a program of 2048 units an em

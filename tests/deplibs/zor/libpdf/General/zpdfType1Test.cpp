@@ -1,10 +1,17 @@
-// The cutting of a whole Type 1 program to the glyphs shown.
+// The cutting of a whole Type 1 program to the glyphs shown, and the
+// rewriting of its glyphs' advances.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <set>
 #include <string>
 #include <vector>
 
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_ADVANCES_H
+
+#include "vmrTestSupport.h"
 #include "zpdfPrivate.h"
 
 namespace {
@@ -81,4 +88,53 @@ TEST(zpdfType1, CutKeepsTheGlyphsShownAndTheLenIVOfThePrivateDictionary)
         EXPECT_FALSE(zpdfType1Subset(cut.data(), cutLengths, {"a"}, againLengths, &again).empty());
         EXPECT_EQ("/a", again);
     }
+}
+
+// A Type 1 program as a PDF embeds it (Nimbus Sans, binary after eexec)
+// made PFB segments, its glyphs of the names given set to advance by the
+// widths given, read back by FreeType: those glyphs advance so, the others
+// as before; a name the program lacks is passed over; what is no Type 1
+// program is refused.
+TEST(zpdfType1, GlyphsAdvanceByTheWidthsGivenAsFreeTypeReadsThem)
+{
+    const std::string t1 = vmrReadFile("/usr/share/fonts/type1/urw-base35/NimbusSans-Regular.t1");
+    ASSERT_FALSE(t1.empty());
+    const auto* raw = reinterpret_cast<const unsigned char*>(t1.data());
+    unsigned char* pfb = nullptr;
+    int64_t pfbLength = 0;
+    ASSERT_EQ(0, zpdf_type1Segments(raw, static_cast<int64_t>(t1.size()), &pfb, &pfbLength));
+    const char* const names[] = {"a", "W", "nosuchglyph"};
+    const int32_t widths[] = {777, 1234, 5};
+    unsigned char* out = nullptr;
+    int64_t outLength = 0;
+    ASSERT_EQ(0, zpdf_type1WithAdvances(pfb, pfbLength, names, widths, 3, &out, &outLength));
+    FT_Library library = nullptr;
+    ASSERT_EQ(0, FT_Init_FreeType(&library));
+    auto advances = [&](const unsigned char* program, int64_t length) {
+        std::vector<long> values;
+        FT_Face face = nullptr;
+        if (FT_New_Memory_Face(library, program, static_cast<FT_Long>(length), 0, &face) != 0)
+            return values;
+        for (const char* name : {"a", "W", "b"}) {
+            FT_Fixed advance = -1;
+            FT_Get_Advance(face, FT_Get_Name_Index(face, const_cast<char*>(name)), FT_LOAD_NO_SCALE, &advance);
+            values.push_back(advance);
+        }
+        FT_Done_Face(face);
+        return values;
+    };
+    const std::vector<long> before = advances(pfb, pfbLength), after = advances(out, outLength);
+    ASSERT_EQ(3u, before.size());
+    EXPECT_NE(777, before[0]);
+    EXPECT_EQ((std::vector<long>{777, 1234, before[2]}), after);
+    FT_Done_FreeType(library);
+    std::free(out);
+    std::free(pfb);
+    const std::string junk = "%!PS-AdobeFont-1.0: nothing encrypted";
+    out = nullptr;
+    EXPECT_EQ(-1, zpdf_type1Segments(reinterpret_cast<const unsigned char*>(junk.data()),
+                                     static_cast<int64_t>(junk.size()), &out, &outLength));
+    EXPECT_EQ(-1, zpdf_type1WithAdvances(reinterpret_cast<const unsigned char*>(junk.data()),
+                                         static_cast<int64_t>(junk.size()), names, widths, 3, &out, &outLength));
+    EXPECT_EQ(nullptr, out);
 }
