@@ -255,6 +255,11 @@ void zorAFPVisitor::countUnsaidStroke(zorTextObject* text)
     if (!text->isStroked() || text->isInvisible() || text->isRemoved() || text->isSuppressed() ||
         text->getTextLen() == 0)
         return;
+    // Outlines stroked by a path of their own over letters the page fills
+    // too are drawn as the page draws them; letters the page only outlines
+    // are still filled.
+    if (text->isStrokeDrawnApart() && text->isStrokeFilled())
+        return;
     if (strokesUnsaid++ == 0)
         firstStrokeUnsaidPage = currentPageNo;
 }

@@ -921,6 +921,39 @@ bool drawMaskAtOwnSize(gdImagePtr page, const zorGDPageBitmap::Picture& p, int x
 // more than 8 bits a pel, which a palette of 256 would show in the nearest of
 // the first colours met.
 bool trueColourOf(const zorGDPageBitmap::Picture& p, int rotation) { return turned(rotation) || p.bits > 8; }
+
+// A picture turned a quarter, a half or three quarters counter-clockwise,
+// pel for pel: each pel of the turned picture is one pel of the picture,
+// whatever its size (a one-bit strip 60,000 pels wide and four high turns
+// as exactly as a square does, in time of its pels, not of its diagonal
+// squared). A true-colour copy keeps each pel's alpha; a palette copy its
+// index.
+void copyTurned(gdImagePtr to, gdImagePtr from, int rotation)
+{
+    const int sw = gdImageSX(from), sh = gdImageSY(from);
+    const bool across = rotation == 90 || rotation == 270;
+    if (gdImageSX(to) != (across ? sh : sw) || gdImageSY(to) != (across ? sw : sh))
+        return;
+    const bool trueColour = gdImageTrueColor(to) != 0;
+    for (int y = 0; y < sh; ++y)
+        for (int x = 0; x < sw; ++x) {
+            int tx = x, ty = y;
+            if (rotation == 90) {
+                tx = y;
+                ty = sw - 1 - x;
+            } else if (rotation == 180) {
+                tx = sw - 1 - x;
+                ty = sh - 1 - y;
+            } else if (rotation == 270) {
+                tx = sh - 1 - y;
+                ty = x;
+            }
+            if (trueColour)
+                to->tpixels[ty][tx] = gdImageGetTrueColorPixel(from, x, y);
+            else
+                to->pixels[ty][tx] = from->pixels[y][x];
+        }
+}
 } // namespace
 
 void zorGDImplementor::writeImage(zorGraphicObject::zorColorSpace, unsigned long, float width, float height, float x,
@@ -1114,8 +1147,7 @@ void zorGDImplementor::drawImage(gdImagePtr image, float width, float height, fl
         } else if (gdImageGetTransparent(image) >= 0) {
             gdImageColorTransparent(turnedImage, gdImageGetTransparent(image));
         }
-        gdImageCopyRotated(turnedImage, image, gdImageSX(turnedImage) / 2.0, gdImageSY(turnedImage) / 2.0, 0, 0, sw,
-                           sh, rotation);
+        copyTurned(turnedImage, image, rotation);
         source = turnedImage;
     }
     gdImagePtr cut = nullptr;

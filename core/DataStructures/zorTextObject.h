@@ -132,6 +132,10 @@ public:
     zorColorSpace getStrokeColorSpace() const { return strokeSpace; }
     long getStrokeColour() const { return strokeColour; }
     float getStrokeWidth() const { return strokeWidth; }
+    // Its outlines stroked by a path of their own after it (for AFP, whose
+    // text cannot outline its letters): the text fills them.
+    void setStrokeDrawnApart(bool b) { strokeDrawnApart = b; }
+    bool isStrokeDrawnApart() const { return strokeDrawnApart; }
     // The box its glyphs' ink may cover, which reaches past the box of
     // their advances (an italic's overhang, a big delimiter's stem, an
     // accent over a capital): what the page's raster blocks must hold of
@@ -367,6 +371,7 @@ private:
     zorColorSpace strokeSpace = COLOR_SPACE_RGB;
     long strokeColour = 0;
     float strokeWidth = 0;
+    bool strokeDrawnApart = false;
     _BBox inkBox{};
     bool hasInkBox = false;
     std::vector<PlacedWord> placedWords;

@@ -666,6 +666,21 @@ private:
     void keepGlyphClip(GfxState* state, const GooString* s);
     // W040, once an input, for a clip of glyphs not kept.
     void textClipNotKept();
+    // The outlines of the glyphs of the text being shown (device space)
+    // where its rendering mode strokes them and AFP output draws the
+    // stroke apart from the text, which AFP cannot outline: stroked
+    // after the text is placed, over its fill. Lost when one string's
+    // outlines were not at hand.
+    zorSplashOutputDev::PelPath strokedGlyphs;
+    bool strokedGlyphsLost = false;
+    void keepStrokedGlyphs(GfxState* state, const GooString* s);
+    // Strokes the kept outlines with the state's pen over text, unless the
+    // text is drawn from the page (or none is shown); forgets them either
+    // way.
+    void strokeKeptGlyphs(GfxState* state, zorTextObject* text);
+    // A path of device points in the user space of the state's matrix
+    // (null when the matrix is singular).
+    static GfxPath* userPathOf(GfxState* state, const zorSplashOutputDev::PelPath& glyphs);
     // Gives the glyphs' outlines, begun on the page being read when first
     // needed (null: none can be had).
     zorSplashOutputDev* outlineDevice();

@@ -1734,9 +1734,14 @@ void zorIPSOutputDev::drawString(GfxState* state, const GooString* s)
     }
     if ((state->getRender() & 4) != 0)
         keepGlyphClip(state, s);
-    if (joinGlyph(state, font, s, ordinal))
+    // A glyph joined to those held is stroked with them; any other string
+    // after the held run is shown, not with it.
+    if (joinGlyph(state, font, s, ordinal)) {
+        keepStrokedGlyphs(state, s);
         return;
+    }
     flushGlyphs();
+    keepStrokedGlyphs(state, s);
     // A code is at most four bytes: a longer string is more than one glyph.
     if (s->getLength() <= 4 && holdGlyph(state, font, s, ordinal))
         return;
@@ -1765,8 +1770,10 @@ void zorIPSOutputDev::showString(GfxState* state, const GooString* s, int ordina
     // matrix: infinite, not a number, or millions of points) shows nothing
     // on any page; it is left out rather than given a height that no
     // integer holds.
-    if (!std::isfinite(size) || std::fabs(size) > 1e7)
+    if (!std::isfinite(size) || std::fabs(size) > 1e7) {
+        strokeKeptGlyphs(state, nullptr);
         return;
+    }
     const float points = static_cast<float>(size);
     const int rounded = static_cast<int>(zorUtils::round(points));
     const int height = 10 * rounded;
@@ -2066,6 +2073,7 @@ void zorIPSOutputDev::showString(GfxState* state, const GooString* s, int ordina
     }
     if (clipBegin != nullptr)
         clipBegin->removeFlags(0x800);
+    strokeKeptGlyphs(state, text);
     if (pdfInfo())
         logText(font, bytes, ansi, chars, x, y, rotation);
 }
@@ -2139,13 +2147,6 @@ void zorIPSOutputDev::endTextObject(GfxState* state)
         textClipNotKept();
         return;
     }
-    // The outlines back in user space, where the state keeps its path.
-    const double* m = state->getCTM();
-    const double det = m[0] * m[3] - m[1] * m[2];
-    if (!std::isfinite(det) || std::fabs(det) < 1e-12) {
-        textClipNotKept();
-        return;
-    }
     // Glyphs without outlines (a string of blanks) leave a path of no
     // area, one point where the text ends: everything after them is cut
     // away, as viewers cut it.
@@ -2155,6 +2156,26 @@ void zorIPSOutputDev::endTextObject(GfxState* state)
         state->transform(state->getCurX(), state->getCurY(), &x, &y);
         glyphs.xy = {x, y, x, y};
     }
+    // The outlines back in user space, where the state keeps its path.
+    GfxPath* path = userPathOf(state, glyphs);
+    if (path == nullptr) {
+        textClipNotKept();
+        return;
+    }
+    // The state's path is given back as it was (a text object has none).
+    std::unique_ptr<GfxPath> saved(state->getPath()->copy());
+    state->setPath(path);
+    state->clip();
+    clip(state);
+    state->setPath(saved.release());
+}
+
+GfxPath* zorIPSOutputDev::userPathOf(GfxState* state, const zorSplashOutputDev::PelPath& glyphs)
+{
+    const double* m = state->getCTM();
+    const double det = m[0] * m[3] - m[1] * m[2];
+    if (!std::isfinite(det) || std::fabs(det) < 1e-12)
+        return nullptr;
     auto user = [&](size_t i, double* x, double* y) {
         const double dx = glyphs.xy[2 * i] - m[4], dy = glyphs.xy[2 * i + 1] - m[5];
         *x = (m[3] * dx - m[2] * dy) / det;
@@ -2178,12 +2199,46 @@ void zorIPSOutputDev::endTextObject(GfxState* state)
                 path->lineTo(x[0], y[0]);
         }
     }
-    // The state's path is given back as it was (a text object has none).
+    return path;
+}
+
+void zorIPSOutputDev::keepStrokedGlyphs(GfxState* state, const GooString* s)
+{
+    const int render = state->getRender() & 7;
+    zorIni* ini = settings();
+    if ((render != 1 && render != 2 && render != 5 && render != 6) || ini == nullptr ||
+        ini->getOutputFormat() != zorIni::OUT_AFP || strokedGlyphsLost)
+        return;
+    zorSplashOutputDev* device = outlineDevice();
+    const size_t before = strokedGlyphs.xy.size() / 2;
+    // As many points as a text object's clip may hold, and spent as a
+    // path's points are.
+    if (device == nullptr || !device->glyphOutlines(state, s, TEXT_CLIP_POINTS, &strokedGlyphs) ||
+        !spend(static_cast<long>(strokedGlyphs.xy.size() / 2 - before))) {
+        strokedGlyphsLost = true;
+        strokedGlyphs = zorSplashOutputDev::PelPath();
+    }
+}
+
+void zorIPSOutputDev::strokeKeptGlyphs(GfxState* state, zorTextObject* text)
+{
+    zorSplashOutputDev::PelPath glyphs;
+    std::swap(glyphs, strokedGlyphs);
+    const bool lost = strokedGlyphsLost;
+    strokedGlyphsLost = false;
+    // Text drawn from the page is drawn with its outlines; lost outlines
+    // leave the letters filled (W042).
+    if (lost || glyphs.ops.empty() || text == nullptr || !text->isStroked() || text->isInvisible() ||
+        text->hasTobeRasterized())
+        return;
+    GfxPath* path = userPathOf(state, glyphs);
+    if (path == nullptr)
+        return;
     std::unique_ptr<GfxPath> saved(state->getPath()->copy());
     state->setPath(path);
-    state->clip();
-    clip(state);
+    stroke(state);
     state->setPath(saved.release());
+    text->setStrokeDrawnApart(true);
 }
 
 // Outlines stroked (rendering modes 1, 2, 5, 6): the stroke colour and the

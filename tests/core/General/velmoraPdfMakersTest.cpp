@@ -4370,6 +4370,16 @@ TEST_F(PdfSweepTest, StrokeParametersInkAsThePeerDrawsThem)
          true, false, true, true},
         {"outlined", "BT /F1 48 Tf 1 Tr 2 w 0.2 G 1 g 72 600 Td (Outline 1) Tj ET "
                      "BT /F1 48 Tf 2 Tr 6 w 0 G 0.9 g 72 450 Td (FillStroke) Tj ET", true, true},
+        // Wide pens round filled letters: small text, text scaled by its
+        // matrix and narrowed by its scaling, a clipping mode, a turned
+        // line. AFP output strokes the outlines over its text (its letters
+        // were filled alone, 0.3 to 0.55 of the ink).
+        {"outlined-wide-afp", "BT /F1 12 Tf 2 Tr 1.5 w 0 G 0 g 72 700 Td (Small letters outlined wide) Tj ET "
+                              "q 2 0 0 2 72 560 cm BT /F2 20 Tf 2 Tr 1 w 0 G 72 0 Td (Scaled) Tj ET Q "
+                              "BT /F1 40 Tf 50 Tz 2 Tr 3 w 0 G 72 480 Td (Narrowed by half) Tj ET "
+                              "q BT /F3 48 Tf 6 Tr 4 w 0 G 72 380 Td (bandix) Tj ET Q "
+                              "BT /F1 36 Tf 2 Tr 5 w 0 G 0 1 -1 0 520 100 Tm (Turned) Tj ET",
+         false, false, true, true},
         {"outlined-modes", "q BT /F1 40 Tf 5 Tr 1.5 w 0 G 1 g 72 650 Td (Mode five) Tj ET Q "
                            "q BT /F1 40 Tf 6 Tr 3 w 0 G 0.8 g 72 550 Td (Mode six) Tj ET Q "
                            "BT /F1 40 Tf 1 Tr 2 w 0 G 0 1 -1 0 500 150 Tm (Turned) Tj ET", true, true},

@@ -1875,6 +1875,53 @@ TEST_F(PicturePlacementTest, PicturesAreDrawnWhereAndAsTheInputPlacesThem)
     }
 }
 
+// A one-bit picture far wider than a page's pels, a few rows high, on a page
+// turned each way: AFP output read back as PNG draws it where pdftoppm draws
+// the input. The raster back end turned it by a walk about its centre whose
+// reach (the square of its width) outgrew an int past 46,340 pels: turned a
+// quarter it came out smeared over the page (ink 3.2, half of it unmatched),
+// turned a half not at all.
+TEST_F(PictureTest, WideOneBitPicturesOnTurnedPagesReadBackAsTheInputShowsThem)
+{
+    const int width = 60000, rows = 4;
+    // Dark bands 1,500 pels long every 6,000, and the last 3,000 pels dark:
+    // where the picture lies and which way it runs both show.
+    std::string bits(static_cast<size_t>((width + 7) / 8) * rows, '\xFF');
+    for (int y = 0; y < rows; ++y)
+        for (int x = 0; x < width; ++x)
+            if (x % 6000 < 1500 || x > width - 3000)
+                bits[static_cast<size_t>(y) * ((width + 7) / 8) + x / 8] &= static_cast<char>(~(0x80 >> (x % 8)));
+    for (int rotate : {0, 90, 180, 270}) {
+        SCOPED_TRACE("turned " + std::to_string(rotate));
+        const std::string input = path("wide" + std::to_string(rotate) + ".pdf");
+        const std::string pdf = vmrPdfFile({
+            "<< /Type /Catalog /Pages 2 0 R >>",
+            "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+            "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 432 288] /Rotate " + std::to_string(rotate) +
+                " /Contents 4 0 R /Resources << /XObject << /P 5 0 R >> >> >>",
+            vmrPdfStream("q 400 0 0 30 16 200 cm /P Do Q"),
+            "<< /Type /XObject /Subtype /Image /Width " + std::to_string(width) + " /Height " + std::to_string(rows) +
+                " /ColorSpace /DeviceGray /BitsPerComponent 1 /Length " + std::to_string(bits.size()) +
+                " >>\nstream\n" + bits + "\nendstream",
+        });
+        ASSERT_TRUE(vmrWriteFile(input, std::vector<unsigned char>(pdf.begin(), pdf.end())));
+        const vmrPicture theirs = pictureOf(input, 100);
+        ASSERT_FALSE(theirs.rgb.empty());
+        const std::string folder = "wide" + std::to_string(rotate);
+        std::string err;
+        ASSERT_NE("", convertPdf(folder, "-AFP", input, &err)) << err;
+        const std::string written = readAfpBack(folder, "-PNG -pr:100", &err);
+        ASSERT_NE("", written) << err;
+        const vmrPicture ours = pictureOf(written);
+        ASSERT_EQ(theirs.width, ours.width);
+        ASSERT_EQ(theirs.height, ours.height);
+        const Ink ink = inkAgainst(ours, theirs);
+        EXPECT_GE(ink.ratio, 0.9);
+        EXPECT_LE(ink.ratio, 1.1);
+        EXPECT_LE(ink.unmatched, 0.01);
+    }
+}
+
 TEST_F(PictureTest, AnInputWithoutPagesIsReported)
 {
     std::string err;
