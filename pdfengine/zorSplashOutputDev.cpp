@@ -742,7 +742,7 @@ bool zorSplashOutputDev::tracePath(const PelPath& path, GfxState* state)
 
 bool zorSplashOutputDev::renderShading(GfxShading* shading, const std::array<double, 6>& ctm, double tMin,
                                        double tMax, int width, int height, const PelPath* clip,
-                                       ShadingPels* pels)
+                                       ShadingPels* pels, SplashOutputDev* use)
 {
     if (shading == nullptr)
         return false;
@@ -768,7 +768,7 @@ bool zorSplashOutputDev::renderShading(GfxShading* shading, const std::array<dou
         default:
             return false;
         }
-    });
+    }, use);
 }
 
 bool zorSplashOutputDev::renderFill(const PelPath& path, const unsigned char* rgb, const std::array<double, 6>& ctm,

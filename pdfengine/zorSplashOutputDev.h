@@ -112,9 +112,12 @@ public:
         int cap = 0, join = 0;
         double miter = 10;
     };
-    // clip, when given, cuts the shading as the page's clip path does.
+    // clip, when given, cuts the shading as the page's clip path does. By
+    // device use when given (one device drawing many pictures of a size
+    // keeps one page of pels), else by one of its own.
     static bool renderShading(GfxShading* shading, const std::array<double, 6>& ctm, double tMin, double tMax,
-                              int width, int height, const PelPath* clip, ShadingPels* pels);
+                              int width, int height, const PelPath* clip, ShadingPels* pels,
+                              SplashOutputDev* use = nullptr);
     // The same for path (in the space ctm maps onto the pels) filled with
     // one colour, rgb its three bytes.
     static bool renderFill(const PelPath& path, const unsigned char* rgb, const std::array<double, 6>& ctm,

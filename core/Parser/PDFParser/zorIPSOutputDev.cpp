@@ -188,6 +188,8 @@ void zorIPSOutputDev::startPage(int pageNum, GfxState* state, XRef* xref)
     shadingCanvas.reset();
     shadingArea = ShadingArea();
     maskLevels.clear();
+    maskScratch.clear();
+    maskRenderer.reset();
     clipActive = false;
     clipChain.reset();
     savedClips.clear();
@@ -211,6 +213,8 @@ void zorIPSOutputDev::endPage()
     // alone.
     shadingCanvas.reset();
     maskLevels.clear();
+    maskScratch.clear();
+    maskRenderer.reset();
     endLetterSpacedLine();
     joinLettersBesidePieces();
     lastFontId = -1;

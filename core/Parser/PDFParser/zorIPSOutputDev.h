@@ -615,12 +615,27 @@ private:
         std::vector<unsigned char> values;
     };
     std::deque<MaskLevels> maskLevels;
+    // What drawing a mask's band holds at each depth of masks within
+    // masks, and the one device that draws their shadings: kept for the
+    // page, a band's buffers serve the next band (a deque: a deeper level
+    // added keeps the shallower ones where they are).
+    struct MaskScratch {
+        std::vector<uint16_t> level;
+        std::vector<unsigned char> inner;
+        zorSplashOutputDev::ShadingPels pels;
+    };
+    std::deque<MaskScratch> maskScratch;
+    std::unique_ptr<SplashOutputDev> maskRenderer;
+    SplashOutputDev& bandRenderer();
     // Numbers the page's soft masks, which name them in maskLevels.
     long maskSerials = 0;
     // The soft mask's values (0 to 255) over width x height pels, which
     // the device box from (xMin, yMin) maps onto at sx, sy pels a unit.
     void softMaskPels(const SoftMaskRecord& mask, double xMin, double yMin, double sx, double sy, int width,
                       int height, int depth, MaskWork* work, std::vector<unsigned char>* values);
+    // The same over one band of rows (values holds width x height).
+    void softMaskBand(const SoftMaskRecord& mask, double xMin, double yMin, double sx, double sy, int width,
+                      int height, int depth, MaskWork* work, unsigned char* values);
     // Whether PDF output paints what is drawn now through soft masks.
     bool underSoftMask();
     // While a picture drawn by the page renderer (which applied the masks

@@ -1832,6 +1832,9 @@ void zorIPSOutputDev::logImage(GfxState* state, Object* ref, Stream* str, int wi
 // ================================================================ soft masks
 
 namespace {
+// Pels of one band of a large shading's picture drawn at a time.
+constexpr size_t SHADING_BAND_PELS = size_t(1) << 20;
+
 // Rows of an image for the rasteriser, in the bitmap's mode.
 struct _zorImageSrcData {
     ImageStream* imageStream;
@@ -2327,6 +2330,16 @@ void zorIPSOutputDev::logSoftMaskImage(GfxState* state, Stream* str, Stream* mas
 
 // ================================================================ shadings as pictures
 
+SplashOutputDev& zorIPSOutputDev::bandRenderer()
+{
+    if (!maskRenderer) {
+        SplashColor paper;
+        paper[0] = paper[1] = paper[2] = 255;
+        maskRenderer.reset(new SplashOutputDev(splashModeRGB8, 1, false, paper, true));
+    }
+    return *maskRenderer;
+}
+
 bool zorIPSOutputDev::drawShadingPicture(GfxState* state, GfxShading* shading, double tMin, double tMax,
                                          double xMin, double yMin, double xMax, double yMax)
 {
@@ -2334,7 +2347,31 @@ bool zorIPSOutputDev::drawShadingPicture(GfxState* state, GfxShading* shading, d
         return false;
     const PelRenderer render = [&](const std::array<double, 6>& ctm, int width, int height,
                                    const zorSplashOutputDev::PelPath& clip, zorSplashOutputDev::ShadingPels* pels) {
-        return zorSplashOutputDev::renderShading(shading, ctm, tMin, tMax, width, height, &clip, pels);
+        // A large picture is drawn a band of rows at a time into its pels:
+        // the engine's own page of pels is then a band's, not a second
+        // copy of the picture's.
+        const int rows = std::max(1, static_cast<int>(SHADING_BAND_PELS / static_cast<size_t>(std::max(width, 1))));
+        if (rows >= height)
+            return zorSplashOutputDev::renderShading(shading, ctm, tMin, tMax, width, height, &clip, pels);
+        const size_t w = static_cast<size_t>(width);
+        pels->width = width, pels->height = height;
+        pels->rgb.resize(w * static_cast<size_t>(height) * 3);
+        pels->alpha.resize(w * static_cast<size_t>(height));
+        zorSplashOutputDev::PelPath cut = clip;
+        zorSplashOutputDev::ShadingPels band;
+        for (int top = 0; top < height; top += rows) {
+            const int bandHeight = std::min(rows, height - top);
+            std::array<double, 6> at = ctm;
+            at[5] -= top;
+            for (size_t i = 1; i < cut.xy.size(); i += 2)
+                cut.xy[i] = clip.xy[i] - top;
+            if (!zorSplashOutputDev::renderShading(shading, at, tMin, tMax, width, bandHeight, &cut, &band,
+                                                   &bandRenderer()))
+                return false;
+            std::memcpy(pels->rgb.data() + static_cast<size_t>(top) * w * 3, band.rgb.data(), band.rgb.size());
+            std::memcpy(pels->alpha.data() + static_cast<size_t>(top) * w, band.alpha.data(), band.alpha.size());
+        }
+        return true;
     };
     if (composeShading(state, render, xMin, yMin, xMax, yMax))
         return true;
@@ -2741,6 +2778,9 @@ constexpr int MAX_MASK_DEPTH = 4;
 // masks included; and the masks within masks whose values are kept.
 constexpr long MAX_MASK_DRAWINGS = 4 * static_cast<long>(MAX_MASK_SHADINGS);
 constexpr size_t MAX_MASKS_KEPT = 8;
+// Pels of one band of a mask's rows: its levels, a shading's pels and a
+// mask within over the band take a few megabytes however large the mask.
+constexpr size_t MASK_BAND_PELS = size_t(1) << 18;
 } // namespace
 
 bool zorIPSOutputDev::composedFromPage()
@@ -2882,13 +2922,53 @@ void zorIPSOutputDev::softMaskPels(const SoftMaskRecord& mask, double xMin, doub
             return;
         }
     const long leftOutBefore = maskDrawingLeftOut;
+    values->resize(static_cast<size_t>(std::max(width, 0)) * static_cast<size_t>(std::max(height, 0)));
+    // The mask is drawn a band of rows at a time, masks within masks over
+    // the same band: what each level holds while the next is drawn is a
+    // band's pels, not the picture's. Every band draws the shadings the
+    // first one draws, which is the picture's share of drawing.
+    const int rows = std::max(1, static_cast<int>(MASK_BAND_PELS / static_cast<size_t>(std::max(width, 1))));
+    const MaskWork before = *work;
+    MaskWork first = before;
+    for (int top = 0; top < height; top += rows) {
+        MaskWork band = before;
+        softMaskBand(mask, xMin, yMin + top / sy, sx, sy, width, std::min(rows, height - top), depth, &band,
+                     values->data() + static_cast<size_t>(top) * static_cast<size_t>(width));
+        if (top == 0)
+            first = band;
+    }
+    *work = first;
+    // Values a share cut short are not kept: another picture may draw them
+    // whole.
+    if (mask.serial == 0 || maskDrawingLeftOut != leftOutBefore)
+        return;
+    // The oldest values' room is taken for the new ones.
+    std::vector<unsigned char> room;
+    if (maskLevels.size() >= MAX_MASKS_KEPT) {
+        room = std::move(maskLevels.front().values);
+        maskLevels.pop_front();
+    }
+    room.assign(values->begin(), values->end());
+    maskLevels.push_back(MaskLevels{mask.serial, depth, xMin, yMin, sx, sy, width, height, std::move(room)});
+}
+
+void zorIPSOutputDev::softMaskBand(const SoftMaskRecord& mask, double xMin, double yMin, double sx, double sy,
+                                   int width, int height, int depth, MaskWork* work, unsigned char* values)
+{
     const size_t size = static_cast<size_t>(width) * static_cast<size_t>(height);
     // Luminosity or coverage, 0 to 1 in 65535 steps, composed shading over
     // shading: two bytes a pel keep a mask's many shadings within a step
     // of the byte each value ends as.
     constexpr double FULL = 65535;
-    auto step = [](double v) { return static_cast<uint16_t>(std::lround(std::clamp(v, 0.0, 1.0) * FULL)); };
-    std::vector<uint16_t> level(size, step(mask.alpha ? 0.0 : mask.backdrop));
+    auto step = [](double v) {
+        return static_cast<uint16_t>(v <= 0 ? 0 : v >= 1 ? FULL : v * FULL + 0.5);
+    };
+    if (maskScratch.size() <= static_cast<size_t>(depth))
+        maskScratch.resize(static_cast<size_t>(depth) + 1);
+    std::vector<uint16_t>& level = maskScratch[static_cast<size_t>(depth)].level;
+    std::vector<unsigned char>& inner = maskScratch[static_cast<size_t>(depth)].inner;
+    zorSplashOutputDev::ShadingPels& pels = maskScratch[static_cast<size_t>(depth)].pels;
+    level.assign(size, step(mask.alpha ? 0.0 : mask.backdrop));
     for (const SoftMaskRecord::Shading& kept : mask.shadings) {
         const std::array<double, 6>& c = kept.ctm;
         const std::array<double, 6> ctm{c[0] * sx, c[1] * sy, c[2] * sx, c[3] * sy, (c[4] - xMin) * sx,
@@ -2912,15 +2992,17 @@ void zorIPSOutputDev::softMaskPels(const SoftMaskRecord& mask, double xMin, doub
         ++work->drawn;
         // The mask within first: no shading's pels are held while it is
         // drawn, however deep masks go.
-        std::vector<unsigned char> inner;
+        inner.clear();
         if (kept.mask != nullptr && depth < MAX_MASK_DEPTH)
             softMaskPels(*kept.mask, xMin, yMin, sx, sy, width, height, depth + 1, work, &inner);
-        zorSplashOutputDev::ShadingPels pels;
         if (!zorSplashOutputDev::renderShading(kept.shading.get(), ctm, kept.tMin, kept.tMax, width, height, &clip,
-                                               &pels))
+                                               &pels, &bandRenderer()))
             continue;
+        const double opacity = kept.opacity / 255.0;
         for (size_t i = 0; i < size; ++i) {
-            double a = pels.alpha[i] / 255.0 * kept.opacity;
+            if (pels.alpha[i] == 0)
+                continue;
+            double a = pels.alpha[i] * opacity;
             if (!inner.empty())
                 a *= inner[i] / 255.0;
             const double was = level[i] / FULL;
@@ -2933,7 +3015,6 @@ void zorIPSOutputDev::softMaskPels(const SoftMaskRecord& mask, double xMin, doub
             }
         }
     }
-    values->resize(size);
     for (size_t i = 0; i < size; ++i) {
         double v = level[i] / FULL;
         if (mask.transfer != nullptr) {
@@ -2941,15 +3022,8 @@ void zorIPSOutputDev::softMaskPels(const SoftMaskRecord& mask, double xMin, doub
             mask.transfer->transform(&v, out);
             v = out[0];
         }
-        (*values)[i] = static_cast<unsigned char>(std::lround(std::clamp(v, 0.0, 1.0) * 255));
+        values[i] = static_cast<unsigned char>(std::lround(std::clamp(v, 0.0, 1.0) * 255));
     }
-    // Values a share cut short are not kept: another picture may draw them
-    // whole.
-    if (mask.serial == 0 || maskDrawingLeftOut != leftOutBefore)
-        return;
-    if (maskLevels.size() >= MAX_MASKS_KEPT)
-        maskLevels.pop_front();
-    maskLevels.push_back(MaskLevels{mask.serial, depth, xMin, yMin, sx, sy, width, height, *values});
 }
 
 bool zorIPSOutputDev::underSoftMask()

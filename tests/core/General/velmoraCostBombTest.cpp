@@ -493,7 +493,12 @@ TEST(CostBombTest, AShadingOverThePageLetsItsCanvasGoBeforeItsPictureIsMade)
 // mask once for all the pictures under it over the same pels, keeping its
 // levels in two bytes a pel. It drew the masks again for each picture,
 // eight bytes a pel a depth (a 1000-point page ended with E233 at its
-// minute).
+// minute). The masks are drawn a band of rows at a time, every depth over
+// the same band, and a large shading's picture is drawn in bands too: a
+// page of one shading under them costs little more than the shading drawn
+// without masks (each depth held its levels, its mask within and a
+// shading's pels over the whole page, and a shading's picture was held
+// twice while drawn: 37 MB above, now 23).
 TEST(CostBombTest, SoftMasksWithinSoftMasksAreDrawnOnceForThePage)
 {
     const std::string ramp = "/Function << /FunctionType 2 /Domain [0 1] /C0 [0.1 0.1 0.6] /C1 [1 0.9 0.3] /N 1 >>";
@@ -519,14 +524,27 @@ TEST(CostBombTest, SoftMasksWithinSoftMasksAreDrawnOnceForThePage)
         objects.push_back("<< /Type /ExtGState /SMask << /Type /Mask /S /Luminosity /G " + std::to_string(7 + level) +
                           " 0 R >> >>");
     Scratch scratch;
-    scratch.write("masks.pdf",
-                  vmrPdfOnePage("0 0 450 450", "/Resources << /Shading 6 0 R /ExtGState << /G 12 0 R >> >>",
-                                "/G gs " + four, objects));
     ASSERT_EQ(0, mkdir(scratch.file("out").c_str(), 0755));
-    const Outcome r = run(scratch, "-q -c -op:out -pdfin -PDF masks.pdf");
-    EXPECT_EQ(0, r.status) << r.err.substr(0, 2000);
-    expectBounded(r);
-    EXPECT_EQ(0, access(scratch.file("out/masks.pdf").c_str(), F_OK)) << r.err.substr(0, 2000);
+    // The page's shadings under the masks; the most the page may take
+    // above the same shadings without them (0: bounded as every bomb).
+    const struct {
+        std::string drawn;
+        long aboveBare;
+    } pages[] = {{four, 0}, {"/A sh", 28 * 1024}};
+    for (const auto& page : pages) {
+        SCOPED_TRACE(page.drawn);
+        const std::string resources = "/Resources << /Shading 6 0 R /ExtGState << /G 12 0 R >> >>";
+        scratch.write("masks.pdf", vmrPdfOnePage("0 0 450 450", resources, "/G gs " + page.drawn, objects));
+        scratch.write("bare.pdf", vmrPdfOnePage("0 0 450 450", resources, page.drawn, objects));
+        const Outcome bare = run(scratch, "-q -c -op:out -pdfin -PDF bare.pdf", ":quarantine_size_mb=0");
+        ASSERT_EQ(0, bare.status) << bare.err;
+        const Outcome r = run(scratch, "-q -c -op:out -pdfin -PDF masks.pdf", ":quarantine_size_mb=0");
+        EXPECT_EQ(0, r.status) << r.err.substr(0, 2000);
+        expectBounded(r);
+        EXPECT_EQ(0, access(scratch.file("out/masks.pdf").c_str(), F_OK)) << r.err.substr(0, 2000);
+        if (page.aboveBare > 0)
+            EXPECT_LT(r.peakKilobytes - bare.peakKilobytes, page.aboveBare) << "peak resident kilobytes above";
+    }
 }
 
 // Spacing of billions of units sends a run's later glyphs far beyond the
