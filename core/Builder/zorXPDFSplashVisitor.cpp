@@ -714,6 +714,22 @@ void zorXPDFSplashVisitor::getDIBFromPageBMP(zorPage* page, int srcWidth, int sr
         }
         if (ink.right < 0 || ink.bottom < 0)
             return;
+        // A margin of paper about the ink: a viewer that smooths the
+        // block's pels as it scales them blends its edge with white, not
+        // with its edge's own ink stretched past it.
+        const int margin = 2;
+        ink.left = std::max(0, ink.left - margin), ink.top = std::max(0, ink.top - margin);
+        ink.right = std::min(width - 1, ink.right + margin), ink.bottom = std::min(height - 1, ink.bottom + margin);
+        // Cut on the page's half inches: a viewer at any even resolution
+        // then samples the block's pels where it samples the page's, as it
+        // did the uncut block's from the page's corner (a sharp edge moved
+        // by a pel or two otherwise).
+        const double step = std::max(1, iPageResolution / 2);
+        auto onStep = [step](int cut, float at) {
+            return std::max(0, static_cast<int>(std::floor(std::floor((at + cut) / step) * step - at)));
+        };
+        ink.left = std::min(ink.left, onStep(ink.left, tl.x));
+        ink.top = std::min(ink.top, onStep(ink.top, tl.y));
         srcX += ink.left, srcY += ink.top;
         width = ink.right - ink.left + 1, height = ink.bottom - ink.top + 1;
         if (inked != nullptr)
