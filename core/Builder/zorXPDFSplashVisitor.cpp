@@ -1,5 +1,6 @@
 #include "zorXPDFSplashVisitor.h"
 
+#include <algorithm>
 #include <chrono>
 #include <climits>
 #include <cmath>
@@ -113,6 +114,48 @@ float pixelScale(int resolution, zorPage* page)
 }
 
 int bitsOf(int mode) { return mode == splashModeMono1 ? 1 : (mode == splashModeMono8 ? 8 : 24); }
+
+// Pels of a region, first and last column and row, as they grow.
+struct InkBox {
+    int left, right, top, bottom;
+};
+
+// Grows ink to the pels of width x height at column x of the rows (first
+// the region's top one) that are not white paper: a set bit of a one-bit
+// rendering, 255 in grey, 255 in red, green and blue.
+void inkOf(const unsigned char* rows, int rowSize, int x, int width, int height, int bits, InkBox& ink)
+{
+    const int step = bits / 8;
+    auto white = [&](const unsigned char* row, int at) {
+        if (bits == 1)
+            return ((row[(x + at) / 8] >> (7 - (x + at) % 8)) & 1) != 0;
+        const unsigned char* pel = row + static_cast<size_t>(x + at) * step;
+        return step == 3 ? (pel[0] & pel[1] & pel[2]) == 255 : pel[0] == 255;
+    };
+    for (int y = 0; y < height; ++y) {
+        const unsigned char* row = rows + static_cast<ptrdiff_t>(y) * rowSize;
+        // Only what lies beyond the columns known already needs a look.
+        int first = 0;
+        while (first < width && first < ink.left && white(row, first))
+            ++first;
+        if (first == width)
+            continue;
+        int last = width - 1;
+        while (last > ink.right && last > first && white(row, last))
+            --last;
+        // A row whose left part is white up to the known columns may still
+        // be white there too: it inks only if a pel is not.
+        bool inks = !white(row, first) || !white(row, last);
+        for (int at = first; !inks && at <= last; ++at)
+            inks = !white(row, at);
+        if (!inks)
+            continue;
+        ink.left = std::min(ink.left, first);
+        ink.right = std::max(ink.right, last);
+        ink.top = std::min(ink.top, y);
+        ink.bottom = std::max(ink.bottom, y);
+    }
+}
 
 const char* colourSpaceName(int space)
 {
@@ -582,7 +625,8 @@ void zorXPDFSplashVisitor::getDIBFromPageBMP(zorPage* page, int srcWidth, int sr
                                              unsigned char* srcData, int srcMode,
                                              _zorFloatPoint origin, _zorFloatPoint, _RBBox* block,
                                              unsigned char** dib, unsigned long* dibLength, int blockId,
-                                             bool extractColor, unsigned long color)
+                                             bool extractColor, unsigned long color, bool cutToInk,
+                                             _zorFloatPoint* inked)
 {
     if (page == nullptr || srcData == nullptr || block == nullptr || block->bbox == nullptr || dib == nullptr ||
         dibLength == nullptr || srcWidth <= 0 || srcHeight <= 0)
@@ -640,6 +684,57 @@ void zorXPDFSplashVisitor::getDIBFromPageBMP(zorPage* page, int srcWidth, int sr
     }
     if (width <= 0 || height <= 0)
         return;
+    if (cutToInk && !extractColor) {
+        // The block is opaque: where the page shows white paper and the
+        // output draws nothing of its own, the paper shows as well without
+        // it. Drawing the output keeps (not left to a block) may lie under
+        // the block's white, which hides it as the page does: its box stays.
+        InkBox ink{width, -1, height, -1};
+        inkOf(srcData + static_cast<ptrdiff_t>(srcY) * srcRowSize, srcRowSize, srcX, width, height, srcBits, ink);
+        zorMedia* media = mediaOf(page);
+        zorLinkedList<zorGraphicObject>* objects = media != nullptr ? media->getObjectList() : nullptr;
+        for (zorNode<zorGraphicObject>* n = objects != nullptr ? objects->getFirst() : nullptr; n != nullptr;
+             n = n->getNextNodePtr()) {
+            zorGraphicObject* object = n->getInfo();
+            if (object == nullptr || object->isSuppressed() || object->hasTobeRasterized() ||
+                object->getType() == GOT_BEGINCONTROL || object->getType() == GOT_ENDCONTROL ||
+                object->getBBox() == nullptr)
+                continue;
+            const _BBox& box = *object->getBBox();
+            const double left = std::floor(box.topLeft.x * s - o.x) - srcX,
+                         right = std::ceil(box.bottomRight.x * s - o.x) - srcX,
+                         top = std::floor(box.topLeft.y * s - o.y) - srcY,
+                         bottom = std::ceil(box.bottomRight.y * s - o.y) - srcY;
+            if (!(right >= 0 && bottom >= 0 && left < width && top < height))
+                continue;
+            ink.left = std::min(ink.left, static_cast<int>(std::max(0.0, left)));
+            ink.right = std::max(ink.right, static_cast<int>(std::min<double>(width - 1, right)));
+            ink.top = std::min(ink.top, static_cast<int>(std::max(0.0, top)));
+            ink.bottom = std::max(ink.bottom, static_cast<int>(std::min<double>(height - 1, bottom)));
+        }
+        if (ink.right < 0 || ink.bottom < 0)
+            return;
+        // A margin of paper about the ink: a viewer that smooths the
+        // block's pels as it scales them blends its edge with white, not
+        // with its edge's own ink stretched past it.
+        const int margin = 2;
+        ink.left = std::max(0, ink.left - margin), ink.top = std::max(0, ink.top - margin);
+        ink.right = std::min(width - 1, ink.right + margin), ink.bottom = std::min(height - 1, ink.bottom + margin);
+        // Cut on the page's half inches: a viewer at any even resolution
+        // then samples the block's pels where it samples the page's, as it
+        // did the uncut block's from the page's corner (a sharp edge moved
+        // by a pel or two otherwise).
+        const double step = std::max(1, iPageResolution / 2);
+        auto onStep = [step](int cut, float at) {
+            return std::max(0, static_cast<int>(std::floor(std::floor((at + cut) / step) * step - at)));
+        };
+        ink.left = std::min(ink.left, onStep(ink.left, tl.x));
+        ink.top = std::min(ink.top, onStep(ink.top, tl.y));
+        srcX += ink.left, srcY += ink.top;
+        width = ink.right - ink.left + 1, height = ink.bottom - ink.top + 1;
+        if (inked != nullptr)
+            *inked = _zorFloatPoint{static_cast<float>(ink.left), static_cast<float>(ink.top)};
+    }
     const size_t rowBytes = (static_cast<size_t>(width) * bits + 7) / 8;
     const int entries = zorImgDIBUtils::getDIBNumColors(bits);
     if (devTest)
@@ -747,7 +842,7 @@ zorImageObject* zorXPDFSplashVisitor::createImageFromPageBMP(zorPage* page, int 
                                                              _zorFloatPoint originBottomRight, _RBBox* block,
                                                              int blockId, bool extractColor,
                                                              zorGraphicObject::zorColorSpace colorSpace,
-                                                             unsigned long color)
+                                                             unsigned long color, bool cutToInk)
 {
     if (block == nullptr || block->bbox == nullptr)
         return nullptr;
@@ -757,8 +852,9 @@ zorImageObject* zorXPDFSplashVisitor::createImageFromPageBMP(zorPage* page, int 
         search = static_cast<unsigned long>(zorColor::CMYK2RGB(static_cast<long>(color))) & 0xFFFFFF;
     unsigned char* raw = nullptr;
     unsigned long length = 0;
+    _zorFloatPoint inked{0, 0};
     getDIBFromPageBMP(page, srcWidth, srcHeight, srcRowSize, srcData, srcMode, origin, originBottomRight, block, &raw,
-                      &length, blockId, extractColor, search);
+                      &length, blockId, extractColor, search, cutToInk, &inked);
     std::unique_ptr<unsigned char[]> dib(raw);
     if (!dib || length == 0)
         return nullptr;
@@ -779,7 +875,7 @@ zorImageObject* zorXPDFSplashVisitor::createImageFromPageBMP(zorPage* page, int 
     std::unique_ptr<zorImageObject> image(zorPageImages::newPageImage(dib.release(), length, blockId, iPageResolution));
     if (!image)
         throw "Unable to allocate image object for Page Raster Block";
-    image->setAbsolutePos(block->bbox->topLeft.x * s, block->bbox->topLeft.y * s);
+    image->setAbsolutePos(block->bbox->topLeft.x * s + inked.x, block->bbox->topLeft.y * s + inked.y);
     if (header.biBitCount == 1) {
         image->setFGColorSpace(colorSpace);
         image->setForeColor(static_cast<long>(color));
@@ -944,7 +1040,7 @@ zorLinkedList<zorGraphicObject>* zorXPDFSplashVisitor::processRasterBlocks(zorPa
             zorImageObject* image = createImageFromPageBMP(
                 page, rendering.width, rendering.height, rendering.rowSize, rendering.pixels, rendering.mode, low, high,
                 block, blockId, oneColour, static_cast<zorGraphicObject::zorColorSpace>(block->colorSpace),
-                oneColour ? static_cast<unsigned long>(block->color) : 0);
+                oneColour ? static_cast<unsigned long>(block->color) : 0, true);
             if (image != nullptr)
                 addImage(list, image);
             if (devTest) {

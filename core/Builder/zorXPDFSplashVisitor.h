@@ -124,11 +124,16 @@ public:
     // ---- Regions of a rendered bitmap (modes: 0 mono, 1 grey, 2 colour)
     // The block's rectangle of the source (whose top-left pixel is origin,
     // page units) as a packed DIB (new[], the caller's): the source's depth,
-    // or with extractColor a 1-bit mask of the pels near color.
+    // or with extractColor a 1-bit mask of the pels near color. With
+    // cutToInk the rectangle is cut to what the page shows other than
+    // white paper there and to what the output draws there by itself
+    // (inked, the pels it was moved right and down by; no DIB when
+    // nothing is left).
     void getDIBFromPageBMP(zorPage* page, int srcWidth, int srcHeight, int srcRowSize, unsigned char* srcData,
                            int srcMode, _zorFloatPoint origin, _zorFloatPoint originBottomRight,
                            _RBBox* block, unsigned char** dib, unsigned long* dibLength, int blockId,
-                           bool extractColor, unsigned long color);
+                           bool extractColor, unsigned long color, bool cutToInk = false,
+                           _zorFloatPoint* inked = nullptr);
     // A 1-bit version of the DIB; 0 when one came back, -1 for no DIB.
     int ditherDIB(unsigned char* dib, unsigned long length, unsigned char** result, unsigned long* resultLength,
                   int blockId);
@@ -138,7 +143,7 @@ public:
                                            unsigned char* srcData, int srcMode, _zorFloatPoint origin,
                                            _zorFloatPoint originBottomRight, _RBBox* block, int blockId,
                                            bool extractColor, zorGraphicObject::zorColorSpace colorSpace,
-                                           unsigned long color);
+                                           unsigned long color, bool cutToInk = false);
 
     // ---- The PDF engine's messages
     // Errors (I/O, permission, internal) are recorded for the rendering

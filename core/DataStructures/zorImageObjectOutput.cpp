@@ -674,67 +674,26 @@ private:
 // Pels are written in chunks of this many bytes, each headed by its length.
 const size_t SEGMENT_CHUNK = 0x7FF8;
 
-uint64_t segmentLength(const PelRows& r, bool colour)
+// The bytes of a segment whose image data are this many bytes long.
+uint64_t segmentLength(uint64_t dataBytes)
 {
-    const uint64_t pels = static_cast<uint64_t>(r.width * r.rows) * (colour ? 3 : 1);
-    const uint64_t chunks = (pels + SEGMENT_CHUNK - 1) / SEGMENT_CHUNK;
-    return 8 + 8 + 17 + 4 * chunks + pels + 4;
+    const uint64_t chunks = (dataBytes + SEGMENT_CHUNK - 1) / SEGMENT_CHUNK;
+    return 8 + 8 + 17 + 4 * chunks + dataBytes + 4;
 }
 
-// An IOCA image segment of the rows' pels as grey levels, a byte a pel
-// (black 0), or with colour as red, green and blue bytes, uncompressed; the
-// resolutions in pels per ten inches. Made in one block of its own size
-// (segmentLength), or into the file given, each pel written once from its
-// row: no copy of the pels is held beside the rows.
-std::unique_ptr<unsigned char[]> uncompressedSegment(const PelRows& r, int xUnits, int yUnits, bool colour,
-                                                     zorSpillFile* spill)
+uint64_t pelBytes(const PelRows& r, bool colour) { return static_cast<uint64_t>(r.width * r.rows) * (colour ? 3 : 1); }
+
+// Each pel of the rows as grey levels, a byte a pel (black 0), or with
+// colour as red, green and blue bytes, handed to put in turn.
+template <class Put> void eachPelByte(const PelRows& r, bool colour, Put&& put)
 {
-    // No compression, pels recorded row by row: 8 bits each, the one
-    // component of YCbCr, its luminance (0 black), as grey JPEG says; or
-    // 24 bits each, red, green and blue.
-    static const unsigned char rgb[] = {0x95, 0x02, 0x03, 0x01, 0x96, 0x01, 0x18, 0x9B, 0x08,
-                                        0x00, 0x01, 0x00, 0x00, 0x00, 0x08, 0x08, 0x08};
-    static const unsigned char grey[] = {0x95, 0x02, 0x03, 0x01, 0x96, 0x01, 0x08, 0x9B, 0x08,
-                                         0x00, 0x12, 0x00, 0x00, 0x00, 0x08, 0x00, 0x00};
-    static_assert(sizeof rgb == 17 && sizeof grey == 17, "segmentLength counts 17 bytes of description");
-    const size_t chunk = SEGMENT_CHUNK;
-    const size_t samples = colour ? 3 : 1;
-    const size_t pels = static_cast<size_t>(r.width * r.rows) * samples;
-    SegmentOut out(segmentLength(r, colour), spill);
-    auto put = [&out](std::initializer_list<unsigned char> bytes) {
-        for (unsigned char b : bytes)
-            out.put(b);
-    };
-    auto put16 = [&out](int value) {
-        out.put(static_cast<unsigned char>(value >> 8));
-        out.put(static_cast<unsigned char>(value));
-    };
-    put({0x70, 0x00, 0x91, 0x01, 0xFF, 0x94, 0x09, 0x00});
-    put16(xUnits);
-    put16(yUnits);
-    put16(static_cast<int>(r.width));
-    put16(static_cast<int>(r.rows));
-    for (unsigned char b : colour ? rgb : grey)
-        out.put(b);
-    // Each chunk of pels is headed by its length.
-    size_t left = 0, written = 0;
-    auto pel = [&](unsigned char value) {
-        if (left == 0) {
-            left = std::min(chunk, pels - written);
-            put({0xFE, 0x92});
-            put16(static_cast<int>(left));
-        }
-        out.put(value);
-        --left;
-        ++written;
-    };
     auto level = [&](int red, int green, int blue) {
         if (colour) {
-            pel(static_cast<unsigned char>(red));
-            pel(static_cast<unsigned char>(green));
-            pel(static_cast<unsigned char>(blue));
+            put(static_cast<unsigned char>(red));
+            put(static_cast<unsigned char>(green));
+            put(static_cast<unsigned char>(blue));
         } else {
-            pel(static_cast<unsigned char>((299 * red + 587 * green + 114 * blue + 500) / 1000));
+            put(static_cast<unsigned char>((299 * red + 587 * green + 114 * blue + 500) / 1000));
         }
     };
     const bool table = r.bits != 24;
@@ -751,6 +710,132 @@ std::unique_ptr<unsigned char[]> uncompressedSegment(const PelRows& r, int xUnit
             }
         }
     }
+}
+
+// The rows' pels (as eachPelByte gives them) coded as TIFF's LZW codes
+// them, which IOCA's compression 0x0D holds: codes of 9 to 12 bits, first
+// bit first, a clear code first and whenever the table fills, the width
+// growing one code early, an end code last. Empty when the codes would
+// take at least as many bytes as the pels, or more than most.
+std::vector<unsigned char> lzwCoded(const PelRows& r, bool colour, uint64_t most)
+{
+    const int clear = 256, end = 257, first = 258, full = 4094;
+    std::vector<unsigned char> out;
+    // Strings of the table by their prefix's code and last byte: open
+    // addressing at most half full.
+    const size_t slots = 8192;
+    std::vector<int32_t> keys(slots, -1);
+    std::vector<uint16_t> codes(slots, 0);
+    uint32_t bits = 0;
+    int held = 0, width = 9, next = first, prefix = -1;
+    bool over = false;
+    auto put = [&](int code) {
+        bits = (bits << width) | static_cast<uint32_t>(code);
+        held += width;
+        while (held >= 8) {
+            held -= 8;
+            out.push_back(static_cast<unsigned char>(bits >> held));
+        }
+        bits &= (1u << held) - 1;
+        over = over || out.size() >= most;
+    };
+    // After a code the reader adds a string: the width grows with the
+    // table, which starts again at the clear code when full.
+    auto added = [&] {
+        if (++next == full) {
+            put(clear);
+            std::fill(keys.begin(), keys.end(), -1);
+            width = 9, next = first;
+        } else if (next > (1 << width) - 1) {
+            ++width;
+        }
+    };
+    put(clear);
+    eachPelByte(r, colour, [&](unsigned char byte) {
+        if (over)
+            return;
+        if (prefix < 0) {
+            prefix = byte;
+            return;
+        }
+        const int32_t key = (prefix << 8) | byte;
+        size_t at = (static_cast<size_t>(key) * 2654435761u) & (slots - 1);
+        while (keys[at] != -1 && keys[at] != key)
+            at = (at + 1) & (slots - 1);
+        if (keys[at] == key) {
+            prefix = codes[at];
+            return;
+        }
+        put(prefix);
+        keys[at] = key;
+        codes[at] = static_cast<uint16_t>(next);
+        added();
+        prefix = byte;
+    });
+    if (prefix >= 0) {
+        put(prefix);
+        added();
+    }
+    put(end);
+    if (held > 0)
+        out.push_back(static_cast<unsigned char>(bits << (8 - held)));
+    if (over || out.size() >= most)
+        return {};
+    return out;
+}
+
+// An IOCA image segment of the rows' pels (as eachPelByte gives them),
+// uncompressed or with the LZW codes given (lzwCoded); the resolutions in
+// pels per ten inches. Made in one block of its own size (segmentLength),
+// or into the file given, each pel written once from its row: no copy of
+// the pels is held beside the rows.
+std::unique_ptr<unsigned char[]> pelSegment(const PelRows& r, int xUnits, int yUnits, bool colour,
+                                            const std::vector<unsigned char>& lzw, zorSpillFile* spill)
+{
+    // No compression (or LZW), pels recorded row by row: 8 bits each, the
+    // one component of YCbCr, its luminance (0 black), as grey JPEG says;
+    // or 24 bits each, red, green and blue.
+    static const unsigned char rgb[] = {0x95, 0x02, 0x03, 0x01, 0x96, 0x01, 0x18, 0x9B, 0x08,
+                                        0x00, 0x01, 0x00, 0x00, 0x00, 0x08, 0x08, 0x08};
+    static const unsigned char grey[] = {0x95, 0x02, 0x03, 0x01, 0x96, 0x01, 0x08, 0x9B, 0x08,
+                                         0x00, 0x12, 0x00, 0x00, 0x00, 0x08, 0x00, 0x00};
+    static_assert(sizeof rgb == 17 && sizeof grey == 17, "segmentLength counts 17 bytes of description");
+    const size_t chunk = SEGMENT_CHUNK;
+    const uint64_t data = lzw.empty() ? pelBytes(r, colour) : lzw.size();
+    SegmentOut out(segmentLength(data), spill);
+    auto put = [&out](std::initializer_list<unsigned char> bytes) {
+        for (unsigned char b : bytes)
+            out.put(b);
+    };
+    auto put16 = [&out](int value) {
+        out.put(static_cast<unsigned char>(value >> 8));
+        out.put(static_cast<unsigned char>(value));
+    };
+    put({0x70, 0x00, 0x91, 0x01, 0xFF, 0x94, 0x09, 0x00});
+    put16(xUnits);
+    put16(yUnits);
+    put16(static_cast<int>(r.width));
+    put16(static_cast<int>(r.rows));
+    const unsigned char* description = colour ? rgb : grey;
+    for (size_t i = 0; i < sizeof rgb; ++i)
+        out.put(i == 2 && !lzw.empty() ? static_cast<unsigned char>(0x0D) : description[i]);
+    // Each chunk of data is headed by its length.
+    uint64_t left = 0, written = 0;
+    auto byte = [&](unsigned char value) {
+        if (left == 0) {
+            left = std::min<uint64_t>(chunk, data - written);
+            put({0xFE, 0x92});
+            put16(static_cast<int>(left));
+        }
+        out.put(value);
+        --left;
+        ++written;
+    };
+    if (lzw.empty())
+        eachPelByte(r, colour, byte);
+    else
+        for (unsigned char value : lzw)
+            byte(value);
     put({0x93, 0x00, 0x71, 0x00});
     return out.finish();
 }
@@ -957,7 +1042,13 @@ void zorImageObject::createOPImageForAFP(const char* spillFolder, uint64_t spill
                 result.YResolution = source.YResolution > 0 ? source.YResolution : result.XResolution;
                 result.XResolution = shrunkResolution(result.XResolution);
                 result.YResolution = shrunkResolution(result.YResolution);
-                const uint64_t length = segmentLength(rows, colourPels);
+                // A block drawn from the page is mostly runs of a few
+                // colours: as LZW codes it keeps every pel in a part of
+                // the room.
+                const std::vector<unsigned char> lzw =
+                    rasterizedBlock ? lzwCoded(rows, colourPels, pelBytes(rows, colourPels))
+                                    : std::vector<unsigned char>();
+                const uint64_t length = segmentLength(lzw.empty() ? pelBytes(rows, colourPels) : lzw.size());
                 // A segment larger than a picture may keep in memory waits
                 // for its resource group in a file of its own.
                 std::unique_ptr<zorSpillFile> spill;
@@ -965,15 +1056,15 @@ void zorImageObject::createOPImageForAFP(const char* spillFolder, uint64_t spill
                     spill.reset(new zorSpillFile());
                     spill->create(spillFolder, "ioca");
                 }
-                std::unique_ptr<unsigned char[]> segment = uncompressedSegment(
-                    rows, result.XResolution * 10, result.YResolution * 10, colourPels, spill.get());
+                std::unique_ptr<unsigned char[]> segment =
+                    pelSegment(rows, result.XResolution * 10, result.YResolution * 10, colourPels, lzw, spill.get());
                 // Written whole, it waits without a descriptor of its own.
                 if (spill)
                     spill->park();
                 result.Type = ZORIMG_IMGTYPE_IOCA;
                 result.Width = width;
                 result.Height = height;
-                result.Compression = ZORIMG_COMPRESSION_UNCOMPRESSED;
+                result.Compression = lzw.empty() ? ZORIMG_COMPRESSION_UNCOMPRESSED : ZORIMG_COMPRESSION_LZW;
                 result.BitsPerPixel = colourPels ? 24 : 8;
                 result.SamplesPerPixel = static_cast<int>(samples);
                 result.BitsPerSample = 8;

@@ -542,8 +542,9 @@ private:
                         bool interpolate, bool inlineImg, const UnderAlpha& how);
     // Pictures of this input whose transparency the output could not keep
     // and which were composed over white; the first is named by W046.
-    // Raster output draws such a picture from the page instead, over what
-    // the page has drawn under it: the picture is marked to be rendered.
+    // Raster and AFP output draw such a picture from the page instead,
+    // over what the page has drawn under it: the picture is marked to be
+    // rendered.
     long composedPictures = 0;
     void maskComposed(zorImageObject* image, const std::string& name, const char* what);
     // Whether the output renders see-through pictures from the page (the

@@ -1050,8 +1050,9 @@ bool zorIPSOutputDev::drawOffAxes(GfxState* state, const std::function<bool(Spla
 void zorIPSOutputDev::maskComposed(zorImageObject* image, const std::string& name, const char* what)
 {
     // Rendered from the page, the picture is composed over what lies
-    // under it, as the page shows it.
-    if (image != nullptr && rendersSeeThrough()) {
+    // under it, as the page shows it: the raster formats and AFP's coded
+    // pages (a raster block) alike.
+    if (image != nullptr && drawsFromPage()) {
         image->setRasterize(true);
         return;
     }

@@ -1289,10 +1289,11 @@ TEST_F(PictureTest, FlatePicturesOfAPdfPageKeepTheirColoursInPdfOutput)
 // key, a stencil mask or an image mask (painted in the fill colour) under
 // that alpha leave their half out and let half of the rest through.
 // PDF and PDF/A keep colour keys and stencils, PDF soft masks and alpha
-// too, so the red shows through; raster output draws every see-through
-// picture from the page, over the red, and names none; PDF/A (soft masks
-// and alpha) and AFP compose the picture over white paper: there only the
-// places over white paper and the opaque ones are judged.
+// too, so the red shows through; raster and AFP output draw every
+// see-through picture from the page, over the red, and name none (AFP
+// composed it over white paper); PDF/A (soft masks and alpha) composes the
+// picture over white paper: there only the places over white paper and the
+// opaque ones are judged.
 TEST_F(PictureTest, SeeThroughAndTwoColourPicturesShowWhatThePageShows)
 {
     const unsigned char blue[3] = {30, 90, 200}, yellow[3] = {220, 180, 40};
@@ -1419,7 +1420,7 @@ TEST_F(PictureTest, SeeThroughAndTwoColourPicturesShowWhatThePageShows)
             ASSERT_FALSE(ours.rgb.empty());
             const bool pdfOut = !afp && std::strstr(options, "-P") != nullptr && std::strstr(options, "-PNG") == nullptr;
             const bool archival = std::strstr(options, "-PDFA") != nullptr;
-            const bool keeps = kind.mask == OPAQUE || kind.mask == PAINTED || raster ||
+            const bool keeps = kind.mask == OPAQUE || kind.mask == PAINTED || raster || afp ||
                                ((kind.mask == KEY || kind.mask == STENCIL) && pdfOut) ||
                                ((kind.mask == SOFT || kind.mask == ALPHA) && pdfOut && !archival);
             const bool colour = std::strstr(options, "-c") != nullptr;
@@ -1540,7 +1541,10 @@ TEST_F(PictureTest, GroupsThroughAlphaOrMaskShowWhatLiesUnderThem)
 // from the page; read back, the page's white and the fills it lies over
 // stay as pdftoppm draws them, in colour, grey and one-bit output. Colour
 // blocks were JPEG, whose ringing about the drawing's edges left a faint
-// box of near-white pels (up to 16 a channel off over the band).
+// box of near-white pels (up to 16 a channel off over the band). Colour and
+// grey blocks hold what the page draws, not the drawing's whole box (a
+// fill across the page shown through a disc was a block of the page), as
+// LZW codes (their levels, uncompressed, were megabytes a page).
 TEST_F(PictureTest, MaskedDrawingsInAfpRasterBlocksLeaveThePageAsItIs)
 {
     const std::string disc = "<< /ShadingType 3 /ColorSpace /DeviceGray /Coords [100 100 0 100 100 60] /Function "
@@ -1557,12 +1561,37 @@ TEST_F(PictureTest, MaskedDrawingsInAfpRasterBlocksLeaveThePageAsItIs)
         const char* name;
         const char* content;
         std::pair<std::string, std::string> mask;
+        // The drawing's box is the page's, most of it masked out.
+        bool pageWide = false;
     } cases[] = {
         {"disc on white", "/M gs 0.8 0 0 rg 30 30 140 140 re f", group(disc, "Luminosity")},
         {"disc over a band", "0 0 0.7 rg 0 80 200 40 re f /M gs 0.8 0 0 rg 30 30 140 140 re f",
          group(disc, "Luminosity")},
         {"stroke over a band", "0.2 0.6 0.9 rg 0 60 200 50 re f /M gs 0.5 0 0 RG 10 w 20 30 m 180 150 l S",
          group(fade, "Luminosity")},
+        // The fill spans the page, the mask shows a disc of it: the block
+        // is cut to the disc (it was the page).
+        {"disc of a page-wide fill", "/M gs 0.8 0 0 rg 0 0 200 200 re f", group(disc, "Luminosity"), true},
+    };
+    // The pels of the IOCA pictures in the files of a folder (as their
+    // image size parameters give them) and the files' bytes.
+    auto pictures = [this](const std::string& folder, uint64_t* bytes) {
+        uint64_t pels = 0;
+        *bytes = 0;
+        for (const std::string& name : filesIn(folder)) {
+            const std::string data = vmrReadFile(path(folder + "/" + name));
+            *bytes += data.size();
+            const std::string size("\x91\x01\xFF\x94\x09", 5);
+            for (size_t at = data.find(size); at != std::string::npos && at + 14 <= data.size();
+                 at = data.find(size, at + 1)) {
+                auto u16 = [&](size_t k) {
+                    return static_cast<uint64_t>(static_cast<unsigned char>(data[at + k]) << 8 |
+                                                 static_cast<unsigned char>(data[at + k + 1]));
+                };
+                pels += u16(10) * u16(12);
+            }
+        }
+        return pels;
     };
     // Pels whose neighbours two pels round are all of one colour in
     // pdftoppm's picture, the page's white or a fill, and whose colour ours
@@ -1600,6 +1629,17 @@ TEST_F(PictureTest, MaskedDrawingsInAfpRasterBlocksLeaveThePageAsItIs)
             const std::string back = readAfpBack(folder, "-PNG -c -pr:144", &err);
             ASSERT_NE("", back) << err;
             const vmrPicture ours = pictureOf(back);
+            if (std::strstr(options, ":BW") == nullptr) {
+                // The blocks keep what the page draws, not the page: fewer
+                // pels than the page's 667 x 667 at 240 an inch, in fewer
+                // bytes than their levels (LZW).
+                uint64_t bytes = 0;
+                const uint64_t pels = pictures(folder, &bytes);
+                EXPECT_GT(pels, 0u);
+                if (c.pageWide)
+                    EXPECT_LT(pels, 667u * 667u / 2);
+                EXPECT_LT(bytes, pels * (colour ? 3 : 1) / 2);
+            }
             std::string drawn;
             ASSERT_EQ(0, shell("pdftoppm -r 144 " + std::string(colour ? "" : "-gray ") + "-singlefile '" + input +
                                    "' 2>/dev/null",

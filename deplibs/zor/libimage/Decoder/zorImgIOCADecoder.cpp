@@ -460,7 +460,7 @@ void zorImgIOCADecoder::chkDecodable()
     case IOCA_RL4:
     case IOCA_G3_MH:
     case IOCA_G3_MR: ok = accepts({1}); break;
-    case IOCA_TIFF_LZW: ok = accepts({4, 24, 32}); break;
+    case IOCA_TIFF_LZW: ok = accepts({4, 8, 24, 32}); break;
     // One JPEG stream gives its own depth: an image without a data size
     // (1 bit by default) is what its frame says.
     case IOCA_JPEG: ok = accepts({8, 24, 32}) || description->BandCount <= 1; break;
