@@ -971,6 +971,16 @@ bool zorSplashOutputDev::renderTiles(GfxState& style, GfxTilingPattern* pattern,
                 const double columns = static_cast<double>(x1) - x0, rows = static_cast<double>(y1) - y0;
                 if (columns * rows > MAX_PATTERN_CELLS)
                     return false;
+                // Cells meet edge to edge: smoothed, each one's edge pels
+                // are covered in part twice over and come out pale, a seam
+                // about every cell.
+                const bool smooth = getVectorAntialias();
+                setVectorAntialias(false);
+                struct Smooth {
+                    zorSplashOutputDev* device;
+                    bool was;
+                    ~Smooth() { device->setVectorAntialias(was); }
+                } restore{this, smooth};
                 for (int iy = y0; iy < y1; ++iy)
                     for (int ix = x0; ix < x1; ++ix) {
                         const double tx = ix * xStep, ty = iy * yStep;
@@ -1011,6 +1021,12 @@ bool zorSplashOutputDev::renderPels(const std::array<double, 6>& ctm, int width,
                 state.setLineCap(clip->cap);
                 state.setLineJoin(clip->join);
                 state.setMiterLimit(clip->miter);
+                // The pen's caps and joins shape its region as they shape
+                // its stroke.
+                device.updateLineWidth(&state);
+                device.updateLineCap(&state);
+                device.updateLineJoin(&state);
+                device.updateMiterLimit(&state);
                 device.clipToStrokePath(&state);
             } else if (clip->evenOdd)
                 device.eoClip(&state);

@@ -2475,6 +2475,126 @@ TEST_F(CommandLineTest, PagesRenderedFromThePageInkAsTheInput)
     }
 }
 
+// Tiling patterns on pens and under turned or skewed matrices, small pages
+// at 72 dpi: one-bit TIFF inks as pdftoppm draws the input one-bit, PNG as
+// it draws it in grey, and PDF output as Ghostscript draws the input (the
+// engine repeats turned cells as one bitmap out of step with the cells, a
+// little differently at each resolution; Ghostscript and MuPDF agree), at
+// 144 dpi.
+// Without their mends a large cell on a pen filled the pen's whole box in
+// PDF output, a turned cell's box was taken for its size (drawn cell by
+// cell as ordinary content), and turned cells on a one-bit page were
+// enlarged and thinned into other shapes.
+TEST_F(CommandLineTest, PatternsOnPensAndTurnedCellsInkAsTheInput)
+{
+    struct Row {
+        const char* what;
+        const char* content;
+    };
+    const Row rows[] = {
+        {"a 48-point picture cell on a wide pen", "/Pattern CS /B SCN 16 w 30 30 140 140 re S"},
+        {"small cells turned by 45 degrees", "/Pattern cs /T scn 10 10 180 180 re f"},
+        {"small turned cells on a round pen", "/Pattern CS /T SCN 20 w 1 J 20 100 m 80 20 120 180 180 100 c S"},
+        {"22-point uncoloured cells turned by 30 degrees", "/U cs 0.1 0.5 0.2 /L scn 10 10 180 180 re f"},
+        {"skewed picture cells", "/Pattern cs /S scn 10 10 180 180 re f"},
+    };
+    const size_t pages = sizeof rows / sizeof rows[0];
+    const int shared = 3 + 2 * static_cast<int>(pages);
+    auto ref = [&](int k) { return std::to_string(shared + k) + " 0 R"; };
+    const std::string resources = "/Resources << /ColorSpace << /U [/Pattern /DeviceRGB] >> /Pattern << /B " +
+                                  ref(0) + " /T " + ref(1) + " /L " + ref(2) + " /S " + ref(3) + " >> >>";
+    std::vector<std::string> objects = {"<< /Type /Catalog /Pages 2 0 R >>", ""};
+    std::string kids;
+    for (size_t i = 0; i < pages; ++i) {
+        const int number = 3 + 2 * static_cast<int>(i);
+        kids += std::to_string(number) + " 0 R ";
+        objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] " + resources + " /Contents " +
+                          std::to_string(number + 1) + " 0 R >>");
+        objects.push_back(vmrPdfStream(rows[i].content));
+    }
+    objects[1] = "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages) + " >>";
+    // Each pattern: its cell's drawing, paint type, size and matrix.
+    struct Pattern {
+        const char* cell;
+        int paint;
+        int size;
+        const char* matrix;
+    };
+    const Pattern patterns[] = {
+        {"q 48 0 0 48 0 0 cm /Im Do Q", 1, 48, "1 0 0 1 0 0"},
+        {"0.1 0.2 0.7 rg 0 0 5 5 re f 0.7 0.1 0.1 rg 5 5 5 5 re f", 1, 10, "0.7071 0.7071 -0.7071 0.7071 0 0"},
+        {"0 0 11 11 re f 11 11 9 9 re f", 2, 22, "0.866 0.5 -0.5 0.866 0 0"},
+        {"q 10 0 0 10 0 0 cm /Im Do Q", 1, 10, "1 0 0.4 1 0 0"},
+    };
+    for (const Pattern& p : patterns) {
+        std::string cell = vmrPdfStream(p.cell);
+        const std::string size = std::to_string(p.size);
+        cell.insert(3, "/PatternType 1 /PaintType " + std::to_string(p.paint) + " /TilingType 1 /BBox [0 0 " + size +
+                           " " + size + "] /XStep " + size + " /YStep " + size + " /Matrix [" + p.matrix +
+                           "] /Resources << /XObject << /Im " + ref(4) + " >> >> ");
+        objects.push_back(cell);
+    }
+    std::string checker;
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x)
+            checker += (x / 4 + y / 4) % 2 == 0 ? "aa2020" : "ffffff";
+    std::string image = vmrPdfStream(checker + ">");
+    image.insert(3, "/Type /XObject /Subtype /Image /Width 8 /Height 8 /ColorSpace /DeviceRGB /BitsPerComponent 8 "
+                    "/Filter /ASCIIHexDecode ");
+    objects.push_back(image);
+    const std::string bytes = vmrPdfFile(objects);
+    ASSERT_EQ(0, mkdir(path("in").c_str(), 0755));
+    const std::string pdf = path("in/cells.pdf");
+    ASSERT_TRUE(vmrWriteFile(pdf, std::vector<unsigned char>(bytes.begin(), bytes.end())));
+    const std::string support = std::string(VMR_TEST_DATA_DIR) + "/../support/";
+    // Page i of a PDF drawn at 72 pels an inch by a peer, into stem.
+    auto drawn = [&](const std::string& file, size_t i, const std::string& how, const std::string& stem) {
+        const std::string n = std::to_string(i + 1);
+        if (how == "gs") {
+            zpdfRun("gs -q -dNOPAUSE -dBATCH -sDEVICE=pgmraw -r144 -dFirstPage=" + n + " -dLastPage=" + n +
+                    " -sOutputFile='" + stem + ".pgm' '" + file + "' 2>/dev/null");
+            return stem + ".pgm";
+        }
+        zpdfRun("pdftoppm " + how + " -singlefile -r 72 -f " + n + " -l " + n + " '" + file + "' '" + stem + "'");
+        return stem + (how == "-mono" ? ".pbm" : ".pgm");
+    };
+    auto judge = [&](const std::string& ours, const std::string& theirs, size_t i, const char* output) {
+        SCOPED_TRACE(std::string(rows[i].what) + " in " + output);
+        const std::string verdict = zpdfRun("/usr/bin/python3 '" + support + "ink-match.py' '" + ours + "' '" +
+                                            theirs + "'");
+        double ratio = 0, unmatched = 1;
+        ASSERT_EQ(2, std::sscanf(verdict.c_str(), "ink %lf unmatched %lf", &ratio, &unmatched)) << verdict;
+        // PDF output's picture of the cells, drawn finer and resampled,
+        // is a little paler at the cells' edges.
+        EXPECT_GE(ratio, 0.85) << verdict;
+        EXPECT_LE(ratio, 1.15) << verdict;
+        EXPECT_LE(unmatched, 0.01) << verdict;
+    };
+    std::string console;
+    ASSERT_EQ(0, run({"-pdfin", "-PNG", "-c", "-pr:72", pdf}, &console)) << console;
+    for (size_t i = 0; i < pages; ++i) {
+        const std::vector<std::string> images = filesStartingWith("cells.1." + std::to_string(i + 1) + ".");
+        ASSERT_EQ(1u, images.size()) << rows[i].what;
+        const std::string ours = path("png-" + std::to_string(i + 1) + ".pgm");
+        zpdfRun("pngtopnm '" + path(images[0]) + "' | ppmtopgm > '" + ours + "'");
+        judge(ours, drawn(pdf, i, "-gray", path("theirs-" + std::to_string(i + 1))), i, "PNG");
+    }
+    ASSERT_EQ(0, mkdir(path("tif").c_str(), 0755));
+    ASSERT_EQ(0, run({"-pdfin", "-TIFF", "-G4", "-pr:72", "-op:" + path("tif"), pdf}, &console)) << console;
+    const std::string bitmaps = path("tif/pages");
+    zpdfRun("tifftopnm -byrow '" + path("tif/cells.tif") + "' 2>/dev/null | pamsplit - '" + bitmaps + "-%d.pbm'");
+    for (size_t i = 0; i < pages; ++i)
+        judge(bitmaps + "-" + std::to_string(i) + ".pbm",
+              drawn(pdf, i, "-mono", path("theirs-mono-" + std::to_string(i + 1))), i, "one-bit TIFF");
+    ASSERT_EQ(0, mkdir(path("pdf").c_str(), 0755));
+    ASSERT_EQ(0, run({"-pdfin", "-PDF", "-op:" + path("pdf"), pdf}, &console)) << console;
+    for (size_t i = 0; i < pages; ++i) {
+        const std::string n = std::to_string(i + 1);
+        judge(drawn(path("pdf/cells.pdf"), i, "gs", path("ours-gs-" + n)), drawn(pdf, i, "gs", path("gs-" + n)), i,
+              "PDF");
+    }
+}
+
 // Clips nested 400 deep, a fill inside each (and the clips after the last
 // given back one by one with nothing drawn): PDF output writes each clip
 // path a few times at most, not once for every clip of the chain it cuts,
