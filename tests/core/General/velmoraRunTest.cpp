@@ -2482,9 +2482,8 @@ TEST_F(CommandLineTest, PagesRenderedFromThePageInkAsTheInput)
 // little differently at each resolution; Ghostscript and MuPDF agree), at
 // 144 dpi.
 // Without their mends a large cell on a pen filled the pen's whole box in
-// PDF output, a turned cell's box was taken for its size (drawn cell by
-// cell as ordinary content), and turned cells on a one-bit page were
-// enlarged and thinned into other shapes.
+// PDF output, turned cells on a one-bit page were enlarged and thinned
+// into other shapes, and PDF output's turned cells lay out of step.
 TEST_F(CommandLineTest, PatternsOnPensAndTurnedCellsInkAsTheInput)
 {
     struct Row {
