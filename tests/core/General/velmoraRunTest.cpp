@@ -2350,6 +2350,38 @@ TEST_F(CommandLineTest, TextThatClipsCutsWhatFollows)
     EXPECT_THAT(vmrReadFile(path("clips.txt")), HasSubstr("CLIP"));
 }
 
+// The catalog, the page tree and, from object 3 on, a page and its content
+// stream for each of contents, every page of box with resources; objects
+// after these are the caller's.
+static std::vector<std::string> pdfPagesOf(const std::vector<std::string>& contents, const std::string& box,
+                                           const std::string& resources)
+{
+    std::vector<std::string> objects = {"<< /Type /Catalog /Pages 2 0 R >>", ""};
+    std::string kids;
+    for (size_t i = 0; i < contents.size(); ++i) {
+        const int number = 3 + 2 * static_cast<int>(i);
+        kids += std::to_string(number) + " 0 R ";
+        objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [" + box + "] " + resources + " /Contents " +
+                          std::to_string(number + 1) + " 0 R >>");
+        objects.push_back(vmrPdfStream(contents[i]));
+    }
+    objects[1] = "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(contents.size()) + " >>";
+    return objects;
+}
+
+// A picture of an 8 by 8 checker of dark red and white.
+static std::string checkerPicture()
+{
+    std::string checker;
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x)
+            checker += (x / 4 + y / 4) % 2 == 0 ? "aa2020" : "ffffff";
+    std::string image = vmrPdfStream(checker + ">");
+    image.insert(3, "/Type /XObject /Subtype /Image /Width 8 /Height 8 /ColorSpace /DeviceRGB /BitsPerComponent 8 "
+                    "/Filter /ASCIIHexDecode ");
+    return image;
+}
+
 // Pages whose drawing the raster and AFP outputs render from the page: each
 // row's page, written as colour PNG, one-bit TIFF, AFP (read back as PNG)
 // and PDF, inks as pdftoppm draws the input (colour and grey against its
@@ -2383,16 +2415,10 @@ TEST_F(CommandLineTest, PagesRenderedFromThePageInkAsTheInput)
     const int shared = 3 + 2 * static_cast<int>(pages);
     const std::string resources = "/Resources << /Font << /F " + std::to_string(shared) + " 0 R >> /Pattern << /P " +
                                   std::to_string(shared + 1) + " 0 R /Q " + std::to_string(shared + 2) + " 0 R >> >>";
-    std::vector<std::string> objects = {"<< /Type /Catalog /Pages 2 0 R >>", ""};
-    std::string kids;
-    for (size_t i = 0; i < pages; ++i) {
-        const int number = 3 + 2 * static_cast<int>(i);
-        kids += std::to_string(number) + " 0 R ";
-        objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] " + resources + " /Contents " +
-                          std::to_string(number + 1) + " 0 R >>");
-        objects.push_back(vmrPdfStream(rows[i].content));
-    }
-    objects[1] = "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages) + " >>";
+    std::vector<std::string> contents;
+    for (const Row& row : rows)
+        contents.push_back(row.content);
+    std::vector<std::string> objects = pdfPagesOf(contents, "0 0 612 792", resources);
     objects.push_back("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica-Bold /Encoding /WinAnsiEncoding >>");
     // A cell of an 8 by 8 checker of dark red and white, drawn 20 points
     // wide; the second pattern steps its cells 30 by 25 points apart.
@@ -2403,14 +2429,7 @@ TEST_F(CommandLineTest, PagesRenderedFromThePageInkAsTheInput)
                            " /Resources << /XObject << /Im " + picture + " >> >> ");
         objects.push_back(cell);
     }
-    std::string checker;
-    for (int y = 0; y < 8; ++y)
-        for (int x = 0; x < 8; ++x)
-            checker += (x / 4 + y / 4) % 2 == 0 ? "aa2020" : "ffffff";
-    std::string image = vmrPdfStream(checker + ">");
-    image.insert(3, "/Type /XObject /Subtype /Image /Width 8 /Height 8 /ColorSpace /DeviceRGB /BitsPerComponent 8 "
-                    "/Filter /ASCIIHexDecode ");
-    objects.push_back(image);
+    objects.push_back(checkerPicture());
     const std::string bytes = vmrPdfFile(objects);
     ASSERT_EQ(0, mkdir(path("in").c_str(), 0755));
     const std::string pdf = path("in/drawn.pdf");
@@ -2502,16 +2521,10 @@ TEST_F(CommandLineTest, PatternsOnPensAndTurnedCellsInkAsTheInput)
     auto ref = [&](int k) { return std::to_string(shared + k) + " 0 R"; };
     const std::string resources = "/Resources << /ColorSpace << /U [/Pattern /DeviceRGB] >> /Pattern << /B " +
                                   ref(0) + " /T " + ref(1) + " /L " + ref(2) + " /S " + ref(3) + " >> >>";
-    std::vector<std::string> objects = {"<< /Type /Catalog /Pages 2 0 R >>", ""};
-    std::string kids;
-    for (size_t i = 0; i < pages; ++i) {
-        const int number = 3 + 2 * static_cast<int>(i);
-        kids += std::to_string(number) + " 0 R ";
-        objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] " + resources + " /Contents " +
-                          std::to_string(number + 1) + " 0 R >>");
-        objects.push_back(vmrPdfStream(rows[i].content));
-    }
-    objects[1] = "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages) + " >>";
+    std::vector<std::string> contents;
+    for (const Row& row : rows)
+        contents.push_back(row.content);
+    std::vector<std::string> objects = pdfPagesOf(contents, "0 0 200 200", resources);
     // Each pattern: its cell's drawing, paint type, size and matrix.
     struct Pattern {
         const char* cell;
@@ -2533,14 +2546,7 @@ TEST_F(CommandLineTest, PatternsOnPensAndTurnedCellsInkAsTheInput)
                            "] /Resources << /XObject << /Im " + ref(4) + " >> >> ");
         objects.push_back(cell);
     }
-    std::string checker;
-    for (int y = 0; y < 8; ++y)
-        for (int x = 0; x < 8; ++x)
-            checker += (x / 4 + y / 4) % 2 == 0 ? "aa2020" : "ffffff";
-    std::string image = vmrPdfStream(checker + ">");
-    image.insert(3, "/Type /XObject /Subtype /Image /Width 8 /Height 8 /ColorSpace /DeviceRGB /BitsPerComponent 8 "
-                    "/Filter /ASCIIHexDecode ");
-    objects.push_back(image);
+    objects.push_back(checkerPicture());
     const std::string bytes = vmrPdfFile(objects);
     ASSERT_EQ(0, mkdir(path("in").c_str(), 0755));
     const std::string pdf = path("in/cells.pdf");
