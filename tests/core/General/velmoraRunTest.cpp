@@ -2502,7 +2502,8 @@ TEST_F(CommandLineTest, PagesRenderedFromThePageInkAsTheInput)
 // 144 dpi.
 // Without their mends a large cell on a pen filled the pen's whole box in
 // PDF output, turned cells on a one-bit page were enlarged and thinned
-// into other shapes, and PDF output's turned cells lay out of step.
+// into other shapes, and PDF output's turned cells, and cells under a
+// space turned upside down (as cairo writes its pages), lay out of step.
 TEST_F(CommandLineTest, PatternsOnPensAndTurnedCellsInkAsTheInput)
 {
     struct Row {
@@ -2515,12 +2516,14 @@ TEST_F(CommandLineTest, PatternsOnPensAndTurnedCellsInkAsTheInput)
         {"small turned cells on a round pen", "/Pattern CS /T SCN 20 w 1 J 20 100 m 80 20 120 180 180 100 c S"},
         {"22-point uncoloured cells turned by 30 degrees", "/U cs 0.1 0.5 0.2 /L scn 10 10 180 180 re f"},
         {"skewed picture cells", "/Pattern cs /S scn 10 10 180 180 re f"},
+        {"picture cells under a space turned upside down, on a pen",
+         "1 0 0 -1 0 200 cm /Pattern CS /F SCN 12 w 30 30 140 140 re S"},
     };
     const size_t pages = sizeof rows / sizeof rows[0];
     const int shared = 3 + 2 * static_cast<int>(pages);
     auto ref = [&](int k) { return std::to_string(shared + k) + " 0 R"; };
     const std::string resources = "/Resources << /ColorSpace << /U [/Pattern /DeviceRGB] >> /Pattern << /B " +
-                                  ref(0) + " /T " + ref(1) + " /L " + ref(2) + " /S " + ref(3) + " >> >>";
+                                  ref(0) + " /T " + ref(1) + " /L " + ref(2) + " /S " + ref(3) + " /F " + ref(4) + " >> >>";
     std::vector<std::string> contents;
     for (const Row& row : rows)
         contents.push_back(row.content);
@@ -2537,13 +2540,14 @@ TEST_F(CommandLineTest, PatternsOnPensAndTurnedCellsInkAsTheInput)
         {"0.1 0.2 0.7 rg 0 0 5 5 re f 0.7 0.1 0.1 rg 5 5 5 5 re f", 1, 10, "0.7071 0.7071 -0.7071 0.7071 0 0"},
         {"0 0 11 11 re f 11 11 9 9 re f", 2, 22, "0.866 0.5 -0.5 0.866 0 0"},
         {"q 10 0 0 10 0 0 cm /Im Do Q", 1, 10, "1 0 0.4 1 0 0"},
+        {"q 16 0 0 16 0 0 cm /Im Do Q", 1, 16, "1 0 0 1 0 7"},
     };
     for (const Pattern& p : patterns) {
         std::string cell = vmrPdfStream(p.cell);
         const std::string size = std::to_string(p.size);
         cell.insert(3, "/PatternType 1 /PaintType " + std::to_string(p.paint) + " /TilingType 1 /BBox [0 0 " + size +
                            " " + size + "] /XStep " + size + " /YStep " + size + " /Matrix [" + p.matrix +
-                           "] /Resources << /XObject << /Im " + ref(4) + " >> >> ");
+                           "] /Resources << /XObject << /Im " + ref(5) + " >> >> ");
         objects.push_back(cell);
     }
     objects.push_back(checkerPicture());
