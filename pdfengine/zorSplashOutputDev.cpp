@@ -964,8 +964,8 @@ bool zorSplashOutputDev::renderTiles(GfxState& style, GfxTilingPattern* pattern,
             // where the cells lie: drawn one by one instead, as many as are
             // drawn so elsewhere.
             const double cellCount = (static_cast<double>(x1) - x0) * (static_cast<double>(y1) - y0);
-            const bool turned =
-                (mat[1] != 0 || mat[2] != 0 || mat[0] < 0 || mat[3] < 0) && cellCount <= MAX_PATTERN_CELLS;
+            const bool turned = (mat[1] != 0 || mat[2] != 0 || mat[0] < 0 || mat[3] < 0) &&
+                                cellCount <= MAX_PATTERN_CELLS;
             if (turned || !tilingPatternFill(&page, &cells, pdfDocument->getCatalog(), pattern, mat, x0, y0, x1, y1,
                                              xStep, yStep)) {
                 // Cells the engine leaves to its caller (few of them, or

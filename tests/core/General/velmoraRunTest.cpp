@@ -2518,12 +2518,14 @@ TEST_F(CommandLineTest, PatternsOnPensAndTurnedCellsInkAsTheInput)
         {"skewed picture cells", "/Pattern cs /S scn 10 10 180 180 re f"},
         {"picture cells under a space turned upside down, on a pen",
          "1 0 0 -1 0 200 cm /Pattern CS /F SCN 12 w 30 30 140 140 re S"},
+        {"20-point uncoloured cells of a stencil picture turned by 45 degrees",
+         "/U cs 0.1 0.5 0.2 /M scn 10 10 180 90 re f 20 110 m 60 190 120 110 190 170 c h f"},
     };
     const size_t pages = sizeof rows / sizeof rows[0];
     const int shared = 3 + 2 * static_cast<int>(pages);
     auto ref = [&](int k) { return std::to_string(shared + k) + " 0 R"; };
     const std::string resources = "/Resources << /ColorSpace << /U [/Pattern /DeviceRGB] >> /Pattern << /B " +
-                                  ref(0) + " /T " + ref(1) + " /L " + ref(2) + " /S " + ref(3) + " /F " + ref(4) + " >> >>";
+                                  ref(0) + " /T " + ref(1) + " /L " + ref(2) + " /S " + ref(3) + " /F " + ref(4) + " /M " + ref(5) + " >> >>";
     std::vector<std::string> contents;
     for (const Row& row : rows)
         contents.push_back(row.content);
@@ -2541,16 +2543,21 @@ TEST_F(CommandLineTest, PatternsOnPensAndTurnedCellsInkAsTheInput)
         {"0 0 11 11 re f 11 11 9 9 re f", 2, 22, "0.866 0.5 -0.5 0.866 0 0"},
         {"q 10 0 0 10 0 0 cm /Im Do Q", 1, 10, "1 0 0.4 1 0 0"},
         {"q 16 0 0 16 0 0 cm /Im Do Q", 1, 16, "1 0 0 1 0 7"},
+        {"q 20 0 0 20 0 0 cm /St Do Q", 2, 20, "0.7 0.7 -0.7 0.7 30 10"},
     };
     for (const Pattern& p : patterns) {
         std::string cell = vmrPdfStream(p.cell);
         const std::string size = std::to_string(p.size);
         cell.insert(3, "/PatternType 1 /PaintType " + std::to_string(p.paint) + " /TilingType 1 /BBox [0 0 " + size +
                            " " + size + "] /XStep " + size + " /YStep " + size + " /Matrix [" + p.matrix +
-                           "] /Resources << /XObject << /Im " + ref(5) + " >> >> ");
+                           "] /Resources << /XObject << /Im " + ref(6) + " /St " + ref(7) + " >> >> ");
         objects.push_back(cell);
     }
     objects.push_back(checkerPicture());
+    std::string stencil = vmrPdfStream("f0f0f0f00f0f0f0f>");
+    stencil.insert(3, "/Type /XObject /Subtype /Image /Width 8 /Height 8 /ImageMask true /BitsPerComponent 1 "
+                      "/Decode [1 0] /Filter /ASCIIHexDecode ");
+    objects.push_back(stencil);
     const std::string bytes = vmrPdfFile(objects);
     ASSERT_EQ(0, mkdir(path("in").c_str(), 0755));
     const std::string pdf = path("in/cells.pdf");
@@ -2602,6 +2609,34 @@ TEST_F(CommandLineTest, PatternsOnPensAndTurnedCellsInkAsTheInput)
         judge(drawn(path("pdf/cells.pdf"), i, "gs", path("ours-gs-" + n)), drawn(pdf, i, "gs", path("gs-" + n)), i,
               "PDF");
     }
+}
+
+// A page of cells of a stencil picture, 20 points wide, turned by 45
+// degrees: its box on the device passes for a cell too large to repeat, so
+// its cells were drawn one by one as ordinary content, where the engine
+// refused the turned stencil and PDF output ended with E231 and no file.
+TEST_F(CommandLineTest, TurnedStencilCellsConvertToPdf)
+{
+    const int first = vmrPdfFirstExtra(1);
+    vmrPdfSpec spec;
+    spec.pages = {"/U cs 0.1 0.5 0.2 /P scn 72 72 300 200 re f 100 300 m 200 500 400 300 450 450 c h f"};
+    spec.page = "/Resources << /ColorSpace << /U [/Pattern /DeviceRGB] >> /Pattern << /P " + std::to_string(first) +
+                " 0 R >> >>";
+    std::string cell = vmrPdfStream("q 20 0 0 20 0 0 cm /St Do Q");
+    cell.insert(3, "/PatternType 1 /PaintType 2 /TilingType 1 /BBox [0 0 20 20] /XStep 20 /YStep 20 /Matrix [0.7 "
+                   "0.7 -0.7 0.7 30 10] /Resources << /XObject << /St " +
+                       std::to_string(first + 1) + " 0 R >> >> ");
+    std::string stencil = vmrPdfStream("f0f0f0f00f0f0f0f>");
+    stencil.insert(3, "/Type /XObject /Subtype /Image /Width 8 /Height 8 /ImageMask true /BitsPerComponent 1 "
+                      "/Decode [1 0] /Filter /ASCIIHexDecode ");
+    spec.extra = {cell, stencil};
+    const std::string bytes = vmrPdf(spec);
+    const std::string pdf = path("stencil.pdf");
+    ASSERT_TRUE(vmrWriteFile(pdf, std::vector<unsigned char>(bytes.begin(), bytes.end())));
+    ASSERT_EQ(0, mkdir(path("out").c_str(), 0755));
+    std::string console;
+    EXPECT_EQ(0, run({"-pdfin", "-PDF", "-op:" + path("out"), pdf}, &console)) << console;
+    EXPECT_EQ(0, access(path("out/stencil.pdf").c_str(), F_OK)) << console;
 }
 
 // Clips nested 400 deep, a fill inside each (and the clips after the last
