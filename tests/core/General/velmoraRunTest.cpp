@@ -2382,6 +2382,16 @@ static std::string checkerPicture()
     return image;
 }
 
+// A stencil picture of 8 by 8 pels: four rows marked on the left half, then
+// four on the right.
+static std::string stencilPicture()
+{
+    std::string stencil = vmrPdfStream("f0f0f0f00f0f0f0f>");
+    stencil.insert(3, "/Type /XObject /Subtype /Image /Width 8 /Height 8 /ImageMask true /BitsPerComponent 1 "
+                      "/Decode [1 0] /Filter /ASCIIHexDecode ");
+    return stencil;
+}
+
 // Pages whose drawing the raster and AFP outputs render from the page: each
 // row's page, written as colour PNG, one-bit TIFF, AFP (read back as PNG)
 // and PDF, inks as pdftoppm draws the input (colour and grey against its
@@ -2554,10 +2564,7 @@ TEST_F(CommandLineTest, PatternsOnPensAndTurnedCellsInkAsTheInput)
         objects.push_back(cell);
     }
     objects.push_back(checkerPicture());
-    std::string stencil = vmrPdfStream("f0f0f0f00f0f0f0f>");
-    stencil.insert(3, "/Type /XObject /Subtype /Image /Width 8 /Height 8 /ImageMask true /BitsPerComponent 1 "
-                      "/Decode [1 0] /Filter /ASCIIHexDecode ");
-    objects.push_back(stencil);
+    objects.push_back(stencilPicture());
     const std::string bytes = vmrPdfFile(objects);
     ASSERT_EQ(0, mkdir(path("in").c_str(), 0755));
     const std::string pdf = path("in/cells.pdf");
@@ -2626,10 +2633,7 @@ TEST_F(CommandLineTest, TurnedStencilCellsConvertToPdf)
     cell.insert(3, "/PatternType 1 /PaintType 2 /TilingType 1 /BBox [0 0 20 20] /XStep 20 /YStep 20 /Matrix [0.7 "
                    "0.7 -0.7 0.7 30 10] /Resources << /XObject << /St " +
                        std::to_string(first + 1) + " 0 R >> >> ");
-    std::string stencil = vmrPdfStream("f0f0f0f00f0f0f0f>");
-    stencil.insert(3, "/Type /XObject /Subtype /Image /Width 8 /Height 8 /ImageMask true /BitsPerComponent 1 "
-                      "/Decode [1 0] /Filter /ASCIIHexDecode ");
-    spec.extra = {cell, stencil};
+    spec.extra = {cell, stencilPicture()};
     const std::string bytes = vmrPdf(spec);
     const std::string pdf = path("stencil.pdf");
     ASSERT_TRUE(vmrWriteFile(pdf, std::vector<unsigned char>(bytes.begin(), bytes.end())));
