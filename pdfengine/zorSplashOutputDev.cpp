@@ -959,13 +959,30 @@ bool zorSplashOutputDev::renderTiles(GfxState& style, GfxTilingPattern* pattern,
             const PDFRectangle box(0, 0, width, height);
             Gfx cells(pdfDocument, this, nullptr, &box, nullptr);
             cells.getState()->setCTM(ctm[0], ctm[1], ctm[2], ctm[3], ctm[4], ctm[5]);
-            if (!tilingPatternFill(&page, &cells, pdfDocument->getCatalog(), pattern, mat, x0, y0, x1, y1, xStep,
-                                   yStep)) {
+            // The engine repeats turned, skewed or mirrored cells (cairo's
+            // under its upside-down space) as one bitmap out of step with
+            // where the cells lie: drawn one by one instead, as many as are
+            // drawn so elsewhere.
+            const double cellCount = (static_cast<double>(x1) - x0) * (static_cast<double>(y1) - y0);
+            const bool turned = (mat[1] != 0 || mat[2] != 0 || mat[0] < 0 || mat[3] < 0) &&
+                                cellCount <= MAX_PATTERN_CELLS;
+            if (turned || !tilingPatternFill(&page, &cells, pdfDocument->getCatalog(), pattern, mat, x0, y0, x1, y1,
+                                             xStep, yStep)) {
                 // Cells the engine leaves to its caller (few of them, or
                 // stepped otherwise than their box) are drawn one by one.
                 const double columns = static_cast<double>(x1) - x0, rows = static_cast<double>(y1) - y0;
                 if (columns * rows > MAX_PATTERN_CELLS)
                     return false;
+                // Cells meet edge to edge: smoothed, each one's edge pels
+                // are covered in part twice over and come out pale, a seam
+                // about every cell.
+                const bool smooth = getVectorAntialias();
+                setVectorAntialias(false);
+                struct Smooth {
+                    zorSplashOutputDev* device;
+                    bool was;
+                    ~Smooth() { device->setVectorAntialias(was); }
+                } restore{this, smooth};
                 for (int iy = y0; iy < y1; ++iy)
                     for (int ix = x0; ix < x1; ++ix) {
                         const double tx = ix * xStep, ty = iy * yStep;
@@ -1006,6 +1023,12 @@ bool zorSplashOutputDev::renderPels(const std::array<double, 6>& ctm, int width,
                 state.setLineCap(clip->cap);
                 state.setLineJoin(clip->join);
                 state.setMiterLimit(clip->miter);
+                // The pen's caps and joins shape its region as they shape
+                // its stroke.
+                device.updateLineWidth(&state);
+                device.updateLineCap(&state);
+                device.updateLineJoin(&state);
+                device.updateMiterLimit(&state);
                 device.clipToStrokePath(&state);
             } else if (clip->evenOdd)
                 device.eoClip(&state);

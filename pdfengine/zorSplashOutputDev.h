@@ -55,10 +55,12 @@ public:
     // extreme step asks for millions. Beyond MAX_PATTERN_CELLS the cells
     // are drawn on a coarser grid instead, each one enlarged to cover the
     // cells it stands for, so the area is painted as densely as the
-    // pattern paints it within a bounded time.
+    // pattern paints it within a bounded time. Cells turned or skewed on a
+    // one-bit page are such cells too, a page of them numbering thousands:
+    // an enlarged cell there is not the pattern's look.
     bool tilingPatternFill(GfxState* state, Gfx* gfx, Catalog* catalog, GfxTilingPattern* pattern,
                            const double* mat, int x0, int y0, int x1, int y1, double xStep, double yStep) override;
-    enum { MAX_PATTERN_CELLS = 256 };
+    enum { MAX_PATTERN_CELLS = 4096 };
     // Strings the next renderings leave out, by their place among the
     // strings a page shows (counted from 0 in drawing order) with their
     // bytes: text written over the rendering instead. A string whose bytes

@@ -1289,9 +1289,17 @@ bool zorIPSOutputDev::tilingPatternFill(GfxState* state, Gfx* gfx, Catalog*, Gfx
         return true;
     const double tileX0 = std::floor(xMin), tileY0 = std::floor(yMin);
     const double tileW = std::ceil(xMax) - tileX0, tileH = std::ceil(yMax) - tileY0;
-    const double tileSize = tileW * tileH;
+    // A cell is as large as the pels it covers: turned or skewed, its box
+    // on the device holds more than it paints (a cell turned by 45
+    // degrees, twice as many). Drawn cell by cell as ordinary content, a
+    // turned stencil picture of a cell failed PDF output.
+    const double* ctm = state->getCTM();
+    const double tileSize = std::fabs((ctm[0] * ctm[3] - ctm[1] * ctm[2]) * (mat[0] * mat[3] - mat[1] * mat[2]) *
+                                      (bbox[2] - bbox[0]) * (bbox[3] - bbox[1]));
     const double tiles = (static_cast<double>(x1) - x0) * (static_cast<double>(y1) - y0);
-    if (tileSize > MAX_TILE_PIXELS && tiles <= MAX_TILES && gfx != nullptr) {
+    // On a stroke the cells paint only where the pen goes: a clip ordinary
+    // content cannot carry, so they stay one area cut to the pen's region.
+    if (tileSize > MAX_TILE_PIXELS && tiles <= MAX_TILES && gfx != nullptr && !clipStroked) {
         Object* cell = pattern->getContentStream();
         Dict* resources = pattern->getResDict();
         for (int iy = y0; iy < y1; ++iy)

@@ -2347,6 +2347,29 @@ TEST_F(CommandLineTest, TextThatClipsCutsWhatFollows)
     EXPECT_THAT(vmrReadFile(path("clips.txt")), HasSubstr("CLIP"));
 }
 
+// A picture of an 8 by 8 checker of dark red and white.
+static std::string checkerPicture()
+{
+    std::string checker;
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x)
+            checker += (x / 4 + y / 4) % 2 == 0 ? "aa2020" : "ffffff";
+    std::string image = vmrPdfStream(checker + ">");
+    image.insert(3, "/Type /XObject /Subtype /Image /Width 8 /Height 8 /ColorSpace /DeviceRGB /BitsPerComponent 8 "
+                    "/Filter /ASCIIHexDecode ");
+    return image;
+}
+
+// A stencil picture of 8 by 8 pels: four rows marked on the left half, then
+// four on the right.
+static std::string stencilPicture()
+{
+    std::string stencil = vmrPdfStream("f0f0f0f00f0f0f0f>");
+    stencil.insert(3, "/Type /XObject /Subtype /Image /Width 8 /Height 8 /ImageMask true /BitsPerComponent 1 "
+                      "/Decode [1 0] /Filter /ASCIIHexDecode ");
+    return stencil;
+}
+
 // Pages whose drawing the raster and AFP outputs render from the page: each
 // row's page, written as colour PNG, one-bit TIFF, AFP (read back as PNG)
 // and PDF, inks as pdftoppm draws the input (colour and grey against its
@@ -2395,14 +2418,7 @@ TEST_F(CommandLineTest, PagesRenderedFromThePageInkAsTheInput)
                            " /Resources << /XObject << /Im " + picture + " >> >> ");
         spec.extra.push_back(cell);
     }
-    std::string checker;
-    for (int y = 0; y < 8; ++y)
-        for (int x = 0; x < 8; ++x)
-            checker += (x / 4 + y / 4) % 2 == 0 ? "aa2020" : "ffffff";
-    std::string image = vmrPdfStream(checker + ">");
-    image.insert(3, "/Type /XObject /Subtype /Image /Width 8 /Height 8 /ColorSpace /DeviceRGB /BitsPerComponent 8 "
-                    "/Filter /ASCIIHexDecode ");
-    spec.extra.push_back(image);
+    spec.extra.push_back(checkerPicture());
     const std::string bytes = vmrPdf(spec);
     ASSERT_EQ(0, mkdir(path("in").c_str(), 0755));
     const std::string pdf = path("in/drawn.pdf");
@@ -2465,6 +2481,147 @@ TEST_F(CommandLineTest, PagesRenderedFromThePageInkAsTheInput)
                 "'");
         judge(stem + ".pgm", i, "-gray", "PDF");
     }
+}
+
+// Tiling patterns on pens and under turned or skewed matrices, small pages
+// at 72 dpi: one-bit TIFF inks as pdftoppm draws the input one-bit, PNG as
+// it draws it in grey, and PDF output as Ghostscript draws the input (the
+// engine repeats turned cells as one bitmap out of step with the cells, a
+// little differently at each resolution; Ghostscript and MuPDF agree), at
+// 144 dpi.
+// Without their mends a large cell on a pen filled the pen's whole box in
+// PDF output, turned cells on a one-bit page were enlarged and thinned
+// into other shapes, and PDF output's turned cells, and cells under a
+// space turned upside down (as cairo writes its pages), lay out of step.
+TEST_F(CommandLineTest, PatternsOnPensAndTurnedCellsInkAsTheInput)
+{
+    struct Row {
+        const char* what;
+        const char* content;
+    };
+    const Row rows[] = {
+        {"a 48-point picture cell on a wide pen", "/Pattern CS /B SCN 16 w 30 30 140 140 re S"},
+        {"small cells turned by 45 degrees", "/Pattern cs /T scn 10 10 180 180 re f"},
+        {"small turned cells on a round pen", "/Pattern CS /T SCN 20 w 1 J 20 100 m 80 20 120 180 180 100 c S"},
+        {"22-point uncoloured cells turned by 30 degrees", "/U cs 0.1 0.5 0.2 /L scn 10 10 180 180 re f"},
+        {"skewed picture cells", "/Pattern cs /S scn 10 10 180 180 re f"},
+        {"picture cells under a space turned upside down, on a pen",
+         "1 0 0 -1 0 200 cm /Pattern CS /F SCN 12 w 30 30 140 140 re S"},
+        {"20-point uncoloured cells of a stencil picture turned by 45 degrees",
+         "/U cs 0.1 0.5 0.2 /M scn 10 10 180 90 re f 20 110 m 60 190 120 110 190 170 c h f"},
+    };
+    const size_t pages = sizeof rows / sizeof rows[0];
+    const int shared = 3 + 2 * static_cast<int>(pages);
+    auto ref = [&](int k) { return std::to_string(shared + k) + " 0 R"; };
+    const std::string resources = "/Resources << /ColorSpace << /U [/Pattern /DeviceRGB] >> /Pattern << /B " +
+                                  ref(0) + " /T " + ref(1) + " /L " + ref(2) + " /S " + ref(3) + " /F " + ref(4) + " /M " + ref(5) + " >> >>";
+    vmrPdfSpec spec;
+    spec.mediaBox = "0 0 200 200";
+    spec.page = resources;
+    spec.pages.clear();
+    for (const Row& row : rows)
+        spec.pages.push_back(row.content);
+    // Each pattern: its cell's drawing, paint type, size and matrix.
+    struct Pattern {
+        const char* cell;
+        int paint;
+        int size;
+        const char* matrix;
+    };
+    const Pattern patterns[] = {
+        {"q 48 0 0 48 0 0 cm /Im Do Q", 1, 48, "1 0 0 1 0 0"},
+        {"0.1 0.2 0.7 rg 0 0 5 5 re f 0.7 0.1 0.1 rg 5 5 5 5 re f", 1, 10, "0.7071 0.7071 -0.7071 0.7071 0 0"},
+        {"0 0 11 11 re f 11 11 9 9 re f", 2, 22, "0.866 0.5 -0.5 0.866 0 0"},
+        {"q 10 0 0 10 0 0 cm /Im Do Q", 1, 10, "1 0 0.4 1 0 0"},
+        {"q 16 0 0 16 0 0 cm /Im Do Q", 1, 16, "1 0 0 1 0 7"},
+        {"q 20 0 0 20 0 0 cm /St Do Q", 2, 20, "0.7 0.7 -0.7 0.7 30 10"},
+    };
+    for (const Pattern& p : patterns) {
+        std::string cell = vmrPdfStream(p.cell);
+        const std::string size = std::to_string(p.size);
+        cell.insert(3, "/PatternType 1 /PaintType " + std::to_string(p.paint) + " /TilingType 1 /BBox [0 0 " + size +
+                           " " + size + "] /XStep " + size + " /YStep " + size + " /Matrix [" + p.matrix +
+                           "] /Resources << /XObject << /Im " + ref(6) + " /St " + ref(7) + " >> >> ");
+        spec.extra.push_back(cell);
+    }
+    spec.extra.push_back(checkerPicture());
+    spec.extra.push_back(stencilPicture());
+    const std::string bytes = vmrPdf(spec);
+    ASSERT_EQ(0, mkdir(path("in").c_str(), 0755));
+    const std::string pdf = path("in/cells.pdf");
+    ASSERT_TRUE(vmrWriteFile(pdf, std::vector<unsigned char>(bytes.begin(), bytes.end())));
+    const std::string support = std::string(VMR_TEST_DATA_DIR) + "/../support/";
+    // Page i of a PDF drawn at 72 pels an inch by a peer, into stem.
+    auto drawn = [&](const std::string& file, size_t i, const std::string& how, const std::string& stem) {
+        const std::string n = std::to_string(i + 1);
+        if (how == "gs") {
+            zpdfRun("gs -q -dNOPAUSE -dBATCH -sDEVICE=pgmraw -r144 -dFirstPage=" + n + " -dLastPage=" + n +
+                    " -sOutputFile='" + stem + ".pgm' '" + file + "' 2>/dev/null");
+            return stem + ".pgm";
+        }
+        zpdfRun("pdftoppm " + how + " -singlefile -r 72 -f " + n + " -l " + n + " '" + file + "' '" + stem + "'");
+        return stem + (how == "-mono" ? ".pbm" : ".pgm");
+    };
+    auto judge = [&](const std::string& ours, const std::string& theirs, size_t i, const char* output) {
+        SCOPED_TRACE(std::string(rows[i].what) + " in " + output);
+        const std::string verdict = zpdfRun("/usr/bin/python3 '" + support + "ink-match.py' '" + ours + "' '" +
+                                            theirs + "'");
+        double ratio = 0, unmatched = 1;
+        ASSERT_EQ(2, std::sscanf(verdict.c_str(), "ink %lf unmatched %lf", &ratio, &unmatched)) << verdict;
+        // PDF output's picture of the cells, drawn finer and resampled,
+        // is a little paler at the cells' edges.
+        EXPECT_GE(ratio, 0.85) << verdict;
+        EXPECT_LE(ratio, 1.15) << verdict;
+        EXPECT_LE(unmatched, 0.01) << verdict;
+    };
+    std::string console;
+    ASSERT_EQ(0, run({"-pdfin", "-PNG", "-c", "-pr:72", pdf}, &console)) << console;
+    for (size_t i = 0; i < pages; ++i) {
+        const std::vector<std::string> images = filesStartingWith("cells.1." + std::to_string(i + 1) + ".");
+        ASSERT_EQ(1u, images.size()) << rows[i].what;
+        const std::string ours = path("png-" + std::to_string(i + 1) + ".pgm");
+        zpdfRun("pngtopnm '" + path(images[0]) + "' | ppmtopgm > '" + ours + "'");
+        judge(ours, drawn(pdf, i, "-gray", path("theirs-" + std::to_string(i + 1))), i, "PNG");
+    }
+    ASSERT_EQ(0, mkdir(path("tif").c_str(), 0755));
+    ASSERT_EQ(0, run({"-pdfin", "-TIFF", "-G4", "-pr:72", "-op:" + path("tif"), pdf}, &console)) << console;
+    const std::string bitmaps = path("tif/pages");
+    zpdfRun("tifftopnm -byrow '" + path("tif/cells.tif") + "' 2>/dev/null | pamsplit - '" + bitmaps + "-%d.pbm'");
+    for (size_t i = 0; i < pages; ++i)
+        judge(bitmaps + "-" + std::to_string(i) + ".pbm",
+              drawn(pdf, i, "-mono", path("theirs-mono-" + std::to_string(i + 1))), i, "one-bit TIFF");
+    ASSERT_EQ(0, mkdir(path("pdf").c_str(), 0755));
+    ASSERT_EQ(0, run({"-pdfin", "-PDF", "-op:" + path("pdf"), pdf}, &console)) << console;
+    for (size_t i = 0; i < pages; ++i) {
+        const std::string n = std::to_string(i + 1);
+        judge(drawn(path("pdf/cells.pdf"), i, "gs", path("ours-gs-" + n)), drawn(pdf, i, "gs", path("gs-" + n)), i,
+              "PDF");
+    }
+}
+
+// A page of cells of a stencil picture, 20 points wide, turned by 45
+// degrees: its box on the device passes for a cell too large to repeat, so
+// its cells were drawn one by one as ordinary content, where the engine
+// refused the turned stencil and PDF output ended with E231 and no file.
+TEST_F(CommandLineTest, TurnedStencilCellsConvertToPdf)
+{
+    const int first = vmrPdfFirstExtra(1);
+    vmrPdfSpec spec;
+    spec.pages = {"/U cs 0.1 0.5 0.2 /P scn 72 72 300 200 re f 100 300 m 200 500 400 300 450 450 c h f"};
+    spec.page = "/Resources << /ColorSpace << /U [/Pattern /DeviceRGB] >> /Pattern << /P " + std::to_string(first) +
+                " 0 R >> >>";
+    std::string cell = vmrPdfStream("q 20 0 0 20 0 0 cm /St Do Q");
+    cell.insert(3, "/PatternType 1 /PaintType 2 /TilingType 1 /BBox [0 0 20 20] /XStep 20 /YStep 20 /Matrix [0.7 "
+                   "0.7 -0.7 0.7 30 10] /Resources << /XObject << /St " +
+                       std::to_string(first + 1) + " 0 R >> >> ");
+    spec.extra = {cell, stencilPicture()};
+    const std::string bytes = vmrPdf(spec);
+    const std::string pdf = path("stencil.pdf");
+    ASSERT_TRUE(vmrWriteFile(pdf, std::vector<unsigned char>(bytes.begin(), bytes.end())));
+    ASSERT_EQ(0, mkdir(path("out").c_str(), 0755));
+    std::string console;
+    EXPECT_EQ(0, run({"-pdfin", "-PDF", "-op:" + path("out"), pdf}, &console)) << console;
+    EXPECT_EQ(0, access(path("out/stencil.pdf").c_str(), F_OK)) << console;
 }
 
 // Clips nested 400 deep, a fill inside each (and the clips after the last
