@@ -3505,11 +3505,12 @@ TEST_F(PdfMakersTest, KernedWordsKeepTheirPlaceInAFPOutput)
 }
 
 // A word the input kerned inside its TJ array ("Ker", kerned by 0, 0.3 and
-// 0.45 em closer, then "ned"), on upright, turned and upside-down lines, at
-// 10 and 24 points, in Helvetica and in Helvetica with its widths (placed
-// letter by letter): text output, the AFP output read back as text, and
-// the AFP written on as PDF read by pdftotext hold the words pdftotext
-// reads in the input, page by page.
+// 0.45 em closer, or just a tenth of an em apart, where the last bits of a
+// reader's sums part the word or not, then "ned"), on upright, turned and
+// upside-down lines, at 10 and 24 points, in Helvetica and in Helvetica
+// with its widths (placed letter by letter): text output, the AFP output
+// read back as text, and the AFP written on as PDF read by pdftotext hold
+// the words pdftotext reads in the input, page by page.
 TEST_F(PdfMakersTest, KernedWordsOnTurnedLinesKeepTheirWordsInTextAndAfpOutput)
 {
     struct Turn {
@@ -3526,7 +3527,7 @@ TEST_F(PdfMakersTest, KernedWordsOnTurnedLinesKeepTheirWordsInTextAndAfpOutput)
     // its start, are left out (a reader of the AFP takes such a letter for
     // one written over the glyph before).
     const Font fonts[] = {
-        {"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>", {0, 300, 450}},
+        {"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>", {0, 300, 450, -100}},
         {"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding /FirstChar 32 /LastChar 126 "
          "/Widths [" + helveticaWidths() + "] >>",
          {0, 300}},
