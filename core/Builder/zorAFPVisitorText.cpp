@@ -1503,6 +1503,12 @@ void zorAFPVisitor::writeCharactersByWidth(zorTextObject* text, zor::afp::Text* 
             const float half = 0.5f * em;
             if (gap < 0 && gap >= -0.501f * em - 0.5f && placedAt - glyphPen.placedEnd <= -half)
                 placedAt = std::floor(glyphPen.placedEnd - half) + 1;
+            // A glyph set apart by up to a tenth of an em (a reader's word
+            // gap, where the input's own sums joined it; a word the input
+            // parted there has its blank) stays a unit short of the tenth.
+            const float tenth = 0.1f * em;
+            if (gap >= 0 && gap <= tenth * 1.001f && placedAt - glyphPen.placedEnd >= tenth)
+                placedAt = std::ceil(glyphPen.placedEnd + tenth) - 1;
         }
         if (reach > 0)
             glyphPen = GlyphPen{true, at + reach, placedAt + reach, baseline, model->getIOrientationDegrees()};
