@@ -997,7 +997,11 @@ void zorAFPVisitor::writeTextRun(zorTextObject* text, zorAFPFont* font, de::tovi
     run->setOverStrike(text->getOverStrike() ? 1 : 0);
     run->setOverStrikeCharacter(text->getOverStrikeCharacter());
     if (header != nullptr) {
-        float startX = acrossEdge ? placedX : x, startY = acrossEdge ? placedY : y;
+        // Its letters are placed from where the input starts the run, each
+        // rounded as it is placed: a start rounded first moved every letter
+        // by up to half a unit, a kerned letter past a reader's word gap.
+        float startX = acrossEdge || !text->isIAbsolute() ? placedX : text->getAbsoluteXPos() * f;
+        float startY = acrossEdge ? placedY : y;
         if (text->isIRelative())
             startX += relX;
         if (text->isBRelative())

@@ -3544,12 +3544,12 @@ TEST_F(PdfMakersTest, KernedWordsOnTurnedLinesKeepTheirWordsInTextAndAfpOutput)
          {10, 24}, ""},
         {"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding /FirstChar 32 /LastChar 126 "
          "/Widths [" + helveticaWidths() + "] >>",
-         {0, 300, 600},
+         {0, 300, 600, -100},
          {10, 24},
          ""},
         {"<< /Type /Font /Subtype /TrueType /BaseFont /DejaVuSans /Encoding /WinAnsiEncoding /FirstChar 32 /LastChar "
          "120 /Widths [" + dejaVuWidths + "] /FontDescriptor %DESC% >>",
-         {450, 500},
+         {450, 500, -100},
          {6, 10, 24},
          dejaVu},
     };
