@@ -997,7 +997,11 @@ void zorAFPVisitor::writeTextRun(zorTextObject* text, zorAFPFont* font, de::tovi
     run->setOverStrike(text->getOverStrike() ? 1 : 0);
     run->setOverStrikeCharacter(text->getOverStrikeCharacter());
     if (header != nullptr) {
-        float startX = acrossEdge ? placedX : x, startY = acrossEdge ? placedY : y;
+        // Its letters are placed from where the input starts the run, each
+        // rounded as it is placed: a start rounded first moved every letter
+        // by up to half a unit, a kerned letter past a reader's word gap.
+        float startX = acrossEdge || !text->isIAbsolute() ? placedX : text->getAbsoluteXPos() * f;
+        float startY = acrossEdge ? placedY : y;
         if (text->isIRelative())
             startX += relX;
         if (text->isBRelative())
@@ -1503,6 +1507,12 @@ void zorAFPVisitor::writeCharactersByWidth(zorTextObject* text, zor::afp::Text* 
             const float half = 0.5f * em;
             if (gap < 0 && gap >= -0.501f * em - 0.5f && placedAt - glyphPen.placedEnd <= -half)
                 placedAt = std::floor(glyphPen.placedEnd - half) + 1;
+            // A glyph set apart by up to a tenth of an em (a reader's word
+            // gap, where the input's own sums joined it; a word the input
+            // parted there has its blank) stays a unit short of the tenth.
+            const float tenth = 0.1f * em;
+            if (gap >= 0 && gap <= tenth * 1.001f && placedAt - glyphPen.placedEnd >= tenth)
+                placedAt = std::ceil(glyphPen.placedEnd + tenth) - 1;
         }
         if (reach > 0)
             glyphPen = GlyphPen{true, at + reach, placedAt + reach, baseline, model->getIOrientationDegrees()};

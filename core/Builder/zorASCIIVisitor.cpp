@@ -21,6 +21,7 @@
 #include "zorAFPFont.h"
 #include "zorAliasFont.h"
 #include "zorMappedRes.h"
+#include "zorPDFGlyphProgram.h"
 #include "zorPDFVisitor.h"
 #include "zpdflib.h"
 #include "zorCodePage.h"
@@ -733,6 +734,7 @@ void zorASCIIVisitor::placeSegment(zorTextObject* text, const char32_t* chars, i
     flow.characters = charactersOf(chars, n);
     flow.endsWithBlank = chars[n - 1] == ' ';
     flow.mark = n == 1 && zorRightToLeft::isMark(chars[0]);
+    flow.first = chars[0];
     flow.blanks = 0;
     flow.blankAdvance = 0;
     flow.sameRun = true;
@@ -823,6 +825,20 @@ double zorASCIIVisitor::measureStandIn(zorTextObject* text, const char32_t* char
     }
     if (runStandIn == nullptr)
         return -1;
+    const double em = text->getCurrentFontHeight() / 10.0 * resolution / 72.0 * text->mappedFontScale();
+    if (runStandIn->program) {
+        // A carried program measures its letters by its own advances; a
+        // letter it has no glyph for leaves the run to the grid.
+        double units = 0;
+        for (int i = 0; i < n; ++i) {
+            const uint16_t glyph = runStandIn->program->glyphOf(static_cast<uint32_t>(chars[i]));
+            if (glyph == 0)
+                return -1;
+            units += runStandIn->program->getFineAdvance(glyph);
+        }
+        *spaceWidth = runStandIn->spaceEms * em;
+        return units / 1000.0 * em;
+    }
     // Its widths are those of its Windows-1252 bytes; a letter it has no
     // byte for leaves the run to the grid.
     std::string bytes(static_cast<size_t>(n), ' ');
@@ -835,7 +851,6 @@ double zorASCIIVisitor::measureStandIn(zorTextObject* text, const char32_t* char
     const double ems = zpdf_stringEMWidth(nullptr, runStandIn->name, bytes.data(), n);
     if (!(ems > 0))
         return -1;
-    const double em = text->getCurrentFontHeight() / 10.0 * resolution / 72.0 * text->mappedFontScale();
     *spaceWidth = runStandIn->spaceEms * em;
     return ems * em;
 }
@@ -854,19 +869,31 @@ const zorASCIIVisitor::StandIn* zorASCIIVisitor::standInOf(zorTextObject* text)
     zorMappedRes* mapped = text->getMappedFont();
     if (font == nullptr && mapped != nullptr)
         font = dynamic_cast<zorAFPFont*>(mapped->getMappedRes());
-    // A font the print file carries as a data object (a TrueType font) is
-    // drawn by its own program, of widths no standard font shares.
-    if (font == nullptr || font->isDataObject())
-        return nullptr;
-    if (runMetrics == nullptr)
-        runMetrics = &metricsOf(text);
-    if (runMetrics->isValid())
+    if (font == nullptr)
         return nullptr;
     // The font standing in is a matter of the font alone: it is chosen
     // once a page for each font.
     for (const StandIn& s : pageStandIns)
         if (s.font == font)
-            return &s;
+            return s.program || s.name[0] != '\0' ? &s : nullptr;
+    // A font the print file carries as a data object (a TrueType font) is
+    // drawn by its own program, of widths no standard font shares: its
+    // program measures it.
+    if (font->isDataObject()) {
+        StandIn carried;
+        carried.font = font;
+        carried.program = carriedProgram(font->getDataFontFile());
+        if (carried.program) {
+            const uint16_t blank = carried.program->glyphOf(' ');
+            carried.spaceEms = blank != 0 ? carried.program->getFineAdvance(blank) / 1000.0 : 0;
+        }
+        pageStandIns.push_back(carried);
+        return carried.program ? &pageStandIns.back() : nullptr;
+    }
+    if (runMetrics == nullptr)
+        runMetrics = &metricsOf(text);
+    if (runMetrics->isValid())
+        return nullptr;
     // The font that draws the text where the font's own character set is
     // not at hand, as PDF output chooses it: the standard font of its
     // typeface (by name or alias), else the Helvetica face of its weight
@@ -887,6 +914,35 @@ const zorASCIIVisitor::StandIn* zorASCIIVisitor::standInOf(zorTextObject* text)
     standIn.spaceEms = zpdf_stringEMWidth(nullptr, name, " ", 1);
     pageStandIns.push_back(standIn);
     return &pageStandIns.back();
+}
+
+std::shared_ptr<const zorPDFGlyphProgram> zorASCIIVisitor::carriedProgram(const char* file)
+{
+    if (file == nullptr || file[0] == '\0')
+        return nullptr;
+    for (const auto& known : carriedPrograms)
+        if (known.first == file)
+            return known.second;
+    if (carriedPrograms.size() >= CARRIED_PROGRAMS_MOST)
+        return nullptr;
+    std::shared_ptr<zorPDFGlyphProgram> program;
+    if (FILE* in = std::fopen(file, "rb")) {
+        std::vector<unsigned char> bytes;
+        if (std::fseek(in, 0, SEEK_END) == 0) {
+            const long size = std::ftell(in);
+            if (size > 0 && size <= CARRIED_PROGRAM_BYTES && std::fseek(in, 0, SEEK_SET) == 0) {
+                bytes.resize(static_cast<size_t>(size));
+                if (std::fread(bytes.data(), 1, bytes.size(), in) != bytes.size())
+                    bytes.clear();
+            }
+        }
+        std::fclose(in);
+        program = std::make_shared<zorPDFGlyphProgram>();
+        if (bytes.empty() || !program->load(bytes.data(), bytes.size()))
+            program.reset();
+    }
+    carriedPrograms.emplace_back(file, program);
+    return program;
 }
 
 zorAFPTextMetrics& zorASCIIVisitor::metricsOf(zorTextObject* text)
@@ -1058,11 +1114,13 @@ void zorASCIIVisitor::followFlow(double x, const char32_t* chars, int n, double 
     // does for text printed over the run before.
     // A letter kerned back past the start of a narrow letter before it (an
     // "n" set back by half an em after an "r") is judged by the widths as
-    // well; a run at the very place of the one before is not (the same
-    // text drawn again).
+    // well, and so is a letter placed on its own that lands at the very
+    // place of the letter before by whole units of the page; the same text
+    // at the very place of the one before is not (drawn again).
     const double endBefore = flow.startX + flow.fontWidth + flow.blankAdvance;
-    const bool keptBack = flow.fontWidth > 0 && halfEm > 0 && x < flow.startX - 0.5 &&
-                          x - endBefore >= -halfEm * (1 + 1e-6) - 1;
+    const bool atItsPlace = x <= flow.startX + 0.5 && (x < flow.startX - 0.5 || (n == 1 && flow.characters == 1 &&
+                                                                                  chars[0] != flow.first));
+    const bool keptBack = flow.fontWidth > 0 && halfEm > 0 && atItsPlace && x - endBefore >= -halfEm * (1 + 1e-6) - 1;
     if (flow.fontWidth >= 0 && (x > flow.startX || keptBack)) {
         // The font measured the run before: the run follows it where it
         // starts at its end, one blank further where it starts about a
@@ -1094,6 +1152,16 @@ void zorASCIIVisitor::followFlow(double x, const char32_t* chars, int n, double 
                 column = least;
             currentColumn = column;
         }
+        return;
+    }
+    // A letter set back further than half an em from the end of the
+    // letters before, yet no further than an em before their start (a
+    // kern that sets the rest of a word back over its letters), is a word
+    // apart that follows them, as readers of the page read it.
+    if (flow.fontWidth > 0 && halfEm > 0 && atItsPlace && !keptBack && x >= flow.startX - 2 * halfEm &&
+        chars[0] != ' ') {
+        const bool blankThere = flow.blanks > 0 || flow.endsWithBlank;
+        currentColumn = std::max(currentColumn, flow.endColumn + flow.blanks + (blankThere ? 0 : 1));
         return;
     }
     // A run set back into the last cell of the run before, after that

@@ -27,6 +27,7 @@
 
 class zorAFPTextMetrics;
 class zorBufferStream;
+class zorPDFGlyphProgram;
 
 class zorASCIIVisitor : public zorVisitor {
 public:
@@ -149,6 +150,7 @@ private:
         double blankAdvance = 0; // their variable space, in output units
         bool sameRun = false;    // the next segment comes from the same run
         bool mark = false;       // a single mark over a letter (a vowel, a point)
+        char32_t first = 0;      // its first character
         // Its width by its font's own character increments, in output
         // units; negative when its font gives none.
         double fontWidth = -1;
@@ -229,13 +231,19 @@ private:
     // of metrics at hand, or letters the standard font lacks.
     double measureStandIn(zorTextObject* text, const char32_t* chars, int n, double* spaceWidth);
     // The standard font standing in for the run's font, with the width of
-    // its blank in ems; null for text of PDF input, a font of metrics at
-    // hand or of no size, or a font the print file carries.
+    // its blank in ems, or the TrueType program of a font the print file
+    // carries (it draws the text); null for text of PDF input, a font of
+    // metrics at hand or of no size, or a carried font whose program does
+    // not read.
     struct StandIn {
         zorAFPFont* font = nullptr;
         char name[256] = {};
         double spaceEms = 0;
+        std::shared_ptr<const zorPDFGlyphProgram> program;
     };
+    // The program of a carried TrueType font file, read once a conversion;
+    // null where it does not read.
+    std::shared_ptr<const zorPDFGlyphProgram> carriedProgram(const char* file);
     const StandIn* standInOf(zorTextObject* text);
     // The character metrics of the run's font, looked up once a page.
     zorAFPTextMetrics& metricsOf(zorTextObject* text);
@@ -339,6 +347,11 @@ private:
     std::vector<PageMetrics> pageMetrics;
     // The standard fonts standing in for the current page's fonts.
     std::vector<StandIn> pageStandIns;
+    // Carried TrueType programs read so far, by their file; at most
+    // CARRIED_PROGRAMS_MOST of them, each of CARRIED_PROGRAM_BYTES at most.
+    std::vector<std::pair<std::string, std::shared_ptr<const zorPDFGlyphProgram>>> carriedPrograms;
+    static const size_t CARRIED_PROGRAMS_MOST = 8;
+    static const long CARRIED_PROGRAM_BYTES = 64L << 20;
     // The page's finished text in UTF-8, kept between pages to spare
     // allocations.
     std::string pageText;

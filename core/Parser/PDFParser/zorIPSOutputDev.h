@@ -140,6 +140,10 @@ public:
     void updateStrokeColor(GfxState* state) override;
     void updateCharSpace(GfxState* state) override;
     void updateWordSpace(GfxState* state) override;
+    // A text matrix set or a line moved to: readers place the next string
+    // from the text matrix, not from where their glyphs left the pen.
+    void updateTextMat(GfxState*) override { ++textMoves; }
+    void updateTextPos(GfxState*) override { ++textMoves; }
     // Glyphs shown in a clipping rendering mode (4 to 7) in the text
     // object: their outlines become the clip of what follows, until the
     // state is restored, as a clip path's do.
@@ -810,7 +814,19 @@ private:
         double size = 0;           // font size on the device
         bool blanksAfter = false;  // blank characters followed it
         zorTextObject* text = nullptr; // the page's last text object
+        // Where its last glyph ends on the readers' page, which way their
+        // baseline runs there (-1: not placed by them), where their pen
+        // stands after its glyphs (in user space) and the text moves made
+        // before it.
+        double readersEnd = 0;
+        int readersWay = -1;
+        double readersCurX = 0, readersCurY = 0;
+        unsigned long moves = 0;
     } lastShown;
+    // Text matrices set and lines moved to on the page so far, and as many
+    // before the string being shown.
+    unsigned long textMoves = 0;
+    unsigned long shownMoves = 0;
     // Device units per point of the page being read (its resolution over
     // 72, from the matrix the page starts with).
     double pageScale = 1;
@@ -821,8 +837,10 @@ private:
     // How a string whose first glyph starts at the device point meets the
     // last glyph shown (along: how far past it); blanks the run before ends
     // with that read as nothing are taken from its reading text.
+    // readersGap: the same gap as readers' own arithmetic finds it, judged
+    // against their font size readersSize (NAN: not measured by them).
     zorTextObject::Seam seamTo(double x, double y, double dirX, double dirY, double fontSize, bool blanksBefore,
-                               double* along);
+                               double readersGap, double readersSize, double* along);
     // Glyphs placed one string each, held to be joined: the state of the
     // first, the bytes of all, each string's place and where its bytes end,
     // the characters their strings decode to, and the device point where
@@ -838,6 +856,7 @@ private:
         // How far from where the advances end a glyph may start and join.
         double tolerance = 0;
         double endX = 0, endY = 0;
+        unsigned long moves = 0; // text moves before the first glyph
     } held;
     // The text object of a shown string (its place among the page's
     // strings and its bytes), or of the glyphs joined (null: s alone),

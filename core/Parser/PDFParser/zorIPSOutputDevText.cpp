@@ -1042,6 +1042,18 @@ public:
     }
     // The font size on the readers' page.
     double fontSize = 0;
+    // Which way the baseline runs on the readers' page: gaps measured on
+    // pens of one way compare.
+    int way() const { return rot * 2 + (backward ? 1 : 0); }
+    // The pen set where the readers' glyphs left it (x, y), moved on by the
+    // move of the text point from there, taken at its decimal value.
+    void goOnFrom(double x, double y)
+    {
+        curX = x + onDecimalGrid(curX - x);
+        curY = y + onDecimalGrid(curY - y);
+    }
+    double penX() const { return curX; }
+    double penY() const { return curY; }
 
 private:
     double c[6] = {}, t[4] = {};
@@ -1119,6 +1131,10 @@ zorTextObject::Seam zorIPSOutputDev::judgeWordGaps(GfxState* state, GfxFont* fon
     const double charSpace = state->getCharSpace() * spacing, wordSpace = state->getWordSpace() * spacing;
     double at = 0, end = 0;
     ReadersPen pen(state, pageScale);
+    // Strings of one TJ array or one line go on where the readers' glyphs
+    // left their pen, by the moves between them.
+    if (lastShown.valid && lastShown.moves == shownMoves && lastShown.readersWay == pen.way())
+        pen.goOnFrom(lastShown.readersCurX, lastShown.readersCurY);
     double readersEnd = 0;
     long glyphBefore = -1;
     size_t firstBlank = 0;
@@ -1159,7 +1175,14 @@ zorTextObject::Seam zorIPSOutputDev::judgeWordGaps(GfxState* state, GfxFont* fon
             } else {
                 const bool blanksAfter = lastShown.valid && lastShown.blanksAfter;
                 double along = 0;
-                seam = seamTo(x + dx * at, y + dy * at, dirX, dirY, fontSize, blanksBefore, &along);
+                // A gap of just a tenth of the size between two strings
+                // parts the word or not by the last bits of the readers'
+                // sums, as inside a string.
+                const double readersGap = lastShown.valid && lastShown.readersWay == pen.way()
+                                              ? pen.gap(lastShown.readersEnd, readersFrom)
+                                              : NAN;
+                seam = seamTo(x + dx * at, y + dy * at, dirX, dirY, fontSize, blanksBefore, readersGap, pen.fontSize,
+                              &along);
                 readerBlank = seam != zorTextObject::SEAM_JOINED;
                 piece = {along, blanksBefore || blanksAfter, true, -1};
             }
@@ -1200,11 +1223,17 @@ zorTextObject::Seam zorIPSOutputDev::judgeWordGaps(GfxState* state, GfxFont* fon
     lastShown.dirY = dirY;
     lastShown.size = fontSize;
     lastShown.blanksAfter = blanksBefore;
+    lastShown.readersEnd = readersEnd;
+    lastShown.readersWay = pen.way();
+    lastShown.readersCurX = pen.penX();
+    lastShown.readersCurY = pen.penY();
+    lastShown.moves = shownMoves;
     return seam;
 }
 
 zorTextObject::Seam zorIPSOutputDev::seamTo(double x, double y, double dirX, double dirY, double fontSize,
-                                            bool blanksBefore, double* alongOut)
+                                            bool blanksBefore, double readersGap, double readersSize,
+                                            double* alongOut)
 {
     if (!lastShown.valid || dirX * lastShown.dirX + dirY * lastShown.dirY < 0.99)
         return zorTextObject::SEAM_UNJUDGED;
@@ -1224,8 +1253,8 @@ zorTextObject::Seam zorIPSOutputDev::seamTo(double x, double y, double dirX, dou
     // a word of its own (under three hundredths of the size it still
     // reads joined).
     const bool moved = across > BASELINE_MOVE * pageScale;
-    const bool parted =
-        !sameSize || moved || blanksBefore || lastShown.blanksAfter || along > WORD_GAP * before;
+    const bool wide = std::isnan(readersGap) ? along > WORD_GAP * before : readersGap > WORD_GAP * readersSize;
+    const bool parted = !sameSize || moved || blanksBefore || lastShown.blanksAfter || wide;
     const zorTextObject::Seam seam =
         parted && along >= BLANK_GAP * before ? zorTextObject::SEAM_BLANK : zorTextObject::SEAM_JOINED;
     // Blanks the run before ends with that read as nothing go.
@@ -1642,6 +1671,7 @@ bool zorIPSOutputDev::holdGlyph(GfxState* state, GfxFont* font, const GooString*
     held.tolerance = GLYPH_JOIN * state->getTransformedFontSize();
     held.endX = x + stepX;
     held.endY = y + stepY;
+    held.moves = textMoves;
     ++heldApart;
     return true;
 }
@@ -1967,6 +1997,7 @@ void zorIPSOutputDev::showString(GfxState* state, const GooString* s, int ordina
     zorReadersWords& words = shownWords;
     zorTextObject* const shownBefore = lastShown.text;
     lastShown.text = nullptr;
+    shownMoves = joined != nullptr ? joined->moves : textMoves;
     text->setSeamBefore(judgeWordGaps(state, font, chars, unicode, words));
     lastShown.text = chars.size() != 0 ? text : shownBefore;
     bool differs = false;

@@ -2938,9 +2938,8 @@ TEST_F(PdfMakersTest, KernedWordsAndLeadersKeepTheirWordsThroughAfpOutput)
                 continue;
             // Letters placed one by one by the input's widths stand at
             // whole units of the page, which put a move of just over half
-            // the size, or just a tenth of it, on either side of it.
-            if ((content.find(")520(") != std::string::npos || content.find(")-100(") != std::string::npos) &&
-                font.find("/Widths") != std::string::npos)
+            // the size on either side of it.
+            if (content.find(")520(") != std::string::npos && font.find("/Widths") != std::string::npos)
                 continue;
             vmrPdfSpec spec;
             spec.pages = {"BT /F1 10 Tf " + content + " ET"};
@@ -3505,11 +3504,16 @@ TEST_F(PdfMakersTest, KernedWordsKeepTheirPlaceInAFPOutput)
 }
 
 // A word the input kerned inside its TJ array ("Ker", kerned by 0, 0.3 and
-// 0.45 em closer, then "ned"), on upright, turned and upside-down lines, at
-// 10 and 24 points, in Helvetica and in Helvetica with its widths (placed
-// letter by letter): text output, the AFP output read back as text, and
-// the AFP written on as PDF read by pdftotext hold the words pdftotext
-// reads in the input, page by page.
+// 0.45 em closer, or just a tenth of an em apart, where the last bits of a
+// reader's sums part the word or not, then "ned"), on upright, turned and
+// upside-down lines, at 10 and 24 points, in Helvetica, in Helvetica with
+// its widths (placed letter by letter; set back 0.6 em too, over the "r":
+// a word apart for readers), and in an embedded TrueType font (placed
+// letter by letter and measured by its program when read back; at 6 points
+// too, where a letter set back by 0.45 em lands on the place of the letter
+// before): text output, the AFP output read back as text, and the AFP
+// written on as PDF read by pdftotext hold the words pdftotext reads in the
+// input, page by page.
 TEST_F(PdfMakersTest, KernedWordsOnTurnedLinesKeepTheirWordsInTextAndAfpOutput)
 {
     struct Turn {
@@ -3521,15 +3525,33 @@ TEST_F(PdfMakersTest, KernedWordsOnTurnedLinesKeepTheirWordsInTextAndAfpOutput)
     struct Font {
         std::string font;
         std::vector<int> kerns;
+        std::vector<int> sizes;
+        std::string program; // the TrueType program it embeds, if any
     };
+    // DejaVu Sans's widths of the letters shown.
+    std::string dejaVuWidths;
+    const std::map<char, int> shown = {{' ', 318}, {'K', 656}, {'d', 635}, {'e', 615},
+                                       {'n', 634}, {'r', 411}, {'t', 392}, {'x', 592}};
+    for (char c = ' '; c <= 'x'; ++c)
+        dejaVuWidths += (c == ' ' ? "" : " ") + std::to_string(shown.count(c) != 0 ? shown.at(c) : 0);
+    const std::string dejaVu = vmrReadFile("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
+    ASSERT_FALSE(dejaVu.empty());
     // Letters placed one by one and set back over the glyph before, past
     // its start, are left out (a reader of the AFP takes such a letter for
     // one written over the glyph before).
     const Font fonts[] = {
-        {"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>", {0, 300, 450}},
+        {"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>", {0, 300, 450, -100},
+         {10, 24}, ""},
         {"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding /FirstChar 32 /LastChar 126 "
          "/Widths [" + helveticaWidths() + "] >>",
-         {0, 300}},
+         {0, 300, 600, -100},
+         {10, 24},
+         ""},
+        {"<< /Type /Font /Subtype /TrueType /BaseFont /DejaVuSans /Encoding /WinAnsiEncoding /FirstChar 32 /LastChar "
+         "120 /Widths [" + dejaVuWidths + "] /FontDescriptor %DESC% >>",
+         {450, 500, -100},
+         {6, 10, 24},
+         dejaVu},
     };
     mkdir(path("afp").c_str(), 0755);
     mkdir(path("back").c_str(), 0755);
@@ -3537,14 +3559,24 @@ TEST_F(PdfMakersTest, KernedWordsOnTurnedLinesKeepTheirWordsInTextAndAfpOutput)
         SCOPED_TRACE(font.font);
         std::vector<std::string> pages;
         for (const Turn& turn : turns)
-            for (int size : {10, 24})
+            for (int size : font.sizes)
                 for (int kern : font.kerns)
                     pages.push_back("BT /F1 " + std::to_string(size) + " Tf " + turn.matrix + " " + turn.at +
                                     " Tm [(Ker)" + std::to_string(kern) + "(ned)] TJ ( text) Tj ET");
         vmrPdfSpec spec;
         spec.pages = pages;
-        spec.page = "/Resources << /Font << /F1 " + std::to_string(vmrPdfFirstExtra(pages.size())) + " 0 R >> >>";
+        const int first = vmrPdfFirstExtra(pages.size());
+        spec.page = "/Resources << /Font << /F1 " + std::to_string(first) + " 0 R >> >>";
         spec.extra = {font.font};
+        if (!font.program.empty()) {
+            spec.extra[0].replace(spec.extra[0].find("%DESC%"), 6, std::to_string(first + 1) + " 0 R");
+            spec.extra.push_back("<< /Type /FontDescriptor /FontName /DejaVuSans /Flags 32 /FontBBox [-1021 -463 1793 "
+                                 "1232] /ItalicAngle 0 /Ascent 928 /Descent -236 /CapHeight 729 /StemV 80 /FontFile2 " +
+                                 std::to_string(first + 2) + " 0 R >>");
+            spec.extra.push_back("<< /Length " + std::to_string(font.program.size()) + " /Length1 " +
+                                 std::to_string(font.program.size()) + " >>\nstream\n" + font.program +
+                                 "\nendstream");
+        }
         const std::string bytes = vmrPdf(spec);
         vmrWriteFile(path("turned.pdf"), std::vector<unsigned char>(bytes.begin(), bytes.end()));
         for (const char* stale : {"turned.txt", "afp/turned.afp", "afp/turned.rgp", "afp/turned.txt", "back/turned.pdf"})

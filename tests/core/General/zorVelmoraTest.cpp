@@ -177,13 +177,14 @@ vmrBytes trueTypePrintFile(const std::string& text)
                       static_cast<unsigned char>(triplets.size() + 2)};
     group.insert(group.end(), triplets.begin(), triplets.end());
     // Baseline 223, font 1, variable space 13; then every character with
-    // its absolute inline position and a width of its own kind.
+    // its absolute inline position and a width of its own kind, near the
+    // font's own (a reader of the page parts a word at a wider gap).
     vmrBytes ptx = vmrHex("2BD3 04D300DF 03F101 04C5000D");
     int x = 189;
     for (char c : text) {
         ptx.insert(ptx.end(), {0x04, 0xC7, static_cast<unsigned char>(x >> 8), static_cast<unsigned char>(x),
                                0x04, 0xDB, 0x00, static_cast<unsigned char>(c)});
-        x += c == ' ' ? 13 : std::strchr("filrt:", c) != nullptr ? 14 : std::strchr("mwDI", c) != nullptr ? 34 : 24;
+        x += c == ' ' ? 13 : std::strchr("filrtI:", c) != nullptr ? 14 : std::strchr("mwD", c) != nullptr ? 34 : 24;
     }
     const vmrBytes size = vmrHex("0000 0960 0960 0007C0 000AF6");
     return vmrJoin({vmrField(0xA8A5, vmrEbcdic("PRTFILE1")), vmrField(0xA8A8, vmrEbcdic("DOC00001")),
