@@ -78,7 +78,7 @@ protected:
     static zorLinkedList<_RBBox>* twoBlocks()
     {
         auto* blocks = new zorLinkedList<_RBBox>(true);
-        for (const _BBox& box : {_BBox{{2160, 2160}, {8640, 5760}}, _BBox{{2880, 14400}, {14400, 20160}}}) {
+        for (const _BBox& box : {_BBox{{2160, 2160}, {8640, 5760}}, _BBox{{2880, 8640}, {14400, 10800}}}) {
             auto* block = new _RBBox();
             block->bbox = new _BBox(box);
             blocks->add(block);
@@ -191,7 +191,7 @@ TEST_F(PDFRendererTest, RasterBlocksBecomeImages)
         const char* name;
         float x, y;
         int width, height;
-    } expected[] = {{"R0000001", 180, 180, 541, 301}, {"R0000002", 240, 1200, 961, 481}};
+    } expected[] = {{"R0000001", 180, 180, 541, 301}, {"R0000002", 240, 720, 961, 181}};
     zorNode<zorGraphicObject>* node = list->getFirst();
     for (const Expected& x : expected) {
         auto* image = static_cast<zorImageObject*>(node->getInfo());
@@ -213,6 +213,22 @@ TEST_F(PDFRendererTest, BlocksBeyondAnyBitmapFailWithAMessage)
 {
     const float inf = std::numeric_limits<float>::infinity();
     for (const char* key : {"", "SLICE"}) {
+        ini()->setAttribute("PKEY", key, false);
+        // What the second page's blocks give when nothing failed before them
+        // (blocks are cut to what they show, and a block of paper alone is
+        // left out).
+        int asEver = 0;
+        {
+            zorXPDFSplashVisitor visitor;
+            ASSERT_EQ(0, visitor.initializeDoc(&doc));
+            LetterPage next(document, 2);
+            next.setRasterBlocks(twoBlocks());
+            visitor.initializePage(&next);
+            std::unique_ptr<zorLinkedList<zorGraphicObject>> list(visitor.processAndFetchRasterBlocksAsImage(&next));
+            ASSERT_NE(nullptr, list);
+            asEver = list->getCount();
+            ASSERT_GT(asEver, 0);
+        }
         for (const _BBox& box : {_BBox{{-inf, 0}, {100, 100}}, _BBox{{0, 0}, {1e30f, 1e30f}}}) {
             SCOPED_TRACE(std::string(key) + " " + std::to_string(box.bottomRight.x));
             ini()->setAttribute("PKEY", key, false);
@@ -234,7 +250,7 @@ TEST_F(PDFRendererTest, BlocksBeyondAnyBitmapFailWithAMessage)
             visitor.initializePage(&next);
             std::unique_ptr<zorLinkedList<zorGraphicObject>> list(visitor.processAndFetchRasterBlocksAsImage(&next));
             ASSERT_NE(nullptr, list);
-            EXPECT_EQ(2, list->getCount());
+            EXPECT_EQ(asEver, list->getCount());
         }
     }
     ini()->setAttribute("PKEY", "", false);
