@@ -85,6 +85,13 @@ protected:
         }
         return blocks;
     }
+    // The images visitor makes of twoBlocks on page.
+    static zorLinkedList<zorGraphicObject>* twoBlocksOf(zorXPDFSplashVisitor& visitor, LetterPage& page)
+    {
+        page.setRasterBlocks(twoBlocks());
+        visitor.initializePage(&page);
+        return visitor.processAndFetchRasterBlocksAsImage(&page);
+    }
     static tagBITMAPINFOHEADER headerOf(zorImageObject* image)
     {
         tagBITMAPINFOHEADER h;
@@ -182,9 +189,7 @@ TEST_F(PDFRendererTest, RasterBlocksBecomeImages)
     zorXPDFSplashVisitor visitor;
     ASSERT_EQ(0, visitor.initializeDoc(&doc));
     LetterPage page(document, 1);
-    page.setRasterBlocks(twoBlocks());
-    visitor.initializePage(&page);
-    std::unique_ptr<zorLinkedList<zorGraphicObject>> list(visitor.processAndFetchRasterBlocksAsImage(&page));
+    std::unique_ptr<zorLinkedList<zorGraphicObject>> list(twoBlocksOf(visitor, page));
     ASSERT_NE(nullptr, list);
     ASSERT_EQ(2, list->getCount());
     struct Expected {
@@ -222,9 +227,7 @@ TEST_F(PDFRendererTest, BlocksBeyondAnyBitmapFailWithAMessage)
             zorXPDFSplashVisitor visitor;
             ASSERT_EQ(0, visitor.initializeDoc(&doc));
             LetterPage next(document, 2);
-            next.setRasterBlocks(twoBlocks());
-            visitor.initializePage(&next);
-            std::unique_ptr<zorLinkedList<zorGraphicObject>> list(visitor.processAndFetchRasterBlocksAsImage(&next));
+            std::unique_ptr<zorLinkedList<zorGraphicObject>> list(twoBlocksOf(visitor, next));
             ASSERT_NE(nullptr, list);
             asEver = list->getCount();
             ASSERT_GT(asEver, 0);
@@ -246,9 +249,7 @@ TEST_F(PDFRendererTest, BlocksBeyondAnyBitmapFailWithAMessage)
             EXPECT_EQ(231, vmrCodeOf(e)) << vmrMessageOf(e);
 
             LetterPage next(document, 2);
-            next.setRasterBlocks(twoBlocks());
-            visitor.initializePage(&next);
-            std::unique_ptr<zorLinkedList<zorGraphicObject>> list(visitor.processAndFetchRasterBlocksAsImage(&next));
+            std::unique_ptr<zorLinkedList<zorGraphicObject>> list(twoBlocksOf(visitor, next));
             ASSERT_NE(nullptr, list);
             EXPECT_EQ(asEver, list->getCount());
         }
@@ -277,9 +278,7 @@ TEST_F(PDFRendererTest, SlicedBlocksMatchOneRenderingAndAreDumped)
         zorXPDFSplashVisitor visitor;
         ASSERT_EQ(0, visitor.initializeDoc(&doc));
         LetterPage page(document, 1);
-        page.setRasterBlocks(twoBlocks());
-        visitor.initializePage(&page);
-        std::unique_ptr<zorLinkedList<zorGraphicObject>> list(visitor.processAndFetchRasterBlocksAsImage(&page));
+        std::unique_ptr<zorLinkedList<zorGraphicObject>> list(twoBlocksOf(visitor, page));
         ASSERT_NE(nullptr, list);
         ASSERT_EQ(2, list->getCount());
         for (zorNode<zorGraphicObject>* node = list->getFirst(); node != nullptr; node = node->getNextNodePtr()) {
