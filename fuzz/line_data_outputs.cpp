@@ -28,7 +28,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         // file.
         ini->setSFTSectionName("LD");
         ini->addSectionLoaded(zorVelmora::SECTION_SPOOL_FILE_TYPE);
-        ini->setInputFormat(static_cast<uint64_t>(zorIni::IN_LPD));
+        // Given by name, as the user gives it: a format set by its code alone
+        // stays marked as not given, and the kernel then converts whatever
+        // it detects in the bytes instead of reading them as line data.
+        ini->setInputFormat("LPDIN");
     });
     return 0;
 }
