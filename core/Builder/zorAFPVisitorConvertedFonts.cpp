@@ -67,6 +67,8 @@ const char* failureText(int failure)
         return "a glyph of more points than a glyph may hold";
     case zorOutlineTrueType::TOO_LARGE:
         return "larger than a font may be";
+    case zorOutlineTrueType::OUT_OF_RANGE:
+        return "a glyph past the coordinates a glyph may hold";
     default:
         return "a glyph the program cannot draw";
     }

@@ -68,10 +68,14 @@ struct OutlineSink {
         if (++points > zorOutlineTrueType::MAX_POINTS)
             failed = true;
     }
+    // Kept as they are, well inside an int: a point past the glyph table's
+    // 16 bits refuses the glyph (glyphFits), where clamping it would squash
+    // the glyph and shift the points after it.
     static zorOutlineTrueType::Point point(double x, double y, bool on)
     {
-        return {static_cast<int>(std::lround(std::max(-32768.0, std::min(32767.0, x)))),
-                static_cast<int>(std::lround(std::max(-32768.0, std::min(32767.0, y)))), on};
+        const double bound = 1 << 24;
+        return {static_cast<int>(std::lround(std::max(-bound, std::min(bound, x)))),
+                static_cast<int>(std::lround(std::max(-bound, std::min(bound, y)))), on};
     }
 };
 
@@ -117,6 +121,23 @@ int sinkCubic(const FT_Vector* c1, const FT_Vector* c2, const FT_Vector* to, voi
     s->at[0] = e[0];
     s->at[1] = e[1];
     return s->failed ? 1 : 0;
+}
+
+// Whether the glyph table holds the contours: every point and every step
+// from one point to the next (the table's coordinates are such steps, from
+// the origin on) within 16 bits.
+bool glyphFits(const std::vector<std::vector<zorOutlineTrueType::Point>>& contours)
+{
+    auto within = [](long v) { return v >= -32768 && v <= 32767; };
+    long lastX = 0, lastY = 0;
+    for (const auto& c : contours)
+        for (const auto& p : c) {
+            if (!within(p.x) || !within(p.y) || !within(p.x - lastX) || !within(p.y - lastY))
+                return false;
+            lastX = p.x;
+            lastY = p.y;
+        }
+    return true;
 }
 
 // A contour as the glyph table takes it: the point that repeats its start
@@ -277,6 +298,8 @@ int zorOutlineTrueType::glyph(unsigned int index, int advance)
     g.contours.erase(std::remove_if(g.contours.begin(), g.contours.end(),
                                     [](const std::vector<Point>& c) { return c.size() < 2; }),
                      g.contours.end());
+    if (!glyphFits(g.contours))
+        return OUT_OF_RANGE;
     encodeGlyph(&g);
     std::vector<std::vector<Point>>().swap(g.contours);
     if (glyphBytes + g.data.size() > MAX_OUTPUT / 2)
@@ -481,43 +504,61 @@ std::vector<unsigned char> zorOutlineTrueType::build(const std::string& fullName
     for (int i = 0; i < 8; ++i)
         outlinePut16(maxp, 0);
 
-    // Character maps: format 4 for the plane of the basic characters, one
-    // segment a character, and format 12 beside it when any lies beyond.
-    std::vector<std::pair<uint32_t, int>> basic, all(cmap.begin(), cmap.end());
-    for (const auto& m : cmap)
-        if (m.first <= 0xFFFF && m.first != 0xFFFF)
-            basic.push_back(m);
-    const bool beyond = !cmap.empty() && cmap.rbegin()->first > 0xFFFF;
+    // Character maps: format 4 for the plane of the basic characters, a
+    // segment for each run of characters whose glyphs follow one another,
+    // and format 12 beside it for every character when any lies beyond that
+    // plane or when the basic ones need more segments than a format 4 map's
+    // 64 KB hold (it then keeps the first of them, for readers of format 4
+    // alone).
+    std::vector<std::pair<uint32_t, int>> all(cmap.begin(), cmap.end());
+    struct Segment {
+        uint32_t first, last;
+        int glyph;
+    };
+    std::vector<Segment> segments;
+    for (const auto& m : cmap) {
+        if (m.first >= 0xFFFF)
+            break;
+        if (!segments.empty() && segments.back().last + 1 == m.first &&
+            segments.back().glyph + static_cast<int>(m.first - segments.back().first) == m.second)
+            segments.back().last = m.first;
+        else
+            segments.push_back({m.first, m.first, m.second});
+    }
+    // 16 bytes of header and 8 a segment, the closing one included.
+    const size_t mostSegments = (0xFFFF - 16) / 8 - 1;
+    const bool cut = segments.size() > mostSegments;
+    if (cut)
+        segments.resize(mostSegments);
+    const bool beyond = cut || (!cmap.empty() && cmap.rbegin()->first > 0xFFFF);
     std::vector<unsigned char> format4;
     {
-        const size_t segments = basic.size() + 1;
+        const size_t count = segments.size() + 1;
         outlinePut16(format4, 4);
-        outlinePut16(format4, static_cast<uint32_t>(16 + segments * 8));
+        outlinePut16(format4, static_cast<uint32_t>(16 + count * 8));
         outlinePut16(format4, 0);
-        outlinePut16(format4, static_cast<uint32_t>(segments * 2));
+        outlinePut16(format4, static_cast<uint32_t>(count * 2));
         size_t power = 1, log2 = 0;
-        while (power * 2 <= segments) {
+        while (power * 2 <= count) {
             power *= 2;
             ++log2;
         }
         outlinePut16(format4, static_cast<uint32_t>(power * 2));
         outlinePut16(format4, static_cast<uint32_t>(log2));
-        outlinePut16(format4, static_cast<uint32_t>(segments * 2 - power * 2));
-        for (const auto& m : basic)
-            outlinePut16(format4, m.first);
+        outlinePut16(format4, static_cast<uint32_t>(count * 2 - power * 2));
+        for (const auto& g : segments)
+            outlinePut16(format4, g.last);
         outlinePut16(format4, 0xFFFF);
         outlinePut16(format4, 0);
-        for (const auto& m : basic)
-            outlinePut16(format4, m.first);
+        for (const auto& g : segments)
+            outlinePut16(format4, g.first);
         outlinePut16(format4, 0xFFFF);
-        for (const auto& m : basic)
-            outlinePut16(format4, static_cast<uint32_t>((static_cast<uint32_t>(m.second) - m.first) & 0xFFFF));
+        for (const auto& g : segments)
+            outlinePut16(format4, static_cast<uint32_t>((static_cast<uint32_t>(g.glyph) - g.first) & 0xFFFF));
         outlinePut16(format4, 1);
-        for (size_t i = 0; i < segments; ++i)
+        for (size_t i = 0; i < count; ++i)
             outlinePut16(format4, 0);
     }
-    if (format4.size() > 0xFFFF)
-        return {};
     std::vector<unsigned char> format12;
     if (beyond) {
         outlinePut16(format12, 12);

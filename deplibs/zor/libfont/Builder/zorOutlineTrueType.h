@@ -29,7 +29,15 @@ public:
     static const size_t MAX_OUTPUT = 16u << 20;
 
     // Why a glyph is not in the font.
-    enum GlyphFailure { GLYPH_MISSING = -1, TOO_MANY_GLYPHS = -2, TOO_MANY_POINTS = -3, TOO_LARGE = -4 };
+    enum GlyphFailure {
+        GLYPH_MISSING = -1,
+        TOO_MANY_GLYPHS = -2,
+        TOO_MANY_POINTS = -3,
+        TOO_LARGE = -4,
+        // A point, or the step from one point to the next, past the 16 bits
+        // a glyph table holds it in.
+        OUT_OF_RANGE = -5
+    };
 
     zorOutlineTrueType();
     ~zorOutlineTrueType();

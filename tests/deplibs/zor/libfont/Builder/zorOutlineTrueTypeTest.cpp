@@ -236,6 +236,46 @@ TEST_F(OutlineTrueTypeTest, WhatCannotBeConvertedIsRefused)
     EXPECT_EQ(0u, font.codePointFor(0, 'B'));
 }
 
+// What a TrueType font cannot hold is refused or carried another way: a
+// glyph whose points pass the glyph table's 16 bits is refused (clamped, it
+// came out squashed and moved the points after it); characters of the basic plane past the segments a format 4 map holds
+// in its 64 KB go into a format 12 map as well (the font was empty).
+TEST_F(OutlineTrueTypeTest, WhatTheTablesCannotHoldIsRefusedOrMappedBeyond)
+{
+    const std::string tall = path("tall.otf");
+    ASSERT_EQ(0, std::system(("/usr/bin/python3 '" + std::string(VMR_TEST_DATA_DIR) + "/../support/tall-cff.py' '" +
+                              tall + "' 2>/dev/null")
+                                 .c_str()));
+    zorOutlineTrueType high;
+    const std::vector<unsigned char> program = bytesOf(vmrReadFile(tall));
+    ASSERT_TRUE(high.load(program.data(), program.size()));
+    ASSERT_NE(0u, high.glyphOfName("A"));
+    EXPECT_EQ(zorOutlineTrueType::OUT_OF_RANGE, high.glyph(high.glyphOfName("A")));
+    // Its ordinary glyph converts.
+    EXPECT_GT(high.glyph(high.glyphOfName("B")), 0);
+
+    zorOutlineTrueType font;
+    const std::vector<unsigned char> roman = bytesOf(vmrReadFile(kType1 + "NimbusRoman-Regular.t1"));
+    ASSERT_TRUE(font.load(roman.data(), roman.size()));
+    const int a = font.glyph(font.glyphOfName("A")), b = font.glyph(font.glyphOfName("B"));
+    ASSERT_GT(a, 0);
+    ASSERT_GT(b, 0);
+    // Every character a segment of its own: 18,000 of them, twice what
+    // format 4 holds.
+    const uint32_t first = 0x100, count = 18000;
+    for (uint32_t i = 0; i < count; ++i)
+        ASSERT_EQ(first + i, font.codePointFor(i % 2 == 0 ? a : b, first + i));
+    const std::vector<unsigned char> made = font.build("Many Characters");
+    ASSERT_FALSE(made.empty());
+    Face face(made);
+    ASSERT_NE(nullptr, face.face);
+    ASSERT_EQ(0, FT_Select_Charmap(face.face, FT_ENCODING_UNICODE));
+    for (uint32_t i : {0u, 1u, 8000u, 8191u, 12345u, count - 1}) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(static_cast<FT_UInt>(i % 2 == 0 ? a : b), FT_Get_Char_Index(face.face, first + i));
+    }
+}
+
 // A font holds of each glyph what the glyph table takes, not the points it
 // was encoded from: converting hundreds of glyphs of a text face costs
 // little beside their encoded bytes.
