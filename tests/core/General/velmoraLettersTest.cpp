@@ -128,6 +128,9 @@ const Source SOURCES[] = {
     // Windows-1252's bytes without a character print as blanks.
     {"gaps.txt", "ASA_ASCII", nullptr, false, "", "Gaps: A\x81" "B\x8D" "C\x8F" "D\x90" "E\x9D" "F", false,
      "Gaps: A B C D E F"},
+    // A code page named by number holds even where the record's bytes
+    // happen to form UTF-8: X'C3A9' in Windows-1252 is two letters.
+    {"bytes1252.txt", "T1252", nullptr, false, "", "Bytes: caf\xC3\xA9 \xC3\xBC" "ber", false, "Bytes: cafÃ© Ã¼ber"},
 };
 
 // pdftotext marks right-to-left words with bidirectional controls
