@@ -167,8 +167,11 @@ std::string onePage(const std::string& content, const std::vector<std::string>& 
 // A form with one text field (object 5) whose appearance the engine makes:
 // it has none. listed: how the form's field list names it ("R", the
 // broken "r", or "" for an empty list).
-std::string formPdf(const std::string& value, bool multiline, const std::string& listed, bool needAppearances)
+std::string formPdf(const std::string& value, bool multiline, const std::string& listed, bool needAppearances,
+                    const std::string& options = "")
 {
+    // With options, a choice field: /Opt lists them.
+    const std::string kind = options.empty() ? "/FT /Tx" : "/FT /Ch /Opt " + options;
     const std::string fields = listed.empty() ? "[]" : "[5 0 " + listed + "]";
     return vmrPdfFile(
         {"<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields " + fields +
@@ -178,7 +181,7 @@ std::string formPdf(const std::string& value, bool multiline, const std::string&
          "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Annots [5 0 R] /Contents 4 0 R "
          "/Resources << /Font << /F1 6 0 R >> >> >>",
          vmrPdfStream("BT /F1 12 Tf 72 72 Td (Beside the form.) Tj ET"),
-         "<< /Type /Annot /Subtype /Widget /P 3 0 R /FT /Tx /T (name)" + std::string(multiline ? " /Ff 4096" : "") +
+         "<< /Type /Annot /Subtype /Widget /P 3 0 R " + kind + " /T (name)" + std::string(multiline ? " /Ff 4096" : "") +
              " /V " + value + " /Rect [50 600 300 700] >>",
          "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"});
 }
@@ -289,6 +292,35 @@ TEST(CostBombTest, FormFieldsTheEngineCannotLayOutAreLeftOutWithAWarning)
         EXPECT_EQ(0, png.status) << png.err;
         EXPECT_EQ(1u, namesIn(scratch.path, "form.1.1.png").size());
         unlink(scratch.file("form.1.1.png").c_str());
+    }
+}
+
+// A choice field's options are texts, or pairs of an export value and the
+// text shown: an odd UTF-16 text among them, a pair's included, is left out
+// with W028 as a value is; whole ones are drawn.
+TEST(CostBombTest, ChoiceFieldOptionsTheEngineCannotLayOutAreLeftOut)
+{
+    const struct {
+        const char* what;
+        const char* options;
+        bool drawn;
+    } cases[] = {
+        {"a pair's text of odd UTF-16", "[[(a) <FEFFx00480069>]]", false},
+        {"an option of odd UTF-16", "[(b) <FEFFx00480069>]", false},
+        {"whole pairs", "[[(a) <FEFF00480069>] [(b) (Ho)]]", true},
+    };
+    Scratch scratch;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        scratch.write("choice.pdf", formPdf("<FEFF00480069>", false, "R", true, c.options));
+        Outcome text = run(scratch, "-ASCII -so choice.pdf");
+        expectBounded(text);
+        ASSERT_EQ(0, text.status) << text.err;
+        EXPECT_THAT(text.out, HasSubstr("Beside the form."));
+        if (c.drawn)
+            EXPECT_THAT(text.err, Not(HasSubstr("W028")));
+        else
+            EXPECT_THAT(text.err, HasSubstr("is not drawn: its value is UTF-16 text with an odd number of bytes."));
     }
 }
 
