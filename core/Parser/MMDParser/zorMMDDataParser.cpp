@@ -414,11 +414,15 @@ int zorMMDDataParser::readPresentationText(zorStructuredField* ptx, zorMMDPage* 
             continue;
         // Text set outside the page (positions in finer units than the
         // page's, of a page definition that gives no page size) is never
-        // seen: the run says how much of it there was.
+        // seen: it is left out here, for every output alike (text output
+        // would put it on the page's last row), and the run says how much
+        // of it there was.
         const float x = object->getAbsoluteXPos(), y = object->getAbsoluteYPos();
         if (x < 0 || y < 0 || x >= static_cast<float>(page->getWidth()) || y > static_cast<float>(page->getHeight())) {
             if (++textsOffPage == 1)
                 firstTextOffPage = pageCount;
+            delete object;
+            continue;
         }
         page->addObject(object);
     }

@@ -3951,8 +3951,18 @@ TEST_F(PdfSweepTest, EmbeddedProgramsAreCarriedAsProgramsOfTheirKind)
             else
                 ASSERT_EQ(0, run({"-pdfin", type, "-op:" + out, pdf}, &console)) << console;
             const std::string ours = out + "/" + name + ".pdf";
-            if (type[0] == 'e')
+            if (type[0] == 'e') {
                 EXPECT_THAT(zpdfRun("qpdf --show-encryption '" + ours + "'"), HasSubstr("R = 3"));
+                // The strings of the objects copied with a Type 3 font (its
+                // bullet picture's palette) decrypt to the input's.
+                auto palettes = [](const std::string& file) {
+                    return zpdfRun("qpdf --decrypt --qdf --object-streams=disable '" + file +
+                                   "' - 2>/dev/null | grep -a -A3 '/Indexed' | grep -a -o '<[0-9A-Fa-f]*>' | sort -u");
+                };
+                const std::string theirs = palettes(path(name + "-clear.pdf"));
+                EXPECT_FALSE(theirs.empty());
+                EXPECT_EQ(theirs, palettes(ours));
+            }
             const std::string fonts = zpdfRun("pdffonts '" + ours + "'");
             std::istringstream lines(fonts);
             std::string line;

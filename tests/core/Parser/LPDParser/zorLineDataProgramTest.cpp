@@ -960,6 +960,9 @@ TEST_F(LineDataProgramTest, MixedModeDataWithItsOwnPageDefinition)
                                                              vmrEbcdic("COMPOSED TEXT")})));
     const std::string offPage = record(vmrField(0xEE9B, vmrJoin({vmrHex("2BD3 04D32D00 04C72D00 0EDA"),
                                                                  vmrEbcdic("OFF THE PAGE")})));
+    // Below the page, its x inside: off the page all the same.
+    const std::string belowPage = record(vmrField(0xEE9B, vmrJoin({vmrHex("2BD3 04D30100 04C72D00 10DA"),
+                                                                   vmrEbcdic("BELOW THE PAGE")})));
     const std::string composed = record(vmrField(0xA8AF, vmrEbcdic("PAGE0001"))) +
                                  record(vmrField(0xA89B, vmrEbcdic("PT000001"))) + ptx +
                                  record(vmrField(0xA99B, vmrEbcdic("PT000001"))) +
@@ -984,6 +987,9 @@ TEST_F(LineDataProgramTest, MixedModeDataWithItsOwnPageDefinition)
         // descriptor (whose page is A4 in points): placed off the page, and
         // the run says so.
         {"a text data field off its page", definition + firstPage + offPage + rdw(ebcdic("1CCC")), 0,
+         {{"AAA", "BBB"}, {"CCC"}},
+         "W030: 1 text(s) of "},
+        {"a text data field below its page", definition + firstPage + belowPage + rdw(ebcdic("1CCC")), 0,
          {{"AAA", "BBB"}, {"CCC"}},
          "W030: 1 text(s) of "},
     };
