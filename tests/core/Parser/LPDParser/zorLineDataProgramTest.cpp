@@ -628,6 +628,11 @@ void transferredReports(std::vector<ShopReport>& all)
                    rdw("\x09" + ebcdic("ONE")) + rdw("\x8B"), {{"ONE", 1, 1}}, 1, kPortrait, 0, nullptr, 1});
     all.push_back({"two trailing X'8B'", "-lpdin -sft:MC_ASCII_LF", "\x09ONE\n\x09TWO\n\x8B\n\x8B\n",
                    {{"ONE", 1, 1}, {"TWO", 1, 2}}, 1, kPortrait, 0, nullptr, 1});
+    // Fixed-length EBCDIC records pad a skip's empty line with blanks (X'40').
+    all.push_back({"trailing ASA '1' records in EBCDIC padded with blanks", "-lpdin -sft:ASA_500_RDW",
+                   rdw(ebcdic("1ONE")) + rdw(ebcdic(" TWO")) + rdw("\xF1" + std::string(8, '\x40')) +
+                       rdw("\xF1" + std::string(3, '\x40')),
+                   {{"ONE", 1, 1}, {"TWO", 1, 2}}, 1, kPortrait, 0, nullptr, 1});
     all.push_back({"trailing ASA '1' records without text", "-lpdin", "1ONE\n TWO\n1\n1   \n1\n",
                    {{"ONE", 1, 1}, {"TWO", 1, 2}}, 1, kPortrait, 0, nullptr, 1});
     all.push_back({"two trailing form feeds", "-lpdin -sft:TEXT_ASCII", "ONE\nTWO\n\f\n\f\n",
