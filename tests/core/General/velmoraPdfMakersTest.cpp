@@ -2586,7 +2586,7 @@ TEST_F(PdfMakersTest, TheTextLayerOfAScanStaysTextThatShowsNothing)
             return ocrFont ? unicodeHex(line) + " Tj " : "(" + line + ") Tj ";
         };
         spec.pages = {"q 400 0 0 120 72 560 cm /Im1 Do Q BT 3 Tr /F1 24 Tf 80 600 Td " + shown(lines[0]) +
-                      "0 -40 Td " + shown(lines[1]) + "ET BT /F2 12 Tf 72 400 Td (A visible line below) Tj ET"};
+                      "0 -40 Td " + shown(lines[1]) + "ET BT 0 Tr /F2 12 Tf 72 400 Td (A visible line below) Tj ET"};
         const int first = vmrPdfFirstExtra(1);
         const auto ref = [&](int k) { return std::to_string(first + k) + " 0 R"; };
         spec.page = "/Resources << /Font << /F1 " + ref(ocrFont ? 3 : 0) + " /F2 " + ref(0) + " >> /XObject << /Im1 " +
@@ -2645,6 +2645,18 @@ TEST_F(PdfMakersTest, TheTextLayerOfAScanStaysTextThatShowsNothing)
             ASSERT_EQ(0, run({"-pdfin", type, "-op:" + out, pdf}, &console)) << console;
             expectSameWords(expected, pdftotext(out + "/" + name + ".pdf", name + type + ".actual"));
             expectDrawnAsTheInput(drawn(out + "/" + name + ".pdf"));
+            // The visible line after the layer shows (the rendering mode,
+            // a state that outlives its text object, is set back after the
+            // layer): judged in its own strip, where the picture's ink
+            // cannot drown its loss.
+            const auto strip = [&](const std::string& file) {
+                zpdfRun("pdftoppm -r 100 -f 1 -l 1 -x 90 -y 500 -W 450 -H 70 '" + file + "' > '" + path("strip.ppm") +
+                        "'");
+                return vmrReadNetpbm(vmrReadFile(path("strip.ppm")));
+            };
+            const InkVerdict line = inkMatch(strip(out + "/" + name + ".pdf"), strip(pdf), 2);
+            EXPECT_GE(line.ratio, 0.9);
+            EXPECT_LE(line.ratio, 1.1);
             if (type[4] == 'A') {
                 int status = -1;
                 const std::string verdict = zpdfPreflightA1b(out + "/" + name + ".pdf", &status);
