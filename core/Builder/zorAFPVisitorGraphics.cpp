@@ -14,6 +14,7 @@
 #include "zorLineObject.h"
 #include "zorLinkedList.h"
 #include "zorLogStream.h"
+#include "zorTextObject.h"
 #include "zorUtils.h"
 
 namespace {

@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "zorControlObjects.h"
 #include "zorCoordinateSystem.h"
 #include "zorGOCAObjects.h"
 #include "zorIni.h"
