@@ -183,22 +183,19 @@ int getFont(vmrsfCall& call)
     return call.object(font, "vmr::Font");
 }
 
-// The text's letters as a Perl character string: those decided from its
-// source where the text keeps them, else its converted (Windows-1252) text
-// read as such.
+// The text's letters as a Perl character string, as every output takes
+// them: those decided from its source (a script's string, UTF-16 text, each
+// byte's letter in the text's code page), else its converted text read as
+// Windows-1252.
 int getText(vmrsfCall& call)
 {
     zorTextObject* t = object(call);
     if (t == nullptr)
         return call.undef();
-    if (t->getUnicodeText() != nullptr && t->getUnicodeTextLen() > 0)
-        return call.characters(t->getUnicodeText(), static_cast<size_t>(t->getUnicodeTextLen()));
-    const unsigned char* text = t->getText();
-    if (text == nullptr)
+    if (t->getText() == nullptr && (t->getUnicodeText() == nullptr || t->getUnicodeTextLen() <= 0))
         return call.undef();
     std::vector<int> codes;
-    for (const unsigned char* p = text; *p != 0; ++p)
-        codes.push_back(zorUtils::windows1252ToUnicode(*p));
+    t->getCodePoints(codes);
     return call.characters(codes.data(), codes.size());
 }
 
