@@ -123,6 +123,8 @@ int setEBCDICText(vmrsfCall& call)
     // The length is a 16-bit count; the bytes stored never pass the string.
     t->setTextLen(static_cast<unsigned short>(n));
     t->setOrgText(bytes);
+    // The letters are the new bytes' in the text's code page.
+    t->setUnicodeText(nullptr, 0);
     if (t->isSFObject()) {
         t->setOrgTextChange(true);
         return call.none();

@@ -633,7 +633,8 @@ zorCodePage* zorAFPVisitor::runCodePage(zorTextObject* text, zorAFPFont* font)
     const char* name = font != nullptr && !zorUtils::isEmpty(font->getCodePageName()) ? font->getCodePageName()
                                                                                       : inputCodePageOf(text);
     zorGlobalRes* pool = zorGlobalDSPool::getSingleton()->getGlobalRes();
-    zorCodePage* named = name != nullptr && pool != nullptr ? pool->getCodePage(name) : nullptr;
+    auto* named = name != nullptr && pool != nullptr ? dynamic_cast<zorCodePage*>(pool->get(name, zorRes::RES_CODEPAGE))
+                                                     : nullptr;
     return named != nullptr && named->isFound() ? named : nullptr;
 }
 

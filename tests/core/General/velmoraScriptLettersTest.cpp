@@ -100,10 +100,11 @@ TEST_F(velmoraScriptLettersTest, AScriptsTextKeepsEveryLetterInAfpOutput)
         const char* name;
         const char* perl;  // the expression setText is given
         const char* words; // what the page reads
+        bool ownFont;      // code page 500 holds the letters: the font the script set
     } texts[] = {
-        {"characters beyond code page 500", "do { use utf8; 'S1 Łódź Ωμέγα €' }", "S1 Łódź Ωμέγα €"},
-        {"characters of code page 500", "do { use utf8; 'S2 Größe café' }", "S2 Größe café"},
-        {"Windows-1252 bytes", "\"S3 caf\\xe9 \\x80uro\"", "S3 café €uro"},
+        {"characters beyond code page 500", "do { use utf8; 'S1 Łódź Ωμέγα €' }", "S1 Łódź Ωμέγα €", false},
+        {"characters of code page 500", "do { use utf8; 'S2 Größe café' }", "S2 Größe café", true},
+        {"Windows-1252 bytes", "\"S3 caf\\xe9 \\x80uro\"", "S3 café €uro", false},
     };
     int n = 0;
     for (const Font& f : fonts)
@@ -124,6 +125,10 @@ TEST_F(velmoraScriptLettersTest, AScriptsTextKeepsEveryLetterInAfpOutput)
             const std::vector<std::string> afp = filesOf(folder, ".afp");
             const std::vector<std::string> groups = filesOf(folder, ".rgp");
             ASSERT_EQ(1u, afp.size());
+            // Set in a font of code page 500 the text needs no font of its
+            // own: the resource file carries only the print file's fonts.
+            if (std::string(f.input) == "fop-twopages.afp")
+                EXPECT_EQ(t.ownFont ? 0u : 1u, groups.size());
             const std::string resources = groups.empty() ? "" : "-rf:" + groups[0] + " ";
             ASSERT_EQ(0, velmora("-q -ASCII -so " + resources + afp[0], &console)) << console;
             // Once on each of the two pages.
