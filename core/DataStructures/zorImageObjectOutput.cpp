@@ -4,6 +4,7 @@
 #include "zorImageObject.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
