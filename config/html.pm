@@ -53,11 +53,13 @@ sub initializeDoc {
     my $document = shift;
     ++$documents;
     $name = sprintf('%s%s_%d.html', $folder, $base, $documents);
-    open($file, '>:raw', $name) or die "Unable to write $name: $!\n";
+    # Texts come as Unicode characters: the file holds them in UTF-8, as
+    # its head says.
+    open($file, '>:encoding(UTF-8)', $name) or die "Unable to write $name: $!\n";
     # The document's output is this file: the run names it, and removes it
     # when the run fails.
     $document->setOutputFilename($name);
-    out("<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"iso-8859-1\">\n",
+    out("<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n",
         "<title>", escape($base), "</title>\n</head>\n<body>\n");
     return 0;
 }

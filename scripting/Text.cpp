@@ -69,11 +69,13 @@ unsigned char windows1252Of(int c)
     return '?';
 }
 
-// A text a script made keeps the form it is given, marked as changed (the
-// page translates it when it binds); a text of the input gets the other
-// form rebuilt through its code page at once. A Perl character string
-// (`use utf8`, "\x{141}") is taken as its letters: the outputs choose the
-// fonts that have them; a byte string is Windows-1252 text as before.
+// The letters of a text are decided once, as Unicode, from what the script
+// gives: a Perl character string (`use utf8`, "\x{141}") as its letters, a
+// byte string as Windows-1252 text. The converted text keeps their
+// Windows-1252 form ('?' for a letter it lacks); the outputs choose the
+// fonts that hold the letters themselves. A text a script made keeps the
+// form it is given, marked as changed (the page translates it when it
+// binds); a text of the input gets its code page bytes rebuilt at once.
 int setText(vmrsfCall& call)
 {
     SV* argument = call.arg(1);
@@ -82,28 +84,28 @@ int setText(vmrsfCall& call)
     zorTextObject* t = object(call);
     if (t == nullptr)
         return call.undef();
+    std::vector<int> codes;
     if (SvUTF8(argument)) {
-        const std::vector<int> codes = codePointsOf(reinterpret_cast<const unsigned char*>(value), n);
-        // The 16-bit length of a text keeps the first 65,535 letters.
-        const size_t kept = codes.size() > 0xFFFF ? 0xFFFF : codes.size();
-        std::string bytes;
-        for (size_t i = 0; i < kept; ++i)
-            bytes += static_cast<char>(windows1252Of(codes[i]));
-        t->setText(reinterpret_cast<const unsigned char*>(bytes.c_str()));
-        t->setTextLen(static_cast<unsigned short>(kept));
-        t->setUnicodeText(codes.data(), static_cast<int>(kept));
+        codes = codePointsOf(reinterpret_cast<const unsigned char*>(value), n);
     } else {
-        t->setText(reinterpret_cast<const unsigned char*>(value));
-        t->setTextLen(static_cast<unsigned short>(strlen(value)));
-        // The letters are the bytes' again.
-        t->setUnicodeText(nullptr, 0);
+        // A byte string ends at its first zero byte, as a text does.
+        const size_t length = strnlen(value, n);
+        codes.reserve(length);
+        for (size_t i = 0; i < length; ++i)
+            codes.push_back(zorUtils::windows1252ToUnicode(static_cast<unsigned char>(value[i])));
     }
+    // The 16-bit length of a text keeps the first 65,535 letters.
+    const size_t kept = codes.size() > 0xFFFF ? 0xFFFF : codes.size();
+    std::string bytes;
+    for (size_t i = 0; i < kept; ++i)
+        bytes += static_cast<char>(windows1252Of(codes[i]));
+    t->setText(reinterpret_cast<const unsigned char*>(bytes.c_str()));
+    t->setTextLen(static_cast<unsigned short>(kept));
+    t->setUnicodeText(codes.data(), static_cast<int>(kept));
     if (t->isSFObject()) {
         t->setAsciiTextChange(true);
         return call.none();
     }
-    // The letters the input gave the old text are not the new text's.
-    t->setUnicodeText(nullptr, 0);
     t->rebuildOrgText();
     t->fillCodePageUsedChar();
     return call.none();
@@ -121,6 +123,8 @@ int setEBCDICText(vmrsfCall& call)
     // The length is a 16-bit count; the bytes stored never pass the string.
     t->setTextLen(static_cast<unsigned short>(n));
     t->setOrgText(bytes);
+    // The letters are the new bytes' in the text's code page.
+    t->setUnicodeText(nullptr, 0);
     if (t->isSFObject()) {
         t->setOrgTextChange(true);
         return call.none();
@@ -181,10 +185,20 @@ int getFont(vmrsfCall& call)
     return call.object(font, "vmr::Font");
 }
 
+// The text's letters as a Perl character string, as every output takes
+// them: those decided from its source (a script's string, UTF-16 text, each
+// byte's letter in the text's code page), else its converted text read as
+// Windows-1252.
 int getText(vmrsfCall& call)
 {
     zorTextObject* t = object(call);
-    return t == nullptr ? call.undef() : call.text(reinterpret_cast<const char*>(t->getText()));
+    if (t == nullptr)
+        return call.undef();
+    if (t->getText() == nullptr && (t->getUnicodeText() == nullptr || t->getUnicodeTextLen() <= 0))
+        return call.undef();
+    std::vector<int> codes;
+    t->getCodePoints(codes);
+    return call.characters(codes.data(), codes.size());
 }
 
 // Text-length bytes, but never more than were stored.

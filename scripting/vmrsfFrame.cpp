@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <exception>
 #include <new>
+#include <string>
 
 #include "MetainfoComment.h"
 #include "MetainfoTag.h"
@@ -143,6 +144,36 @@ int vmrsfCall::bytes(const char* value, int64_t length)
     if (value == nullptr || length < 0)
         return undef();
     PL_stack_base[ax] = sv_2mortal(newSVpvn(value, static_cast<STRLEN>(length)));
+    return 1;
+}
+
+int vmrsfCall::characters(const int* codes, size_t count)
+{
+    std::string utf8;
+    utf8.reserve(count);
+    for (size_t i = 0; i < count; ++i) {
+        int c = codes[i];
+        if (c < 0 || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
+            c = 0xFFFD;
+        if (c < 0x80) {
+            utf8 += static_cast<char>(c);
+        } else if (c < 0x800) {
+            utf8 += static_cast<char>(0xC0 | (c >> 6));
+            utf8 += static_cast<char>(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            utf8 += static_cast<char>(0xE0 | (c >> 12));
+            utf8 += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            utf8 += static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            utf8 += static_cast<char>(0xF0 | (c >> 18));
+            utf8 += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+            utf8 += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            utf8 += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    SV* value = newSVpvn(utf8.data(), utf8.size());
+    SvUTF8_on(value);
+    PL_stack_base[ax] = sv_2mortal(value);
     return 1;
 }
 

@@ -82,6 +82,8 @@ struct vmrsfCall {
     int undef();
     int text(const char* value);
     int bytes(const char* value, int64_t length);
+    // A Perl character string of the letters given (Unicode code points).
+    int characters(const int* codes, size_t count);
     int integer(int64_t value);
     int unsignedInteger(uint64_t value);
     int number(double value);

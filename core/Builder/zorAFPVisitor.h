@@ -449,6 +449,14 @@ private:
     // The font resource a text is written with; the files of the resources
     // it names go into the resource group when the run holds them.
     zor::ResFont* textFont(zorTextObject* text, zorAFPFont* font);
+    // Letters of the text (as its source gave them) that the code page of
+    // the font cannot hold; 0 when the text has no such letters of its own
+    // or the font no code page found.
+    int lettersOutsideCodePage(zorTextObject* text, zorAFPFont* font);
+    // The code page a run of the font is written in: the font's own when
+    // found, else the one it names (or the text was read in) when the run
+    // knows it; null for none.
+    zorCodePage* runCodePage(zorTextObject* text, zorAFPFont* font);
     void carryInputFont(zorTextObject* text, zorAFPFont* font, zor::ResFont* resource);
     // The bytes a text was read as, when it is written with the code page
     // it was read in; null otherwise.

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -111,6 +113,24 @@ std::string withoutBlanks(const char* name)
         if (*p != ' ')
             out += *p;
     return out;
+}
+
+// The eight-character name under which a picture a script adds travels in
+// AFP output (names there are eight bytes): its own name when that fits,
+// else "P" and seven hexadecimal digits of a hash of the whole name, so
+// two pictures whose names share their first eight characters (a/logo.gif
+// and b/logo.gif) stay two resources.
+std::string scriptPictureAfpName(const char* name)
+{
+    const std::string whole = withoutBlanks(name);
+    if (whole.size() <= 8)
+        return whole;
+    uint32_t hash = 2166136261u;
+    for (unsigned char c : whole)
+        hash = (hash ^ c) * 16777619u;
+    char text[9];
+    std::snprintf(text, sizeof text, "P%07X", hash & 0x0FFFFFFFu);
+    return text;
 }
 
 } // namespace
@@ -268,7 +288,7 @@ int zorAFPVisitor::addObjectContainerToResourceGroup(zorRes* container, const ch
 int zorAFPVisitor::addFileContainerToResourceGroup(zorContainerObject* container, int objectClass)
 {
     const auto type = static_cast<zor::afp::ObjectClassificationTriplet::ObjectType>(objectClass);
-    const std::string name = withoutBlanks(container->getName());
+    const std::string name = scriptPictureAfpName(container->getName());
     if (name.empty())
         return -1;
     if (resourceGroup == nullptr)
@@ -447,9 +467,10 @@ bool zorAFPVisitor::writeContainerAsIOCA(zorContainerObject* container)
     const float page = pageResolution > 0 ? static_cast<float>(pageResolution) : 240.0f;
     const float units = container->getUnitsPerInch() > 0 ? static_cast<float>(container->getUnitsPerInch()) : page;
     image->setUnitsPerInch(static_cast<unsigned short>(page));
+    // The place in page units, from the container's.
     const _zorFloatPoint at = container->getIncludePos();
-    image->setAbsoluteXPos(at.x);
-    image->setAbsoluteYPos(at.y);
+    image->setAbsoluteXPos(at.x * page / units);
+    image->setAbsoluteYPos(at.y * page / units);
     // The area in page units; the writer takes it in the picture's pels.
     const tagSIZE size = container->getSize();
     const double areaW = size.cx > 0 ? size.cx * page / units : in->Width * page / std::max(1, in->XResolution);
@@ -462,7 +483,8 @@ bool zorAFPVisitor::writeContainerAsIOCA(zorContainerObject* container)
     image->setBAxisRot(container->getBAxisRot());
     image->setMappingOption(container->getMappingOption());
     image->setRefCoordinateSystem(container->getRefCoordinateSystem());
-    image->setImgName(container->getName() != nullptr ? container->getName() : "SCRIPTPI");
+    image->setImgName(container->getName() != nullptr ? scriptPictureAfpName(container->getName()).c_str()
+                                                      : "SCRIPTPI");
     char unique[64];
     image->setUniqueImgName(zorUtils::getUniqueImageId(unique, sizeof unique, nullptr));
     image->setSizeType(2);
@@ -492,12 +514,15 @@ void zorAFPVisitor::writeIntContainerObject(zorContainerObject* container)
         throw new zorException(__FILE__, __LINE__, zorException::UNSUPPORTED_CONTAINER_IMAGE,
                                zorException::SEVERITY_ERROR, true,
                                zorContainerObject::getObjectTypeAsString(container->getObjectType()));
+    // The place is held in the container's units (the page's, 72 an inch
+    // on line data): the include gives it in the page's AFP units.
+    const float scale = container->getUnitsPerInch() != 0
+                            ? static_cast<float>(pageResolution) / static_cast<float>(container->getUnitsPerInch())
+                            : 1.0f;
+    const std::string name = scriptPictureAfpName(container->getName());
     std::unique_ptr<zor::afp::IncludeObject> include(new zor::afp::IncludeObject(
-        container->getName() != nullptr ? container->getName() : "null", toShort(at.x), toShort(at.y), 0));
+        name.empty() ? "null" : name.c_str(), toShort(at.x * scale), toShort(at.y * scale), 0));
     include->setObjectType(type);
-    float scale = container->getUnitsPerInch() != 0
-                      ? static_cast<float>(pageResolution) / static_cast<float>(container->getUnitsPerInch())
-                      : 1.0f;
     include->setXOrientation(static_cast<short>(container->getIAxisRot()));
     include->setYOrientation(static_cast<short>(container->getBAxisRot()));
     include->setXOriginOfObjectContent(contentOrigin(container->getXOriginOfObjectContent(), scale));

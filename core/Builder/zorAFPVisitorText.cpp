@@ -281,6 +281,9 @@ unsigned char* zorAFPVisitor::getEBCDIC(zorTextObject* text)
     zorAFPFont* font = text->getAfpFont();
     zorCodePage* codePage = font != nullptr ? font->getMappedCodePage() : nullptr;
     if (text->getUnicodeText() != nullptr && text->getUnicodeTextLen() > 0) {
+        // The letters go in the code page the run names.
+        if (codePage == nullptr || !codePage->isFound())
+            codePage = runCodePage(text, font);
         if (codePage == nullptr)
             return nullptr;
         unsigned char* out = nullptr;
@@ -595,6 +598,12 @@ zor::ResFont* zorAFPVisitor::textFont(zorTextObject* text, zorAFPFont* font)
     if (resource == nullptr)
         resource = getUnmappedResFont(font, inputCodePageOf(text));
     if (resource != nullptr) {
+        // The font names a code page: a text whose letters it cannot all
+        // hold (a script's Greek in a font of code page 500) travels with
+        // a TrueType font of its own instead, or the page fails.
+        const int outside = lettersOutsideCodePage(text, font);
+        if (outside > 0)
+            return getCarriedResFont(text, font, outside);
         carryInputFont(text, font, resource);
         return resource;
     }
@@ -611,6 +620,39 @@ zor::ResFont* zorAFPVisitor::textFont(zorTextObject* text, zorAFPFont* font)
         return standIn;
     return getResidentResFont(font, page != nullptr && *page != '\0' ? page : nullptr,
                               horizontalScaleOf(text, sizeOf(font)));
+}
+
+zorCodePage* zorAFPVisitor::runCodePage(zorTextObject* text, zorAFPFont* font)
+{
+    zorCodePage* codePage = font != nullptr ? font->getMappedCodePage() : nullptr;
+    if (codePage != nullptr && codePage->isFound())
+        return codePage;
+    // A font that was not found is still named with its code page (its
+    // own, else the one the text was read in), which the run knows by its
+    // number.
+    const char* name = font != nullptr && !zorUtils::isEmpty(font->getCodePageName()) ? font->getCodePageName()
+                                                                                      : inputCodePageOf(text);
+    zorGlobalRes* pool = zorGlobalDSPool::getSingleton()->getGlobalRes();
+    auto* named = name != nullptr && pool != nullptr ? dynamic_cast<zorCodePage*>(pool->get(name, zorRes::RES_CODEPAGE))
+                                                     : nullptr;
+    return named != nullptr && named->isFound() ? named : nullptr;
+}
+
+int zorAFPVisitor::lettersOutsideCodePage(zorTextObject* text, zorAFPFont* font)
+{
+    // Only letters decided from their source say what the text holds: the
+    // bytes of an input's text are the code page's own.
+    if (font == nullptr || text->getUnicodeText() == nullptr || text->getUnicodeTextLen() <= 0)
+        return 0;
+    zorCodePage* codePage = runCodePage(text, font);
+    // A font of no code page holds none of them.
+    if (codePage == nullptr)
+        return static_cast<int>(codePointsOf(text).size());
+    int outside = 0;
+    for (const uint32_t c : codePointsOf(text))
+        if (c >= 0x20 && (c > 0xFFFF || codePage->getUnicodeEntry(static_cast<int>(c)) == nullptr))
+            ++outside;
+    return outside;
 }
 
 void zorAFPVisitor::addTextToPage(zor::afp::Text* afpText, bool keepWarnings)

@@ -156,8 +156,15 @@ bool zorGDPageBitmap::pictureOf(zorContainerObject* container, const unsigned ch
     _zorImgInfo* info = container->getOPImgInfo();
     if (!describe(info, rows, container->getOPImageLength(), out))
         return false;
-    if (info->Compression == 0)
+    if (info->Compression == 0) {
+        // Samples of a palette picture (GIF, a PNG of few colours) are
+        // indices into the picture's own table, as an image's are.
+        if (out->bits <= 8 && container->getColorTable() != nullptr && container->getColorTableSize() > 0) {
+            out->table = container->getColorTable();
+            out->colours = container->getColorTableSize();
+        }
         return true;
+    }
     // JPEG kept as read, or bilevel rows kept on disk as Group 4.
     try {
         _zorImgInfo described = *info;

@@ -429,16 +429,21 @@ zorRes* zorGlobalRes::parseExternalResource(const char* name, ResType kind, bool
 
 zorRes* zorGlobalRes::get(const char* name, ResType kind)
 {
+    return get(name, kind, nullptr);
+}
+
+zorRes* zorGlobalRes::get(const char* name, ResType kind, const char* fileName)
+{
     if (name == nullptr || *name == '\0' || kind == zorRes::RES_NONE)
         return nullptr;
-    const char* alias = nullptr;
-    if (ini()->isZORNOP()) {
+    const char* alias = fileName;
+    if (alias == nullptr && ini()->isZORNOP()) {
         zorResourceAliasName* entry =
             zorGlobalDSPool::getSingleton()->getResourceNameMapper()->getAliasNameObject(name, kind);
         alias = entry ? entry->getAliasName() : nullptr;
     }
     zorRes* res = getResource(name, kind, alias);
-    if (res == nullptr && ini()->isZORNOP()) {
+    if (res == nullptr && fileName == nullptr && ini()->isZORNOP()) {
         if (zorLogStream* log = zorGlobalDSPool::logWith(0x10F)) {
             if (alias)
                 log->logInfo("Hash Id %s found for given resource %s", alias, name);

@@ -83,6 +83,9 @@ public:
 
     // --- lookup and pool maintenance
     zorRes* get(const char* name, ResType kind);
+    // As get, the resource read from the library file named fileName (a
+    // plain name) when none is kept under name yet.
+    zorRes* get(const char* name, ResType kind, const char* fileName);
     zorRes* getResource(const char* name, ResType kind, const char* alias);
     zorRes* getResourceFromList(const char* name, ResType kind, zorLinkedList<zorRes>* list,
                                 const char* alias);

@@ -1019,7 +1019,11 @@ void zorImageObject::createOPImageForAFP(const char* spillFolder, uint64_t spill
                                 compressedInfo->Compression == ZORIMG_COMPRESSION_JPEG;
         const bool pageColours =
             (isPageInk() || rasterizedBlock) && colourOutput && !bilevel && rule.jpegQuality < 0 && !jpegSource;
-        const bool colourPels = twoColours || pageColours;
+        // A palette picture of four bits a pel (a PNG or GIF of a few
+        // colours) goes out as the colours of its table: no IOCA coder here
+        // takes four bits a pel.
+        const bool paletteColours = depth == 4 && colourOutput && !bilevel && !isMask();
+        const bool colourPels = twoColours || pageColours || paletteColours;
         if (colourPels || (!bilevel && !colourOutput && source.Compression != ZORIMG_COMPRESSION_JPEG)) {
             // A bitmap block nothing changed is read where it lies.
             PelRows rows;

@@ -100,6 +100,11 @@ public:
     // is looked in before the resource folders. Null clears.
     void setResFolder(const char* folder) { resFolder = folder != nullptr ? folder : ""; }
     const char* getResFolder() const { return resFolder.empty() ? nullptr : resFolder.c_str(); }
+    // The whole path of a file a script named by a path that reads (its
+    // real path): with its contents it tells the file from others of the
+    // same name. Null clears.
+    void setResFile(const char* file) { resFile = file != nullptr ? file : ""; }
+    const char* getResFile() const { return resFile.empty() ? nullptr : resFile.c_str(); }
 
 private:
     // A medium include is always drawn through the resource's write; only
@@ -135,6 +140,7 @@ private:
     long sequenceId;
     char* resExt;
     std::string resFolder;
+    std::string resFile;
 };
 
 #endif

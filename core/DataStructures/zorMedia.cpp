@@ -1,5 +1,9 @@
 #include "zorMedia.h"
 
+#include <algorithm>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -11,6 +15,8 @@
 #include "zorAFPFont.h"
 #include "zorAnnotationObject.h"
 #include "zorCodePage.h"
+#include "zorCrypter.h"
+#include "zorException.h"
 #include "zorGlobalDSPool.h"
 #include "zorGlobalRes.h"
 #include "zorGraphicObject.h"
@@ -144,6 +150,39 @@ private:
     zorTripletParser* decoder;
 };
 
+// The name under which the pool keeps a picture a script includes: the
+// file's name with its extension, so logo.png and logo.gif are two
+// pictures; for a file the script named by its path, also a digest of its
+// real path and contents, so a/logo.png and b/logo.png (or one file
+// rewritten between pages) are two pictures, while the same file on many
+// pages is one. Empty for every other include (kept by its name alone).
+std::string scriptPictureName(zorIncludedRes* inc)
+{
+    if (inc->getResType() != zorRes::RES_OBJECTCONTAINER || inc->getResName() == nullptr)
+        return std::string();
+    std::string name = inc->getResName();
+    if (inc->getResExt() != nullptr && *inc->getResExt() != '\0')
+        name += std::string(".") + inc->getResExt();
+    const char* file = inc->getResFile();
+    if (file == nullptr)
+        return name;
+    FILE* in = std::fopen(file, "rb");
+    if (in == nullptr)
+        return name;
+    zorDataCrypter digest(zorCrypter::MD5);
+    digest.initialize();
+    digest.update(reinterpret_cast<unsigned char*>(const_cast<char*>(file)), std::strlen(file) + 1);
+    unsigned char chunk[65536];
+    for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, in)) > 0;)
+        digest.update(chunk, n);
+    std::fclose(in);
+    digest.finalize();
+    std::unique_ptr<char[]> key(digest.getKey());
+    if (key != nullptr)
+        name += std::string(".") + std::string(key.get()).substr(0, 16);
+    return name;
+}
+
 // Binds every unbound include by name and type; a script's includes mark
 // the resource found as the scripting facility's.
 // The colour depth of an included picture: a page segment's images or an
@@ -177,7 +216,9 @@ void bindIncludes(zorMedia* media, zorLinkedList<zorIncludedRes>* list, bool scr
         // A file a script includes is read as the picture its extension
         // names, as an include of the print file gives its object type.
         ObjectTypeGiven given(inc);
-        zorRes* res = pool->get(inc->getResName(), inc->getResType());
+        const std::string picture = scriptIncludes ? scriptPictureName(inc) : std::string();
+        zorRes* res = picture.empty() ? pool->get(inc->getResName(), inc->getResType())
+                                      : pool->get(picture.c_str(), inc->getResType(), inc->getResName());
         inc->setIncludeRes(res);
         if (res != nullptr)
             media->setColorDepth(colorDepthOf(res));
@@ -190,6 +231,53 @@ void bindIncludes(zorMedia* media, zorLinkedList<zorIncludedRes>* list, bool scr
         if (n->getInfo()->getResType() == zorRes::RES_OVERLAY)
             if (auto* overlay = dynamic_cast<zorResOverlay*>(n->getInfo()->getIncludeRes()))
                 overlay->bindFonts();
+}
+
+// W053: a picture a script places reaches beyond its page.
+const int PICTURE_OUTSIDE_PAGE = 53;
+
+// A picture a script adds whose area reaches beyond the page says so: the
+// outputs clip it at the page's edge (or leave it out when it lies wholly
+// beyond), which the script did not ask for. The area's corners follow its
+// X orientation (clockwise, as on the page) from its origin.
+void warnPicturesOutside(zorMedia* media, zorLinkedList<zorIncludedRes>* list)
+{
+    const double pageW = static_cast<double>(media->getWidth());
+    const double pageH = static_cast<double>(media->getHeight());
+    const double r = media->getResolution() != 0 ? media->getResolution() : 240.0;
+    if (list == nullptr || pageW <= 0 || pageH <= 0)
+        return;
+    for (zorNode<zorIncludedRes>* n = list->getFirst(); n != nullptr; n = n->getNextNodePtr()) {
+        zorIncludedRes* inc = n->getInfo();
+        if (inc->getResType() != zorRes::RES_OBJECTCONTAINER)
+            continue;
+        const double w = inc->getObjectSize().cx, h = inc->getObjectSize().cy;
+        const _zorFloatPoint at = inc->getIncludePos();
+        // The directions of the area's width and height on the page.
+        double xdx = 1, xdy = 0;
+        switch (inc->getXOrientation() % 360) {
+        case 90: xdx = 0, xdy = 1; break;
+        case 180: xdx = -1, xdy = 0; break;
+        case 270: xdx = 0, xdy = -1; break;
+        default: break;
+        }
+        const double ydx = -xdy, ydy = xdx;
+        double left = at.x, right = at.x, top = at.y, bottom = at.y;
+        for (const double a : {0.0, 1.0})
+            for (const double b : {0.0, 1.0}) {
+                const double x = at.x + a * w * xdx + b * h * ydx;
+                const double y = at.y + a * w * xdy + b * h * ydy;
+                left = std::min(left, x), right = std::max(right, x);
+                top = std::min(top, y), bottom = std::max(bottom, y);
+            }
+        // Half a unit of rounding is no reach beyond the edge.
+        if (left > -0.5 && top > -0.5 && right < pageW + 0.5 && bottom < pageH + 0.5)
+            continue;
+        const char* name = inc->getResFile() != nullptr ? inc->getResFile() : inc->getResName();
+        delete new zorException(__FILE__, __LINE__, zorException::TYPE_WARNING, PICTURE_OUTSIDE_PAGE,
+                                zorException::SEVERITY_WARNING, true, name != nullptr ? name : "", at.x / r,
+                                at.y / r, w / r, h / r, pageW / r, pageH / r);
+    }
 }
 
 struct IncludeTypeName {
@@ -470,8 +558,11 @@ void zorMedia::includeObject(unsigned char type, const char* name, float x, floa
         // A path that names a readable file is that file: its folder is
         // looked in before the resource folders.
         const char* slash = std::strrchr(name, '/');
-        if (slash != nullptr && zorUtils::isFile(name) && access(name, R_OK) == 0)
+        if (slash != nullptr && zorUtils::isFile(name) && access(name, R_OK) == 0) {
             inc->setResFolder(std::string(name, static_cast<size_t>(slash - name + 1)).c_str());
+            char real[PATH_MAX];
+            inc->setResFile(realpath(name, real) != nullptr ? real : name);
+        }
         inc->setMappingOption(0x60);
         inc->setXoaBase(unitBase);
         inc->setYoaBase(unitBase);
@@ -528,6 +619,7 @@ void zorMedia::bindMediumRes()
 void zorMedia::bindScriptIncludedRes()
 {
     bindIncludes(this, scriptIncludes, true);
+    warnPicturesOutside(this, scriptIncludes);
     bindSFObjects();
     setBind(BIND_SCRIPT_INCLUDES);
 }

@@ -304,7 +304,7 @@ const char* const achWarnMsg[ZOR_WARN_MSG_COUNT] = {
     "W050: NOT_USED",
     "W051: NOT_USED",
     "W052: NOT_USED",
-    "W053: NOT_USED",
+    "W053: Picture %s that the script places at %.2f, %.2f in (%.2f x %.2f in) reaches beyond its page of %.2f x %.2f in: what lies beyond the page's edge is not printed.",
     "W054: NOT_USED",
     "W055: NOT_USED",
     "W056: NOT_USED",

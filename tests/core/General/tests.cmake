@@ -13,6 +13,8 @@ vmr_test_suite(test_core_general
   ${CMAKE_CURRENT_LIST_DIR}/velmoraPrintFileFontsTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/velmoraLettersTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/velmoraScriptTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/velmoraScriptPicturesTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/velmoraScriptLettersTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/velmoraTIFF2PDFTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/velmoraCheckinTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/velmoraCheckoutTest.cpp
