@@ -1,0 +1,136 @@
+// Letters on the paths beside the page's text, run as a user runs the
+// program (an empty folder, the installed settings): index values read by
+// the code page their own triplet names, in the XML index, the PDF/A
+// metadata and the bookmarks. Outside tools judge each output: xmllint,
+// pdfinfo -meta and qpdf --json.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "vmrAfpFixture.h"
+#include "vmrTestSupport.h"
+#include "zpdfTestSupport.h"
+
+using ::testing::HasSubstr;
+
+namespace
+{
+
+class velmoraLetterPathsTest : public vmrTempDirTest
+{
+protected:
+    std::string path(const std::string& name) const { return std::string(dir) + "/" + name; }
+    // Runs the program in the test's folder; its exit status, its console
+    // output in *console.
+    int velmora(const std::string& arguments, std::string* console)
+    {
+        const std::string line = "cd '" + std::string(dir) + "' && " + VMR_VELMORA_PROGRAM + " " + arguments + " 2>&1";
+        FILE* pipe = popen(line.c_str(), "r");
+        if (pipe == nullptr)
+            return -1;
+        console->clear();
+        char buf[4096];
+        for (size_t n; (n = fread(buf, 1, sizeof buf, pipe)) > 0;)
+            console->append(buf, n);
+        const int status = pclose(pipe);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    void write(const std::string& name, const std::string& bytes)
+    {
+        EXPECT_TRUE(vmrWriteFile(path(name), std::vector<unsigned char>(bytes.begin(), bytes.end())));
+    }
+    // The files of a folder with that extension.
+    std::vector<std::string> filesOf(const std::string& folder, const std::string& extension)
+    {
+        std::vector<std::string> names;
+        if (DIR* d = opendir(path(folder).c_str())) {
+            while (struct dirent* entry = readdir(d)) {
+                const std::string name = entry->d_name;
+                if (name.size() > extension.size() &&
+                    name.compare(name.size() - extension.size(), extension.size(), extension) == 0)
+                    names.push_back(path(folder + "/" + name));
+            }
+            closedir(d);
+        }
+        return names;
+    }
+    // A UTF-8 text in a code of iconv's.
+    std::string encoded(const std::string& utf8, const std::string& code)
+    {
+        write("value.txt", utf8);
+        return zpdfRun("iconv -f UTF-8 -t " + code + " '" + path("value.txt") + "'");
+    }
+};
+
+vmrBytes bytesOf(const std::string& text) { return vmrBytes(text.begin(), text.end()); }
+
+vmrBytes padded(const std::string& name) { return vmrEbcdic((name + "        ").substr(0, 8)); }
+
+} // namespace
+
+// A page group's Tag Logical Element whose Coded Graphic Character Set
+// triplet names the value's code page (by CPGID or by CCSID, before or after
+// the value) gives its letters to the XML index (ISO-8859-1, letters beyond
+// it as character references), to the PDF/A metadata and to the bookmarks.
+// Without the triplet the value reads as before, by the default code page.
+TEST_F(velmoraLetterPathsTest, IndexValuesAreReadByTheirOwnCodePage)
+{
+    struct Case {
+        const char* name;
+        const char* value; // the letters, UTF-8
+        const char* code;  // iconv's name of the value's bytes
+        const char* cgcs;  // the X'01' triplet's data; null: none
+        bool after;        // the triplet after the value
+    } cases[] = {
+        {"875 by CPGID", "Ωμέγα ηθχψως", "IBM875", "FFFF 036B", false},
+        {"1025 by CCSID, after the value", "Съешь же ещё", "IBM1025", "0000 0401", true},
+        {"UTF-16 by CCSID", "Łódź Ωμέγα", "UTF-16BE", "0000 04B0", false},
+        {"1140 by CPGID: the euro", "Preis 5 €", "IBM1140", "FFFF 0474", false},
+        {"none: the default code page", "Größe café", "IBM500", nullptr, false},
+    };
+    const std::string program = VMR_VELMORA_PROGRAM;
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string value = encoded(c.value, c.code);
+        ASSERT_FALSE(value.empty());
+        vmrBytes triplets = vmrJoin({vmrTriplet(0x02, vmrJoin({vmrHex("0B00"), vmrEbcdic("TITLE")}))});
+        const vmrBytes cgcs = c.cgcs != nullptr ? vmrTriplet(0x01, vmrHex(c.cgcs)) : vmrBytes();
+        const vmrBytes av = vmrTriplet(0x36, vmrJoin({vmrHex("0000"), bytesOf(value)}));
+        triplets = c.after ? vmrJoin({triplets, av, cgcs}) : vmrJoin({triplets, cgcs, av});
+        const vmrBytes afp = vmrJoin({vmrField(0xA8A8, padded("DOC1")), vmrField(0xA8AD, padded("G1")),
+                                      vmrField(0xA090, triplets), vmrField(0xA8AF, padded("P1")),
+                                      vmrField(0xA9AF, padded("P1")), vmrField(0xA9AD, padded("G1")),
+                                      vmrField(0xA9A8, padded("DOC1"))});
+        ASSERT_TRUE(vmrWriteFile(path("tle.afp"), afp));
+        const std::string folder = "out" + std::to_string(++n);
+        ASSERT_EQ(0, mkdir(path(folder).c_str(), 0700));
+        write(folder + ".ini", vmrReadFile(program.substr(0, program.rfind('/')) + "/velmora.ini"));
+        std::string ini = vmrReadFile(path(folder + ".ini"));
+        const size_t settings = ini.find("[Settings]\n");
+        ASSERT_NE(std::string::npos, settings);
+        ini.insert(settings + 11, "IndexPath=" + path(folder) + "/\n");
+        write(folder + ".ini", ini);
+        std::string console;
+        ASSERT_EQ(0, velmora("-if:" + folder + ".ini -PDFA:B -DOC_INDEX:xml -bm -op:" + folder + " tle.afp", &console))
+            << console;
+        const std::vector<std::string> xml = filesOf(folder, ".xml");
+        const std::vector<std::string> pdf = filesOf(folder, ".pdf");
+        ASSERT_EQ(1u, xml.size());
+        ASSERT_EQ(1u, pdf.size());
+        EXPECT_TRUE(vmrValidIndexXml(xml[0])) << vmrReadFile(xml[0]);
+        EXPECT_EQ(std::string(c.value) + "\n", zpdfRun("xmllint --xpath 'string(//Data/Value)' '" + xml[0] + "'"))
+            << vmrReadFile(xml[0]);
+        EXPECT_THAT(zpdfRun("pdfinfo -meta '" + pdf[0] + "'"), HasSubstr(std::string(">") + c.value + "<"));
+        EXPECT_THAT(zpdfRun("qpdf --json --json-key=outlines '" + pdf[0] + "'"),
+                    HasSubstr(std::string("\"title\": \"") + c.value + "\""));
+    }
+}
