@@ -1,8 +1,9 @@
 // Letters on the paths beside the page's text, run as a user runs the
 // program (an empty folder, the installed settings): index values read by
 // the code page their own triplet names, in the XML index, the PDF/A
-// metadata and the bookmarks. Outside tools judge each output: xmllint,
-// pdfinfo -meta and qpdf --json.
+// metadata and the bookmarks; a control byte inside letters. Outside tools
+// judge each output: xmllint, pdfinfo -meta, qpdf --json, pdftotext and
+// PDFBox Preflight.
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -132,5 +133,87 @@ TEST_F(velmoraLetterPathsTest, IndexValuesAreReadByTheirOwnCodePage)
         EXPECT_THAT(zpdfRun("pdfinfo -meta '" + pdf[0] + "'"), HasSubstr(std::string(">") + c.value + "<"));
         EXPECT_THAT(zpdfRun("qpdf --json --json-key=outlines '" + pdf[0] + "'"),
                     HasSubstr(std::string("\"title\": \"") + c.value + "\""));
+    }
+}
+
+namespace
+{
+
+vmrBytes be(unsigned value, int bytes)
+{
+    vmrBytes out;
+    for (int i = bytes - 1; i >= 0; --i)
+        out.push_back(static_cast<unsigned char>(value >> (8 * i)));
+    return out;
+}
+
+// One page whose line of bytes is set in the printer's outline font
+// CZH200 with the code page the print file names (carried by none: the
+// system's table of that number reads it), at 12 points.
+vmrBytes outlinePage(const std::string& codePage, const std::string& line)
+{
+    const vmrBytes group =
+        vmrJoin({vmrTriplet(0x02, vmrJoin({vmrHex("8600"), padded("CZH200")})),
+                 vmrTriplet(0x02, vmrJoin({vmrHex("8500"), padded(codePage)})), vmrTriplet(0x24, vmrHex("0501")),
+                 vmrTriplet(0x1F, vmrJoin({vmrHex("0505"), be(240, 2), be(240, 2), vmrHex("00")}))});
+    const vmrBytes chain = vmrJoin({vmrHex("2BD3 03F1 01 04C7"), be(240, 2), vmrHex("04D3"), be(480, 2),
+                                    be(static_cast<unsigned>(line.size()) + 2, 1), vmrHex("DA"), bytesOf(line)});
+    const vmrBytes descriptor =
+        vmrField(0xA6AF, vmrJoin({vmrHex("0000"), be(2400, 2), be(2400, 2), be(2040, 3), be(2640, 3), vmrHex("000000")}));
+    const vmrBytes page = vmrJoin({vmrField(0xA8AF, padded("PAGE0001")), vmrField(0xA8C9),
+                                   vmrField(0xAB8A, vmrJoin({be(static_cast<unsigned>(group.size()) + 2, 2), group})),
+                                   descriptor, vmrField(0xA9C9), vmrField(0xA89B), vmrField(0xEE9B, chain),
+                                   vmrField(0xA99B), vmrField(0xA9AF, padded("PAGE0001"))});
+    return vmrJoin({vmrField(0xA8A8, padded("DOC1")), page, vmrField(0xA9A8, padded("DOC1"))});
+}
+
+} // namespace
+
+// EBCDIC's X'3F' (and the other control bytes) is no letter of any code
+// page: inside a line whose letters Windows ANSI lacks it is a blank, never
+// the font's glyph 0 (a box on the page, refused by PDF/A's checks). PDF/A
+// passes Preflight, its text reads the words apart, and no glyph 0 is shown.
+TEST_F(velmoraLetterPathsTest, AControlByteInsideLettersIsABlank)
+{
+    struct Case {
+        const char* name;
+        const char* code;     // iconv's name of the letters' code page
+        const char* codePage; // the code page the print file names
+        const char* before;
+        unsigned char control;
+        const char* after;
+    } cases[] = {
+        {"X'3F' in Cyrillic", "IBM1025", "T1001025", "Съешь же", 0x3F, "ещё"},
+        {"X'3F' in Greek", "IBM875", "T1000875", "Ωμέγα", 0x3F, "Λόγος"},
+        {"X'07' in Cyrillic", "IBM1025", "T1001025", "Съешь", 0x07, "ещё"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string line =
+            encoded(c.before, c.code) + std::string(1, static_cast<char>(c.control)) + encoded(c.after, c.code);
+        ASSERT_TRUE(vmrWriteFile(path("control.afp"), outlinePage(c.codePage, line)));
+        const std::string folder = "out" + std::to_string(++n);
+        ASSERT_EQ(0, mkdir(path(folder).c_str(), 0700));
+        std::string console;
+        ASSERT_EQ(0, velmora("-PDFA:B -op:" + folder + " control.afp", &console)) << console;
+        const std::vector<std::string> pdf = filesOf(folder, ".pdf");
+        ASSERT_EQ(1u, pdf.size());
+        int status = -1;
+        const std::string verdict = zpdfPreflightA1b(pdf[0], &status);
+        EXPECT_EQ(0, status) << verdict;
+        const std::string text = zpdfRun("pdftotext '" + pdf[0] + "' -");
+        EXPECT_THAT(text, HasSubstr(std::string(c.before) + " " + c.after)) << text;
+        // The content holds no glyph 0 (two-byte codes: <...0000...> at an
+        // even offset).
+        const std::string content = zpdfRun("qpdf --qdf --object-streams=disable '" + pdf[0] + "' -");
+        for (size_t at = 0; (at = content.find("> Tj", at)) != std::string::npos; ++at) {
+            const size_t open = content.rfind('<', at);
+            const std::string hex = content.substr(open + 1, at - open - 1);
+            if (open == std::string::npos || hex.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
+                continue;
+            for (size_t i = 0; i + 4 <= hex.size(); i += 4)
+                EXPECT_NE("0000", hex.substr(i, 4)) << hex;
+        }
     }
 }
