@@ -12,11 +12,13 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "vmrAfpFixture.h"
+#include "vmrPicture.h"
 #include "vmrTestSupport.h"
 #include "zpdfTestSupport.h"
 
@@ -215,5 +217,87 @@ TEST_F(velmoraLetterPathsTest, AControlByteInsideLettersIsABlank)
             for (size_t i = 0; i + 4 <= hex.size(); i += 4)
                 EXPECT_NE("0000", hex.substr(i, 4)) << hex;
         }
+    }
+}
+
+namespace
+{
+
+// The box (left, top, right, bottom) and count of the pels with ink (below
+// half grey) in the top sixth of a picture; a box of -1 without ink.
+struct Ink {
+    long count = 0;
+    long box[4] = {-1, -1, -1, -1};
+};
+
+Ink inkOf(const vmrPicture& p)
+{
+    Ink ink;
+    for (uint32_t y = 0; y < p.height / 6; ++y)
+        for (uint32_t x = 0; x < p.width; ++x) {
+            const size_t at = (static_cast<size_t>(y) * p.width + x) * 3;
+            if (p.rgb[at] >= 128)
+                continue;
+            if (ink.count++ == 0) {
+                ink.box[0] = ink.box[2] = x;
+                ink.box[1] = ink.box[3] = y;
+            }
+            ink.box[0] = std::min<long>(ink.box[0], x);
+            ink.box[1] = std::min<long>(ink.box[1], y);
+            ink.box[2] = std::max<long>(ink.box[2], x);
+            ink.box[3] = std::max<long>(ink.box[3], y);
+        }
+    return ink;
+}
+
+} // namespace
+
+// Letters beyond U+FFFF (a mathematical bold capital, an emoji) in UTF-8
+// line data: PNG and TIFF draw them from the system's fonts that have them,
+// where pdftoppm draws them in the PDF output of the same page (never as
+// the replacement character); a letter no font has (CJK, on a system
+// without such a font) is the font's empty box with W036, as in PDF.
+TEST_F(velmoraLetterPathsTest, RasterOutputDrawsEveryLetterTheFontsHave)
+{
+    if (zpdfRun("fc-list ':charset=1d400' family").empty() || zpdfRun("fc-list ':charset=1f600' family").empty())
+        GTEST_SKIP() << "the system has no font with U+1D400 or U+1F600";
+    write("beyond.txt", "1\xF0\x9D\x90\x80 \xF0\x9F\x98\x80\n");
+    std::string console;
+    ASSERT_EQ(0, mkdir(path("pdf").c_str(), 0700));
+    ASSERT_EQ(0, velmora("-q -lpdin -PDF -op:pdf beyond.txt", &console)) << console;
+    const std::vector<std::string> pdf = filesOf("pdf", ".pdf");
+    ASSERT_EQ(1u, pdf.size());
+    EXPECT_EQ("\xF0\x9D\x90\x80 \xF0\x9F\x98\x80\n\n\f", zpdfRun("pdftotext '" + pdf[0] + "' -"));
+    const Ink want = inkOf(vmrReadNetpbm(zpdfRun("{ pdftoppm -r 150 '" + pdf[0] + "' 2>/dev/null; }")));
+    ASSERT_GT(want.count, 0);
+    struct Case {
+        const char* format;
+        const char* extension;
+        const char* reader; // the netpbm reader of the format
+    } cases[] = {{"PNG", ".png", "pngtopnm"}, {"TIFF", ".tif", "tifftopnm"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.format);
+        const std::string folder = std::string("out-") + c.format;
+        ASSERT_EQ(0, mkdir(path(folder).c_str(), 0700));
+        ASSERT_EQ(0, velmora(std::string("-lpdin -pr:150 -") + c.format + " -op:" + folder + " beyond.txt", &console))
+            << console;
+        EXPECT_EQ(std::string::npos, console.find("W036")) << console;
+        const std::vector<std::string> pictures = filesOf(folder, c.extension);
+        ASSERT_EQ(1u, pictures.size());
+        const Ink got =
+            inkOf(vmrReadNetpbm(zpdfRun(std::string("{ ") + c.reader + " '" + pictures[0] + "' 2>/dev/null; }")));
+        for (int i = 0; i < 4; ++i)
+            EXPECT_NEAR(want.box[i], got.box[i], 2) << "edge " << i;
+        EXPECT_NEAR(want.count, got.count, want.count / 4);
+    }
+    if (!zpdfRun("fc-list ':charset=6f22' family").empty())
+        return;
+    write("cjk.txt", "1A \xE6\xBC\xA2 B\n");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("CJK ") + c.format);
+        const std::string folder = std::string("cjk-") + c.format;
+        ASSERT_EQ(0, mkdir(path(folder).c_str(), 0700));
+        EXPECT_EQ(0, velmora(std::string("-lpdin -") + c.format + " -op:" + folder + " cjk.txt", &console)) << console;
+        EXPECT_THAT(console, HasSubstr("W036: Character U+6F22")) << console;
     }
 }
