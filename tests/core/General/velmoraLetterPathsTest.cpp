@@ -301,3 +301,28 @@ TEST_F(velmoraLetterPathsTest, RasterOutputDrawsEveryLetterTheFontsHave)
         EXPECT_THAT(console, HasSubstr("W036: Character U+6F22")) << console;
     }
 }
+
+// A line-data record whose letters no one font of the system holds (the
+// emoji is DejaVu Sans's, the mathematical capital DejaVu Serif's) goes to
+// AFP output in pieces, each in a carried font that has its letters: read
+// back as text and as PDF, every word is there, in its order.
+TEST_F(velmoraLetterPathsTest, AfpOutputCarriesLettersNoOneFontHolds)
+{
+    if (zpdfRun("fc-list ':charset=1d400' family").empty() || zpdfRun("fc-list ':charset=1f600' family").empty())
+        GTEST_SKIP() << "the system has no font with U+1D400 or U+1F600";
+    const std::string words = "Math \xF0\x9D\x90\x80 smile \xF0\x9F\x98\x80 end";
+    write("beyond.txt", "1" + words + "\n");
+    std::string console;
+    ASSERT_EQ(0, mkdir(path("afp").c_str(), 0700));
+    ASSERT_EQ(0, velmora("-lpdin -AFP -op:afp beyond.txt", &console)) << console;
+    const std::vector<std::string> afp = filesOf("afp", ".afp");
+    const std::vector<std::string> groups = filesOf("afp", ".rgp");
+    ASSERT_EQ(1u, afp.size());
+    ASSERT_EQ(1u, groups.size());
+    ASSERT_EQ(0, velmora("-q -ASCII -so -rf:" + groups[0] + " " + afp[0], &console)) << console;
+    EXPECT_THAT(console, HasSubstr(words));
+    ASSERT_EQ(0, velmora("-q -PDF -op:afp -rf:" + groups[0] + " " + afp[0], &console)) << console;
+    const std::vector<std::string> pdf = filesOf("afp", ".pdf");
+    ASSERT_EQ(1u, pdf.size());
+    EXPECT_THAT(zpdfRun("pdftotext '" + pdf[0] + "' -"), HasSubstr(words));
+}
