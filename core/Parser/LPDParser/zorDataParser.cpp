@@ -982,6 +982,27 @@ bool zorDataParser::printRecord(_zorDataLine* line, std::vector<unsigned char>& 
             int64_t used = 1;
             int letter = -1;
             const unsigned char c = fromUtf8(asRead.data() + i, n - i, &used, substitute, &letter);
+            // A combining mark after its letter (decomposed text) makes one
+            // letter with it where Unicode has it precomposed: it shares the
+            // letter's column, as the record shows it.
+            const int composed = !printedLetters.empty() && printedLetters.size() > static_cast<size_t>(skip)
+                                     ? zorUtils::composedLetter(printedLetters.back(), letter)
+                                     : -1;
+            if (composed > 0) {
+                std::string one;
+                zorUtils::appendUTF8(one, composed);
+                int64_t usedByComposed = 1;
+                int composedLetter = -1;
+                const unsigned char shown =
+                    fromUtf8(reinterpret_cast<const unsigned char*>(one.data()), static_cast<int64_t>(one.size()),
+                             &usedByComposed, substitute, &composedLetter);
+                printed.back() = shown;
+                printedAsRead.back() = shown;
+                printedLetters.back() = composedLetter;
+                expanded = true;
+                i += used - 1;
+                continue;
+            }
             printed.push_back(c);
             printedAsRead.push_back(c);
             printedLetters.push_back(letter);

@@ -326,3 +326,48 @@ TEST_F(velmoraLetterPathsTest, AfpOutputCarriesLettersNoOneFontHolds)
     ASSERT_EQ(1u, pdf.size());
     EXPECT_THAT(zpdfRun("pdftotext '" + pdf[0] + "' -"), HasSubstr(words));
 }
+
+// Decomposed letters (a letter and its combining marks, as some systems
+// write UTF-8) in line data share their letter's column: the text output
+// reads the words whole, and PDF (drawn by pdftoppm) and PNG show the page
+// as they show it for the same words precomposed.
+TEST_F(velmoraLetterPathsTest, CombiningMarksShareTheirLettersColumn)
+{
+    struct Case {
+        const char* name;
+        const char* decomposed;
+        const char* composed;
+    } cases[] = {
+        {"Latin", "nai\xCC\x88ve cafe\xCC\x81 re\xCC\x81sume\xCC\x81 end", "na\xC3\xAFve caf\xC3\xA9 r\xC3\xA9sum\xC3\xA9 end"},
+        // Two marks on one letter; letters beyond Latin-1.
+        {"two marks, Vietnamese and Greek", "Vie\xCC\xA3\xCC\x82t \xCE\xB1\xCC\x81\xCE\xBB\xCF\x86\xCE\xB1 end",
+         "Vi\xE1\xBB\x87t \xCE\xAC\xCE\xBB\xCF\x86\xCE\xB1 end"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string folder = "out" + std::to_string(++n);
+        ASSERT_EQ(0, mkdir(path(folder).c_str(), 0700));
+        write(folder + "/nfd.txt", std::string("1") + c.decomposed + "\n");
+        write(folder + "/nfc.txt", std::string("1") + c.composed + "\n");
+        std::string console;
+        ASSERT_EQ(0, velmora("-q -lpdin -ASCII -so " + folder + "/nfd.txt", &console)) << console;
+        EXPECT_THAT(console, HasSubstr(std::string("1") + c.composed + "\n")) << console;
+        for (const char* stem : {"nfd", "nfc"}) {
+            const std::string input = folder + "/" + stem + ".txt";
+            ASSERT_EQ(0, velmora("-q -lpdin -PDF -op:" + folder + " " + input, &console)) << console;
+            ASSERT_EQ(0, velmora("-q -lpdin -PNG -pr:150 -op:" + folder + " " + input, &console)) << console;
+        }
+        const std::vector<std::string> pdf = filesOf(folder, ".pdf");
+        const std::vector<std::string> png = filesOf(folder, ".png");
+        ASSERT_EQ(2u, pdf.size());
+        ASSERT_EQ(2u, png.size());
+        EXPECT_THAT(zpdfRun("pdftotext '" + pdf[0] + "' -"), HasSubstr(c.composed));
+        EXPECT_TRUE(zpdfRun("{ pdftoppm -r 150 '" + pdf[0] + "' 2>/dev/null; }") ==
+                    zpdfRun("{ pdftoppm -r 150 '" + pdf[1] + "' 2>/dev/null; }"))
+            << "PDF draws the decomposed letters otherwise";
+        EXPECT_TRUE(zpdfRun("{ pngtopnm '" + png[0] + "' 2>/dev/null; }") ==
+                    zpdfRun("{ pngtopnm '" + png[1] + "' 2>/dev/null; }"))
+            << "PNG draws the decomposed letters otherwise";
+    }
+}
