@@ -1298,8 +1298,14 @@ zorDataParser::Placement zorDataParser::placementOf(const _zorDataLine* line)
     unsigned char code = line->data[0];
     // ASA characters are compared after translation, machine codes as read.
     const bool asa = getCarriageControlValue(CC_SPACE_BEFORE + 1) == ' ';
-    if (asa && !ascii)
-        codePage.mapData(&line->data[0], &code, 1);
+    if (asa && !ascii) {
+        // EBCDIC's controls (X'00' to X'3F', X'FF') are no ASA character,
+        // though the code page shows them as blanks in text.
+        if (code < 0x40 || code == 0xFF)
+            code = 0;
+        else
+            codePage.mapData(&line->data[0], &code, 1);
+    }
     int command = -1;
     // A code of 0 stands for "none" in the table.
     for (int i = 0; i < CC_END && command < 0 && code != 0; ++i)
