@@ -698,10 +698,21 @@ void appendAdvance(zorFont* font, std::string* text, std::vector<double>* values
 // when it has none.
 bool selectUnicodeMap(FT_Face face)
 {
-    for (int i = 0; i < face->num_charmaps; ++i)
-        if (face->charmaps[i]->encoding == FT_ENCODING_UNICODE)
-            return FT_Set_Charmap(face, face->charmaps[i]) == 0;
-    return false;
+    // The full Unicode map (Windows' UCS-4, Unicode's full repertoire) where
+    // the font has one: the basic plane's alone lacks letters beyond U+FFFF.
+    FT_CharMap chosen = nullptr;
+    for (int i = 0; i < face->num_charmaps; ++i) {
+        FT_CharMap map = face->charmaps[i];
+        if (map->encoding != FT_ENCODING_UNICODE)
+            continue;
+        const bool full = (map->platform_id == 3 && map->encoding_id == 10) ||
+                          (map->platform_id == 0 && (map->encoding_id == 4 || map->encoding_id == 6));
+        if (chosen == nullptr || full)
+            chosen = map;
+        if (full)
+            break;
+    }
+    return chosen != nullptr && FT_Set_Charmap(face, chosen) == 0;
 }
 
 // The face of the system's font closest to font's that has the character,
@@ -750,10 +761,10 @@ zorFont* fallbackFace(zorFont* font, const zorFontKey& key, unsigned int charact
 // text would give them. at, when given, holds an origin (x, y) for each
 // glyph: each is drawn there as a string of its own would be.
 const char* renderString(RenderKind kind, gdImagePtr im, int* box, int fg, const char* fontlist, double ptsize,
-                         double angle, int x, int y, const unsigned short* wide, const unsigned char* bytes,
+                         double angle, int x, int y, const unsigned int* wide, const unsigned char* bytes,
                          int count, gdFTStringExtraPtr strex, int interpreter, double hscale,
                          std::vector<double>* values = nullptr, const int* at = nullptr,
-                         const zorGlyphStroke* stroke = nullptr)
+                         const zorGlyphStroke* stroke = nullptr, std::vector<unsigned int>* missing = nullptr)
 {
     const double sinA = std::sin(angle), cosA = std::cos(angle);
     const bool draw = im != nullptr && (gdImageTrueColor(im) || (fg > -256 && fg < 256));
@@ -889,7 +900,7 @@ const char* renderString(RenderKind kind, gdImagePtr im, int* box, int fg, const
         } else if (kind == IDENTITY) {
             glyph = wide[i];
         } else {
-            const unsigned short c = wide[i];
+            const unsigned int c = wide[i];
             if (c == 13 || c == 10) {
                 penX = 0;
                 previous = 0;
@@ -911,6 +922,8 @@ const char* renderString(RenderKind kind, gdImagePtr im, int* box, int fg, const
                     glyphRender = fallbackRender;
                     glyph = FT_Get_Char_Index(glyphFace, c);
                 }
+                if (glyph == 0 && missing != nullptr)
+                    missing->push_back(c);
             }
         }
         long kern = 0;
@@ -1109,15 +1122,16 @@ const char* gdImageStringFTExDefEnc(gdImagePtr image, int* box, int colour, cons
 }
 
 const char* gdImageStringFTUnicodeEx(gdImagePtr image, int* box, int colour, const char* fontlist, double ptsize,
-                                     double angle, int x, int y, const unsigned short* codes, int count,
+                                     double angle, int x, int y, const unsigned int* codes, int count,
                                      gdFTStringExtraPtr options, float*, int interpreter, double hscale,
-                                     const zorGlyphStroke* stroke)
+                                     const zorGlyphStroke* stroke, std::vector<unsigned int>* missing)
 {
     return renderString(UNICODE_TEXT, image, box, colour, fontlist, ptsize, angle, x, y, codes, nullptr,
-                        codes != nullptr ? count : 0, options, interpreter, hscale, nullptr, nullptr, stroke);
+                        codes != nullptr ? count : 0, options, interpreter, hscale, nullptr, nullptr, stroke,
+                        missing);
 }
 
-const char* zor_gdft_unicode_advances(const char* fontlist, double ptsize, const unsigned short* codes, int count,
+const char* zor_gdft_unicode_advances(const char* fontlist, double ptsize, const unsigned int* codes, int count,
                                       int resolution, int interpreter, std::vector<double>* advances)
 {
     advances->clear();
@@ -1133,7 +1147,7 @@ const char* zor_gdft_unicode_advances(const char* fontlist, double ptsize, const
     return failed;
 }
 
-bool zor_gdft_lacks_a_letter(const char* fontlist, const unsigned short* codes, int count)
+bool zor_gdft_lacks_a_letter(const char* fontlist, const unsigned int* codes, int count)
 {
     if (codes == nullptr || count <= 0 || zor_gdFontCacheSetup() != 0)
         return false;
@@ -1151,15 +1165,16 @@ bool zor_gdft_lacks_a_letter(const char* fontlist, const unsigned short* codes, 
 }
 
 const char* zor_gdft_draw_unicode_at(gdImagePtr image, int colour, const char* fontlist, double ptsize, double angle,
-                                     const int* at, const unsigned short* codes, int count, int resolution,
-                                     int interpreter, double hscale, const zorGlyphStroke* stroke)
+                                     const int* at, const unsigned int* codes, int count, int resolution,
+                                     int interpreter, double hscale, const zorGlyphStroke* stroke,
+                                     std::vector<unsigned int>* missing)
 {
     gdFTStringExtra options = {};
     options.flags = gdFTEX_RESOLUTION | gdFTEX_DISABLE_KERNING;
     options.hdpi = options.vdpi = resolution;
     return renderString(UNICODE_TEXT, image, nullptr, colour, fontlist, ptsize, angle, 0, 0, codes, nullptr,
                         codes != nullptr && at != nullptr ? count : 0, &options, interpreter, hscale, nullptr, at,
-                        stroke);
+                        stroke, missing);
 }
 
 const char* gdImageStringFTIdentityEx(gdImagePtr image, int* box, int colour, const char* fontlist, double ptsize,
@@ -1167,7 +1182,9 @@ const char* gdImageStringFTIdentityEx(gdImagePtr image, int* box, int colour, co
                                       gdFTStringExtraPtr options, float*, int interpreter, double hscale,
                                       const zorGlyphStroke* stroke)
 {
-    return renderString(IDENTITY, image, box, colour, fontlist, ptsize, angle, x, y, glyphs, nullptr,
+    const std::vector<unsigned int> ids(glyphs != nullptr ? glyphs : nullptr,
+                                        glyphs != nullptr ? glyphs + std::max(0, count) : nullptr);
+    return renderString(IDENTITY, image, box, colour, fontlist, ptsize, angle, x, y, ids.data(), nullptr,
                         glyphs != nullptr ? count : 0, options, interpreter, hscale, nullptr, nullptr, stroke);
 }
 
@@ -1175,9 +1192,9 @@ const char* zor_gdImageStringFTEx(gdImagePtr image, int* box, int colour, const 
                                   double angle, int x, int y, const char* text, gdFTStringExtraPtr options,
                                   const int*, int, const int*, int, int interpreter)
 {
-    // UTF-8 to 16-bit values; a broken sequence stands for itself byte by
+    // UTF-8 to code points; a broken sequence stands for itself byte by
     // byte, as Latin-1.
-    std::vector<unsigned short> codes;
+    std::vector<unsigned int> codes;
     const auto* s = reinterpret_cast<const unsigned char*>(text != nullptr ? text : "");
     while (*s != 0) {
         unsigned int c = *s;
@@ -1193,7 +1210,7 @@ const char* zor_gdImageStringFTEx(gdImagePtr image, int* box, int colour, const 
         } else {
             ++s;
         }
-        codes.push_back(static_cast<unsigned short>(c > 0xFFFF ? 0xFFFD : c));
+        codes.push_back(c);
     }
     return gdImageStringFTUnicodeEx(image, box, colour, fontlist, ptsize, angle, x, y, codes.data(),
                                     static_cast<int>(codes.size()), options, nullptr, interpreter);

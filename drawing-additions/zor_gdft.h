@@ -89,28 +89,34 @@ const char* gdImageStringFTExDefEnc(gdImagePtr image, int* box, int colour, cons
                                     double angle, int x, int y, const unsigned char* codes, int count,
                                     gdFTStringExtraPtr options, float* widths, int interpreter,
                                     double hscale = 1.0, const zorGlyphStroke* stroke = nullptr);
+// Unicode text: each code a code point, those beyond U+FFFF included. A
+// letter neither the font nor any font of the system has is drawn as the
+// font's empty box and, where missing is given, added to it.
 const char* gdImageStringFTUnicodeEx(gdImagePtr image, int* box, int colour, const char* fontlist, double ptsize,
-                                     double angle, int x, int y, const unsigned short* codes, int count,
+                                     double angle, int x, int y, const unsigned int* codes, int count,
                                      gdFTStringExtraPtr options, float* widths, int interpreter,
-                                    double hscale = 1.0, const zorGlyphStroke* stroke = nullptr);
+                                     double hscale = 1.0, const zorGlyphStroke* stroke = nullptr,
+                                     std::vector<unsigned int>* missing = nullptr);
 const char* gdImageStringFTIdentityEx(gdImagePtr image, int* box, int colour, const char* fontlist, double ptsize,
                                       double angle, int x, int y, const unsigned short* glyphs, int count,
                                       gdFTStringExtraPtr options, float* widths, int interpreter,
                                     double hscale = 1.0, const zorGlyphStroke* stroke = nullptr);
-// The advances of a string of 16-bit Unicode values at resolution, as
+// The advances of a string of Unicode code points at resolution, as
 // numbers, each as the advance text (gdFTEX_XSHOW) would read back; none
 // when it fails.
-const char* zor_gdft_unicode_advances(const char* fontlist, double ptsize, const unsigned short* codes, int count,
+const char* zor_gdft_unicode_advances(const char* fontlist, double ptsize, const unsigned int* codes, int count,
                                       int resolution, int interpreter, std::vector<double>* advances);
-// Whether the font has no glyph of its own for one of the count 16-bit
-// Unicode values (blanks and controls aside): those letters are drawn from
+// Whether the font has no glyph of its own for one of the count Unicode
+// code points (blanks and controls aside): those letters are drawn from
 // another font.
-bool zor_gdft_lacks_a_letter(const char* fontlist, const unsigned short* codes, int count);
-// Draws each of count 16-bit Unicode values at its own origin, at[2i] and
-// at[2i + 1], as a string of that one value would be drawn there.
+bool zor_gdft_lacks_a_letter(const char* fontlist, const unsigned int* codes, int count);
+// Draws each of count Unicode code points at its own origin, at[2i] and
+// at[2i + 1], as a string of that one value would be drawn there; letters
+// no font has go to missing, as for gdImageStringFTUnicodeEx.
 const char* zor_gdft_draw_unicode_at(gdImagePtr image, int colour, const char* fontlist, double ptsize, double angle,
-                                     const int* at, const unsigned short* codes, int count, int resolution,
-                                     int interpreter, double hscale, const zorGlyphStroke* stroke = nullptr);
+                                     const int* at, const unsigned int* codes, int count, int resolution,
+                                     int interpreter, double hscale, const zorGlyphStroke* stroke = nullptr,
+                                     std::vector<unsigned int>* missing = nullptr);
 // GD's string call with the two per-character arrays (unused, as every
 // caller passes none) and the interpreter choice: UTF-8 text through the
 // Unicode renderer.

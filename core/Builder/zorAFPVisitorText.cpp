@@ -1391,37 +1391,101 @@ void zorAFPVisitor::writeRecordText(zorTextObject* text)
                                                                      : windowsCodePoint(static_cast<unsigned char>(converted[at])));
     }
     const char* page = residentCodePageFor(characters);
-    zor::ResFont* resource = nullptr;
-    std::vector<unsigned char> bytes;
+    const float f = pageFactor(text);
+    // One run of the record's letters in a font, from x on (the page's
+    // units).
+    auto writeRun = [&](zor::ResFont* resource, const std::vector<unsigned char>& bytes, float x) {
+        std::unique_ptr<zor::afp::Text> run(new zor::afp::Text());
+        run->setIOrientationDegrees(static_cast<short>(text->getIAxisRot()));
+        run->setBOrientationDegrees(static_cast<short>(text->getBAxisRot()));
+        run->setFont(resource);
+        run->setEBCDICData(true);
+        setTextColor(text, run.get());
+        setBytes(run.get(), bytes.data(), static_cast<int>(bytes.size()));
+        run->setXPositionIsAbsolute(true);
+        run->setYPositionIsAbsolute(true);
+        run->setAbsXPosition(toShort(zorUtils::round(x)));
+        run->setAbsYPosition(toShort(zorUtils::round(text->getAbsoluteYPos() * f)));
+        addTextToPage(run.get(), true);
+        run.release();
+    };
     if (page != nullptr) {
         const bool euro = *page != '\0';
-        resource = residentResFont("CZ4", false, false, text->getRecordPointSize(), 0, euro ? page : nullptr);
+        zor::ResFont* resource = residentResFont("CZ4", false, false, text->getRecordPointSize(), 0, euro ? page : nullptr);
+        std::vector<unsigned char> bytes;
         for (int i = 0; i < n; i++) {
             bytes.push_back(residentCode(characters[static_cast<size_t>(i)],
                                          static_cast<unsigned char>(converted[skip + i]), euro));
         }
+        writeRun(resource, bytes, text->getAbsoluteXPos() * f);
+        return;
+    }
+    // A letter the system's Courier lacks (Armenian, a mathematical letter
+    // beyond the 16-bit range) comes with a monospaced font that has it,
+    // else with any TrueType font of the system that holds every letter of
+    // the record.
+    const CarriedFontFile* courier = carriedFontFileOf("Courier", false, false, nullptr);
+    const CarriedFontFile* mono = carriedFontFileOf("DejaVu Sans Mono", false, false, nullptr);
+    const CarriedFontFile* file = courier;
+    if (file == nullptr || lettersWithoutGlyph(file->data, characters) > 0) {
+        const CarriedFontFile* fallback = mono;
+        if (fallback == nullptr || lettersWithoutGlyph(fallback->data, characters) > 0)
+            fallback = carriedFontFileCovering(characters);
+        if (fallback != nullptr && lettersWithoutGlyph(fallback->data, characters) == 0)
+            file = fallback;
+    }
+    // Letters no one font holds (an emoji of DejaVu Sans beside a
+    // mathematical letter of DejaVu Serif) go in pieces, each in the first
+    // of those fonts that has its letters, one after the other at their
+    // fonts' own advances.
+    std::vector<std::pair<const CarriedFontFile*, std::vector<uint32_t>>> pieces;
+    if (file != nullptr && lettersWithoutGlyph(file->data, characters) == 0) {
+        pieces.emplace_back(file, characters);
     } else {
-        // A letter the system's Courier lacks (Armenian, a mathematical
-        // letter beyond the 16-bit range) comes with a monospaced font that
-        // has it, else with any TrueType font of the system that holds
-        // every letter of the record.
-        const CarriedFontFile* file = carriedFontFileOf("Courier", false, false, nullptr);
-        if (file == nullptr || lettersWithoutGlyph(file->data, characters) > 0) {
-            const CarriedFontFile* fallback = carriedFontFileOf("DejaVu Sans Mono", false, false, nullptr);
-            if (fallback == nullptr || lettersWithoutGlyph(fallback->data, characters) > 0)
-                fallback = carriedFontFileCovering(characters);
-            if (fallback != nullptr && lettersWithoutGlyph(fallback->data, characters) == 0)
-                file = fallback;
+        for (uint32_t c : characters) {
+            // A blank goes with the letters before it.
+            if (!pieces.empty() && c <= 0x20) {
+                pieces.back().second.push_back(c);
+                continue;
+            }
+            const CarriedFontFile* holder = nullptr;
+            for (const CarriedFontFile* candidate : {courier, mono})
+                if (holder == nullptr && candidate != nullptr && lettersWithoutGlyph(candidate->data, {c}) == 0)
+                    holder = candidate;
+            if (holder == nullptr)
+                holder = carriedFontFileCovering({c});
+            if (holder == nullptr || lettersWithoutGlyph(holder->data, {c}) > 0) {
+                // Said with a number at the page's end, as any letter no
+                // font has.
+                pieces.clear();
+                break;
+            }
+            if (!pieces.empty() && pieces.back().first == holder)
+                pieces.back().second.push_back(c);
+            else
+                pieces.emplace_back(holder, std::vector<uint32_t>{c});
         }
-        resource = carriedResFont(file, "Courier", characters, lettersOutsideResidentCodePage(characters, true),
-                                  text->getRecordPointSize(), 0);
+        if (pieces.empty()) {
+            carriedResFont(file, "Courier", characters, lettersOutsideResidentCodePage(characters, true),
+                           text->getRecordPointSize(), 0);
+            return;
+        }
+    }
+    const double upi = text->getUnitsPerInch() != 0 ? text->getUnitsPerInch() : 1440.0;
+    const double em = text->getRecordPointSize() / 72.0 * upi * f;
+    double x = text->getAbsoluteXPos() * f;
+    for (const auto& piece : pieces) {
+        zor::ResFont* resource = carriedResFont(piece.first, "Courier", piece.second,
+                                                lettersOutsideResidentCodePage(piece.second, true),
+                                                text->getRecordPointSize(), 0);
         if (resource == nullptr)
             return;
+        std::vector<unsigned char> bytes;
         auto put = [&](uint32_t unit) {
             bytes.push_back(static_cast<unsigned char>(unit >> 8));
             bytes.push_back(static_cast<unsigned char>(unit & 0xFF));
         };
-        for (uint32_t c : characters) {
+        for (uint32_t c : piece.second) {
             if (c < 0x20)
                 c = ' ';
             if (c >= 0x10000) {
@@ -1432,22 +1496,9 @@ void zorAFPVisitor::writeRecordText(zorTextObject* text)
                 put(c);
             }
         }
+        writeRun(resource, bytes, static_cast<float>(x));
+        x += carriedWidth(*piece.first, piece.second) * em;
     }
-    n = static_cast<int>(bytes.size());
-    float f = pageFactor(text);
-    std::unique_ptr<zor::afp::Text> run(new zor::afp::Text());
-    run->setIOrientationDegrees(static_cast<short>(text->getIAxisRot()));
-    run->setBOrientationDegrees(static_cast<short>(text->getBAxisRot()));
-    run->setFont(resource);
-    run->setEBCDICData(true);
-    setTextColor(text, run.get());
-    setBytes(run.get(), bytes.data(), n);
-    run->setXPositionIsAbsolute(true);
-    run->setYPositionIsAbsolute(true);
-    run->setAbsXPosition(toShort(zorUtils::round(text->getAbsoluteXPos() * f)));
-    run->setAbsYPosition(toShort(zorUtils::round(text->getAbsoluteYPos() * f)));
-    addTextToPage(run.get(), true);
-    run.release();
 }
 
 bool zorAFPVisitor::carriedCharacters(zorTextObject* text, std::vector<unsigned char>* out)

@@ -1615,9 +1615,9 @@ float zorGDImplementor::writeText(zorTextObject* text, zorAFPFont* font, tagCODE
                     // The character the code shows: Windows-1252, or the
                     // text's own where the converted text lost it.
                     int u = zorUtils::windows1252ToUnicode(code);
-                    if (static_cast<int>(characters.size()) == count && characters[i] <= 0xFFFF)
+                    if (static_cast<int>(characters.size()) == count && characters[i] <= 0x10FFFF)
                         u = characters[i];
-                    unsigned short one = static_cast<unsigned short>(u < 0 ? code : u);
+                    unsigned int one = static_cast<unsigned int>(u < 0 ? code : u);
                     message = gdImageStringFTUnicodeEx(pageImage, box, colour, file, points, angle,
                                                        static_cast<int>(pen.x), static_cast<int>(pen.y), &one, 1,
                                                        &options, nullptr, interpreter, 1.0, stroke);
@@ -1697,9 +1697,7 @@ int zorGDImplementor::getTextBoundingBox(zorAFPFont* font, const char* text, con
         message = gdImageStringFTIdentityEx(nullptr, raw, 0, fontFile, pointSize, angle, 0, 0, ids.data(), count,
                                             &options, nullptr, interpreter);
     } else if (cidKeyed && codes != nullptr) {
-        std::vector<unsigned short> values(static_cast<size_t>(count));
-        for (int i = 0; i < count; ++i)
-            values[static_cast<size_t>(i)] = static_cast<unsigned short>(codes[i]);
+        std::vector<unsigned int> values(codes, codes + count);
         message = gdImageStringFTUnicodeEx(nullptr, raw, 0, fontFile, pointSize, angle, 0, 0, values.data(), count,
                                            &options, nullptr, interpreter);
     } else if (text != nullptr) {
@@ -1779,6 +1777,8 @@ double pageTextPoints(const zorTextObject* text)
 
 // W049: a glyph the rasteriser could not draw.
 const int GLYPH_NOT_DRAWN = 49;
+// W036: a letter no font of the system has.
+const int RASTER_LETTER_WITHOUT_GLYPH = 36;
 
 void zorGDImplementor::glyphNotDrawn(const zorAFPFont* font, const char* file, const char* message)
 {
@@ -1793,6 +1793,25 @@ void zorGDImplementor::glyphNotDrawn(const zorAFPFont* font, const char* file, c
     }
     delete new zorException(__FILE__, __LINE__, zorException::TYPE_WARNING, GLYPH_NOT_DRAWN,
                             zorException::SEVERITY_WARNING, true, name, static_cast<long>(pageNumber), message);
+}
+
+void zorGDImplementor::lettersWithoutGlyph(const zorAFPFont* font, const char* file,
+                                           const std::vector<unsigned int>& letters)
+{
+    if (letters.empty() || file == nullptr)
+        return;
+    const char* name = font != nullptr ? font->getFontTypeFaceName() : nullptr;
+    if (zorUtils::isEmpty(name) && font != nullptr)
+        name = font->getAfpFontName();
+    if (zorUtils::isEmpty(name)) {
+        const char* slash = std::strrchr(file, '/');
+        name = slash != nullptr ? slash + 1 : file;
+    }
+    // Once a letter and font in a run, as PDF output says it.
+    for (unsigned int letter : letters)
+        if (lettersReported.insert({name, letter}).second)
+            delete new zorException(__FILE__, __LINE__, zorException::TYPE_WARNING, RASTER_LETTER_WITHOUT_GLYPH,
+                                    zorException::SEVERITY_WARNING, true, static_cast<int>(letter), name);
 }
 
 float zorGDImplementor::writeGlyphIds(zorTextObject* text, zorAFPFont* font, int resolution, long* usedColour,
@@ -1968,12 +1987,13 @@ float zorGDImplementor::writeText(zorTextObject* text, zorAFPFont* font, long* u
     zorCoordinateSystem* cs = parentVisitor->getCoordinateSystem();
     if (cs == nullptr)
         return -1;
-    // The text as 16-bit Unicode values: converted text is Windows-1252
+    // The text as Unicode code points: converted text is Windows-1252
     // (its 0x80-0x9F are the euro, dashes and quotes, not controls), and
-    // the characters it lacks come from the bytes as read.
-    std::vector<unsigned short> codes;
+    // the characters it lacks come from the bytes as read. Letters beyond
+    // U+FFFF are drawn as PDF draws them, from any font that has them.
+    std::vector<unsigned int> codes;
     for (int u : text->getCodePoints())
-        codes.push_back(static_cast<unsigned short>(u <= 0xFFFF ? u : 0xFFFD));
+        codes.push_back(static_cast<unsigned int>(u >= 0 && u <= 0x10FFFF ? u : 0xFFFD));
     if (codes.empty())
         return 0;
     const int resolution = settings != nullptr && settings->getPageResolution() > 0 ? settings->getPageResolution()
@@ -2008,7 +2028,7 @@ float zorGDImplementor::writeText(zorTextObject* text, zorAFPFont* font, long* u
         const float toPixels = static_cast<float>(outputResolution) / static_cast<float>(resolution);
         double total = 0;
         // The glyphs and their origins, drawn in one call.
-        std::vector<unsigned short> shown;
+        std::vector<unsigned int> shown;
         std::vector<int> at;
         shown.reserve(codes.size());
         at.reserve(2 * codes.size());
@@ -2025,10 +2045,12 @@ float zorGDImplementor::writeText(zorTextObject* text, zorAFPFont* font, long* u
             total += advances[i] * advanceScale;
             moveTextPosition(rotation, &pen, static_cast<float>(advances[i] * advanceScale) * toPixels);
         }
+        std::vector<unsigned int> missing;
         glyphNotDrawn(font, file,
                       zor_gdft_draw_unicode_at(pageImage, colour, file, points, angle, at.data(), shown.data(),
                                                static_cast<int>(shown.size()), resolution, interpreter, hscale,
-                                               stroke));
+                                               stroke, &missing));
+        lettersWithoutGlyph(font, file, missing);
         noteColour();
         return static_cast<float>(total * cs->getResolution() / resolution);
     };
@@ -2049,7 +2071,7 @@ float zorGDImplementor::writeText(zorTextObject* text, zorAFPFont* font, long* u
                            : 0;
     const double vsi = text->getVariableSpaceAdvance() * unitScale;
     // The advances of the characters at the font's own widths, in pels.
-    auto advancesOf = [&](const unsigned short* values, int n) {
+    auto advancesOf = [&](const unsigned int* values, int n) {
         std::vector<double> own;
         zor_gdft_unicode_advances(file, points, values, n, resolution, interpreter, &own);
         own.resize(static_cast<size_t>(n), 0.0);
@@ -2072,7 +2094,7 @@ float zorGDImplementor::writeText(zorTextObject* text, zorAFPFont* font, long* u
         (isStandIn(font, file) ||
          (!(font->isDataObject() && font->getFontData() != nullptr && font->getFontData()->isFound()) &&
           zor_gdft_lacks_a_letter(file, codes.data(), static_cast<int>(codes.size()))))) {
-        const unsigned short blank = ' ';
+        const unsigned int blank = ' ';
         const double kept = codes.size() > 1 && codes.back() != ' ' ? advancesOf(&blank, 1)[0] : 0;
         double width = 0;
         for (double a : spaced ? advances : advancesOf(codes.data(), static_cast<int>(codes.size())))
@@ -2089,10 +2111,12 @@ float zorGDImplementor::writeText(zorTextObject* text, zorAFPFont* font, long* u
     options.flags = gdFTEX_RESOLUTION | gdFTEX_DISABLE_KERNING | gdFTEX_XSHOW;
     options.hdpi = options.vdpi = resolution;
     int box[8] = {0};
+    std::vector<unsigned int> missing;
     glyphNotDrawn(font, file,
                   gdImageStringFTUnicodeEx(pageImage, box, colour, file, points, angle, static_cast<int>(pen.x),
                                            static_cast<int>(pen.y), codes.data(), static_cast<int>(codes.size()),
-                                           &options, nullptr, interpreter, hscale, stroke));
+                                           &options, nullptr, interpreter, hscale, stroke, &missing));
+    lettersWithoutGlyph(font, file, missing);
     if (options.xshow != nullptr)
         gdFree(options.xshow);
     noteColour();

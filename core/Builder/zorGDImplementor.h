@@ -11,6 +11,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "zorImageHandle.h"
@@ -258,6 +259,10 @@ private:
     void glyphNotDrawn(const zorAFPFont* font, const char* file, const char* message);
     // The font files that failed a glyph on this page.
     std::set<std::string> glyphFailures;
+    // Letters neither the font nor any font of the system has, drawn as the
+    // font's empty box: W036 once a font and letter, as PDF output says it.
+    void lettersWithoutGlyph(const zorAFPFont* font, const char* file, const std::vector<unsigned int>& letters);
+    std::set<std::pair<std::string, unsigned int>> lettersReported;
     // The advance of each character of a PDF page's run in pels at the
     // resolution, as the page sets them (the font's widths at the size the
     // page shows, character and word spacing, horizontal scaling), and that

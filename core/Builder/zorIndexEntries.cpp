@@ -29,7 +29,7 @@ bool sameText(const char* a, const char* b)
 // ------------------------------------------------------------ attribute
 
 zorAttributeElement::zorAttributeElement()
-    : tleName(nullptr), attributeName(nullptr), attributeValue(nullptr), indexedObjectName(nullptr),
+    : tleName(nullptr), attributeName(nullptr), attributeValue(nullptr), unicodeValue(nullptr), indexedObjectName(nullptr),
       sequenceNumber(0), levelNumber(0), indexedObjectType(OBJECT_PAGE_GROUP), ebcdicName(nullptr),
       nameLength(0), ebcdicValue(nullptr), valueLength(0), parent(nullptr), currentNode(nullptr),
       previousNode(nullptr)
@@ -51,6 +51,7 @@ zorAttributeElement& zorAttributeElement::operator=(const zorAttributeElement& o
     setTLEName(other.tleName);
     setAttributeName(other.attributeName);
     setAttributeValue(other.attributeValue);
+    setUnicodeValue(other.unicodeValue);
     setIndexedObjectName(other.getIndexedObjectName());
     sequenceNumber = other.sequenceNumber;
     levelNumber = other.levelNumber;
@@ -77,6 +78,7 @@ zorAttributeElement::~zorAttributeElement()
     delete[] tleName;
     delete[] attributeName;
     delete[] attributeValue;
+    delete[] unicodeValue;
     delete[] indexedObjectName;
     delete[] ebcdicName;
     delete[] ebcdicValue;
@@ -84,7 +86,23 @@ zorAttributeElement::~zorAttributeElement()
 
 void zorAttributeElement::setTLEName(const char* t) { tleName = zorUtils::copyText(tleName, t); }
 void zorAttributeElement::setAttributeName(const char* t) { attributeName = zorUtils::copyText(attributeName, t); }
-void zorAttributeElement::setAttributeValue(const char* t) { attributeValue = zorUtils::copyText(attributeValue, t); }
+void zorAttributeElement::setAttributeValue(const char* t)
+{
+    attributeValue = zorUtils::copyText(attributeValue, t);
+    unicodeValue = zorUtils::copyText(unicodeValue, nullptr);
+}
+
+void zorAttributeElement::setUnicodeValue(const char* utf8) { unicodeValue = zorUtils::copyText(unicodeValue, utf8); }
+
+std::string zorAttributeElement::valueAsUTF8() const
+{
+    if (unicodeValue != nullptr)
+        return unicodeValue;
+    std::string text;
+    for (const char* p = attributeValue; p != nullptr && *p != '\0'; ++p)
+        zorUtils::appendUTF8(text, static_cast<unsigned char>(*p));
+    return text;
+}
 void zorAttributeElement::setIndexedObjectName(const char* t)
 {
     indexedObjectName = zorUtils::copyText(indexedObjectName, t);
@@ -215,7 +233,8 @@ bool zorPagePageGroupIndex::doesAttributeExist(zorAttributeElement* attribute)
     for (zorNode<zorAttributeElement>* n = attributes->getFirst(); n != nullptr; n = n->getNextNodePtr()) {
         zorAttributeElement* a = n->getInfo();
         if (sameText(a->getAttributeName(), attribute->getAttributeName()) &&
-            sameText(a->getAttributeValue(), attribute->getAttributeValue()))
+            sameText(a->getAttributeValue(), attribute->getAttributeValue()) &&
+            sameText(a->getUnicodeValue(), attribute->getUnicodeValue()))
             return true;
     }
     return false;

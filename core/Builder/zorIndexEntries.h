@@ -6,6 +6,8 @@
 #ifndef ZORINDEXENTRIES_H
 #define ZORINDEXENTRIES_H
 
+#include <string>
+
 #include "zorLinkedList.h"
 
 // The kind of an indexed object. A new entry, attribute or element is a
@@ -31,8 +33,15 @@ public:
     char* getTLEName() const { return tleName; }
     void setAttributeName(const char* t);
     char* getAttributeName() const { return attributeName; }
+    // Also drops the value's own letters (a value set anew is Latin-1).
     void setAttributeValue(const char* t);
     char* getAttributeValue() const { return attributeValue; }
+    // The value's letters in UTF-8, where the value came read by its own
+    // code page; null otherwise (the Latin-1 value holds every letter then).
+    void setUnicodeValue(const char* utf8);
+    char* getUnicodeValue() const { return unicodeValue; }
+    // The value in UTF-8: its own letters, else the Latin-1 value converted.
+    std::string valueAsUTF8() const;
     void setIndexedObjectName(const char* t);
     // Its own name, else its parent entry's; null when neither.
     char* getIndexedObjectName() const;
@@ -62,6 +71,7 @@ private:
     char* tleName;
     char* attributeName;
     char* attributeValue;
+    char* unicodeValue;
     char* indexedObjectName;
     long sequenceNumber;
     long levelNumber;

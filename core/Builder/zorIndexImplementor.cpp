@@ -330,6 +330,29 @@ std::string zorXMLIndexImplementor::escape(const char* text)
     return out;
 }
 
+std::string zorXMLIndexImplementor::escapeLetters(const char* utf8)
+{
+    // The file is ISO-8859-1: the letters it has are written as their byte,
+    // the others as character references, so none is lost.
+    std::string out;
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(orEmpty(utf8));
+    while (*p != '\0') {
+        const int n = *p < 0x80 ? 1 : *p < 0xE0 ? 2 : *p < 0xF0 ? 3 : 4;
+        int u = n == 1 ? *p : n == 2 ? *p & 0x1F : n == 3 ? *p & 0x0F : *p & 0x07;
+        int k = 1;
+        for (; k < n && p[k] != '\0'; ++k)
+            u = (u << 6) | (p[k] & 0x3F);
+        p += k;
+        if (u <= 0xFF) {
+            const char one[2] = {static_cast<char>(u), '\0'};
+            out += escape(one);
+        } else {
+            out += "&#" + std::to_string(u) + ";";
+        }
+    }
+    return out;
+}
+
 void zorXMLIndexImplementor::writeHeadStart()
 {
     writeLine("<?xml version=\"1.0\" encoding=\"ISO-8859-1\" ?>");
@@ -378,7 +401,8 @@ void zorXMLIndexImplementor::writeAttrs(zorLinkedList<zorAttributeElement>* attr
         const char* value = a->getAttributeValue() != nullptr ? a->getAttributeValue() : " ";
         writeLine("\t\t<Data>");
         writeLine("\t\t\t<Name>" + escape(name) + "</Name>");
-        writeLine("\t\t\t<Value>" + escape(value) + "</Value>");
+        writeLine("\t\t\t<Value>" + (a->getUnicodeValue() != nullptr ? escapeLetters(a->getUnicodeValue()) : escape(value)) +
+                  "</Value>");
         writeLine("\t\t</Data>");
     }
 }

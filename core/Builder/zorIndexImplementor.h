@@ -139,6 +139,9 @@ public:
 
     // The five markup characters as entities, every other byte unchanged.
     static std::string escape(const char* text);
+    // A UTF-8 text as the file holds it: Latin-1 letters escaped as by
+    // escape, the others as character references.
+    static std::string escapeLetters(const char* utf8);
 
 protected:
     void writeHeadStart();

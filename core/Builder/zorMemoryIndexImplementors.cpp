@@ -47,11 +47,15 @@ int writeSimpleElement(xmlTextWriterPtr writer, const char* element, const char*
     return rc;
 }
 
-int buildIndex(const char* name, const char* value, xmlTextWriterPtr writer)
+// A value read by its own code page is UTF-8 already (unicodeValue) and is
+// written as it stands.
+int buildIndex(const char* name, const char* value, const char* unicodeValue, xmlTextWriterPtr writer)
 {
     if (xmlTextWriterStartElement(writer, X("rdf:li")) < 0 ||
         xmlTextWriterWriteAttribute(writer, X("rdf:parseType"), X("Resource")) < 0 ||
-        writeSimpleElement(writer, "vmr:Name", name) < 0 || writeSimpleElement(writer, "vmr:Value", value) < 0)
+        writeSimpleElement(writer, "vmr:Name", name) < 0 ||
+        (unicodeValue != nullptr ? xmlTextWriterWriteElement(writer, X("vmr:Value"), X(unicodeValue))
+                                 : writeSimpleElement(writer, "vmr:Value", value)) < 0)
         return -1;
     return xmlTextWriterEndElement(writer);
 }
@@ -75,7 +79,8 @@ bool describe(zorLinkedList<zorPagePageGroupIndex>* entries, xmlTextWriterPtr wr
         if (attributes == nullptr)
             continue;
         for (zorNode<zorAttributeElement>* a = attributes->getFirst(); a != nullptr; a = a->getNextNodePtr())
-            if (buildIndex(a->getInfo()->getAttributeName(), a->getInfo()->getAttributeValue(), writer) < 0)
+            if (buildIndex(a->getInfo()->getAttributeName(), a->getInfo()->getAttributeValue(),
+                           a->getInfo()->getUnicodeValue(), writer) < 0)
                 return false;
     }
     for (int open = 0; open < 4; ++open)

@@ -3,6 +3,7 @@
 #include <strings.h>
 
 #include <cstdlib>
+#include <string>
 
 #include "zorDocument.h"
 #include "zorGlobalAFPIndex.h"
@@ -176,7 +177,8 @@ void zorPDFBMImpl::addBookmark(zorAttributeElement* element, int page)
         return;
     zorPDFBookMark* top = topLevel(name, page);
     if (element->getAttributeValue() != nullptr)
-        top->addSubBookMark(element->getAttributeValue(), page, static_cast<int>(element->getLevelNumber()));
+        top->addSubBookMark(element->getAttributeValue(), page, static_cast<int>(element->getLevelNumber()),
+                            element->getUnicodeValue());
 }
 
 void zorPDFBMImpl::addBookmark(zorPagePageGroupIndex* entry, int page)
@@ -252,6 +254,37 @@ void zorPDFBMImpl::addBookmark(zorDocument* document)
 
 void zorPDFBMImpl::write() { write(bookmarks, nullptr); }
 
+namespace {
+
+// "FEFF" and the UTF-16BE code units of a UTF-8 text, in hexadecimal digits.
+std::string utf16Hex(const char* utf8)
+{
+    static const char digits[] = "0123456789ABCDEF";
+    std::string hex = "FEFF";
+    auto unit = [&hex](int u) {
+        for (int shift = 12; shift >= 0; shift -= 4)
+            hex.push_back(digits[(u >> shift) & 0xF]);
+    };
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(utf8);
+    while (*p != '\0') {
+        const int n = *p < 0x80 ? 1 : *p < 0xE0 ? 2 : *p < 0xF0 ? 3 : 4;
+        int u = n == 1 ? *p : n == 2 ? *p & 0x1F : n == 3 ? *p & 0x0F : *p & 0x07;
+        int k = 1;
+        for (; k < n && p[k] != '\0'; ++k)
+            u = (u << 6) | (p[k] & 0x3F);
+        p += k;
+        if (u > 0xFFFF) {
+            unit(0xD800 + ((u - 0x10000) >> 10));
+            unit(0xDC00 + ((u - 0x10000) & 0x3FF));
+        } else {
+            unit(u);
+        }
+    }
+    return hex;
+}
+
+} // namespace
+
 void zorPDFBMImpl::write(zorLinkedList<zorPDFBookMark>* list, _zpdf_outline* parent)
 {
     _zpdf_outline* previous = nullptr;
@@ -272,10 +305,19 @@ void zorPDFBMImpl::writeLevel(zorLinkedList<zorPDFBookMark>* list, _zpdf_outline
             writeLevel(bookmark->getSubBookMarkList(), parent, previous);
             continue;
         }
-        if (bookmark->getName() != nullptr)
-            previous = previous != nullptr
-                           ? zpdf_addOutlineEntry(pdfDoc, previous, 0, 0, page, bookmark->getName(), 0, 0, 0, 0, 2)
-                           : zpdf_addOutlineEntry(pdfDoc, parent, 1, 0, page, bookmark->getName(), 0, 0, 0, 0, 2);
+        if (bookmark->getName() != nullptr) {
+            // A title with letters beyond Latin-1 is a UTF-16 text string,
+            // handed over as the hexadecimal digits of its bytes.
+            const bool letters = bookmark->getUnicodeTitle() != nullptr;
+            const std::string hex = letters ? utf16Hex(bookmark->getUnicodeTitle()) : std::string();
+            const char* title = letters ? hex.c_str() : bookmark->getName();
+            const int hexMode = pdfDoc->hexStringMode;
+            if (letters)
+                zpdf_hexStringMode(pdfDoc, 1);
+            previous = previous != nullptr ? zpdf_addOutlineEntry(pdfDoc, previous, 0, 0, page, title, 0, 0, 0, 0, 2)
+                                           : zpdf_addOutlineEntry(pdfDoc, parent, 1, 0, page, title, 0, 0, 0, 0, 2);
+            zpdf_hexStringMode(pdfDoc, hexMode);
+        }
         if (bookmark->getSubBookMarkList() != nullptr)
             write(bookmark->getSubBookMarkList(), previous != nullptr ? previous : parent);
     }

@@ -239,7 +239,11 @@ int zorCodePage::fillFromIBM()
     IbmConversion toAnsi("CP1252", "UTF-32LE");
     for (int code = 0; code < 256 && code < size; ++code) {
         const int u = unicodes[code];
-        if (u < 0)
+        // A control (EBCDIC's X'00' to X'3F' and X'FF', the C0 and C1 codes
+        // of an ASCII-based page) is no letter a font has: such a byte in a
+        // text is the default character, a blank, as in a code page file
+        // that leaves it out, never a font's empty glyph.
+        if (u < 0x20 || (u >= 0x7F && u <= 0x9F))
             continue;
         tagCPMapping* e = cpTable[code];
         const std::string in{static_cast<char>(u & 0xFF), static_cast<char>((u >> 8) & 0xFF),

@@ -29,10 +29,17 @@ public:
     // the last child's, case ignored, for the same page is not added again);
     // a deeper level goes below the last child when that child is less deep,
     // and so on down. Returns the entry that holds the title.
-    zorPDFBookMark* addSubBookMark(const char* title, int page, int level);
+    // A title whose letters Latin-1 lacks comes in UTF-8 as unicodeTitle
+    // too (title then holds '?' for them); two such titles are the same
+    // only when their letters are.
+    zorPDFBookMark* addSubBookMark(const char* title, int page, int level, const char* unicodeTitle = nullptr);
+    // The title's letters in UTF-8 where Latin-1 lacks some; null otherwise.
+    char* getUnicodeTitle() const { return unicodeTitle; }
+    void setUnicodeTitle(const char* utf8);
 
 private:
     char* title;
+    char* unicodeTitle;
     int pageNr;
     int level;
     zorLinkedList<zorPDFBookMark>* children;

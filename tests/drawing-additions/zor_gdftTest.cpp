@@ -62,9 +62,9 @@ protected:
     std::string oldPath;
 };
 
-std::vector<unsigned short> wide(const char* s)
+std::vector<unsigned int> wide(const char* s)
 {
-    std::vector<unsigned short> v;
+    std::vector<unsigned int> v;
     for (; *s != 0; ++s)
         v.push_back(static_cast<unsigned char>(*s));
     return v;
@@ -273,7 +273,7 @@ Image whitePage(bool palette, int width = 160, int height = 120)
 
 // The text drawn on a fresh white page of its kind, within clip (x1, y1,
 // x2, y2) when given.
-Drawn draw(bool palette, int colour, double size, double angle, const std::vector<unsigned short>& text,
+Drawn draw(bool palette, int colour, double size, double angle, const std::vector<unsigned int>& text,
            const int* clip = nullptr)
 {
     Image im = whitePage(palette);
@@ -365,7 +365,7 @@ TEST_F(zor_gdftTest, GlyphsAtTheirOwnOriginsDrawAsEachOnItsOwn)
         {"true colour, anti-aliased, narrowed", false, 0x203040, 0, 0.8},
         {"true colour, turned, widened", false, -0x203040, 0.3, 1.25},
     };
-    const std::vector<unsigned short> text = {'T', 'a', 'V', 'A', 10, 'f', 'i', 0xE9, 0x416, 0x4E2D, 'y'};
+    const std::vector<unsigned int> text = {'T', 'a', 'V', 'A', 10, 'f', 'i', 0xE9, 0x416, 0x4E2D, 'y'};
     std::vector<int> at;
     for (size_t i = 0; i < text.size(); ++i) {
         at.push_back(10 + 13 * static_cast<int>(i));
@@ -426,7 +426,8 @@ TEST_F(zor_gdftTest, AGlyphThatFailsLeavesTheRestOfItsRunDrawn)
     put(path("broken.ttf"), pdf.substr(data + 7, std::strtoul(pdf.c_str() + length + 9, nullptr, 10)));
     const std::string font = path("broken.ttf");
     // Glyph ids of the subset: H 2, e 5, l 6, o 7.
-    const std::vector<unsigned short> text = {'H', 'e', 'l', 'l', 'o'}, ids = {2, 5, 6, 6, 7};
+    const std::vector<unsigned int> text = {'H', 'e', 'l', 'l', 'o'};
+    const std::vector<unsigned short> ids = {2, 5, 6, 6, 7};
     auto inkOf = [](gdImagePtr im) {
         int ink = 0;
         for (int y = 0; y < gdImageSY(im); ++y)

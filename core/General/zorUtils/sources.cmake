@@ -7,4 +7,5 @@ list(APPEND VMR_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/zorSystemFonts.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorUtilsDetect.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorUtilsIni.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zorUtilsCompositions.cpp
 )

@@ -103,6 +103,10 @@ public:
     // Appends a Unicode value in UTF-8; a value that is none (a surrogate,
     // beyond U+10FFFF, negative) as U+FFFD.
     static void appendUTF8(std::string& out, int unicode);
+    // The precomposed letter a letter and the combining mark after it make
+    // (e and U+0301: U+00E9), as Unicode composes them; -1 for none.
+    // (zorUtilsCompositions.cpp)
+    static int composedLetter(int letter, int mark);
 
     // =====================================================================
     // Hexadecimal routines (zorUtilsText.cpp)

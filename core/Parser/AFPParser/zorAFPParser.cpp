@@ -1,5 +1,7 @@
 #include "zorAFPParser.h"
 
+#include <iconv.h>
+
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -71,20 +73,113 @@ void zorAFPParser::beginOrEndField(const char* shortName, const char* longName, 
         decodeFieldTriplets(0, optional);
 }
 
+namespace {
+
+// The letters of bytes in the code page or CCSID of that number, in UTF-8;
+// false when the system's iconv knows no such code or a byte has no letter.
+bool lettersOf(int number, const char* bytes, long length, std::string& utf8)
+{
+    // UTF-16 (1200, 13488, 17584) and UTF-8 (1208) by their CCSIDs; IBM's
+    // single-byte code pages by the names iconv gives them.
+    std::vector<std::string> names;
+    if (number == 1200 || number == 13488 || number == 17584) {
+        names.push_back("UTF-16BE");
+    } else if (number == 1208) {
+        names.push_back("UTF-8");
+    } else {
+        for (const char* form : {"IBM%03d", "IBM%d", "CP%03d"}) {
+            char name[16];
+            std::snprintf(name, sizeof name, form, number);
+            names.push_back(name);
+        }
+    }
+    for (const std::string& name : names) {
+        iconv_t cd = iconv_open("UTF-8", name.c_str());
+        if (cd == reinterpret_cast<iconv_t>(-1))
+            continue;
+        std::vector<char> out(static_cast<size_t>(length) * 4 + 16);
+        char* in = const_cast<char*>(bytes);
+        char* to = out.data();
+        size_t inLeft = static_cast<size_t>(length), outLeft = out.size();
+        const bool done = iconv(cd, &in, &inLeft, &to, &outLeft) != static_cast<size_t>(-1) && inLeft == 0 &&
+                          iconv(cd, nullptr, nullptr, &to, &outLeft) != static_cast<size_t>(-1);
+        iconv_close(cd);
+        if (!done)
+            return false;
+        utf8.assign(out.data(), out.size() - outLeft);
+        return true;
+    }
+    return false;
+}
+
+// A Tag Logical Element whose Coded Graphic Character Set triplet names a
+// code page reads its value by that code page rather than by the default
+// EBCDIC table: Greek under 875, Cyrillic under 1025, the euro under 1140.
+// The Latin-1 value keeps the letters Latin-1 has ('?' for the others); the
+// value's own letters go with it in UTF-8 for the writers that take them.
+void readValueByCodePage(zorAttributeElement* attribute, int number)
+{
+    if (attribute == nullptr || number <= 0 || attribute->getEBCDICValue() == nullptr)
+        return;
+    std::string raw(attribute->getEBCDICValue(), static_cast<size_t>(attribute->getValueLength()));
+    std::string utf8;
+    if (!lettersOf(number, raw.data(), static_cast<long>(raw.size()), utf8))
+        return;
+    // Zero bytes (zero code units) read as blanks; blanks around the value go.
+    for (char& c : utf8)
+        if (c == '\0')
+            c = ' ';
+    const size_t first = utf8.find_first_not_of(' ');
+    if (first == std::string::npos) {
+        utf8.clear();
+    } else {
+        utf8.erase(utf8.find_last_not_of(' ') + 1);
+        utf8.erase(0, first);
+    }
+    std::string latin1;
+    bool beyond = false;
+    for (size_t i = 0; i < utf8.size();) {
+        const unsigned char b = static_cast<unsigned char>(utf8[i]);
+        const int n = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
+        int u = n == 1 ? b : n == 2 ? b & 0x1F : n == 3 ? b & 0x0F : b & 0x07;
+        for (int k = 1; k < n && i + static_cast<size_t>(k) < utf8.size(); ++k)
+            u = (u << 6) | (static_cast<unsigned char>(utf8[i + static_cast<size_t>(k)]) & 0x3F);
+        i += static_cast<size_t>(n);
+        beyond = beyond || u > 0xFF;
+        latin1.push_back(u > 0xFF ? '?' : static_cast<char>(u));
+    }
+    attribute->setAttributeValue(latin1.c_str());
+    if (beyond)
+        attribute->setUnicodeValue(utf8.c_str());
+}
+
+} // namespace
+
 zorAttributeElement* zorAFPParser::decodeTagLogicalElement()
 {
     if (bytesLeft(currentField) == 0)
         return nullptr;
     zorTripletParser* decoder = tripletDecoder();
-    // The name, value and qualifier triplets fill the element.
+    // The name, value and qualifier triplets fill the element; a code page
+    // triplet among them (before or after the value) names the value's code
+    // page. The decoder's code page is the caller's again afterwards.
+    const uint16_t cpgid = decoder->getCPGID(), ccsid = decoder->getCCSID();
+    decoder->setCPGID(0);
+    decoder->setCCSID(0);
     std::unique_ptr<zorAttributeElement> attribute(decoder->createAttributeElement());
     try {
         decodeFieldTriplets(0x2002, 0x4003);
     } catch (zorException*) {
         decoder->resetAttributeElement();
+        decoder->setCPGID(cpgid);
+        decoder->setCCSID(ccsid);
         throw;
     }
     decoder->resetAttributeElement();
+    const int named = decoder->getCPGID() != 0 ? decoder->getCPGID() : decoder->getCCSID();
+    decoder->setCPGID(cpgid);
+    decoder->setCCSID(ccsid);
+    readValueByCodePage(attribute.get(), named);
     return attribute.release();
 }
 

@@ -982,6 +982,27 @@ bool zorDataParser::printRecord(_zorDataLine* line, std::vector<unsigned char>& 
             int64_t used = 1;
             int letter = -1;
             const unsigned char c = fromUtf8(asRead.data() + i, n - i, &used, substitute, &letter);
+            // A combining mark after its letter (decomposed text) makes one
+            // letter with it where Unicode has it precomposed: it shares the
+            // letter's column, as the record shows it.
+            const int composed = !printedLetters.empty() && printedLetters.size() > static_cast<size_t>(skip)
+                                     ? zorUtils::composedLetter(printedLetters.back(), letter)
+                                     : -1;
+            if (composed > 0) {
+                std::string one;
+                zorUtils::appendUTF8(one, composed);
+                int64_t usedByComposed = 1;
+                int composedLetter = -1;
+                const unsigned char shown =
+                    fromUtf8(reinterpret_cast<const unsigned char*>(one.data()), static_cast<int64_t>(one.size()),
+                             &usedByComposed, substitute, &composedLetter);
+                printed.back() = shown;
+                printedAsRead.back() = shown;
+                printedLetters.back() = composedLetter;
+                expanded = true;
+                i += used - 1;
+                continue;
+            }
             printed.push_back(c);
             printedAsRead.push_back(c);
             printedLetters.push_back(letter);
@@ -1277,8 +1298,14 @@ zorDataParser::Placement zorDataParser::placementOf(const _zorDataLine* line)
     unsigned char code = line->data[0];
     // ASA characters are compared after translation, machine codes as read.
     const bool asa = getCarriageControlValue(CC_SPACE_BEFORE + 1) == ' ';
-    if (asa && !ascii)
-        codePage.mapData(&line->data[0], &code, 1);
+    if (asa && !ascii) {
+        // EBCDIC's controls (X'00' to X'3F', X'FF') are no ASA character,
+        // though the code page shows them as blanks in text.
+        if (code < 0x40 || code == 0xFF)
+            code = 0;
+        else
+            codePage.mapData(&line->data[0], &code, 1);
+    }
     int command = -1;
     // A code of 0 stands for "none" in the table.
     for (int i = 0; i < CC_END && command < 0 && code != 0; ++i)

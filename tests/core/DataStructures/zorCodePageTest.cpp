@@ -267,8 +267,12 @@ TEST_F(zorCodePageTest, IbmCodePagesWithoutFileTranslateLikeIconv)
             char* op = dst;
             size_t il = 1, ol = 1;
             iconv(toAnsi, nullptr, nullptr, nullptr, nullptr);
+            // A control is no letter: the code page gives the blank.
+            auto control = [](unsigned u) { return u < 0x20 || (u >= 0x7F && u <= 0x9F); };
             if (iconv(toAnsi, &ip, &il, &op, &ol) != static_cast<size_t>(-1)) {
-                EXPECT_EQ(static_cast<unsigned char>(dst[0]), out) << "code point " << i;
+                const unsigned char ansi = static_cast<unsigned char>(dst[0]);
+                // Windows-1252's 0x80 to 0x9F are letters (the euro, quotes).
+                EXPECT_EQ(ansi < 0x20 || ansi == 0x7F ? ' ' : ansi, out) << "code point " << i;
                 ++compared;
             }
             ip = &src;
@@ -283,7 +287,8 @@ TEST_F(zorCodePageTest, IbmCodePagesWithoutFileTranslateLikeIconv)
             int count = 0;
             cp->mapDataToUnicode(&in, 1, &unicode, &count);
             ASSERT_EQ(1, count);
-            EXPECT_EQ(static_cast<unsigned char>(dst[0]) | static_cast<unsigned char>(dst[1]) << 8, unicode[0]) << i;
+            const unsigned letter = static_cast<unsigned char>(dst[0]) | static_cast<unsigned char>(dst[1]) << 8;
+            EXPECT_EQ(control(letter) ? 0x20 : static_cast<int>(letter), unicode[0]) << i;
             delete[] unicode;
         }
         iconv_close(toAnsi);

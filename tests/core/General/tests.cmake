@@ -12,6 +12,7 @@ vmr_test_suite(test_core_general
   ${CMAKE_CURRENT_LIST_DIR}/velmoraPictureTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/velmoraPrintFileFontsTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/velmoraLettersTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/velmoraLetterPathsTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/velmoraScriptTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/velmoraScriptPicturesTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/velmoraScriptLettersTest.cpp
