@@ -1,5 +1,6 @@
 #include "zor_gdft.h"
 #include "zorSystemFonts.h"
+#include "zorWatchdog.h"
 
 #include <algorithm>
 #include <cctype>
@@ -873,6 +874,11 @@ const char* renderString(RenderKind kind, gdImagePtr im, int* box, int fg, const
     // message is the run's answer.
     const char* glyphFailed = nullptr;
     for (int i = 0; i < count; ++i) {
+        // A page past its time stops among its letters: one run of them
+        // may take minutes (thousands of letters a page high); the page's
+        // writer ends the run once the run comes back.
+        if (zorWatchdog::isTripped())
+            break;
         if (at != nullptr) {
             x = at[2 * i];
             y = at[2 * i + 1];

@@ -343,9 +343,9 @@ void zorPDFDocumentParser::initialize()
     xpdf_setErrorHandler(relayError, nullptr);
 
     zorIni* ini = settings();
-    // The document's clock and operation count start with the document.
-    zorWatchdog::beginDocument(ini != nullptr ? ini->getPDFInputDocumentSeconds() : 0,
-                               ini != nullptr ? ini->getPDFInputDocumentOperations() : 0);
+    // The document's operation count starts with the document (its clock
+    // is the run's).
+    zorWatchdog::beginDocument(ini != nullptr ? ini->getPDFInputDocumentOperations() : 0);
     {
         auto params = std::make_unique<zorGlobalParams>(ini != nullptr ? ini->getPDFParseConfFile() : nullptr,
                                                         ini != nullptr ? ini->getINIFilePath() : nullptr);
