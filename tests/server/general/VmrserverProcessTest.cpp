@@ -977,6 +977,19 @@ TEST_F(HostileBehindApache, AreRefusedAndChangeNothing)
                               "Invalid statuscallback parameter on transform request: the value holds a control "
                               "character"});
     }
+    // The limits of a conversion's time and memory are the server's: a field
+    // that would switch one off (0) or lift it far is refused by its name.
+    for (const char* limit : {"PDFInputPageOperations", "PDFInputPageSeconds", "PDFInputDocumentOperations",
+                              "PDFInputDocumentSeconds", "ConversionMemoryMB", "ImageMaxCacheSize"}) {
+        for (const std::string& field :
+             {std::string("vmr_") + limit, std::string("vmr_settings_") + limit, std::string(limit)}) {
+            for (const char* value : {"0", "2000000000"}) {
+                controlled.push_back({"transform", multipart(with(fileOut, {{field, value}}), "s.afp"),
+                                      "Invalid " + field + " parameter on transform request: a limit of the server, "
+                                                           "which only its own settings set"});
+            }
+        }
+    }
     controlled.insert(controlled.begin(), std::begin(cases), std::end(cases));
     for (const Case& c : controlled) {
         EXPECT_EQ("422", send(c.route, c.arguments)) << c.reason << "\n" << fileText(path("client/answer.json"));
