@@ -405,6 +405,10 @@ const char* zor_gdft_draw_bitmap(zorCache* tweenCache, gdImagePtr im, int fg, FT
         // others leave the page as it is.
         const int ink = fg < 0 ? -fg : fg;
         for (unsigned int row = 0; row < bitmap.rows; ++row) {
+            // A letter pages high takes seconds: a page past its time stops
+            // within it.
+            if ((row & 63) == 0 && zorWatchdog::isTripped())
+                return nullptr;
             const int py = y + static_cast<int>(row);
             if (py < im->cy1 || py > im->cy2)
                 continue;
@@ -450,6 +454,8 @@ const char* zor_gdft_draw_bitmap(zorCache* tweenCache, gdImagePtr im, int fg, FT
         return nullptr;
     }
     for (unsigned int row = 0; row < bitmap.rows; ++row) {
+        if ((row & 63) == 0 && zorWatchdog::isTripped())
+            return nullptr;
         const int py = y + static_cast<int>(row);
         if (py < im->cy1 || py > im->cy2)
             continue;

@@ -49,6 +49,7 @@ std::atomic<long> trippedPage{0};
 std::atomic<long> trippedLimit{0};
 
 std::atomic<void (*)()> limitMetHook{nullptr};
+std::atomic<void (*)(const char*)> endHook{nullptr};
 
 void limitMet()
 {
@@ -172,12 +173,15 @@ int exitStatusOf(int why) { return rowOf(why); }
 [[noreturn]] void endProcess(int why)
 {
     zorGlobalDSPool::removeOutputFilesAnyThread();
+    char text[512];
+    format(why, text, sizeof text);
     if (!reported.exchange(true)) {
-        char text[512];
-        format(why, text, sizeof text);
         std::fprintf(pSTDERR != nullptr ? pSTDERR : stderr, "%s\r\n", text);
         std::fflush(pSTDERR != nullptr ? pSTDERR : stderr);
     }
+    // What the caller answers for is finished once, whatever ends the process.
+    if (void (*hook)(const char*) = endHook.exchange(nullptr))
+        hook(text);
     _exit(exitStatusOf(why));
 }
 
@@ -473,6 +477,11 @@ void zorWatchdog::noteLimitMet()
 void zorWatchdog::setLimitMetHook(void (*hook)())
 {
     limitMetHook = hook;
+}
+
+void zorWatchdog::setEndHook(void (*hook)(const char* message))
+{
+    endHook = hook;
 }
 
 void zorWatchdog::clearLimitMet()

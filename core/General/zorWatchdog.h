@@ -103,6 +103,11 @@ public:
     // meets a limit: the service stops taking requests then, before it
     // answers, so that none is sent to a process that is about to end.
     static void setLimitMetHook(void (*hook)());
+    // Called once, from the watching thread, when the process is about to
+    // end because the work did not come back: with the numbered message.
+    // The caller finishes what it answers for (the service: the request's
+    // answer, its job record and callback, its uploads) and returns.
+    static void setEndHook(void (*hook)(const char* message));
 
     // The exit status of a run a signal ended.
     static int signalExitStatus();
