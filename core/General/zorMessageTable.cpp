@@ -318,7 +318,7 @@ const char* const achWarnMsg[ZOR_WARN_MSG_COUNT] = {
     "W064: NOT_USED",
     "W065: NOT_USED",
     "W066: NOT_USED",
-    "W067: NOT_USED",
+    "W067: %s.",
     "W068: NOT_USED",
     "W069: NOT_USED",
     "W070: NOT_USED",

@@ -854,13 +854,9 @@ zorPDFPage* zorPDFDocumentParser::parsePage(long pageNumber)
     }
     ++readablePages;
     std::unique_ptr<zorPDFPage> page;
-    {
-        // The page's repeated warnings are counted up when it ends, however.
-        struct Flush {
-            ~Flush() { flushRepeatedWarnings(); }
-        } flush;
-        page.reset(pageParser->parse(pageNumber));
-    }
+    // The engine's repeated warnings are counted up when the document ends
+    // (pages that each repeat them would write them again each page).
+    page.reset(pageParser->parse(pageNumber));
     // What the page could not decode is said once a kind; what decoded is
     // converted.
     static const char* const kinds[] = {"content stream", "picture"};

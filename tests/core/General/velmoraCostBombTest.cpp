@@ -1026,3 +1026,61 @@ TEST(CostBombTest, APagesClockHoldsThroughItsDrawingForEveryInput)
         EXPECT_TRUE(namesIn(scratch.file(folder), bomb.input).empty());
     }
 }
+
+// Warnings that repeat through a whole input are written a few times a run
+// and then counted, whatever the page: 50 AFP pages whose Begin Page fields
+// carry 8,000 triplets that have no place there each, and 2,000 PDF pages
+// each drawing 20 operators the engine does not know. The triplet lines were
+// neither numbered nor counted (a line each: 400,000 lines), and the
+// engine's were counted per page (20 lines and 20 counts a page).
+TEST(CostBombTest, WarningsRepeatedThroughAnInputAreCountedForTheRun)
+{
+    Scratch scratch;
+    std::string pages;
+    auto field = [](unsigned id, const std::string& data) {
+        const unsigned length = 8 + static_cast<unsigned>(data.size());
+        return std::string{'\x5A', static_cast<char>(length >> 8), static_cast<char>(length & 0xFF),
+                           static_cast<char>(id >> 16), static_cast<char>((id >> 8) & 0xFF),
+                           static_cast<char>(id & 0xFF), 0, 0, 0} +
+               data;
+    };
+    const std::string name(8, '\x40');
+    std::string triplets;
+    for (int i = 0; i < 8000; ++i)
+        triplets += std::string("\x04\x24\x05\x00", 4);
+    const std::string page = afpPage(2040, 2640);
+    // The page of afpPage with its Begin Page field carrying the triplets.
+    const std::string begin = field(0xD3A8AF, name);
+    const size_t at = page.find(begin);
+    ASSERT_NE(std::string::npos, at);
+    const std::string inner = page.substr(at + begin.size(), page.size() - at - begin.size() - 17);
+    for (int i = 0; i < 50; ++i)
+        pages += field(0xD3A8AF, name + triplets) + inner;
+    scratch.write("triplets.afp", field(0xD3A8A8, name) + pages + field(0xD3A9A8, name));
+
+    std::string noise;
+    for (int i = 0; i < 20; ++i)
+        noise += "unknown" + std::to_string(i) + " ";
+    std::string kids;
+    std::vector<std::string> objects{"<< /Type /Catalog /Pages 2 0 R >>", "", vmrPdfStream(noise)};
+    for (int i = 0; i < 2000; ++i) {
+        kids += std::to_string(4 + i) + " 0 R ";
+        objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 3 0 R >>");
+    }
+    objects[1] = "<< /Type /Pages /Kids [" + kids + "] /Count 2000 >>";
+    scratch.write("noisy.pdf", vmrPdfFile(objects));
+
+    for (const char* input : {"-afpin triplets.afp", "-pdfin noisy.pdf"}) {
+        SCOPED_TRACE(input);
+        const Outcome r = run(scratch, std::string("-ASCII -so ") + input);
+        EXPECT_EQ(0, r.status) << r.err.substr(0, 2000);
+        // What the run says beside its progress lines (two a page).
+        const std::string said = std::regex_replace(r.err, std::regex("(Writing Page [0-9]+\\.\\.\\.|Parsing Page [0-9]+)\n"), "");
+        EXPECT_LT(said.size(), 16000u) << said.substr(0, 2000);
+        if (std::string(input).find("afp") != std::string::npos) {
+            EXPECT_THAT(said, HasSubstr("W067: Unexpected Triplet: 0x24."));
+            EXPECT_THAT(said, HasSubstr("W067: 399999 more warning(s) W067 not written; the last: Unexpected "
+                                        "Triplet: 0x24."));
+        }
+    }
+}
