@@ -636,6 +636,13 @@ TEST_F(BehindApache, RasterFormatsAnswerTheImageOrNameEveryPageFile)
         std::vector<std::string> fromUpload = splitNames(shell("jq -j .Filename body.bin"));
         ASSERT_EQ(5u, fromFile.size()) << fileText("body.bin");
         ASSERT_EQ(5u, fromUpload.size()) << fileText("body.bin");
+        // The answers name the files, not the server's folders.
+        for (size_t page = 0; page < 5; ++page) {
+            EXPECT_EQ(std::string::npos, fromFile[page].find('/')) << fromFile[page];
+            EXPECT_EQ(std::string::npos, fromUpload[page].find('/')) << fromUpload[page];
+            fromFile[page] = files + fromFile[page];
+            fromUpload[page] = uploads + fromUpload[page];
+        }
         EXPECT_EQ("5\n", shell("ls " + files + " | wc -l | tr -d ' '"));
         EXPECT_EQ("5\n", shell("ls " + uploads + " | wc -l | tr -d ' '"));
         for (size_t page = 0; page < 5; ++page) {
