@@ -1852,3 +1852,62 @@ TEST_F(AsyncBehindApache, ConversionsAPagesClockEndsAreFinished)
     EXPECT_EQ("", shell("ls -A " + out));
     stop();
 }
+
+// Warnings repeated through an input reach Apache's error log a few times
+// and a count, with the service not quiet: 50 AFP pages whose Begin Page
+// fields carry 8,000 triplets out of place each, and 2,000 PDF pages each
+// drawing 20 operators the engine does not know. They added a line for
+// each triplet (tens of megabytes), and the engine's lines for each page.
+TEST_F(BehindApache, WarningsRepeatedThroughAnInputKeepTheLogSmall)
+{
+    std::string out = librarySettings();
+    ASSERT_FALSE(out.empty());
+    std::string settings = fileText(path("velmora.ini"));
+    settings.replace(settings.find("QuietMode=on"), 12, "QuietMode=off");
+    std::ofstream(path("velmora.ini")) << settings;
+    ASSERT_EQ(0, mkdir(path("client").c_str(), 0777));
+    auto field = [](unsigned id, const std::string& data) {
+        const unsigned length = 8 + static_cast<unsigned>(data.size());
+        return std::string{'\x5A', static_cast<char>(length >> 8), static_cast<char>(length & 0xFF),
+                           static_cast<char>(id >> 16), static_cast<char>((id >> 8) & 0xFF),
+                           static_cast<char>(id & 0xFF), 0, 0, 0} +
+               data;
+    };
+    const std::string name(8, '\x40');
+    std::string triplets;
+    for (int i = 0; i < 8000; ++i)
+        triplets += std::string("\x04\x24\x05\x00", 4);
+    const std::string descriptor("\x00\x00\x09\x60\x09\x60\x00\x07\xF8\x00\x0A\x50\x00\x00\x00", 15);
+    std::string afp = field(0xD3A8A8, name);
+    for (int i = 0; i < 50; ++i)
+        afp += field(0xD3A8AF, name + triplets) + field(0xD3A8C9, name) + field(0xD3A6AF, descriptor) +
+               field(0xD3A9C9, name) + field(0xD3A9AF, name);
+    afp += field(0xD3A9A8, name);
+    std::ofstream(path("client/triplets.afp"), std::ios::binary) << afp;
+    std::string noise;
+    for (int i = 0; i < 20; ++i)
+        noise += "unknown" + std::to_string(i) + " ";
+    std::string kids;
+    std::vector<std::string> objects{"<< /Type /Catalog /Pages 2 0 R >>", "", vmrPdfStream(noise)};
+    for (int i = 0; i < 2000; ++i) {
+        kids += std::to_string(4 + i) + " 0 R ";
+        objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 3 0 R >>");
+    }
+    objects[1] = "<< /Type /Pages /Kids [" + kids + "] /Count 2000 >>";
+    std::ofstream(path("client/noisy.pdf"), std::ios::binary) << vmrPdfFile(objects);
+    std::string url = start();
+    if (url.empty())
+        GTEST_SKIP() << "apache2 with mod_fcgid is not installed, or it did not start";
+    for (const std::string& input : {std::string("triplets.afp"), std::string("noisy.pdf")}) {
+        SCOPED_TRACE(input);
+        const long before = static_cast<long>(fileText(path("logs/error.log")).size());
+        EXPECT_EQ("200", shell("curl -s -H 'Expect:' -m 300 -o body.txt -w '%{http_code}' " + url +
+                               "/services/transform -F 'inputbuffer=@" + path("client/" + input) +
+                               "' -F outputformat=ascii -F responseformat=json"))
+            << fileText("body.txt");
+        const std::string log = fileText(path("logs/error.log"));
+        EXPECT_LT(static_cast<long>(log.size()) - before, 1024L * 1024) << log.substr(before, 2000);
+        std::cout << "[ FIGURE   ] error log growth for " << input << ": " << log.size() - before << " bytes\n";
+    }
+    stop();
+}
