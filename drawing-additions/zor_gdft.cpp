@@ -1,5 +1,6 @@
 #include "zor_gdft.h"
 #include "zorSystemFonts.h"
+#include "zorWatchdog.h"
 
 #include <algorithm>
 #include <cctype>
@@ -404,6 +405,10 @@ const char* zor_gdft_draw_bitmap(zorCache* tweenCache, gdImagePtr im, int fg, FT
         // others leave the page as it is.
         const int ink = fg < 0 ? -fg : fg;
         for (unsigned int row = 0; row < bitmap.rows; ++row) {
+            // A letter pages high takes seconds: a page past its time stops
+            // within it.
+            if ((row & 63) == 0 && zorWatchdog::isTripped())
+                return nullptr;
             const int py = y + static_cast<int>(row);
             if (py < im->cy1 || py > im->cy2)
                 continue;
@@ -449,6 +454,8 @@ const char* zor_gdft_draw_bitmap(zorCache* tweenCache, gdImagePtr im, int fg, FT
         return nullptr;
     }
     for (unsigned int row = 0; row < bitmap.rows; ++row) {
+        if ((row & 63) == 0 && zorWatchdog::isTripped())
+            return nullptr;
         const int py = y + static_cast<int>(row);
         if (py < im->cy1 || py > im->cy2)
             continue;
@@ -884,6 +891,11 @@ const char* renderString(RenderKind kind, gdImagePtr im, int* box, int fg, const
     // message is the run's answer.
     const char* glyphFailed = nullptr;
     for (int i = 0; i < count; ++i) {
+        // A page past its time stops among its letters: one run of them
+        // may take minutes (thousands of letters a page high); the page's
+        // writer ends the run once the run comes back.
+        if (zorWatchdog::isTripped())
+            break;
         if (at != nullptr) {
             x = at[2 * i];
             y = at[2 * i + 1];

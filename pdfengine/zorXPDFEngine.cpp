@@ -573,13 +573,12 @@ zorPageBudget::zorPageBudget(long pageNumber, long maxOperations, long maxSecond
                              void* alsoData)
     : maxOperations(maxOperations), maxSeconds(maxSeconds), startSeconds(nowSeconds()), also(also), alsoData(alsoData)
 {
-    zorWatchdog::beginPage(pageNumber, maxSeconds);
+    // The page's clock is the run's (it began with the page's reading); the
+    // messages name the engine's page.
+    zorWatchdog::namePage(pageNumber);
 }
 
-zorPageBudget::~zorPageBudget()
-{
-    zorWatchdog::endPage();
-}
+zorPageBudget::~zorPageBudget() = default;
 
 bool zorPageBudget::timeUp()
 {
@@ -641,7 +640,7 @@ void zorPageBudget::raise(long pageNumber) const
     zorWatchdog::noteLimitMet();
     const bool seconds = exceeded == 2;
     throw new zorException(__FILE__, __LINE__, zorException::PDF_PAGE_LIMIT, zorException::SEVERITY_ERROR, true,
-                           pageNumber, seconds ? maxSeconds : maxOperations,
+                           pageNumber, "PDF", seconds ? maxSeconds : maxOperations,
                            seconds ? "seconds" : "drawing operations",
                            seconds ? "PDFInputPageSeconds" : "PDFInputPageOperations");
 }

@@ -19,6 +19,7 @@
 #include "zorUserData.h"
 #include "zorUtils.h"
 #include "zorVisitor.h"
+#include "zorWatchdog.h"
 
 int zorDocument::iCurPageNo = 0;
 
@@ -252,6 +253,8 @@ bool zorDocument::addPage(zorPage* page, unsigned int pageId)
         }
     }
     pageTableBuilt = false;
+    // The page is read: its time so far goes with it to its writing.
+    zorWatchdog::pageRead(page);
     return true;
 }
 
@@ -371,10 +374,18 @@ void zorDocument::writePage(zorVisitor* visitor, zorPage* page)
         return;
     // A run asked to end stops between pages.
     zorUtils::checkStopSignal();
+    // The page's clock goes on from its reading through every output's
+    // drawing of it.
+    struct Clock {
+        Clock(long number, const zorPage* page) { zorWatchdog::beginPageWrite(number, page); }
+        ~Clock() { zorWatchdog::endPageWrite(); }
+    } clock(page->getId() > 0 ? page->getId() : getCurrentPageNr(), page);
     zorMedia* content = dynamic_cast<zorMedia*>(page);
     if (content != nullptr && !content->isBounded())
         content->bind();
     page->write(visitor);
+    // Drawing that stopped short for the clock never passes as a whole page.
+    zorWatchdog::checkNow();
 }
 
 void zorDocument::writeIndex(zorVisitor* visitor)

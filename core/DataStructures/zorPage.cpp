@@ -18,6 +18,7 @@
 #include "zorTextObject.h"
 #include "zorUtils.h"
 #include "zorVisitor.h"
+#include "zorWatchdog.h"
 
 namespace {
 int validRotation(int r)
@@ -100,6 +101,8 @@ bool writeObjects(zorLinkedList<zorGraphicObject>* list, zorVisitor* visitor, co
          n = n->getNextNodePtr())
         if (zorGraphicObject* o = n->getInfo()) {
             setRoomOfText(o, n->getNextNodePtr(), right, units);
+            // A page past its time ends between its objects.
+            zorWatchdog::checkNow();
             o->write(visitor);
             any = true;
         }

@@ -681,17 +681,22 @@ int processOneInput(const char* listingName, const std::function<void()>& setUp)
     // on every path; the warnings it repeated are counted up then, before
     // the message of a failure.
     struct Watched {
-        explicit Watched(long megabytes)
+        explicit Watched(const zorIni* ini)
         {
             zorRepeatedWarnings::begin();
-            zorWatchdog::beginRun(megabytes);
+            // A page's seconds run from the start of its reading to the end
+            // of its writing, whatever the input and the output; the run's
+            // over all of it.
+            zorWatchdog::beginRun(ini != nullptr ? ini->getConversionMemoryMB() : 0,
+                                  ini != nullptr ? ini->getPDFInputPageSeconds() : 0,
+                                  ini != nullptr ? ini->getPDFInputDocumentSeconds() : 0);
         }
         ~Watched()
         {
             zorWatchdog::endRun();
             zorRepeatedWarnings::end();
         }
-    } watched(pmIni != nullptr ? pmIni->getConversionMemoryMB() : 0);
+    } watched(pmIni);
     // Every input's end is the kernel's finalizeFileProcess (the buffer,
     // stream and check-out ends are the same operation).
     return guardProcess(listingName, [] { pmVelmora->finalizeFileProcess(); }, [&] {

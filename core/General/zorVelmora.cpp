@@ -42,6 +42,7 @@
 #include "zorProcessInfo.h"
 #include "zorRASTERDocumentParser.h"
 #include "zorRes.h"
+#include "zorWatchdog.h"
 #include "zorResGroupParser.h"
 #include "zorResOverlay.h"
 #include "zorResPageDef.h"
@@ -671,6 +672,27 @@ void zorVelmora::prepareParser(zorDocumentParser* parser, int variant, unsigned 
     }
 }
 
+namespace
+{
+// What the run reads, as its messages name it.
+const char* inputKindName(uint64_t format)
+{
+    switch (format) {
+    case FILE_FORMAT_AFP: return "AFP";
+    case FILE_FORMAT_LPD: return "line data";
+    case FILE_FORMAT_MMD: return "mixed-mode";
+    case FILE_FORMAT_PDF: return "PDF";
+    case FILE_FORMAT_TIFF: return "TIFF";
+    case FILE_FORMAT_JPEG: return "JPEG";
+    case FILE_FORMAT_GIF: return "GIF";
+    case FILE_FORMAT_BMP: return "BMP";
+    case FILE_FORMAT_PCX: return "PCX";
+    case FILE_FORMAT_PNG: return "PNG";
+    default: return "";
+    }
+}
+} // namespace
+
 int zorVelmora::chooseParser(uint64_t format, int variant, unsigned char* buffer, uint64_t length,
                              zorStream* input, zorStream* resource, zorStream* index, zorStream* formdef)
 {
@@ -682,6 +704,7 @@ int zorVelmora::chooseParser(uint64_t format, int variant, unsigned char* buffer
     if (!isInputFormatBuilt(format))
         refuseInput(format);
     ini->setInputFormat(format);
+    zorWatchdog::setInputKind(inputKindName(format));
 
     if (format == FILE_FORMAT_TIFF && ini->isTIFF2PDF()) {
         // The TIFF page reader: a document of the file's directories, which

@@ -10,6 +10,7 @@
 #include <poll.h>
 #include <thread>
 #include <unistd.h>
+#include <unordered_map>
 
 #include "velmora.h"
 #include "zorException.h"
@@ -48,6 +49,7 @@ std::atomic<long> trippedPage{0};
 std::atomic<long> trippedLimit{0};
 
 std::atomic<void (*)()> limitMetHook{nullptr};
+std::atomic<void (*)(const char*)> endHook{nullptr};
 
 void limitMet()
 {
@@ -67,11 +69,27 @@ std::atomic<long> baselineMB{0};
 std::atomic<long> pageNumber{0};
 std::atomic<long> pageLimit{0};
 std::atomic<int64_t> pageStart{0};
+// The pages read in the run: the one read now is the next.
+std::atomic<long> pagesRead{0};
 
-std::atomic<long> documentSecondsLimit{0};
+std::atomic<long> runSecondsLimit{0};
+std::atomic<int64_t> runStart{0};
 std::atomic<long> documentOperationsLimit{0};
 std::atomic<long> documentOperations{0};
-std::atomic<int64_t> documentStart{0};
+std::atomic<bool> documentOpen{false};
+
+// How long each page read and not yet written took to read: the work's
+// thread alone touches it.
+std::unordered_map<const void*, int64_t> readTimes;
+
+// What the run reads, for the messages.
+std::atomic<const char*> inputKind{nullptr};
+
+const char* kindOfInput()
+{
+    const char* kind = inputKind;
+    return kind != nullptr ? kind : "PDF";
+}
 
 int64_t now()
 {
@@ -133,13 +151,13 @@ void format(int why, char* text, size_t size)
         std::snprintf(text, size, row, signalName(firstSignal));
         break;
     case zorWatchdog::PAGE_SECONDS:
-        std::snprintf(text, size, row, page, limit, "seconds", "PDFInputPageSeconds");
+        std::snprintf(text, size, row, page, kindOfInput(), limit, "seconds", "PDFInputPageSeconds");
         break;
     case zorWatchdog::DOCUMENT_SECONDS:
-        std::snprintf(text, size, row, page, limit, "seconds", "PDFInputDocumentSeconds");
+        std::snprintf(text, size, row, page, kindOfInput(), limit, "seconds", "PDFInputDocumentSeconds");
         break;
     case zorWatchdog::DOCUMENT_OPERATIONS:
-        std::snprintf(text, size, row, page, limit, "drawing operations", "PDFInputDocumentOperations");
+        std::snprintf(text, size, row, page, "PDF", limit, "drawing operations", "PDFInputDocumentOperations");
         break;
     default:
         std::snprintf(text, size, row, limit, "ConversionMemoryMB");
@@ -155,12 +173,15 @@ int exitStatusOf(int why) { return rowOf(why); }
 [[noreturn]] void endProcess(int why)
 {
     zorGlobalDSPool::removeOutputFilesAnyThread();
+    char text[512];
+    format(why, text, sizeof text);
     if (!reported.exchange(true)) {
-        char text[512];
-        format(why, text, sizeof text);
         std::fprintf(pSTDERR != nullptr ? pSTDERR : stderr, "%s\r\n", text);
         std::fflush(pSTDERR != nullptr ? pSTDERR : stderr);
     }
+    // What the caller answers for is finished once, whatever ends the process.
+    if (void (*hook)(const char*) = endHook.exchange(nullptr))
+        hook(text);
     _exit(exitStatusOf(why));
 }
 
@@ -198,8 +219,8 @@ void look()
         } else if (runDepth > 0) {
             const int64_t page = pageStart;
             const long pageSeconds = pageLimit;
-            const int64_t document = documentStart;
-            const long documentSeconds = documentSecondsLimit;
+            const int64_t document = runStart;
+            const long documentSeconds = runSecondsLimit;
             const long memory = memoryLimitMB;
             if (page != 0 && pageSeconds > 0 && t - page > pageSeconds * 1000000000LL)
                 trip(zorWatchdog::PAGE_SECONDS, pageNumber, pageSeconds);
@@ -294,12 +315,22 @@ void zorWatchdog::start(bool mayEndProcess)
     std::thread(watch).detach();
 }
 
-void zorWatchdog::beginRun(long memoryMegabytes)
+void zorWatchdog::beginRun(long memoryMegabytes, long pageSeconds, long runSeconds)
 {
     clearLimitMet();
     memoryLimitMB = memoryMegabytes;
-    if (runDepth == 0)
+    if (runDepth == 0) {
         baselineMB = residentMegabytes();
+        // The clocks start with the outermost run: the first page is read
+        // from now on.
+        const int64_t t = now();
+        pageLimit = pageSeconds;
+        runSecondsLimit = runSeconds;
+        pagesRead = 0;
+        pageNumber = 1;
+        pageStart = t;
+        runStart = t;
+    }
     ++runDepth;
 }
 
@@ -309,43 +340,77 @@ void zorWatchdog::endRun()
         runDepth = 0;
         memoryLimitMB = 0;
         pageStart = 0;
-        documentStart = 0;
+        runStart = 0;
+        pageLimit = 0;
+        runSecondsLimit = 0;
+        inputKind = nullptr;
+        documentOpen = false;
+        readTimes.clear();
     }
 }
 
-void zorWatchdog::beginDocument(long maxSeconds, long maxOperations)
+void zorWatchdog::setInputKind(const char* kind)
+{
+    inputKind = kind;
+}
+
+void zorWatchdog::beginDocument(long maxOperations)
 {
     // A limit the document before met has ended its run already.
     clearLimitMet();
-    documentSecondsLimit = maxSeconds;
     documentOperationsLimit = maxOperations;
     documentOperations = 0;
-    documentStart = now();
+    documentOpen = true;
 }
 
 void zorWatchdog::endDocument()
 {
-    documentStart = 0;
+    documentOpen = false;
     documentOperations = 0;
 }
 
-void zorWatchdog::beginPage(long number, long maxSeconds)
+void zorWatchdog::pageRead(const void* page)
 {
+    if (runDepth == 0 || page == nullptr)
+        return;
+    const int64_t t = now();
+    const int64_t began = pageStart.exchange(t);
+    pageNumber = ++pagesRead + 1;
+    readTimes[page] = began != 0 && t > began ? t - began : 0;
+}
+
+void zorWatchdog::beginPageWrite(long number, const void* page)
+{
+    if (runDepth == 0)
+        return;
+    int64_t read = 0;
+    auto found = readTimes.find(page);
+    if (found != readTimes.end()) {
+        read = found->second;
+        readTimes.erase(found);
+    }
     pageNumber = number;
-    pageLimit = maxSeconds;
+    pageStart = now() - read;
+}
+
+void zorWatchdog::endPageWrite()
+{
+    if (runDepth == 0)
+        return;
+    pageNumber = pagesRead + 1;
     pageStart = now();
 }
 
-void zorWatchdog::endPage()
+void zorWatchdog::namePage(long number)
 {
-    pageStart = 0;
+    pageNumber = number;
 }
 
 bool zorWatchdog::spendOperations(long count)
 {
     const long limit = documentOperationsLimit;
     const long spent = documentOperations += count;
-    if (limit > 0 && documentStart != 0 && spent > limit) {
+    if (limit > 0 && documentOpen && spent > limit) {
         trip(DOCUMENT_OPERATIONS, pageNumber, limit);
         return false;
     }
@@ -376,13 +441,13 @@ void zorWatchdog::check()
                                signalName(firstSignal));
     case PAGE_SECONDS:
         throw new zorException(__FILE__, __LINE__, zorException::PDF_PAGE_LIMIT, zorException::SEVERITY_ERROR, true,
-                               page, limit, "seconds", "PDFInputPageSeconds");
+                               page, kindOfInput(), limit, "seconds", "PDFInputPageSeconds");
     case DOCUMENT_SECONDS:
-        throw new zorException(__FILE__, __LINE__, kDocumentLimit, zorException::SEVERITY_ERROR, true, page, limit,
-                               "seconds", "PDFInputDocumentSeconds");
+        throw new zorException(__FILE__, __LINE__, kDocumentLimit, zorException::SEVERITY_ERROR, true, page,
+                               kindOfInput(), limit, "seconds", "PDFInputDocumentSeconds");
     case DOCUMENT_OPERATIONS:
-        throw new zorException(__FILE__, __LINE__, kDocumentLimit, zorException::SEVERITY_ERROR, true, page, limit,
-                               "drawing operations", "PDFInputDocumentOperations");
+        throw new zorException(__FILE__, __LINE__, kDocumentLimit, zorException::SEVERITY_ERROR, true, page, "PDF",
+                               limit, "drawing operations", "PDFInputDocumentOperations");
     default:
         throw new zorException(__FILE__, __LINE__, kMemoryLimit, zorException::SEVERITY_ERROR, true, limit,
                                "ConversionMemoryMB");
@@ -412,6 +477,11 @@ void zorWatchdog::noteLimitMet()
 void zorWatchdog::setLimitMetHook(void (*hook)())
 {
     limitMetHook = hook;
+}
+
+void zorWatchdog::setEndHook(void (*hook)(const char* message))
+{
+    endHook = hook;
 }
 
 void zorWatchdog::clearLimitMet()

@@ -25,8 +25,8 @@ public:
     {
         NONE = 0,
         SIGNAL = 1,           // SIGTERM, SIGINT or SIGHUP
-        PAGE_SECONDS = 2,     // a page of PDF input took too long
-        DOCUMENT_SECONDS = 3, // a document of PDF input took too long
+        PAGE_SECONDS = 2,     // a page took too long, read and written
+        DOCUMENT_SECONDS = 3, // the run took too long
         DOCUMENT_OPERATIONS = 4,
         MEMORY = 5
     };
@@ -41,16 +41,40 @@ public:
     static void start(bool mayEndProcess);
 
     // A conversion begins and ends; what it holds (heldMegabytesNow) may
-    // reach memoryMegabytes (0 or less: no limit). A limit met by the one
-    // before is forgotten.
-    static void beginRun(long memoryMegabytes);
+    // reach memoryMegabytes, a page may take pageSeconds from the start of
+    // its reading to the end of its writing, the whole run runSeconds (0 or
+    // less: no limit). A limit met by the one before is forgotten.
+    static void beginRun(long memoryMegabytes, long pageSeconds = 0, long runSeconds = 0);
     static void endRun();
-    // A document of PDF input: its clock and its drawing operations.
-    static void beginDocument(long maxSeconds, long maxOperations);
+    // What the run reads ("AFP", "PDF", "line data"...), for the messages; a
+    // text that lives as long as the process.
+    static void setInputKind(const char* kind);
+    // A document of PDF input: its drawing operations.
+    static void beginDocument(long maxOperations);
     static void endDocument();
-    // A page of PDF input being drawn and its time limit.
-    static void beginPage(long pageNumber, long maxSeconds);
-    static void endPage();
+
+    // The page clock. It runs through the whole run: reading the next page
+    // from the run's start or the end of the page before, then a page's
+    // writing from where its reading left it, so that every input and every
+    // output share one clock a page.
+    // A page was read whole (joined its document): its reading time is kept
+    // with it until it is written; the clock runs on for the page after it.
+    static void pageRead(const void* page);
+    // A page is written, by every output: its clock goes on from where its
+    // reading left it.
+    static void beginPageWrite(long pageNumber, const void* page);
+    // The page is written; the clock runs on for the page read next.
+    static void endPageWrite();
+    // The number the messages give the page now read or drawn (the PDF
+    // engine's page of its input); the clock is not touched.
+    static void namePage(long pageNumber);
+    // Throws the numbered error of a limit met, cheaply: for loops that may
+    // run long inside one page (its objects, the letters of one text).
+    static void checkNow()
+    {
+        if (isTripped())
+            check();
+    }
     // Adds drawing operations to the document's count; false once its limit
     // is met (the run then ends at its next check).
     static bool spendOperations(long count);
@@ -79,6 +103,11 @@ public:
     // meets a limit: the service stops taking requests then, before it
     // answers, so that none is sent to a process that is about to end.
     static void setLimitMetHook(void (*hook)());
+    // Called once, from the watching thread, when the process is about to
+    // end because the work did not come back: with the numbered message.
+    // The caller finishes what it answers for (the service: the request's
+    // answer, its job record and callback, its uploads) and returns.
+    static void setEndHook(void (*hook)(const char* message));
 
     // The exit status of a run a signal ended.
     static int signalExitStatus();

@@ -296,7 +296,8 @@ enum OptionUse {
     USE_WRITE_FOLDER, // a folder written
     USE_NAME_PATTERN, // the output file-name pattern
     USE_EXTENSION,    // the output file extension
-    USE_OUTPUT_FORMAT // the output format
+    USE_OUTPUT_FORMAT, // the output format
+    USE_LIMIT          // a limit that guards the machine: the server's alone
 };
 
 struct PathOption {
@@ -337,6 +338,15 @@ const PathOption kPathOptions[] = {
     {"FilenamePattern", USE_NAME_PATTERN},
     {"CustomFileExtension", USE_EXTENSION},
     {"OutputFormat", USE_OUTPUT_FORMAT},
+    // The limits of a conversion's time and memory guard every other
+    // request of the process: a request may lift none of them, nor lower
+    // them (its own number would make them its own).
+    {"PDFInputPageOperations", USE_LIMIT},
+    {"PDFInputPageSeconds", USE_LIMIT},
+    {"PDFInputDocumentOperations", USE_LIMIT},
+    {"PDFInputDocumentSeconds", USE_LIMIT},
+    {"ConversionMemoryMB", USE_LIMIT},
+    {"ImageMaxCacheSize", USE_LIMIT},
 };
 
 const char* const kOutputFormats[] = {"AFP", "ASCII", "GIF",  "HTML", "JPEG", "JPG",  "PDF",
@@ -466,6 +476,8 @@ const char* TransformRequest::refusedClientOption(const char* key, const char* r
         }
         case USE_OUTPUT_FORMAT:
             return isKnownOutputFormat(value) ? nullptr : "unknown output format";
+        case USE_LIMIT:
+            return "a limit of the server, which only its own settings set";
         }
     }
     return nullptr;

@@ -13,6 +13,7 @@
 #include "zorString.h"
 #include "zorUtils.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -60,6 +61,12 @@ Service* RequestHandler::createService(Request* request)
     }
 }
 
+namespace {
+// The request whose service runs now: what the watchdog's thread finishes
+// when the process ends under it.
+std::atomic<Request*> runningRequest{nullptr};
+} // namespace
+
 Response* RequestHandler::runService(Request* request)
 {
     int number = request->getRequestNumber();
@@ -68,8 +75,13 @@ Response* RequestHandler::runService(Request* request)
     std::string message;
     try {
         service.reset(createService(request));
-        if (service)
+        if (service) {
+            struct Running {
+                explicit Running(Request* request) { runningRequest = request; }
+                ~Running() { runningRequest = nullptr; }
+            } running(request);
             response.reset(service->execute(request));
+        }
         return response.release();
     } catch (Exception* e) {
         int code = e->getErrorCode();
@@ -84,6 +96,39 @@ Response* RequestHandler::runService(Request* request)
         message = svrFormat("Unknown error while processing request %d", number);
     }
     return processError(number, -1, message.c_str(), request);
+}
+
+Response* RequestHandler::finishEndedRun(const char* message)
+{
+    Request* request = runningRequest.exchange(nullptr);
+    if (request == nullptr)
+        return nullptr;
+    const int number = request->getRequestNumber();
+    std::unique_ptr<Response> response(processError(
+        number, -Exception::E_VMR_MODULE,
+        svrFormat("E100: VMR Module Error: Transformation failed. Reason: %s", svrOrNull(message)).c_str(), request));
+    if (request->getType() != Request::TRANSFORM || request->getProcessingMode() != Request::ASYNCHRONOUS)
+        return response.release();
+    TransformRequest* transform = static_cast<TransformRequest*>(request);
+    const char* jobId = transform->getJobId();
+    if (jobId == nullptr)
+        return response.release();
+    AsyncRequestHandler handler;
+    char finalPath[1024] = {0};
+    try {
+        handler.updateJobFile(request, jobId, response.get(), finalPath);
+        if (transform->getStatusCallback() != nullptr)
+            response.reset(handler.invokeStatusCallback(request, response.release(), transform->getStatusCallback(),
+                                                        finalPath));
+    } catch (Exception* e) {
+        SVR_ERROR("reqhandler", svrOrNull(e->getMessage()));
+        delete e;
+    } catch (const char* text) {
+        SVR_ERROR("reqhandler", text);
+    } catch (...) {
+        SVR_ERROR("reqhandler", "Unable to finish the job " << jobId);
+    }
+    return response.release();
 }
 
 Response* SyncRequestHandler::process(Request* request)

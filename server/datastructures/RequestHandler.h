@@ -24,6 +24,11 @@ public:
     static Response* processError(int requestNumber, int returnCode, const char* message, Request* request);
     // A new service for the request's kind, null for none.
     static Service* createService(Request* request);
+    // The process ends under the request now run (its conversion met a
+    // limit and did not come back): its job file becomes the _error record
+    // with the message and its status callback is posted. Answers the error
+    // answer to write, null when no request runs. Any thread, once.
+    static Response* finishEndedRun(const char* message);
 
 protected:
     // Runs the request's service; every failure becomes processError's answer.

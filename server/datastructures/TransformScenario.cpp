@@ -271,7 +271,9 @@ int TransformScenario::execute(TransformRequest* request, Response* response)
             } else if (param.inputURLs != nullptr && *param.inputURLs != '\0') {
                 // The output files outlive the run.
                 param.deleteInputFiles = false;
-                std::string quoted = std::string("\"") + param.inputURLs + "\"";
+                // The files by their names: the client is not told the
+                // server's folders.
+                std::string quoted = "\"" + svrWithoutFolders(param.inputURLs) + "\"";
                 response->addProperty("Filename", quoted.c_str());
                 if (param.statisticsOn)
                     response->addStatProperty("OutputFilename", quoted.c_str());

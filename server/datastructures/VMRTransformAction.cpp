@@ -21,6 +21,7 @@
 #include <exception>
 #include <fstream>
 #include <iterator>
+#include <mutex>
 #include <new>
 #include <stdexcept>
 #include <string>
@@ -177,6 +178,12 @@ std::string VMRTransformAction::cacheFileName(const char* uploadName)
     return name;
 }
 
+namespace {
+// The request's cache and upload folders; the watchdog's thread reads them.
+std::mutex cacheFoldersLock;
+std::vector<std::string> cacheFolders;
+} // namespace
+
 std::string VMRTransformAction::makeCacheFolder()
 {
     std::string pattern = std::string(sTempDir) + "vmrupload_XXXXXX";
@@ -184,7 +191,24 @@ std::string VMRTransformAction::makeCacheFolder()
     buffer.push_back('\0');
     if (mkdtemp(buffer.data()) == nullptr)
         return std::string();
-    return std::string(buffer.data()) + "/";
+    std::string folder = std::string(buffer.data()) + "/";
+    std::lock_guard<std::mutex> hold(cacheFoldersLock);
+    cacheFolders.push_back(folder);
+    return folder;
+}
+
+void VMRTransformAction::removeCacheFolders()
+{
+    std::lock_guard<std::mutex> hold(cacheFoldersLock);
+    for (const std::string& folder : cacheFolders)
+        zorUtils::removeDirectory(folder.c_str(), true);
+    cacheFolders.clear();
+}
+
+void VMRTransformAction::forgetCacheFolders()
+{
+    std::lock_guard<std::mutex> hold(cacheFoldersLock);
+    cacheFolders.clear();
 }
 
 vmrPropertyList* VMRTransformAction::buildPropertyList(svrActionParam* param)

@@ -38,6 +38,11 @@ public:
     // The folder an upload is cached in: made afresh with mkdtemp under the
     // temporary folder, so no name a client sends reaches outside it.
     static std::string makeCacheFolder();
+    // The folders made for the request now served: removed by
+    // removeCacheFolders when its process ends under it (any thread), and
+    // forgotten when it ends (the request's own clean-up removed them).
+    static void removeCacheFolders();
+    static void forgetCacheFolders();
     // An upload's file name as a file name of the cache: its last path
     // component without leading dots, every character but letters, digits,
     // '.', '_' and '-' made '_'; empty when nothing is left.

@@ -1,5 +1,7 @@
 #include "server.h"
 
+#include <atomic>
+
 #include "Config.h"
 #include "Exception.h"
 #include "FCgiIO.h"
@@ -11,6 +13,7 @@
 #include "Service.h"
 #include "ServiceSettings.h"
 #include "SignalHandler.h"
+#include "VMRTransformAction.h"
 #include "WebClient.h"
 #include "mod_h2x.h"
 #include "mod_vmr.h"
@@ -310,6 +313,38 @@ namespace {
 bool isPost(svrForm& form) { return strcasecmp(form.getEnvironment().getRequestMethod().c_str(), "POST") == 0; }
 } // namespace
 
+namespace {
+// The request being served and its answer's channel, while its handler
+// runs: what endedUnderRequest answers.
+std::atomic<Request*> answeringRequest{nullptr};
+std::atomic<cgicc::FCgiIO*> answeringIO{nullptr};
+
+// The watchdog ends the process under a conversion that did not come back
+// from a limit (on its own thread; the request's thread is stuck in the
+// work): the request is finished as a failed one is, with the numbered
+// message: its job record and callback, its uploads removed, its answer
+// written.
+void endedUnderRequest(const char* message)
+{
+    std::unique_ptr<Response> response(RequestHandler::finishEndedRun(message));
+    VMRTransformAction::removeCacheFolders();
+    Request* parsed = answeringRequest.exchange(nullptr);
+    cgicc::FCgiIO* io = answeringIO.exchange(nullptr);
+    if (!response || parsed == nullptr || io == nullptr)
+        return;
+    ResponseWriter* writer = &htmlRespWriter;
+    if (parsed->getResponseFormat() == Request::FORMAT_JSON) {
+        jsonRespWriter.setFCgiIO(io);
+        writer = &jsonRespWriter;
+    } else {
+        htmlRespWriter.setFCgiIO(io);
+    }
+    writer->write(parsed, response.get());
+    io->flush();
+    FCGX_Finish_r(&request);
+}
+} // namespace
+
 int executeRequest(int requestNumber, const timeb& startTime, cgicc::FCgiIO& io, svrForm& form)
 {
     std::unique_ptr<Request> parsed;
@@ -352,7 +387,21 @@ int executeRequest(int requestNumber, const timeb& startTime, cgicc::FCgiIO& io,
             handler = &asyncReqHandler;
         else if (parsed->getProcessingMode() != Request::SYNCHRONOUS)
             SVR_WARN(nullptr, "Invalid request processing mode, using synchronous mode.");
-        response.reset(handler->process(parsed.get()));
+        {
+            struct Answering {
+                Answering(cgicc::FCgiIO* io, Request* parsed)
+                {
+                    answeringRequest = parsed;
+                    answeringIO = io;
+                }
+                ~Answering()
+                {
+                    answeringIO = nullptr;
+                    answeringRequest = nullptr;
+                }
+            } answering(&io, parsed.get());
+            response.reset(handler->process(parsed.get()));
+        }
         if (!response)
             throw "Invalid request type to process.";
     } catch (Exception* e) {
@@ -612,6 +661,8 @@ int processRequest()
         io.flush();
     }
     FCGX_Finish_r(&request);
+    // The request's folders went with it.
+    VMRTransformAction::forgetCacheFolders();
     if (result < 0)
         result = 0;
     bTransformRequest = false;
@@ -729,6 +780,7 @@ int vmrserverMain(int argc, char** argv)
     // own; a conversion whose work does not come back once a limit is met
     // ends the process, which the process manager replaces.
     zorWatchdog::setLimitMetHook(stopListening);
+    zorWatchdog::setEndHook(endedUnderRequest);
     zorWatchdog::start(true);
     pthread_sigmask(SIG_UNBLOCK, &signals, nullptr);
     if (rc < 0)

@@ -30,6 +30,7 @@
 #include "zorTripletParser.h"
 #include "zorUserText.h"
 #include "zorUtils.h"
+#include "zorWatchdog.h"
 #include "zorSFIds.h"
 
 namespace {
@@ -142,6 +143,8 @@ zorPtocaPage* zorPageParser::readPage(zorStructuredField* bpg)
         zorStructuredField* field = getSFIBlock();
         unsigned int id = field->getSFTypeID();
         try {
+            // A page past its time ends between its fields.
+            zorWatchdog::checkNow();
             if (!dispatch(id, afpOutput, scriptCalled))
                 break;
         } catch (zorException* e) {

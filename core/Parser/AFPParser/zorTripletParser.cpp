@@ -191,6 +191,12 @@ zorAttributeElement* zorTripletParser::createAttributeElement()
 
 // ------------------------------------------------------------ messages
 
+namespace
+{
+// The message row of the triplet decoder's warnings.
+const int kTripletWarning = 67;
+} // namespace
+
 zorLogStream* zorTripletParser::traceLog() const
 {
     zorLogStream* log = logStream != nullptr ? logStream : zorGlobalDSPool::getSingleton()->getLogStream();
@@ -217,8 +223,14 @@ void zorTripletParser::warn(const char* format, ...)
     va_start(args, format);
     std::vsnprintf(text, sizeof text, format, args);
     va_end(args);
-    if (!zorGlobalDSPool::isQuietMode())
-        std::fprintf(pSTDERR, "%s\n", text);
+    // A numbered warning, so that a field of thousands of triplets (or
+    // thousands of such fields) writes a few lines and a count, not a line
+    // for each.
+    if (!zorGlobalDSPool::isQuietMode()) {
+        const char* shown = std::strncmp(text, "Warning! ", 9) == 0 ? text + 9 : text;
+        delete new zorException(__FILE__, __LINE__, zorException::TYPE_WARNING, kTripletWarning,
+                                zorException::SEVERITY_WARNING, false, shown);
+    }
     if (zorLogStream* log = traceLog())
         log->logInfo("%s", text);
 }

@@ -343,9 +343,9 @@ void zorPDFDocumentParser::initialize()
     xpdf_setErrorHandler(relayError, nullptr);
 
     zorIni* ini = settings();
-    // The document's clock and operation count start with the document.
-    zorWatchdog::beginDocument(ini != nullptr ? ini->getPDFInputDocumentSeconds() : 0,
-                               ini != nullptr ? ini->getPDFInputDocumentOperations() : 0);
+    // The document's operation count starts with the document (its clock
+    // is the run's).
+    zorWatchdog::beginDocument(ini != nullptr ? ini->getPDFInputDocumentOperations() : 0);
     {
         auto params = std::make_unique<zorGlobalParams>(ini != nullptr ? ini->getPDFParseConfFile() : nullptr,
                                                         ini != nullptr ? ini->getINIFilePath() : nullptr);
@@ -854,13 +854,9 @@ zorPDFPage* zorPDFDocumentParser::parsePage(long pageNumber)
     }
     ++readablePages;
     std::unique_ptr<zorPDFPage> page;
-    {
-        // The page's repeated warnings are counted up when it ends, however.
-        struct Flush {
-            ~Flush() { flushRepeatedWarnings(); }
-        } flush;
-        page.reset(pageParser->parse(pageNumber));
-    }
+    // The engine's repeated warnings are counted up when the document ends
+    // (pages that each repeat them would write them again each page).
+    page.reset(pageParser->parse(pageNumber));
     // What the page could not decode is said once a kind; what decoded is
     // converted.
     static const char* const kinds[] = {"content stream", "picture"};

@@ -975,3 +975,144 @@ TEST(CostBombTest, AMaskBeyondWhatTheConversionMayStillHoldIsRefusedAtOnce)
         EXPECT_LT(r.seconds, 5) << r.err;
     }
 }
+
+namespace
+{
+// A page of AFP text of this many rules each as large as the page (2040 x
+// 2640 pels), a few hundred to a text field.
+std::string afpPageOfFullPageRules(int count)
+{
+    // Chained controls: baseline and inline moves to the corner, then a
+    // rule across the page as thick as the page.
+    const std::string rule("\x04\xD3\x00\x00\x04\xC7\x00\x00\x07\xE5\x07\xF8\x0A\x50\x00", 15);
+    std::string inside;
+    auto field = [](unsigned id, const std::string& data) {
+        const unsigned length = 8 + static_cast<unsigned>(data.size());
+        return std::string{'\x5A', static_cast<char>(length >> 8), static_cast<char>(length & 0xFF),
+                           static_cast<char>(id >> 16), static_cast<char>((id >> 8) & 0xFF),
+                           static_cast<char>(id & 0xFF), 0, 0, 0} +
+               data;
+    };
+    inside += field(0xD3A89B, std::string(8, '\x40'));
+    for (int left = count; left > 0;) {
+        const int n = std::min(left, 2000);
+        std::string controls("\x2B\xD3", 2);
+        for (int i = 0; i < n; ++i)
+            controls += rule;
+        inside += field(0xD3EE9B, controls + std::string("\x02\xF8", 2));
+        left -= n;
+    }
+    inside += field(0xD3A99B, std::string(8, '\x40'));
+    return afpPage(2040, 2640, inside);
+}
+} // namespace
+
+// A page's clock runs from the start of its reading to the end of its
+// drawing in every output, and the run's over all of it: small inputs whose
+// drawing takes minutes (400,000 draws of a 2 x 2 picture over the page,
+// 10,000 letters 5,000 points high, 300,000 rules as large as the page) end
+// at the limit with its number and leave no picture. The clock once covered
+// only the PDF engine's reading of a page, and drawing ran for many minutes.
+TEST(CostBombTest, APagesClockHoldsThroughItsDrawingForEveryInput)
+{
+    Scratch scratch;
+    scratch.write("draws.pdf",
+                  onePage(deflatedStream("q 612 0 0 792 0 0 cm\n", "/X1 Do\n", 400000, "Q\n"),
+                          {"<< /Type /XObject /Subtype /Image /Width 2 /Height 2 /ColorSpace /DeviceGray "
+                           "/BitsPerComponent 8 /Length 4 >>\nstream\n" +
+                           std::string("\x00\xFF\xFF\x00", 4) + "\nendstream"}));
+    scratch.write("letters.pdf",
+                  onePage(deflatedStream("BT /F1 5000 Tf 0 0 Td (", "W", 10000, ") Tj ET\n")));
+    scratch.write("rules.afp", afpPageOfFullPageRules(300000));
+    const struct {
+        const char* input;
+        const char* arguments;
+        const char* limit;
+        const char* message;
+        int status;
+    } bombs[] = {
+        {"draws.pdf", "-pdfin", "PDFInputPageSeconds=2",
+         "E233: Page 1 of the PDF input exceeds its limit of 2 seconds (setting PDFInputPageSeconds)", 233},
+        {"letters.pdf", "-pdfin", "PDFInputPageSeconds=2",
+         "E233: Page 1 of the PDF input exceeds its limit of 2 seconds (setting PDFInputPageSeconds)", 233},
+        {"rules.afp", "-afpin", "PDFInputPageSeconds=2",
+         "E233: Page 1 of the AFP input exceeds its limit of 2 seconds (setting PDFInputPageSeconds)", 233},
+        {"rules.afp", "-afpin", "PDFInputPageSeconds=0\nPDFInputDocumentSeconds=3",
+         "E234: Page 1 of the AFP input takes its document past its limit of 3 seconds (setting "
+         "PDFInputDocumentSeconds)",
+         234},
+    };
+    int row = 0;
+    for (const auto& bomb : bombs) {
+        SCOPED_TRACE(std::string(bomb.input) + " " + bomb.limit);
+        const std::string folder = "limit" + std::to_string(++row);
+        ASSERT_EQ(0, mkdir(scratch.file(folder).c_str(), 0755));
+        scratch.write(folder + "/velmora.ini",
+                      "[Settings]\nOutputFilePath=.\nLogPath=.\nResPath=.\nCpPath=.\n" + std::string(bomb.limit) + "\n");
+        const Outcome r = run(scratch, "-ip:" + folder + " -op:" + folder + " -q " + bomb.arguments + " -PNG " +
+                                           bomb.input);
+        EXPECT_EQ(bomb.status, r.status) << r.err;
+        EXPECT_THAT(r.err, HasSubstr(bomb.message));
+        expectBounded(r);
+        EXPECT_LT(r.seconds, 15) << r.err;
+        EXPECT_TRUE(namesIn(scratch.file(folder), bomb.input).empty());
+    }
+}
+
+// Warnings that repeat through a whole input are written a few times a run
+// and then counted, whatever the page: 50 AFP pages whose Begin Page fields
+// carry 8,000 triplets that have no place there each, and 2,000 PDF pages
+// each drawing 20 operators the engine does not know. The triplet lines were
+// neither numbered nor counted (a line each: 400,000 lines), and the
+// engine's were counted per page (20 lines and 20 counts a page).
+TEST(CostBombTest, WarningsRepeatedThroughAnInputAreCountedForTheRun)
+{
+    Scratch scratch;
+    std::string pages;
+    auto field = [](unsigned id, const std::string& data) {
+        const unsigned length = 8 + static_cast<unsigned>(data.size());
+        return std::string{'\x5A', static_cast<char>(length >> 8), static_cast<char>(length & 0xFF),
+                           static_cast<char>(id >> 16), static_cast<char>((id >> 8) & 0xFF),
+                           static_cast<char>(id & 0xFF), 0, 0, 0} +
+               data;
+    };
+    const std::string name(8, '\x40');
+    std::string triplets;
+    for (int i = 0; i < 8000; ++i)
+        triplets += std::string("\x04\x24\x05\x00", 4);
+    const std::string page = afpPage(2040, 2640);
+    // The page of afpPage with its Begin Page field carrying the triplets.
+    const std::string begin = field(0xD3A8AF, name);
+    const size_t at = page.find(begin);
+    ASSERT_NE(std::string::npos, at);
+    const std::string inner = page.substr(at + begin.size(), page.size() - at - begin.size() - 17);
+    for (int i = 0; i < 50; ++i)
+        pages += field(0xD3A8AF, name + triplets) + inner;
+    scratch.write("triplets.afp", field(0xD3A8A8, name) + pages + field(0xD3A9A8, name));
+
+    std::string noise;
+    for (int i = 0; i < 20; ++i)
+        noise += "unknown" + std::to_string(i) + " ";
+    std::string kids;
+    std::vector<std::string> objects{"<< /Type /Catalog /Pages 2 0 R >>", "", vmrPdfStream(noise)};
+    for (int i = 0; i < 2000; ++i) {
+        kids += std::to_string(4 + i) + " 0 R ";
+        objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 3 0 R >>");
+    }
+    objects[1] = "<< /Type /Pages /Kids [" + kids + "] /Count 2000 >>";
+    scratch.write("noisy.pdf", vmrPdfFile(objects));
+
+    for (const char* input : {"-afpin triplets.afp", "-pdfin noisy.pdf"}) {
+        SCOPED_TRACE(input);
+        const Outcome r = run(scratch, std::string("-ASCII -so ") + input);
+        EXPECT_EQ(0, r.status) << r.err.substr(0, 2000);
+        // What the run says beside its progress lines (two a page).
+        const std::string said = std::regex_replace(r.err, std::regex("(Writing Page [0-9]+\\.\\.\\.|Parsing Page [0-9]+)\n"), "");
+        EXPECT_LT(said.size(), 16000u) << said.substr(0, 2000);
+        if (std::string(input).find("afp") != std::string::npos) {
+            EXPECT_THAT(said, HasSubstr("W067: Unexpected Triplet: 0x24."));
+            EXPECT_THAT(said, HasSubstr("W067: 399999 more warning(s) W067 not written; the last: Unexpected "
+                                        "Triplet: 0x24."));
+        }
+    }
+}

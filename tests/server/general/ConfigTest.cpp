@@ -262,6 +262,7 @@ TEST_F(ServiceSettingsTest, LibraryOptionsOfRequestsAreChecked)
 {
     settings("InputFolder: " + path("in") + "\nOutputFolder: " + path("out") + "\nClientLogOptions: ON\n");
     EXPECT_TRUE(srvSettings.allowsClientLogOptions());
+    const char* const kLimit = "a limit of the server, which only its own settings set";
     struct Case {
         const char* key;
         std::string value;
@@ -299,6 +300,13 @@ TEST_F(ServiceSettingsTest, LibraryOptionsOfRequestsAreChecked)
         {"FilenamePattern", "\"\"", "the pattern gives no file name"},
         {"FilenamePattern", "\"x\",", "the pattern gives no file name"},
         {"FilenamePattern", "\"%s\",TIMESTAMP:%Y%m%d", nullptr},
+        // The limits of time and memory, switched off, lifted or lowered.
+        {"PDFInputPageOperations", "0", kLimit},
+        {"pdfinputpageseconds", "100000", kLimit},
+        {"PDFInputDocumentOperations", "2000000000", kLimit},
+        {"PDFInputDocumentSeconds", "1", kLimit},
+        {"ConversionMemoryMB", "0", kLimit},
+        {"ImageMaxCacheSize", "99999999999", kLimit},
     };
     for (const Case& c : cases) {
         const char* refusal = TransformRequest::refusedClientOption(c.key, c.value.c_str());

@@ -636,6 +636,13 @@ TEST_F(BehindApache, RasterFormatsAnswerTheImageOrNameEveryPageFile)
         std::vector<std::string> fromUpload = splitNames(shell("jq -j .Filename body.bin"));
         ASSERT_EQ(5u, fromFile.size()) << fileText("body.bin");
         ASSERT_EQ(5u, fromUpload.size()) << fileText("body.bin");
+        // The answers name the files, not the server's folders.
+        for (size_t page = 0; page < 5; ++page) {
+            EXPECT_EQ(std::string::npos, fromFile[page].find('/')) << fromFile[page];
+            EXPECT_EQ(std::string::npos, fromUpload[page].find('/')) << fromUpload[page];
+            fromFile[page] = files + fromFile[page];
+            fromUpload[page] = uploads + fromUpload[page];
+        }
         EXPECT_EQ("5\n", shell("ls " + files + " | wc -l | tr -d ' '"));
         EXPECT_EQ("5\n", shell("ls " + uploads + " | wc -l | tr -d ' '"));
         for (size_t page = 0; page < 5; ++page) {
@@ -976,6 +983,19 @@ TEST_F(HostileBehindApache, AreRefusedAndChangeNothing)
                                                     " -d statuscallback=http://127.0.0.1:9/cb" + control,
                               "Invalid statuscallback parameter on transform request: the value holds a control "
                               "character"});
+    }
+    // The limits of a conversion's time and memory are the server's: a field
+    // that would switch one off (0) or lift it far is refused by its name.
+    for (const char* limit : {"PDFInputPageOperations", "PDFInputPageSeconds", "PDFInputDocumentOperations",
+                              "PDFInputDocumentSeconds", "ConversionMemoryMB", "ImageMaxCacheSize"}) {
+        for (const std::string& field :
+             {std::string("vmr_") + limit, std::string("vmr_settings_") + limit, std::string(limit)}) {
+            for (const char* value : {"0", "2000000000"}) {
+                controlled.push_back({"transform", multipart(with(fileOut, {{field, value}}), "s.afp"),
+                                      "Invalid " + field + " parameter on transform request: a limit of the server, "
+                                                           "which only its own settings set"});
+            }
+        }
     }
     controlled.insert(controlled.begin(), std::begin(cases), std::end(cases));
     for (const Case& c : controlled) {
@@ -1709,5 +1729,185 @@ TEST_F(AsyncBehindApache, JobsRunInTheBackgroundAndPostTheirStatus)
     EXPECT_EQ("4\n", waitFor("grep -c '^POST /services/vmrtransformation.async ' " + path("logs/access.log") +
                              " | grep -x 4"));
     EXPECT_EQ("J42_done\nJ43_error\nJ44_done\nJ46_done\n", jobs());
+    stop();
+}
+
+namespace {
+// Small inputs whose drawing takes minutes: a PDF page of 400,000 draws of a
+// 2 x 2 picture over the page, one of 10,000 letters 5,000 points high, and
+// an AFP page of 300,000 rules as large as the page.
+std::string drawsPdf()
+{
+    std::string draws = "q 612 0 0 792 0 0 cm\n";
+    for (int i = 0; i < 400000; ++i)
+        draws += "/X1 Do\n";
+    return vmrPdfFile({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                       "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R "
+                       "/Resources << /XObject << /X1 5 0 R >> >> >>",
+                       vmrPdfStream(draws + "Q\n"),
+                       "<< /Type /XObject /Subtype /Image /Width 2 /Height 2 /ColorSpace /DeviceGray "
+                       "/BitsPerComponent 8 /Length 4 >>\nstream\n" +
+                           std::string("\x00\xFF\xFF\x00", 4) + "\nendstream"});
+}
+
+std::string lettersPdf()
+{
+    return vmrPdfFile({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                       "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R "
+                       "/Resources << /Font << /F1 5 0 R >> >> >>",
+                       vmrPdfStream("BT /F1 5000 Tf 0 0 Td (" + std::string(10000, 'W') + ") Tj ET\n"),
+                       "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"});
+}
+
+std::string rulesAfp()
+{
+    auto field = [](unsigned id, const std::string& data) {
+        const unsigned length = 8 + static_cast<unsigned>(data.size());
+        return std::string{'\x5A', static_cast<char>(length >> 8), static_cast<char>(length & 0xFF),
+                           static_cast<char>(id >> 16), static_cast<char>((id >> 8) & 0xFF),
+                           static_cast<char>(id & 0xFF), 0, 0, 0} +
+               data;
+    };
+    auto three = [](unsigned v) {
+        return std::string{static_cast<char>(v >> 16), static_cast<char>((v >> 8) & 0xFF), static_cast<char>(v & 0xFF)};
+    };
+    const std::string name(8, '\x40');
+    const std::string rule("\x04\xD3\x00\x00\x04\xC7\x00\x00\x07\xE5\x07\xF8\x0A\x50\x00", 15);
+    std::string text;
+    for (int left = 300000; left > 0; left -= 2000) {
+        std::string controls("\x2B\xD3", 2);
+        for (int i = 0; i < 2000; ++i)
+            controls += rule;
+        text += field(0xD3EE9B, controls + std::string("\x02\xF8", 2));
+    }
+    const std::string descriptor = std::string{0, 0, '\x09', '\x60', '\x09', '\x60'} + three(2040) + three(2640) +
+                                   std::string(3, '\0');
+    return field(0xD3A8A8, name) + field(0xD3A8AF, name) + field(0xD3A8C9, name) + field(0xD3A6AF, descriptor) +
+           field(0xD3A9C9, name) + field(0xD3A89B, name) + text + field(0xD3A99B, name) + field(0xD3A9AF, name) +
+           field(0xD3A9A8, name);
+}
+} // namespace
+
+// A page's clock holds behind Apache as in the program: each input whose
+// drawing takes minutes answers 422 with E233 at the server's limit, and
+// leaves no upload; an asynchronous job so ended is finished: its error
+// record names the message, its callback comes and its upload is gone.
+TEST_F(AsyncBehindApache, ConversionsAPagesClockEndsAreFinished)
+{
+    std::string out = librarySettings();
+    ASSERT_FALSE(out.empty());
+    std::ofstream(path("velmora.ini"), std::ios::app) << "PDFInputPageSeconds=2\n";
+    for (const char* folder : {"tmp", "cb", "client"}) {
+        ASSERT_EQ(0, mkdir(path(folder).c_str(), 0777));
+        ASSERT_EQ(0, chmod(path(folder).c_str(), 0777));
+    }
+    std::ofstream(path("client/draws.pdf"), std::ios::binary) << drawsPdf();
+    std::ofstream(path("client/letters.pdf"), std::ios::binary) << lettersPdf();
+    std::ofstream(path("client/rules.afp"), std::ios::binary) << rulesAfp();
+    svrHttpFolder listener(path("cb"), false);
+    ASSERT_TRUE(listener.running());
+    // The service's temporary folder holds nothing once a request has ended.
+    auto uploadsGone = [&] { return waitFor("ls -A " + path("tmp") + " | grep -q . || echo empty"); };
+    setenv("VMR_RIG_TMPDIR", path("tmp").c_str(), 1);
+    url = start();
+    unsetenv("VMR_RIG_TMPDIR");
+    if (url.empty())
+        GTEST_SKIP() << "apache2 with mod_fcgid is not installed, or it did not start";
+    const struct {
+        const char* input;
+        const char* format;
+        const char* message;
+    } bombs[] = {
+        {"draws.pdf", "pdf", "E233: Page 1 of the PDF input exceeds its limit of 2 seconds (setting PDFInputPageSeconds)"},
+        {"letters.pdf", "pdf", "E233: Page 1 of the PDF input exceeds its limit of 2 seconds (setting PDFInputPageSeconds)"},
+        {"rules.afp", "afp", "E233: Page 1 of the AFP input exceeds its limit of 2 seconds (setting PDFInputPageSeconds)"},
+    };
+    for (const auto& bomb : bombs) {
+        SCOPED_TRACE(bomb.input);
+        const time_t began = time(nullptr);
+        EXPECT_EQ("422", shell("curl -s -H 'Expect:' -m 120 -o body.txt -w '%{http_code}' " + url +
+                               "/services/transform -F 'inputbuffer=@" + path("client/") + bomb.input +
+                               "' -F outputformat=png -F vmr_InputFormat=" + bomb.format +
+                               " -F responseformat=json"))
+            << fileText("body.txt");
+        EXPECT_LT(time(nullptr) - began, 30);
+        EXPECT_NE(std::string::npos, fileText("body.txt").find(bomb.message)) << fileText("body.txt");
+        EXPECT_EQ("empty\n", uploadsGone()) << shell("ls -A " + path("tmp"));
+    }
+
+    // An asynchronous job ended so: its error record, its callback, no upload.
+    ASSERT_EQ("200", asyncTransform(" -H 'Expect:' -F 'inputbuffer=@" + path("client/letters.pdf") +
+                                    "' -F jobid=J60 -F outputformat=png -F outputmode=file -F outputfilepath=" + out +
+                                    " -F responseformat=json -F statuscallback=" + listener.url("status/200")))
+        << fileText("body.txt");
+    std::string failed = waitFor("cat " + path("services/vmrserver/J60_error") + " 2>/dev/null");
+    EXPECT_NE(std::string::npos,
+              failed.find("E233: Page 1 of the PDF input exceeds its limit of 2 seconds (setting PDFInputPageSeconds)"))
+        << failed << jobs();
+    std::string posted = waitFor("cat " + path("cb/post-1.body") + " 2>/dev/null");
+    EXPECT_NE(std::string::npos, posted.find("\"JobID\": \"J60\"")) << posted;
+    EXPECT_NE(std::string::npos, posted.find("E233: ")) << posted;
+    EXPECT_EQ("empty\n", uploadsGone()) << shell("ls -A " + path("tmp"));
+    EXPECT_EQ("J60_error\n", jobs());
+    EXPECT_EQ("", shell("ls -A " + out));
+    stop();
+}
+
+// Warnings repeated through an input reach Apache's error log a few times
+// and a count, with the service not quiet: 50 AFP pages whose Begin Page
+// fields carry 8,000 triplets out of place each, and 2,000 PDF pages each
+// drawing 20 operators the engine does not know. They added a line for
+// each triplet (tens of megabytes), and the engine's lines for each page.
+TEST_F(BehindApache, WarningsRepeatedThroughAnInputKeepTheLogSmall)
+{
+    std::string out = librarySettings();
+    ASSERT_FALSE(out.empty());
+    std::string settings = fileText(path("velmora.ini"));
+    settings.replace(settings.find("QuietMode=on"), 12, "QuietMode=off");
+    std::ofstream(path("velmora.ini")) << settings;
+    ASSERT_EQ(0, mkdir(path("client").c_str(), 0777));
+    auto field = [](unsigned id, const std::string& data) {
+        const unsigned length = 8 + static_cast<unsigned>(data.size());
+        return std::string{'\x5A', static_cast<char>(length >> 8), static_cast<char>(length & 0xFF),
+                           static_cast<char>(id >> 16), static_cast<char>((id >> 8) & 0xFF),
+                           static_cast<char>(id & 0xFF), 0, 0, 0} +
+               data;
+    };
+    const std::string name(8, '\x40');
+    std::string triplets;
+    for (int i = 0; i < 8000; ++i)
+        triplets += std::string("\x04\x24\x05\x00", 4);
+    const std::string descriptor("\x00\x00\x09\x60\x09\x60\x00\x07\xF8\x00\x0A\x50\x00\x00\x00", 15);
+    std::string afp = field(0xD3A8A8, name);
+    for (int i = 0; i < 50; ++i)
+        afp += field(0xD3A8AF, name + triplets) + field(0xD3A8C9, name) + field(0xD3A6AF, descriptor) +
+               field(0xD3A9C9, name) + field(0xD3A9AF, name);
+    afp += field(0xD3A9A8, name);
+    std::ofstream(path("client/triplets.afp"), std::ios::binary) << afp;
+    std::string noise;
+    for (int i = 0; i < 20; ++i)
+        noise += "unknown" + std::to_string(i) + " ";
+    std::string kids;
+    std::vector<std::string> objects{"<< /Type /Catalog /Pages 2 0 R >>", "", vmrPdfStream(noise)};
+    for (int i = 0; i < 2000; ++i) {
+        kids += std::to_string(4 + i) + " 0 R ";
+        objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 3 0 R >>");
+    }
+    objects[1] = "<< /Type /Pages /Kids [" + kids + "] /Count 2000 >>";
+    std::ofstream(path("client/noisy.pdf"), std::ios::binary) << vmrPdfFile(objects);
+    std::string url = start();
+    if (url.empty())
+        GTEST_SKIP() << "apache2 with mod_fcgid is not installed, or it did not start";
+    for (const std::string& input : {std::string("triplets.afp"), std::string("noisy.pdf")}) {
+        SCOPED_TRACE(input);
+        const long before = static_cast<long>(fileText(path("logs/error.log")).size());
+        EXPECT_EQ("200", shell("curl -s -H 'Expect:' -m 300 -o body.txt -w '%{http_code}' " + url +
+                               "/services/transform -F 'inputbuffer=@" + path("client/" + input) +
+                               "' -F outputformat=ascii -F responseformat=json"))
+            << fileText("body.txt");
+        const std::string log = fileText(path("logs/error.log"));
+        EXPECT_LT(static_cast<long>(log.size()) - before, 1024L * 1024) << log.substr(before, 2000);
+        std::cout << "[ FIGURE   ] error log growth for " << input << ": " << log.size() - before << " bytes\n";
+    }
     stop();
 }

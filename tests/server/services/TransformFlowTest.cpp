@@ -293,7 +293,9 @@ TEST_F(TransformFlowTest, ServerFilesOfEveryRequestKeepTheirOwnOutputFiles)
         std::string answer = svrAnswer(post(query, "application/x-www-form-urlencoded"), query, number);
         std::string name = outputFile(out, "a_", number, "\\.1\\.txt");
         ASSERT_NE("", name) << answer;
-        EXPECT_NE(std::string::npos, answer.find("\"Filename\": \"" + jsonPath(out + name))) << answer;
+        EXPECT_NE(std::string::npos, answer.find("\"Filename\": \"" + name)) << answer;
+        // The server's folder is not named.
+        EXPECT_EQ(std::string::npos, answer.find(jsonPath(out))) << answer;
     }
     std::vector<std::string> files = entries(out);
     ASSERT_EQ(2u, files.size());
@@ -366,7 +368,7 @@ TEST_F(TransformFlowTest, UploadsToFilesAreNamedAfterRequestAndProcess)
         ASSERT_NE("", file) << files[0] << " " << files[1];
         EXPECT_NE(std::string::npos, readAll(out + file).find("Fifth page.")) << file;
         // The answer names the file the library wrote.
-        EXPECT_NE(std::string::npos, answer.find("\"Filename\": \"" + jsonPath(out + file) + "\"")) << answer;
+        EXPECT_NE(std::string::npos, answer.find("\"Filename\": \"" + file + "\"")) << answer;
     }
     EXPECT_TRUE(entries(temp).empty());
 }
@@ -684,7 +686,7 @@ TEST_F(HtmlFlowTest, PagesBecomeAPdfEachOrOneMergedPdf)
 {
     std::string answer = form("vmr_InputFormat=html&inputurls=" + a + "," + b +
                               "&outputformat=pdf&outputmode=file&outputfilepath=" + out + "&responseformat=json");
-    EXPECT_NE(std::string::npos, answer.find("\"Filename\": \"" + jsonPath(out + "a.pdf," + out + "b.pdf") + "\""))
+    EXPECT_NE(std::string::npos, answer.find("\"Filename\": \"a.pdf,b.pdf\""))
         << answer;
     EXPECT_EQ(std::string::npos, answer.find("Statistic")) << answer;
     EXPECT_NE(std::string::npos, textOf(out + "a.pdf").find("Alpha page text"));
@@ -708,7 +710,7 @@ TEST_F(HtmlFlowTest, PagesBecomeAPdfEachOrOneMergedPdf)
                   "&outputformat=PDF&outputmode=file&outputfilepath=" + merged + "&responseformat=json");
     std::string name = outputFile(merged, "merge_", 1, "\\.pdf");
     ASSERT_NE("", name) << answer;
-    EXPECT_NE(std::string::npos, answer.find("\"Filename\": \"" + jsonPath(merged + name) + "\"")) << answer;
+    EXPECT_NE(std::string::npos, answer.find("\"Filename\": \"" + name + "\"")) << answer;
     EXPECT_EQ(std::vector<std::string>{name}, entries(merged));
     EXPECT_NE(std::string::npos, svrShell("pdfinfo '" + merged + name + "'").find("Pages:           2"));
     std::string text = textOf(merged + name);
@@ -730,7 +732,7 @@ TEST_F(HtmlFlowTest, OtherFormatsAreMadeByTheLibraryFromTheIntermediatePdf)
         EXPECT_NE(std::string::npos, answer.find("\"Status\": \"Success\"")) << answer;
         std::vector<std::string> files = entries(folder);
         ASSERT_EQ(1u, files.size()) << answer;
-        EXPECT_NE(std::string::npos, answer.find("\"Filename\": \"" + jsonPath(folder + files[0]) + "\"")) << answer;
+        EXPECT_NE(std::string::npos, answer.find("\"Filename\": \"" + files[0] + "\"")) << answer;
         std::string image = "'" + folder + files[0] + "'";
         int width = 0, height = 0;
         std::istringstream(svrShell("anytopnm " + image + " 2>/dev/null | pamfile -size")) >> width >> height;
@@ -872,14 +874,14 @@ TEST_F(HtmlFlowTest, PagesWithoutAnOutputFolderGoToTheConfiguredOneAndAMissingFo
     // Without an output file path the pages go to the first OutputFolder,
     // never into the working folder.
     std::string answer = form("vmr_InputFormat=html&inputurls=" + a + "&outputformat=pdf&outputmode=file");
-    EXPECT_NE(std::string::npos, answer.find("Filename: \"" + out + "a.pdf\"")) << answer;
+    EXPECT_NE(std::string::npos, answer.find("Filename: \"a.pdf\"")) << answer;
     EXPECT_NE(std::string::npos, textOf(out + "a.pdf").find("Alpha page text"));
     struct stat info;
     EXPECT_NE(0, stat("pdf", &info));
     // A folder below an output folder is made when it is missing.
     answer = form("vmr_InputFormat=html&inputurls=" + a + "&outputformat=pdf&outputmode=file&outputfilepath=" + out +
                   "new/deeper");
-    EXPECT_NE(std::string::npos, answer.find("Filename: \"" + out + "new/deeper/a.pdf\"")) << answer;
+    EXPECT_NE(std::string::npos, answer.find("Filename: \"a.pdf\"")) << answer;
     EXPECT_NE(std::string::npos, textOf(out + "new/deeper/a.pdf").find("Alpha page text"));
 }
 

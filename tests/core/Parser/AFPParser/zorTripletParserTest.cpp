@@ -90,14 +90,14 @@ TEST_F(zorTripletParserTest, WalkMessagesAndMasks)
         uint16_t gcsgid;     // decoded after the walk
     } cases[] = {
         {"one byte left after the triplets", vmrJoin({kGCSGID, vmrHex("07")}), 0x2, 0x1,
-         "Invalid Triplet to process in zorTripletParser::parse()\n", 0, 0x123},
-        {"triplet of length 2", vmrHex("0201"), 0x1, 0, "Invalid Triplet to process in zorTripletParser::parse()\n", 0, 0},
+         "W067: Invalid Triplet to process in zorTripletParser::parse().\r\n", 0, 0x123},
+        {"triplet of length 2", vmrHex("0201"), 0x1, 0, "W067: Invalid Triplet to process in zorTripletParser::parse().\r\n", 0, 0},
         {"identifier outside the table is skipped", vmrJoin({vmrTriplet(0x03, vmrHex("AA")), kGCSGID}), 0x1, 0,
-         "Invalid Triplet (0x3) to process in zorTripletParser::parse()\n", 0, 0x123},
+         "W067: Invalid Triplet (0x3) to process in zorTripletParser::parse().\r\n", 0, 0x123},
         {"valid identifier without handler", vmrJoin({vmrTriplet(0x82, vmrHex("0000")), kGCSGID}), 0, 0x1,
-         "Warning! Illegal Triplet: 0x82\n", 0, 0x123},
+         "W067: Illegal Triplet: 0x82.\r\n", 0, 0x123},
         {"nothing expected", vmrJoin({kGCSGID, vmrTriplet(0x47, vmrHex("00"))}), 0, 0,
-         "Warning! Unexpected Triplet: 0x1\nWarning! Unexpected Triplet: 0x47\n", 0, 0x123},
+         "W067: Unexpected Triplet: 0x1.\r\nW067: Unexpected Triplet: 0x47.\r\n", 0, 0x123},
         {"required triplet missing", kGCSGID, 0x2, 0x1, "", 9, 0x123},
         {"shared bit: X'68' allowed by either", vmrTriplet(0x68, vmrHex("00")), 0, 1L << 22, "", 0, 0},
     };
@@ -176,8 +176,8 @@ TEST_F(zorTripletParserTest, ResourceTriplets)
     EXPECT_EQ(9, decoder.getResourceType());
     EXPECT_EQ(5, decoder.getResourceLocalId());
     EXPECT_EQ(0x70, decoder.getMappingOption());
-    EXPECT_EQ("Warning! Illegal Resource Type - 0x9\n"
-              "Warning! Illegal Value for Map Value in Mapping Option Triplet: 0x70\n",
+    EXPECT_EQ("W067: Illegal Resource Type - 0x9.\r\n"
+              "W067: Illegal Value for Map Value in Mapping Option Triplet: 0x70.\r\n",
               out.text());
 
     // Resource Object Include: an overlay is recorded, another type is not.
@@ -232,7 +232,7 @@ TEST_F(zorTripletParserTest, RepeatingGroupLeavesTheFieldAtItsEnd)
     vmrConsoleCapture out;
     decoder.repeatedTriplets(0, 0x1, 10, f);
     EXPECT_EQ(10u, f->getSFDataIndex());
-    EXPECT_EQ("Warning! Illegal Triplet: 0x4\n", out.text());
+    EXPECT_EQ("W067: Illegal Triplet: 0x4.\r\n", out.text());
 
     f = fieldOf(kGCSGID);
     EXPECT_EQ(9, vmrCodeOf(vmrThrown([&] { decoder.repeatedTriplets(0x2, 0x1, 6, f); })));
@@ -294,7 +294,7 @@ TEST_F(zorTripletParserTest, ObjectClassificationGivesTheRegisteredType)
         })) << c.name;
         EXPECT_EQ(c.type, decoder.getIOBObjIdentifier()) << c.name;
         EXPECT_EQ(0x10, decoder.getMappingOption()) << c.name;
-        EXPECT_EQ(std::string(c.console) + "Warning! Unexpected Triplet: 0x4\n", out.text()) << c.name;
+        EXPECT_EQ(std::string(c.console) + "W067: Unexpected Triplet: 0x4.\r\n", out.text()) << c.name;
     }
 }
 
@@ -357,7 +357,7 @@ TEST_F(zorTripletParserTest, AreaAndMediumTraceAndErrors)
     vmrConsoleCapture out;
     decoder.parse(m, o, fieldOf(vmrJoin({vmrTriplet(0x4B, vmrHex("01 07 03E8 03E8")), vmrTriplet(0x68, vmrHex("05")),
                                          vmrTriplet(0x46, vmrHex("02"))})));
-    EXPECT_EQ("Warning! Invalid value for Y base unit: 0x7\n", out.text());
+    EXPECT_EQ("W067: Invalid value for Y base unit: 0x7.\r\n", out.text());
 
     struct
     {
@@ -424,7 +424,7 @@ TEST_F(zorTripletParserTest, ColorSpecification)
         EXPECT_EQ(c.shading, decoder.getShadingPercentage()) << c.name;
         if (c.space == 0x02)
         {
-            EXPECT_EQ("Warning! Illegal Color Space: 2 (0x2)\n", out.text());
+            EXPECT_EQ("W067: Illegal Color Space: 2 (0x2).\r\n", out.text());
         }
     }
 
@@ -433,7 +433,7 @@ TEST_F(zorTripletParserTest, ColorSpecification)
     decoder.parse(m, o, fieldOf(vmrJoin({vmrTriplet(0x71, vmrHex("7001 71FF")), vmrTriplet(0x70, vmrHex("80")),
                                          vmrTriplet(0x71, vmrHex("7401"))})));
     // X'70' and X'71' share one bit: only the first of them is expected.
-    EXPECT_EQ("Warning! Unexpected Triplet: 0x70\nWarning! Illegal Mixing value: 0x74\nWarning! Unexpected Triplet: 0x71\n",
+    EXPECT_EQ("W067: Unexpected Triplet: 0x70.\r\nW067: Illegal Mixing value: 0x74.\r\nW067: Unexpected Triplet: 0x71.\r\n",
               out.text());
     EXPECT_STREQ("Blend", zorTripletParser::getMixingRule(3));
 }
@@ -460,7 +460,7 @@ TEST_F(zorTripletParserTest, DescriptiveTriplets)
         {"IS/1 presentation document", vmrTriplet(0x18, vmrHex("01 0900")), 0xA8A8, "", nullptr},
         {"resource document", vmrTriplet(0x18, vmrHex("03 0C00")), 0xA8A8, "", nullptr},
         {"unknown interchange set type", vmrTriplet(0x18, vmrHex("02 0C00")), 0xA8A8,
-         "Error! Invalid InterchangeSetTriplet Type 0x2 in function\n", nullptr},
+         "W067: Error! Invalid InterchangeSetTriplet Type 0x2 in function.\r\n", nullptr},
         {"unknown presentation interchange set", vmrTriplet(0x18, vmrHex("01 0B00")), 0xA8A8, "",
          "E067: Error Invalid InterchangeSetTriplet Id 0xb00 (at 0x"},
         {"unknown resource interchange set", vmrTriplet(0x18, vmrHex("03 0900")), 0xA8A8, "",
@@ -470,15 +470,15 @@ TEST_F(zorTripletParserTest, DescriptiveTriplets)
         {"time stamp, hundreds X'F0'", vmrTriplet(0x62, vmrJoin({vmrHex("00 F0"), vmrEbcdic("2600100000000")})),
          0xA8A8, "", nullptr},
         {"time stamp of type 2", vmrTriplet(0x62, vmrJoin({vmrHex("02 F1"), vmrEbcdic("9900100000000")})), 0xA8A8,
-         "Warning! Invalid Stamp Type Value: 0x2\n", nullptr},
+         "W067: Invalid Stamp Type Value: 0x2.\r\n", nullptr},
         {"FOCA time stamp, hundreds 1", vmrTriplet(0x62, vmrJoin({vmrHex("01 01"), vmrEbcdic("2600100000000")})),
          0xA887, "", nullptr},
         {"function set: image, IOCA FS10", vmrTriplet(0x21, vmrHex("06 00 8000 8000 00")), 0xA8A8, "", nullptr},
         {"function set: OCA set X'0001'", vmrTriplet(0x21, vmrHex("06 00 8000 0001 00")), 0xA8A8,
-         "Error! Invalid OCA function set Value: 0x1 in objectFunctionSetSpecificationTriplet()\n",
+         "W067: Error! Invalid OCA function set Value: 0x1 in objectFunctionSetSpecificationTriplet().\r\n",
          "E007: Illegal reserved value. (at 0x"},
         {"function set: object type 9", vmrTriplet(0x21, vmrHex("09 00 8000 8000 00")), 0xA8A8,
-         "Error! Invalid Object Type Value: 0x9 in objectFunctionSetSpecificationTriplet()\n",
+         "W067: Error! Invalid Object Type Value: 0x9 in objectFunctionSetSpecificationTriplet().\r\n",
          "E007: Illegal reserved value. (at 0x"},
         {"checksum and origin", vmrJoin({vmrTriplet(0x63, vmrHex("01 1234 00")), vmrTriplet(0x64, vmrJoin({vmrHex("03"), vmrEbcdic("SYS1    ")}))}),
          0xA8A8, "", nullptr},
@@ -551,12 +551,12 @@ TEST_F(zorTripletParserTest, MapCodedFontGroups)
         {"rotation 90", vmrJoin({fqn("8E00", "C1"), vmrTriplet(0x26, vmrHex("2D00"))}), 0, "", 0, 0, 0, 90, "C1",
          nullptr},
         {"rotation X'1234' reads 0", vmrJoin({fqn("8E00", "C1"), vmrTriplet(0x26, vmrHex("1234"))}), 0,
-         "Warning! Invalid Character Rotation: 0x1234\n", 0, 0, 0, 0, "C1", nullptr},
+         "W067: Invalid Character Rotation: 0x1234.\r\n", 0, 0, 0, 0, "C1", nullptr},
         {"local id 0", vmrJoin({fqn("8E00", "C1"), vmrTriplet(0x24, vmrHex("0500"))}), 0, "", 0, 0, 0, 0, "C1", nullptr},
         {"X'04' is illegal and unexpected", vmrJoin({vmrTriplet(0x04, vmrHex("00")), fqn("8E00", "C1")}), 0,
-         "Warning! Illegal Triplet: 0x4\nWarning! Unexpected Triplet: 0x4\n", 0, 0, 0, 0, "C1", nullptr},
+         "W067: Illegal Triplet: 0x4.\r\nW067: Unexpected Triplet: 0x4.\r\n", 0, 0, 0, 0, "C1", nullptr},
         {"an invalid identifier is skipped", vmrJoin({vmrTriplet(0x03, vmrHex("00")), fqn("8E00", "C1")}), 0,
-         "Invalid Triplet to process in MCF_Triplets()\n", 0, 0, 0, 0, "C1", nullptr},
+         "W067: Invalid Triplet to process in MCF_Triplets().\r\n", 0, 0, 0, 0, "C1", nullptr},
         {"no name: E009 after the rest", vmrJoin({vmrTriplet(0x24, vmrHex("0507")), vmrTriplet(0x26, vmrHex("5A00"))}),
          9, "", 7, 0, 0, 180, nullptr, nullptr},
         {"resource type 9: E054", vmrJoin({fqn("8E00", "C1"), vmrTriplet(0x24, vmrHex("0907"))}), 54, "", 0, 0, 0, 0,
@@ -625,7 +625,7 @@ TEST_F(zorTripletParserTest, MapCodedFontGroupEndsAndScale)
     decoder.MCF_Triplets(kMCFMandatory, kMCFOptional, (long)first.size(), f, &font);
     EXPECT_EQ(first.size(), f->getSFDataIndex());
     EXPECT_STREQ("C1", font.getCodedFontNameReference());
-    EXPECT_EQ("No Triplet to process in MCF_Triplets()\n", out.text());
+    EXPECT_EQ("W067: No Triplet to process in MCF_Triplets().\r\n", out.text());
     decoder.MCF_Triplets(kMCFMandatory, kMCFOptional, (long)second.size(), f, &font);
     EXPECT_STREQ("C2", font.getCodedFontNameReference());
     EXPECT_EQ(2, font.getResourceLocalID());

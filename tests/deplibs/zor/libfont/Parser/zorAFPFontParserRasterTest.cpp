@@ -200,7 +200,7 @@ TEST_F(zorAFPFontParserRasterTest, TripletsOfTheFontRecords)
     } cases[] = {
         {"each record's own", comment, qualifiedName, extensionFont, nullptr},
         // The extension font triplet belongs to the control record only.
-        {"one out of place", extensionFont, {}, {}, "Warning! Unexpected Triplet: 0x6d"},
+        {"one out of place", extensionFont, {}, {}, "W067: Unexpected Triplet: 0x6d."},
     };
     for (const auto& c : cases)
     {
