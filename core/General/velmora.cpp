@@ -458,6 +458,7 @@ void finalise()
 // file is kept): the run fails with it once its objects are gone.
 static std::string uncommittedOutput;
 static int uncommittedError = 0;
+static bool uncommittedRepeated = false;
 
 void deleteAllObjects()
 {
@@ -478,6 +479,7 @@ void deleteAllObjects()
         if (!pool->commitOutputFiles(&failed) && uncommittedOutput.empty()) {
             uncommittedError = errno;
             uncommittedOutput = failed;
+            uncommittedRepeated = pool->isNameRepeated();
         }
         delete pool;
     }
@@ -757,7 +759,10 @@ int endKernelRun(int unsupported, bool finalizeKernel, const vmrRunClock& clock,
     if (!uncommittedOutput.empty()) {
         const std::string name = uncommittedOutput;
         uncommittedOutput.clear();
-        throw new zorException(__FILE__, __LINE__, zorException::STREAM_WRITE_ERROR, zorException::SEVERITY_ERROR,
+        if (uncommittedRepeated)
+            throw new zorException(__FILE__, __LINE__, zorException::OUTPUT_NAME_REPEATED,
+                                   zorException::SEVERITY_ERROR, true, name.c_str());
+        throw new zorException(__FILE__, __LINE__, zorException::OUTPUT_NAME_FAILED, zorException::SEVERITY_ERROR,
                                true, name.c_str(), std::strerror(uncommittedError));
     }
     char endText[16];
