@@ -1592,8 +1592,10 @@ void zorGlobalDSPool::removeOutputFiles()
                 ::unlink(known.staged.c_str());
             closeStaged(known);
             dropClaim(known);
-            continue;
         }
+        // (A name staged again still has the file it was given first.)
+        if (known.inode == 0)
+            continue;
         uint64_t device = 0;
         uint64_t inode = 0;
         identify(known.path, &device, &inode);
