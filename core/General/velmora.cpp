@@ -701,13 +701,17 @@ int processOneInput(const char* listingName, const std::function<void()>& setUp)
         pmVelmora->process();
         zorDocumentParser* parser = pmVelmora->getDocumentParser();
         int unsupported = parser != nullptr ? static_cast<int>(parser->getUnsupportedObjectCount()) : 0;
-        if (parser != nullptr && parser->getPageCount() == 0)
+        const bool pagesRead = parser != nullptr && parser->getPageCount() > 0;
+        if (parser != nullptr && !pagesRead)
             delete new zorException(__FILE__, __LINE__, zorException::TYPE_WARNING, kNoPageFound,
                                     zorException::SEVERITY_WARNING, true, listingName != nullptr ? listingName : "");
-        else if (parser != nullptr)
-            bPageFoundInRun = true;
         printResourceInfo(1, listingName);
         pmVelmora->finalizeFileProcess();
+        // The run says it wrote output only when a page went to an output:
+        // pages read and all left out by a script or a page range (W023)
+        // wrote none.
+        if (pagesRead && zorStatistic::getTotalPageCount() > 0)
+            bPageFoundInRun = true;
         return unsupported;
     });
 }

@@ -281,7 +281,7 @@ const char* const achWarnMsg[ZOR_WARN_MSG_COUNT] = {
     "W027: %ld character(s) of %s have no character in the text of a line-data page, the first in record %ld: each was printed as the code page's substitute.",
     "W028: Form field %s on page %ld of %s is not drawn: %s. The rest of the page is converted.",
     "W029: A picture of %d x %d pixels is more than a page may hold in memory (%s); it is left out and the rest of the page is converted.",
-    "W030: %ld text(s) of %s are placed outside their page, the first on page %ld, and are not printed (their positions are beyond the page's size: a page definition without a page descriptor lays its pages out in points on A4).",
+    "W030: %ld text(s) of %s are placed outside their page, the first on page %ld, and are not printed (their positions are beyond the page's size: %s).",
     "W031: NOT_USED",
     "W032: NOT_USED",
     "W033: NOT_USED",

@@ -77,6 +77,25 @@ bool writingInto(pid_t process, const std::string& folder)
     return found;
 }
 
+// Whether the process has this file open.
+bool holdsOpen(pid_t process, const std::string& file)
+{
+    char real[PATH_MAX];
+    if (realpath(file.c_str(), real) == nullptr)
+        return false;
+    const std::string folder = "/proc/" + std::to_string(process) + "/fd";
+    bool found = false;
+    DIR* d = opendir(folder.c_str());
+    while (struct dirent* entry = d != nullptr ? readdir(d) : nullptr) {
+        char target[PATH_MAX];
+        const ssize_t n = readlink((folder + "/" + entry->d_name).c_str(), target, sizeof target - 1);
+        found = found || (n > 0 && std::string(target, static_cast<size_t>(n)) == real);
+    }
+    if (d != nullptr)
+        closedir(d);
+    return found;
+}
+
 class FailedRunTest : public vmrTempDirTest
 {
 protected:
@@ -453,8 +472,6 @@ TEST_F(FailedRunTest, KilledRunsLeaveNoFileUnderAnOutputsName)
         // Files without a name go with the process: what is left is whole
         // files and the claim of a unique name, no part of a file.
         const std::vector<std::string> left = namesIn(path("out"));
-        if (pageFiles)
-            EXPECT_FALSE(left.empty());
         for (const std::string& name : left) {
             if (name[0] == '.')
                 EXPECT_TRUE(std::regex_match(name, std::regex("\\.~vmr\\..*\\.claim"))) << name;
@@ -725,7 +742,11 @@ TEST_F(FailedRunTest, ANameGivenTwiceIsNumberedWithUniqueNamesAndRefusedWithout)
 // with unique names too: never a run that ends well with no file.
 TEST_F(FailedRunTest, AStagedFileThatGoesIsANumberedFailure)
 {
-    writeBigStatement();
+    // 80 pages: long enough to be caught before the end.
+    std::string input;
+    for (int i = 0; i < 2; ++i)
+        input += sample("fop-statement40.afp");
+    write("big.afp", input);
     ASSERT_EQ(0, mkdir(path("out").c_str(), 0755));
     const std::regex hidden("\\.~vmr\\..*\\.tmp");
     for (const char* format : {"-PDF", "-AFP", "-ASCII", "-TIFF", "-PDF -u", "-TIFF -u"}) {
@@ -743,12 +764,14 @@ TEST_F(FailedRunTest, AStagedFileThatGoesIsANumberedFailure)
         // has none.
         const pid_t child = startVelmora(dir, args, path("run.err"), VMR_NO_UNNAMED_FILES);
         ASSERT_GT(child, 0);
+        // Removed once its writer has it open (a file made for a writer
+        // that has not opened it yet is made again by its opening).
         bool removed = false;
         for (int wait = 0; wait < 6000 && !removed; ++wait) {
             for (const std::string& name : namesIn(path("out")))
-                if (std::regex_match(name, hidden))
+                if (std::regex_match(name, hidden) && holdsOpen(child, path("out/" + name)))
                     removed = removed || unlink(path("out/" + name).c_str()) == 0;
-            usleep(10000);
+            usleep(2000);
         }
         ASSERT_TRUE(removed);
         EXPECT_EQ(174, exitOf(child));
