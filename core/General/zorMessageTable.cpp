@@ -321,7 +321,7 @@ const char* const achWarnMsg[ZOR_WARN_MSG_COUNT] = {
     "W067: NOT_USED",
     "W068: NOT_USED",
     "W069: NOT_USED",
-    "W070: NOT_USED",
+    "W070: %ld presentation text field(s) of %s stand outside Begin/End Presentation Text; their text is shown as it stands.",
     "W071: NOT_USED",
     "W072: NOT_USED",
     "W073: NOT_USED",
