@@ -677,6 +677,28 @@ void vmrTakenBuffer::takeFrom(zorVelmora* kernel)
     kernel->resetDocumentBufferAndLength();
 }
 
+// A form definition the user named (-fd, FormdefFilename) that the run
+// found nowhere, neither in the resource folders (E058 said so) nor inline
+// in the input, ends the run: its pages would not be the ones asked for
+// (copies, sides, overlays), and a run that went on would pass for one that
+// had it.
+static void requireNamedFormDef()
+{
+    const char* named = pmIni != nullptr ? pmIni->getFormDef() : nullptr;
+    if (named == nullptr || *named == '\0')
+        return;
+    zorGlobalRes* resources = zorGlobalDSPool::getSingleton()->getGlobalRes();
+    for (int level = 0; level < 2 && resources != nullptr; ++level) {
+        zorLinkedList<zorRes>* list =
+            resources->getResourceList(zorRes::RES_FORMDEF, static_cast<zorGlobalRes::ResLocation>(level), nullptr);
+        for (zorNode<zorRes>* n = list != nullptr ? list->getFirst() : nullptr; n != nullptr; n = n->getNextNodePtr())
+            if (n->getInfo() != nullptr && n->getInfo()->isFound())
+                return;
+    }
+    throw new zorException(__FILE__, __LINE__, zorException::REQUIRED_RESOURCE_NOT_FOUND, zorException::SEVERITY_ERROR,
+                           true, named, "Form Definition");
+}
+
 int processOneInput(const char* listingName, const std::function<void()>& setUp)
 {
     // The watchdog holds the conversion to its memory limit until it ends,
@@ -699,6 +721,7 @@ int processOneInput(const char* listingName, const std::function<void()>& setUp)
     return guardProcess(listingName, [] { pmVelmora->finalizeFileProcess(); }, [&] {
         setUp();
         pmVelmora->process();
+        requireNamedFormDef();
         zorDocumentParser* parser = pmVelmora->getDocumentParser();
         int unsupported = parser != nullptr ? static_cast<int>(parser->getUnsupportedObjectCount()) : 0;
         const bool pagesRead = parser != nullptr && parser->getPageCount() > 0;

@@ -737,6 +737,34 @@ TEST_F(FailedRunTest, ANameGivenTwiceIsNumberedWithUniqueNamesAndRefusedWithout)
     }
 }
 
+// A form definition the user named and that is nowhere ends the run with
+// E084 and no file (not E058 and exit 0 with pages that are not the ones
+// asked for); one that is found gives the run its output.
+TEST_F(FailedRunTest, ANamedFormDefinitionThatIsNowhereEndsTheRun)
+{
+    write("five.afp", sample("fop-statement5.afp"));
+    write("F1SAMPLE.afp", sample("F1SAMPLE.afp"));
+    struct Case {
+        const char* option;
+        int status;
+        const char* message;
+        std::vector<std::string> files;
+    } cases[] = {
+        {"-fd:NOFD", 84, "E084: Required Resource (NOFD) of Type (Form Definition) not Found", {}},
+        {"-fd:F1SAMPLE", 0, nullptr, {"five.pdf"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.option);
+        vmrRemoveTree(path("out"));
+        ASSERT_EQ(0, mkdir(path("out").c_str(), 0755));
+        std::string err;
+        EXPECT_EQ(c.status, run(std::string("velmora -q -op:out -PDF ") + c.option + " five.afp", &err)) << err;
+        if (c.message != nullptr)
+            EXPECT_THAT(err, HasSubstr(c.message));
+        EXPECT_EQ(c.files, namesIn(path("out")));
+    }
+}
+
 // A staged file that goes before it takes its name (another program
 // removes it from the folder) fails the run with E174, in every format and
 // with unique names too: never a run that ends well with no file.
