@@ -1207,6 +1207,22 @@ void zorGlobalDSPool::dropClaim(OutputFile& file)
 
 namespace
 {
+// Whether a file made now is writable by its owner (0666 less the umask,
+// read from /proc without changing it: the umask is the process's). A file
+// made in advance that its writer could not open again is not made.
+bool madeWritable()
+{
+    unsigned mask = 022;
+    if (FILE* status = std::fopen("/proc/self/status", "r")) {
+        char line[128];
+        while (std::fgets(line, sizeof line, status) != nullptr)
+            if (std::sscanf(line, "Umask: %o", &mask) == 1)
+                break;
+        std::fclose(status);
+    }
+    return (0666 & ~mask & S_IWUSR) != 0;
+}
+
 // Marks a staged file as not yet written (see kUnwrittenNanoseconds).
 bool markUnwritten(int fd)
 {
@@ -1255,7 +1271,8 @@ void zorGlobalDSPool::makeStaged(OutputFile& file, const std::string& folder, co
     file.made = false;
     file.madeInode = 0;
     struct stat st;
-    if (unnamedStaging && openUnnamed < kMostUnnamed) {
+    const bool writable = madeWritable();
+    if (unnamedStaging && writable && openUnnamed < kMostUnnamed) {
         // A file without a name in the output's folder: it gets its name in
         // one link when whole, and a run that dies leaves nothing.
         const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
@@ -1274,6 +1291,8 @@ void zorGlobalDSPool::makeStaged(OutputFile& file, const std::string& folder, co
         }
     }
     file.staged = hiddenName(folder, base);
+    if (!writable)
+        return;
     // Made here, exclusively: a staged file found missing later has gone,
     // it was not merely never written. A folder that refuses the file is
     // reported by the writer that opens it.
@@ -1387,9 +1406,16 @@ bool zorGlobalDSPool::commit(OutputFile& known)
     };
     struct stat st;
     const bool there = known.fd >= 0 ? ::fstat(known.fd, &st) == 0 : ::lstat(known.staged.c_str(), &st) == 0;
-    // A staged file that is gone is a lost output, never a run without one.
-    if (!there)
+    // A staged file that is gone is a lost output, never a run without one
+    // (one that was not made in advance and that no writer made is none).
+    if (!there && known.made)
         return fail(ENOENT);
+    if (!there) {
+        closeStaged(known);
+        known.staged.clear();
+        dropClaim(known);
+        return true;
+    }
     // A writer that never opened its file (an output that stayed empty of
     // pages) leaves nothing to give a name.
     if (known.made && static_cast<uint64_t>(st.st_ino) == known.madeInode && st.st_size == 0 &&
