@@ -337,6 +337,14 @@ int zorPERLEngine::callMethod(const char* name, zorLinkedList<zorInterpreterPara
             SP -= count;
         } else if (count == 1) {
             result = static_cast<int>(POPi);
+            // A negative answer ends the run: the message gives the answer
+            // (the sub ran; it said no), not a sub that could not run.
+            if (result < 0) {
+                errorCode = result;
+                char text[96];
+                std::snprintf(text, sizeof text, "%s answered %d", name, result);
+                errorText = text;
+            }
         } else if (count == 2) {
             SV* message = POPs;
             int code = static_cast<int>(POPi);

@@ -91,6 +91,7 @@ void zorIndexFile::closeIndexFiles()
     zorGlobalDSPool* pool = zorGlobalDSPool::getSingleton();
     std::string failed;
     int failure = 0;
+    bool failedName = false;
     for (FILEHANDLE& h : handles) {
         if (h.file == nullptr)
             continue;
@@ -99,21 +100,25 @@ void zorIndexFile::closeIndexFiles()
         if (std::fclose(h.file) != 0 && error == 0)
             error = errno != 0 ? errno : EIO;
         h.file = nullptr;
-        if (error == 0 && !pool->commitOutputFile(h.path.c_str()))
+        bool named = true;
+        if (error == 0 && !pool->commitOutputFile(h.path.c_str())) {
             error = errno != 0 ? errno : EIO;
+            named = false;
+        }
         if (error == 0)
             continue;
         // A file cut short never takes its name.
-        const std::string staged = pool->stagedName(h.path.c_str());
-        if (!staged.empty())
-            ::unlink(staged.c_str());
+        pool->dropOutputFile(h.path.c_str());
         if (failed.empty()) {
             failed = h.path;
             failure = error;
+            failedName = !named;
         }
     }
     handles.clear();
     currentFile = nullptr;
+    if (!failed.empty() && failedName)
+        throw pool->commitFailure(failed.c_str(), failure);
     if (!failed.empty())
         throw new zorException(__FILE__, __LINE__, zorException::STREAM_WRITE_ERROR, zorException::SEVERITY_ERROR,
                                true, failed.c_str(), std::strerror(failure));

@@ -182,12 +182,10 @@ void zorIndexImplementor::closeIndexFile()
         writeError = errno != 0 ? errno : EIO;
     zorGlobalDSPool* pool = zorGlobalDSPool::getSingleton();
     if (writeError == 0 && !pool->commitOutputFile(indexFileName.c_str()))
-        writeError = errno != 0 ? errno : EIO;
+        throw pool->commitFailure(indexFileName.c_str(), errno);
     if (writeError != 0) {
         // An index cut short never takes its name.
-        const std::string staged = pool->stagedName(indexFileName.c_str());
-        if (!staged.empty())
-            ::unlink(staged.c_str());
+        pool->dropOutputFile(indexFileName.c_str());
         throw new zorException(__FILE__, __LINE__, zorException::STREAM_WRITE_ERROR, zorException::SEVERITY_ERROR,
                                true, indexFileName.c_str(), std::strerror(writeError));
     }

@@ -252,6 +252,10 @@ int zorVisitor::initializeDoc(zorDocument* document)
     // file creation modes that only imply unique names keep their names run
     // after run.)
     const bool unique = settings->isUniqueFileName() && settings->isUniqueFileNameAsked();
+    // With unique names no file takes the place of another, this run's or
+    // not.
+    if (unique)
+        zorGlobalDSPool::getSingleton()->setExclusiveRun(true);
     const bool counted = mode != MODE_ALL && mode != MODE_DOC_INDEX && mode != MODE_DOC_COLD;
     if (settings->isSinglePageOutput()) {
         if (mode == MODE_ALL || mode == MODE_DOC_MERGE)
@@ -262,6 +266,8 @@ int zorVisitor::initializeDoc(zorDocument* document)
             // The first page's name holds the document's number for all its
             // pages.
             std::string name = base + "." + ext;
+            firstPagePatternName = name;
+            firstPageNamed = false;
             if (unique) {
                 int64_t number = documentFileNumber;
                 claimUniqueName(1, number, documentName, ext, counted, base, name);
@@ -276,7 +282,20 @@ int zorVisitor::initializeDoc(zorDocument* document)
             (mode != MODE_DOC_MERGE || zorStatistic::getTotalOutputFileCount() == 0))
             zorStatistic::incrementOutputFileCount();
         if (document->getOutputFilename() != nullptr) {
-            setOutputFileName(document->getOutputFilename());
+            // A name a script gave: with unique names, one given before in
+            // this run (or held by a file) takes a number of its own.
+            std::string name = document->getOutputFilename();
+            if (unique) {
+                const size_t slash = name.rfind('/');
+                const size_t dot = name.rfind('.');
+                const bool dotted = dot != std::string::npos && (slash == std::string::npos || dot > slash + 1);
+                std::string stem = dotted ? name.substr(0, dot) : name;
+                const std::string extension = dotted ? name.substr(dot + 1) : std::string();
+                int64_t number = documentFileNumber;
+                claimUniqueName(0, number, nullptr, extension, false, stem, name);
+                document->setOutputFilename(name.c_str());
+            }
+            setOutputFileName(name.c_str());
         } else {
             int64_t pageId = 0;
             int64_t docId = 0;
@@ -322,8 +341,8 @@ void zorVisitor::claimUniqueName(int64_t pageId, int64_t& docId, const char* spo
 {
     // Unique file names: the next number whose name no file has and no
     // other run holds, taken at once (runs side by side never pick the
-    // same). A pattern without the number gives one name: it is replaced
-    // whole, as without unique names.
+    // same). A pattern without the number gives one name: the files after
+    // the first take that name with a number of their own ("name.2.pdf").
     if (writesStandardOutput() || settings->isStdout() || settings->isMemoryOutputStream())
         return;
     zorGlobalDSPool* pool = zorGlobalDSPool::getSingleton();
@@ -331,11 +350,22 @@ void zorVisitor::claimUniqueName(int64_t pageId, int64_t& docId, const char* spo
         const char* folder = n[0] != '/' && settings->getOutputFilePath() ? settings->getOutputFilePath() : "";
         return std::string(folder) + n;
     };
+    const std::string patternBase = base;
+    const std::string patternName = name;
+    bool numbered = false;
     for (int tries = 0; tries < 100000 && !pool->claimOutputFile(inFolder(name).c_str()); ++tries) {
         const int64_t next = docId + 1;
         std::string nextBase;
-        if (!buildBaseName(settings, pageId, next, spool, nextBase) || nextBase + "." + ext == name)
-            return;
+        if (numbered || spool == nullptr || !buildBaseName(settings, pageId, next, spool, nextBase) ||
+            nextBase + "." + ext == name) {
+            // The run's numbers for this name go on from the last one taken.
+            int& number = repeatedNameNumbers[patternName];
+            number = std::max(number, 1) + 1;
+            numbered = true;
+            base = patternBase + "." + std::to_string(number);
+            name = ext.empty() ? base : base + "." + ext;
+            continue;
+        }
         // The run's later documents count on from here.
         if (counted && static_cast<int64_t>(zorUtils::uiUniqueFileCount) < next)
             zorUtils::uiUniqueFileCount = static_cast<unsigned int>(next);
@@ -383,16 +413,14 @@ std::string zorVisitor::stageOutputFile(const char* path)
 
 void zorVisitor::commitOutputFile(const char* path)
 {
-    if (path == nullptr || !zorGlobalDSPool::getSingleton()->commitOutputFile(path))
-        throw new zorException(__FILE__, __LINE__, zorException::STREAM_WRITE_ERROR, zorException::SEVERITY_ERROR,
-                               true, path != nullptr ? path : "(null)", std::strerror(errno));
+    zorGlobalDSPool* pool = zorGlobalDSPool::getSingleton();
+    if (path == nullptr || !pool->commitOutputFile(path))
+        throw pool->commitFailure(path, errno);
 }
 
 void zorVisitor::dropOutputFile(const char* path)
 {
-    const std::string staged = zorGlobalDSPool::getSingleton()->stagedName(path);
-    if (!staged.empty())
-        zorUtils::deleteFile(staged.c_str());
+    zorGlobalDSPool::getSingleton()->dropOutputFile(path);
 }
 
 void zorVisitor::initializePage(zorPage* page)
@@ -450,8 +478,24 @@ void zorVisitor::buildSinglePageOPFileName(zorPage* page)
     std::string base;
     if (!buildBaseName(settings, pageId, documentFileNumber, spool, base))
         return;
+    const std::string ext = outputExtension(settings);
+    std::string name = base + "." + ext;
+    // With unique names a page's name that another file has (a pattern
+    // without the page number, an earlier run) takes a number of its own.
+    if (settings->isUniqueFileName() && settings->isUniqueFileNameAsked()) {
+        if (!firstPageNamed && name == firstPagePatternName && outputFileName != nullptr) {
+            // The document's first page: the name the document claimed.
+            firstPageNamed = true;
+            name = outputFileName;
+            const size_t dot = name.rfind('.');
+            base = dot == std::string::npos ? name : name.substr(0, dot);
+        } else {
+            int64_t number = documentFileNumber;
+            claimUniqueName(pageId, number, spool, ext, false, base, name);
+        }
+    }
     page->setSimpleFilename(base.c_str());
-    page->setOutputFilename((base + "." + outputExtension(settings)).c_str());
+    page->setOutputFilename(name.c_str());
 }
 
 void zorVisitor::resetFontState()

@@ -13,6 +13,7 @@
 #include "zorModelRecords.h"
 #include "zorSize.h"
 
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -522,6 +523,14 @@ private:
     // The fonts of the page's undrawn texts, in the order met, each with
     // its number of texts.
     std::vector<std::pair<std::string, int>> textsWithoutFont;
+    // Unique names of a pattern that gives one name: the number its next
+    // file tries first, by the pattern's name.
+    std::map<std::string, int> repeatedNameNumbers;
+    // Single-page output with unique names: the name the document's first
+    // page was given by the pattern, before it was claimed, and whether a
+    // page has taken the claimed name since.
+    std::string firstPagePatternName;
+    bool firstPageNamed = false;
 };
 
 #endif

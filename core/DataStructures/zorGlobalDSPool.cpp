@@ -15,6 +15,7 @@
 #include <mutex>
 #include <new>
 
+#include "zorException.h"
 #include "zorIni.h"
 #include "zorLogStream.h"
 #include "zorCoordinateSystem.h"
@@ -1041,25 +1042,84 @@ bool processEnded(long pid, time_t written)
     return start > written + 1;
 }
 
-// The process number of a hidden name ".<name>.<process>-<n>.tmp", 0 when
-// the name has not that form.
-long hiddenProcess(const char* name)
+// Every hidden name this program makes begins so: a sweep looks at no other
+// file (a user's ".notes.2023-12.tmp" or ".todo.claim" is not ours).
+const char kHiddenPrefix[] = ".~vmr.";
+const size_t kHiddenPrefixLength = sizeof kHiddenPrefix - 1;
+
+// A staged file is made with this nanosecond in its modification time: a
+// writer that opens or writes it changes the time, so a staged file still
+// empty and still so marked was never opened (an output that stayed empty
+// of pages) and takes no name.
+const long kUnwrittenNanoseconds = 1;
+
+// At most this many staged files without a name are open at once (each
+// holds a descriptor until it is linked); more go under hidden names.
+const int kMostUnnamed = 64;
+
+// The machine's boot id ("/proc/sys/kernel/random/boot_id"), empty when
+// unknown: a process number means something only in the boot it was given.
+std::string bootId()
+{
+    std::string id;
+    if (FILE* file = std::fopen("/proc/sys/kernel/random/boot_id", "r")) {
+        char text[64] = {0};
+        if (std::fgets(text, sizeof text, file) != nullptr)
+            id = text;
+        std::fclose(file);
+    }
+    while (!id.empty() && (id.back() == '\n' || id.back() == ' '))
+        id.pop_back();
+    return id;
+}
+
+// The boot id as hidden names carry it: its first eight hexadecimal digits.
+std::string shortBootId()
+{
+    std::string id = bootId().substr(0, 8);
+    return id.size() == 8 ? id : std::string("00000000");
+}
+
+// The process namespace this process sees process numbers in (the inode of
+// /proc/self/ns/pid), 0 when unknown: a process of another namespace (a
+// container on a shared folder) has a number this one cannot look up.
+unsigned long long pidNamespace()
+{
+    struct stat st;
+    return ::stat("/proc/self/ns/pid", &st) == 0 ? static_cast<unsigned long long>(st.st_ino) : 0;
+}
+
+// The owner of a staged hidden name
+// ".~vmr.<name>.<boot>-<namespace>-<process>-<n>.tmp"; false when the name
+// has not that form.
+bool hiddenOwner(const char* name, std::string* boot, unsigned long long* ns, long* pid)
 {
     const size_t length = std::strlen(name);
-    if (length < 9 || name[0] != '.' || std::strcmp(name + length - 4, ".tmp") != 0)
-        return 0;
+    if (length < kHiddenPrefixLength + 20 || std::strncmp(name, kHiddenPrefix, kHiddenPrefixLength) != 0 ||
+        std::strcmp(name + length - 4, ".tmp") != 0)
+        return false;
+    // The four fields from the end, each after its separator.
+    std::string fields[4];
     size_t end = length - 4;
-    size_t i = end;
-    while (i > 0 && name[i - 1] >= '0' && name[i - 1] <= '9')
-        --i;
-    if (i == end || i == 0 || name[i - 1] != '-')
-        return 0;
-    end = --i;
-    while (i > 0 && name[i - 1] >= '0' && name[i - 1] <= '9')
-        --i;
-    if (i == end || i < 2 || name[i - 1] != '.' || end - i > 9)
-        return 0;
-    return std::strtol(std::string(name + i, end - i).c_str(), nullptr, 10);
+    for (int i = 3; i >= 0; --i) {
+        size_t at = end;
+        while (at > kHiddenPrefixLength && name[at - 1] != (i == 0 ? '.' : '-'))
+            --at;
+        if (at <= kHiddenPrefixLength || at == end)
+            return false;
+        fields[i] = std::string(name + at, end - at);
+        end = at - 1;
+    }
+    auto digits = [](const std::string& text, size_t most) {
+        return !text.empty() && text.size() <= most && text.find_first_not_of("0123456789") == std::string::npos;
+    };
+    if (fields[0].size() != 8 || fields[0].find_first_not_of("0123456789abcdef") != std::string::npos ||
+        !digits(fields[1], 20) || !digits(fields[2], 9) || !digits(fields[3], 10))
+        return false;
+    *boot = fields[0];
+    *ns = std::strtoull(fields[1].c_str(), nullptr, 10);
+    *pid = std::strtol(fields[2].c_str(), nullptr, 10);
+    return true;
 }
 
 // The list of output files is also read by the watchdog's thread, which
@@ -1078,14 +1138,24 @@ void zorGlobalDSPool::sweepLeftovers(const std::string& folder)
         return;
     const uid_t self = ::geteuid();
     const time_t now = std::time(nullptr);
+    const std::string boot = bootId();
+    const std::string shortBoot = shortBootId();
+    const unsigned long long ns = pidNamespace();
+    // A process number is looked up only where it means this process's
+    // numbering: the same boot of this machine and the same namespace.
+    auto ours = [&](const std::string& ownerBoot, unsigned long long ownerNs) {
+        return !boot.empty() && ns != 0 && ownerNs == ns && (ownerBoot == boot || ownerBoot == shortBoot);
+    };
     while (struct dirent* entry = ::readdir(dir)) {
         const char* name = entry->d_name;
-        if (name[0] != '.')
+        if (std::strncmp(name, kHiddenPrefix, kHiddenPrefixLength) != 0)
             continue;
         const size_t length = std::strlen(name);
-        const bool claim = length > 7 && std::strcmp(name + length - 6, ".claim") == 0;
-        const long pid = claim ? -1 : hiddenProcess(name);
-        if (!claim && pid <= 0)
+        const bool claim = length > kHiddenPrefixLength + 6 && std::strcmp(name + length - 6, ".claim") == 0;
+        std::string ownerBoot;
+        unsigned long long ownerNs = 0;
+        long pid = 0;
+        if (!claim && !hiddenOwner(name, &ownerBoot, &ownerNs, &pid))
             continue;
         const std::string path = folder + name;
         struct stat st;
@@ -1093,19 +1163,23 @@ void zorGlobalDSPool::sweepLeftovers(const std::string& folder)
             continue;
         bool ended = false;
         if (claim) {
-            // A claim holds the number of the process that made it; one
-            // without (written by a run killed as it made it) is taken as
-            // left behind once it is a minute old.
-            char text[32] = {0};
+            // A claim holds its process, boot id and namespace; one without
+            // (written by a run killed as it made it) is taken as left
+            // behind once it is a minute old.
+            char text[128] = {0};
             const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
             if (fd < 0)
                 continue;
             const ssize_t n = ::read(fd, text, sizeof text - 1);
             ::close(fd);
-            const long owner = n > 0 ? std::strtol(text, nullptr, 10) : 0;
-            ended = owner > 0 ? processEnded(owner, st.st_mtime) : now - st.st_mtime > 60;
+            char ownerBootText[64] = {0};
+            if (n <= 0) {
+                ended = now - st.st_mtime > 60;
+            } else if (std::sscanf(text, "%ld %63s %llu", &pid, ownerBootText, &ownerNs) == 3) {
+                ended = ours(ownerBootText, ownerNs) && processEnded(pid, st.st_mtime);
+            }
         } else {
-            ended = processEnded(pid, st.st_mtime);
+            ended = ours(ownerBoot, ownerNs) && processEnded(pid, st.st_mtime);
         }
         if (ended)
             ::unlink(path.c_str());
@@ -1131,6 +1205,107 @@ void zorGlobalDSPool::dropClaim(OutputFile& file)
     file.claim.clear();
 }
 
+namespace
+{
+// Whether a file made now is writable by its owner (0666 less the umask,
+// read from /proc without changing it: the umask is the process's). A file
+// made in advance that its writer could not open again is not made.
+bool madeWritable()
+{
+    unsigned mask = 022;
+    if (FILE* status = std::fopen("/proc/self/status", "r")) {
+        char line[128];
+        while (std::fgets(line, sizeof line, status) != nullptr)
+            if (std::sscanf(line, "Umask: %o", &mask) == 1)
+                break;
+        std::fclose(status);
+    }
+    return (0666 & ~mask & S_IWUSR) != 0;
+}
+
+// Marks a staged file as not yet written (see kUnwrittenNanoseconds).
+bool markUnwritten(int fd)
+{
+    struct timespec now;
+    if (::clock_gettime(CLOCK_REALTIME, &now) != 0)
+        return false;
+    const struct timespec times[2] = {{now.tv_sec, kUnwrittenNanoseconds}, {now.tv_sec, kUnwrittenNanoseconds}};
+    return ::futimens(fd, times) == 0;
+}
+
+// The folder and the file name of a path ("" for the current folder).
+void splitPath(const std::string& path, std::string* folder, std::string* base)
+{
+    const size_t slash = path.rfind('/');
+    *folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+    *base = slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// A hidden name for a file of this folder and name, unique to this process
+// (the process and a count: runs at once, and conversions side by side in
+// one service process, never share one). A file name has at most 255
+// bytes: a long name is shortened in its hidden form.
+std::string hiddenName(const std::string& folder, std::string base)
+{
+    if (base.size() > 200)
+        base.resize(200);
+    char tail[96];
+    std::snprintf(tail, sizeof tail, ".%s-%llu-%ld-%u.tmp", shortBootId().c_str(), pidNamespace(),
+                  static_cast<long>(::getpid()), ++stagedCount);
+    return folder + kHiddenPrefix + base + tail;
+}
+} // namespace
+
+void zorGlobalDSPool::closeStaged(OutputFile& file)
+{
+    if (file.fd >= 0) {
+        ::close(file.fd);
+        file.fd = -1;
+        --openUnnamed;
+    }
+}
+
+void zorGlobalDSPool::makeStaged(OutputFile& file, const std::string& folder, const std::string& base)
+{
+    closeStaged(file);
+    file.made = false;
+    file.madeInode = 0;
+    struct stat st;
+    const bool writable = madeWritable();
+    if (unnamedStaging && writable && openUnnamed < kMostUnnamed) {
+        // A file without a name in the output's folder: it gets its name in
+        // one link when whole, and a run that dies leaves nothing.
+        const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            char link[64];
+            std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+            if (::access(link, W_OK) == 0 && markUnwritten(fd) && ::fstat(fd, &st) == 0) {
+                file.fd = fd;
+                ++openUnnamed;
+                file.staged = link;
+                file.made = true;
+                file.madeInode = static_cast<uint64_t>(st.st_ino);
+                return;
+            }
+            ::close(fd);
+        }
+    }
+    file.staged = hiddenName(folder, base);
+    if (!writable)
+        return;
+    // Made here, exclusively: a staged file found missing later has gone,
+    // it was not merely never written. A folder that refuses the file is
+    // reported by the writer that opens it.
+    const int fd = ::open(file.staged.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd >= 0) {
+        if (markUnwritten(fd) && ::fstat(fd, &st) == 0) {
+            file.made = true;
+            file.madeInode = static_cast<uint64_t>(st.st_ino);
+        }
+        ::close(fd);
+    }
+}
+
 std::string zorGlobalDSPool::stageOutputFile(const char* path)
 {
     std::lock_guard<std::recursive_mutex> hold(outputFilesLock);
@@ -1140,30 +1315,31 @@ std::string zorGlobalDSPool::stageOutputFile(const char* path)
     for (OutputFile& known : outputFiles)
         if (known.path == path) {
             // A file written under its own name stays so; one already given
-            // its name and begun again is written under a new hidden name.
+            // its name (or given up) and begun again is staged anew.
             if (!known.staged.empty() || known.direct)
                 return known.staged.empty() ? known.path : known.staged;
             file = &known;
         }
-    const std::string name(path);
-    const size_t slash = name.rfind('/');
-    const std::string folder = slash == std::string::npos ? std::string() : name.substr(0, slash + 1);
-    // A file name has at most 255 bytes: a long name is shortened in its
-    // hidden form, which the process and the count make unique.
-    std::string base = slash == std::string::npos ? name : name.substr(slash + 1);
-    if (base.size() > 200)
-        base.resize(200);
+    std::string folder, base;
+    splitPath(path, &folder, &base);
     sweepLeftovers(folder);
-    // The process and a count of its own: runs at once, and conversions
-    // side by side in one service process, never share a hidden name.
-    char tail[48];
-    std::snprintf(tail, sizeof tail, ".%ld-%u.tmp", static_cast<long>(::getpid()), ++stagedCount);
     if (file == nullptr) {
-        outputFiles.push_back(OutputFile{name, std::string(), std::string(), 0, 0, false, false});
+        outputFiles.emplace_back();
         file = &outputFiles.back();
+        file->path = path;
     }
-    file->staged = folder + "." + base + tail;
+    makeStaged(*file, folder, base);
     return file->staged;
+}
+
+zorException* zorGlobalDSPool::commitFailure(const char* path, int error) const
+{
+    const char* name = path != nullptr ? path : "(null)";
+    if (nameRepeated)
+        return new zorException(__FILE__, __LINE__, zorException::OUTPUT_NAME_REPEATED, zorException::SEVERITY_ERROR,
+                                true, name);
+    return new zorException(__FILE__, __LINE__, zorException::OUTPUT_NAME_FAILED, zorException::SEVERITY_ERROR, true,
+                            name, std::strerror(error != 0 ? error : EIO));
 }
 
 bool zorGlobalDSPool::commitOutputFile(const char* path)
@@ -1177,44 +1353,123 @@ bool zorGlobalDSPool::commitOutputFile(const char* path)
     return true;
 }
 
+bool zorGlobalDSPool::isWrittenName(const char* path) const
+{
+    std::lock_guard<std::recursive_mutex> hold(outputFilesLock);
+    if (path == nullptr)
+        return false;
+    uint64_t device = 0, inode = 0;
+    bool looked = false;
+    for (const OutputFile& known : outputFiles) {
+        if (known.path != path || known.inode == 0)
+            continue;
+        if (!looked) {
+            identify(known.path, &device, &inode);
+            looked = true;
+        }
+        if (inode != 0 && device == known.device && inode == known.inode)
+            return true;
+    }
+    return false;
+}
+
+void zorGlobalDSPool::dropOutputFile(const char* path)
+{
+    std::lock_guard<std::recursive_mutex> hold(outputFilesLock);
+    if (path == nullptr)
+        return;
+    for (OutputFile& known : outputFiles)
+        if (known.path == path && !known.staged.empty()) {
+            if (known.fd < 0)
+                ::unlink(known.staged.c_str());
+            closeStaged(known);
+            known.staged.clear();
+            known.made = false;
+            dropClaim(known);
+        }
+}
+
 bool zorGlobalDSPool::commit(OutputFile& known)
 {
-    // A writer that never created its file (an output that stayed empty of
-    // pages) leaves nothing to rename.
-    if (::access(known.staged.c_str(), F_OK) != 0) {
+    nameRepeated = false;
+    std::string folder, base;
+    splitPath(known.path, &folder, &base);
+    auto fail = [&](int error) {
+        if (known.fd < 0 && error == EEXIST)
+            ::unlink(known.staged.c_str());
+        closeStaged(known);
+        known.staged.clear();
+        known.made = false;
+        dropClaim(known);
+        errno = error;
+        return false;
+    };
+    struct stat st;
+    const bool there = known.fd >= 0 ? ::fstat(known.fd, &st) == 0 : ::lstat(known.staged.c_str(), &st) == 0;
+    // A staged file that is gone is a lost output, never a run without one
+    // (one that was not made in advance and that no writer made is none).
+    if (!there && known.made)
+        return fail(ENOENT);
+    if (!there) {
+        closeStaged(known);
         known.staged.clear();
         dropClaim(known);
         return true;
     }
-    // A file that is not the one this run gave the name keeps it.
-    bool replace = true;
-    if (exclusiveNames) {
-        uint64_t device = 0, inode = 0;
-        identify(known.path, &device, &inode);
-        replace = inode != 0 && device == known.device && inode == known.inode;
-    }
-    if (!replace && !moveWithoutReplacing(known.staged, known.path)) {
-        const int error = errno;
-        // The run fails on the name: its hidden file goes, the file under
-        // the name stays as it was.
-        if (error == EEXIST)
+    // A writer that never opened its file (an output that stayed empty of
+    // pages) leaves nothing to give a name.
+    if (known.made && static_cast<uint64_t>(st.st_ino) == known.madeInode && st.st_size == 0 &&
+        st.st_mtim.tv_nsec == kUnwrittenNanoseconds) {
+        if (known.fd < 0)
             ::unlink(known.staged.c_str());
+        closeStaged(known);
         known.staged.clear();
+        known.made = false;
         dropClaim(known);
-        errno = error;
+        return true;
+    }
+    // A name this run gave a file before keeps that file: two documents of
+    // one name never leave one file of the last.
+    if (isWrittenName(known.path.c_str())) {
+        fail(EEXIST);
+        nameRepeated = true;
         return false;
     }
-    // rename(2) replaces a file of that name at once: a reader sees the old
-    // whole file or the new one, never a part.
-    if (replace && ::rename(known.staged.c_str(), known.path.c_str()) != 0) {
-        // The hidden file is kept: what was made is not lost.
+    const bool exclusive = exclusiveNames || exclusiveRun;
+    if (known.fd >= 0) {
+        // The link gives the whole file its name in one step and never
+        // replaces a file; a file of that name from before this run is
+        // replaced in one step too (a second name of its own, renamed over
+        // it) unless names are exclusive.
+        if (::linkat(AT_FDCWD, known.staged.c_str(), AT_FDCWD, known.path.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+            if (errno != EEXIST || exclusive)
+                return fail(errno);
+            const std::string hidden = hiddenName(folder, base);
+            if (::linkat(AT_FDCWD, known.staged.c_str(), AT_FDCWD, hidden.c_str(), AT_SYMLINK_FOLLOW) != 0)
+                return fail(errno);
+            if (::rename(hidden.c_str(), known.path.c_str()) != 0) {
+                const int error = errno;
+                ::unlink(hidden.c_str());
+                return fail(error);
+            }
+        }
+        closeStaged(known);
+    } else if (exclusive) {
+        if (!moveWithoutReplacing(known.staged, known.path))
+            return fail(errno);
+    } else if (::rename(known.staged.c_str(), known.path.c_str()) != 0) {
+        // rename(2) replaces a file of that name at once: a reader sees the
+        // old whole file or the new one, never a part. When it fails the
+        // hidden file is kept: what was made is not lost.
         const int error = errno;
         known.staged.clear();
+        known.made = false;
         dropClaim(known);
         errno = error;
         return false;
     }
     known.staged.clear();
+    known.made = false;
     identify(known.path, &known.device, &known.inode);
     dropClaim(known);
     return true;
@@ -1231,25 +1486,27 @@ bool zorGlobalDSPool::claimOutputFile(const char* path)
     for (const OutputFile& known : outputFiles)
         if (known.path == path)
             return !known.staged.empty();
-    const std::string name(path);
-    const size_t slash = name.rfind('/');
-    const std::string folder = slash == std::string::npos ? std::string() : name.substr(0, slash + 1);
+    std::string folder, base;
+    splitPath(path, &folder, &base);
     sweepLeftovers(folder);
     struct stat st;
     if (::lstat(path, &st) == 0)
         return false;
-    std::string base = slash == std::string::npos ? name : name.substr(slash + 1);
     if (base.size() > 240)
         return false;
-    const std::string claim = folder + "." + base + ".claim";
+    const std::string claim = folder + kHiddenPrefix + base + ".claim";
     const int fd = ::open(claim.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0)
         return false;
-    // The claim names its process: a later run removes the claim of a run
-    // that was killed outright instead of skipping its number for ever.
-    char owner[32];
-    const int length = std::snprintf(owner, sizeof owner, "%ld\n", static_cast<long>(::getpid()));
-    const bool written = ::write(fd, owner, static_cast<size_t>(length)) == length;
+    // The claim names its process with the machine's boot and the process
+    // namespace: a later run of this boot and namespace removes the claim
+    // of a run that was killed outright instead of skipping its number for
+    // ever, and one of another namespace leaves it alone.
+    char owner[128];
+    const int length = std::snprintf(owner, sizeof owner, "%ld %s %llu\n", static_cast<long>(::getpid()),
+                                     bootId().c_str(), pidNamespace());
+    const bool written = length > 0 && length < static_cast<int>(sizeof owner) &&
+                         ::write(fd, owner, static_cast<size_t>(length)) == length;
     ::close(fd);
     if (!written) {
         ::unlink(claim.c_str());
@@ -1299,7 +1556,9 @@ void zorGlobalDSPool::addOutputFile(const char* path)
                 identify(known.path, &known.device, &known.inode);
             return;
         }
-    OutputFile file{path, std::string(), std::string(), 0, 0, true, false};
+    OutputFile file;
+    file.path = path;
+    file.direct = true;
     identify(file.path, &file.device, &file.inode);
     outputFiles.push_back(file);
 }
@@ -1328,17 +1587,20 @@ bool zorGlobalDSPool::commitOutputFiles(std::string* failed)
     std::lock_guard<std::recursive_mutex> hold(outputFilesLock);
     bool ok = true;
     int error = 0;
+    bool repeated = false;
     for (const bool first : {true, false})
         for (OutputFile& known : outputFiles) {
             if (known.first != first || known.staged.empty() || commit(known))
                 continue;
             if (ok) {
                 error = errno;
+                repeated = nameRepeated;
                 if (failed != nullptr)
                     *failed = known.path;
             }
             ok = false;
         }
+    nameRepeated = repeated;
     if (!ok)
         errno = error;
     return ok;
@@ -1352,10 +1614,14 @@ void zorGlobalDSPool::removeOutputFiles()
     // this run wrote there: another run's whole file stays.
     for (OutputFile& known : outputFiles) {
         if (!known.staged.empty()) {
-            ::unlink(known.staged.c_str());
+            if (known.fd < 0)
+                ::unlink(known.staged.c_str());
+            closeStaged(known);
             dropClaim(known);
-            continue;
         }
+        // (A name staged again still has the file it was given first.)
+        if (known.inode == 0)
+            continue;
         uint64_t device = 0;
         uint64_t inode = 0;
         identify(known.path, &device, &inode);
@@ -1435,5 +1701,9 @@ zorGlobalDSPool::~zorGlobalDSPool()
     dropSlot(pmOpensslHandler, DS_OPENSSLHANDLER);
 
     std::lock_guard<std::recursive_mutex> hold(outputFilesLock);
+    // A staged file without a name that nobody linked goes with its
+    // descriptor.
+    for (OutputFile& known : outputFiles)
+        closeStaged(known);
     pmGlobalDSPool = nullptr;
 }

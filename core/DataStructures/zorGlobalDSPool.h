@@ -72,6 +72,7 @@ class Spool;
 }
 }
 
+class zorException;
 class zorGlobalDSPool {
 public:
     // Kind of a registry slot, for isInstanceCreated and deleteInstance. The
@@ -259,23 +260,31 @@ public:
     int64_t getEndTime() { return endTime; }
 
     // The output files of the run, in the order their writers opened them.
-    // A writer writes each under a hidden name of its own in the output's
-    // folder (".<name>.<process>-<n>.tmp") and the run renames it to its
-    // name when the run has ended well: a reader never sees a file under an
-    // output's name that is not whole, a second run on one name replaces a
-    // whole file with a whole one, and a run killed outright leaves only
-    // hidden files. Staging a name twice gives the same hidden name.
+    // A writer writes each into a file of its own in the output's folder
+    // that has no name yet (O_TMPFILE, reached as "/proc/self/fd/<n>"); the
+    // file is linked under its name when its writer has finished it or the
+    // run has ended well. A reader never sees a file under an output's name
+    // that is not whole, and a run killed outright leaves nothing at all.
+    // Where the file system has no unnamed files (or too many are open at
+    // once), the file is written under a hidden name that only this
+    // program makes (".~vmr.<name>.<boot>-<namespace>-<process>-<n>.tmp")
+    // and renamed. Staging a name twice while its file is written gives the
+    // same file.
     std::string stageOutputFile(const char* path);
     // Unique file names: takes this name for the run when no file has it
-    // and no other run holds it, through a hidden claim (".<name>.claim")
-    // that is created exclusively and goes when the file has its name or
-    // the run has failed. True also for a name the run holds already while
-    // its file is being written.
+    // and no other run holds it, through a hidden claim
+    // (".~vmr.<name>.claim", holding the process, the machine's boot id and
+    // the process namespace) that is created exclusively and goes when the
+    // file has its name or the run has failed. True also for a name the run
+    // holds already while its file is being written.
     bool claimOutputFile(const char* path);
-    // The hidden name a staged output is still written under, empty when
-    // the name is not staged (or its file has its name already).
+    // Whether this run has already given a file this name (a second file
+    // of the name would take the first one's place).
+    bool isWrittenName(const char* path) const;
+    // The name a staged output is still written under, empty when the name
+    // is not staged (or its file has its name already).
     std::string stagedName(const char* path) const;
-    // The output's name for a hidden name (messages name the file the user
+    // The output's name for a staged name (messages name the file the user
     // asked for); any other name as it is.
     std::string shownName(const char* name) const;
     // Notes a file a writer wrote under its own name (a script's file): a
@@ -283,24 +292,42 @@ public:
     void addOutputFile(const char* path);
     std::vector<std::string> getOutputFiles() const;
     // Gives the file of this name its name as soon as its writer has
-    // finished it; false with errno when it could not be renamed.
+    // finished it; false with errno when it could not: a staged file that
+    // is gone (ENOENT), a name this run gave a file before (EEXIST, and
+    // isNameRepeated() true), a name another file holds where names are
+    // exclusive (EEXIST), or the link or rename refused.
     bool commitOutputFile(const char* path);
+    // Whether the last failed commit was refused for a name the run had
+    // given a file before.
+    bool isNameRepeated() const { return nameRepeated; }
+    // The numbered error of an output that could not take its name (the
+    // last failed commit, with its errno): a name given twice, or the link
+    // or rename refused.
+    zorException* commitFailure(const char* path, int error) const;
+    // The staged file of this name is given up (an engine that made nothing
+    // worth keeping): it is removed, and the name is free for the run.
+    void dropOutputFile(const char* path);
     // Output names that never replace a file the run did not write: a
     // caller that runs conversions for many clients in one folder (the web
     // service) turns this on, so that one client's name cannot take the
     // place of another's file. A file takes its name only where no file has
     // it (the name is taken in one step: a file put there in between is
-    // seen); a file the run itself gave that name before is replaced. A
-    // name another file holds fails the file's commit with EEXIST and
-    // removes its hidden file. Off by default: a second run of the program
-    // on one name replaces the whole file.
+    // seen). A name another file holds fails the file's commit with EEXIST
+    // and removes its staged file. Off by default: a second run of the
+    // program on one name replaces the whole file.
     static void setExclusiveNames(bool on);
     static bool isExclusiveNames();
+    // The same for this run only (unique names asked for with -u).
+    void setExclusiveRun(bool on) { exclusiveRun = on; }
+    // Where staged files are made: in files without a name where the
+    // file system allows them (true, the default) or always under hidden
+    // names.
+    void setUnnamedStaging(bool on) { unnamedStaging = on; }
     // Renames every staged file to its name. False, with errno and *failed
     // naming the first output that could not take its name, when one could
     // not; the other files are renamed all the same.
     bool commitOutputFiles(std::string* failed);
-    // Removes the hidden files, and the files the run wrote under their
+    // Removes the staged files, and the files the run wrote under their
     // names while they are still the run's own (another run may have put
     // its file there since), and forgets them.
     void removeOutputFiles();
@@ -308,8 +335,10 @@ public:
     // print file's resource file: a print file never stands without it).
     void commitFirst(const char* path);
     // Removes the hidden files and claims in this folder ("" the current
-    // one) that a run killed outright left: those whose process no longer
-    // runs. Each folder is looked at once a run.
+    // one) that a run killed outright left: only names this program makes,
+    // of a process of this machine's boot and of this process namespace
+    // that no longer runs (a process of another namespace cannot be seen:
+    // its files stay). Each folder is looked at once a run.
     void sweepLeftovers(const std::string& folder);
     // The same from another thread (the watchdog's), while the pool exists
     // and is not being deleted; nothing otherwise.
@@ -331,15 +360,24 @@ private:
         std::string path;   // the name the caller is given
         std::string staged; // written under this name; empty: under its own
         std::string claim;  // the unique name's claim, while it is held
-        uint64_t device;    // the file the run wrote, once under its name
-        uint64_t inode;
-        bool direct; // written under its own name by its writer
-        bool first;  // takes its name before the run's other files
+        uint64_t device = 0; // the file the run wrote, once under its name
+        uint64_t inode = 0;
+        bool direct = false; // written under its own name by its writer
+        bool first = false;  // takes its name before the run's other files
+        int fd = -1;         // the staged file without a name
+        bool made = false;   // the staged file was made here (so it must be there)
+        uint64_t madeInode = 0;
     };
     std::vector<OutputFile> outputFiles;
     std::vector<std::string> sweptFolders;
     static void dropClaim(OutputFile& file);
-    static bool commit(OutputFile& file);
+    bool commit(OutputFile& file);
+    void makeStaged(OutputFile& file, const std::string& folder, const std::string& base);
+    void closeStaged(OutputFile& file);
+    bool unnamedStaging = true;
+    bool exclusiveRun = false;
+    bool nameRepeated = false;
+    int openUnnamed = 0;
     zorLinkedList<zorIOStream>* pmIOStreamList;
     zorLinkedList<zorFontRepresentation>* pmFontRepList;
     zorIni* pmIni;

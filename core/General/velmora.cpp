@@ -458,6 +458,7 @@ void finalise()
 // file is kept): the run fails with it once its objects are gone.
 static std::string uncommittedOutput;
 static int uncommittedError = 0;
+static bool uncommittedRepeated = false;
 
 void deleteAllObjects()
 {
@@ -478,6 +479,7 @@ void deleteAllObjects()
         if (!pool->commitOutputFiles(&failed) && uncommittedOutput.empty()) {
             uncommittedError = errno;
             uncommittedOutput = failed;
+            uncommittedRepeated = pool->isNameRepeated();
         }
         delete pool;
     }
@@ -675,6 +677,28 @@ void vmrTakenBuffer::takeFrom(zorVelmora* kernel)
     kernel->resetDocumentBufferAndLength();
 }
 
+// A form definition the user named (-fd, FormdefFilename) that the run
+// found nowhere, neither in the resource folders (E058 said so) nor inline
+// in the input, ends the run: its pages would not be the ones asked for
+// (copies, sides, overlays), and a run that went on would pass for one that
+// had it.
+static void requireNamedFormDef()
+{
+    const char* named = pmIni != nullptr ? pmIni->getFormDef() : nullptr;
+    if (named == nullptr || *named == '\0')
+        return;
+    zorGlobalRes* resources = zorGlobalDSPool::getSingleton()->getGlobalRes();
+    for (int level = 0; level < 2 && resources != nullptr; ++level) {
+        zorLinkedList<zorRes>* list =
+            resources->getResourceList(zorRes::RES_FORMDEF, static_cast<zorGlobalRes::ResLocation>(level), nullptr);
+        for (zorNode<zorRes>* n = list != nullptr ? list->getFirst() : nullptr; n != nullptr; n = n->getNextNodePtr())
+            if (n->getInfo() != nullptr && n->getInfo()->isFound())
+                return;
+    }
+    throw new zorException(__FILE__, __LINE__, zorException::REQUIRED_RESOURCE_NOT_FOUND, zorException::SEVERITY_ERROR,
+                           true, named, "Form Definition");
+}
+
 int processOneInput(const char* listingName, const std::function<void()>& setUp)
 {
     // The watchdog holds the conversion to its memory limit until it ends,
@@ -702,15 +726,20 @@ int processOneInput(const char* listingName, const std::function<void()>& setUp)
     return guardProcess(listingName, [] { pmVelmora->finalizeFileProcess(); }, [&] {
         setUp();
         pmVelmora->process();
+        requireNamedFormDef();
         zorDocumentParser* parser = pmVelmora->getDocumentParser();
         int unsupported = parser != nullptr ? static_cast<int>(parser->getUnsupportedObjectCount()) : 0;
-        if (parser != nullptr && parser->getPageCount() == 0)
+        const bool pagesRead = parser != nullptr && parser->getPageCount() > 0;
+        if (parser != nullptr && !pagesRead)
             delete new zorException(__FILE__, __LINE__, zorException::TYPE_WARNING, kNoPageFound,
                                     zorException::SEVERITY_WARNING, true, listingName != nullptr ? listingName : "");
-        else if (parser != nullptr)
-            bPageFoundInRun = true;
         printResourceInfo(1, listingName);
         pmVelmora->finalizeFileProcess();
+        // The run says it wrote output only when a page went to an output:
+        // pages read and all left out by a script or a page range (W023)
+        // wrote none.
+        if (pagesRead && zorStatistic::getTotalPageCount() > 0)
+            bPageFoundInRun = true;
         return unsupported;
     });
 }
@@ -762,7 +791,10 @@ int endKernelRun(int unsupported, bool finalizeKernel, const vmrRunClock& clock,
     if (!uncommittedOutput.empty()) {
         const std::string name = uncommittedOutput;
         uncommittedOutput.clear();
-        throw new zorException(__FILE__, __LINE__, zorException::STREAM_WRITE_ERROR, zorException::SEVERITY_ERROR,
+        if (uncommittedRepeated)
+            throw new zorException(__FILE__, __LINE__, zorException::OUTPUT_NAME_REPEATED,
+                                   zorException::SEVERITY_ERROR, true, name.c_str());
+        throw new zorException(__FILE__, __LINE__, zorException::OUTPUT_NAME_FAILED, zorException::SEVERITY_ERROR,
                                true, name.c_str(), std::strerror(uncommittedError));
     }
     char endText[16];

@@ -27,6 +27,11 @@
 #include "zorUtils.h"
 
 namespace {
+// The user-set bit of FileCreationMode: set when the INI file, a switch
+// or a name/value pair sets it (a mode a caller's family implies, or the
+// default, is no user's choice). The same bit in zorIniAttributes.cpp and
+// zorIniColor.cpp (there kModeChosenByUser).
+const unsigned kFileCreationModeSet = 2048;
 
 enum ValueKind : unsigned char {
     V_ANY = 0,   // the setter interprets the text
@@ -226,7 +231,8 @@ const zorIni::OptionRow* zorIni::findOption(const char* name, int half, bool for
              case 8: FIX("tiff2pdf");
              default: return nullptr;
          })},
-        {"FileCreationMode", 1, 1, V_ANY, NOWARN, S(o.setOPFileCreationMode(v)),
+        {"FileCreationMode", 1, 1, V_ANY, NOWARN,
+         S(o.setOPFileCreationMode(v); o.setUserDefinedIniAttributeFlag(kFileCreationModeSet)),
          G(const char* mode = zorIni::getOPFileCreationModeName(o.getOPFileCreationMode());
            if (mode == nullptr) return nullptr;
            FIX(mode))},

@@ -19,6 +19,11 @@
 #include "zorUtils.h"
 
 namespace {
+// The user-set bit of FileCreationMode: set when the INI file, a switch
+// or a name/value pair sets it (a mode a caller's family implies, or the
+// default, is no user's choice). The same bit as kFileCreationModeSet in
+// zorIniAttributes.cpp.
+const unsigned kModeChosenByUser = 2048;
 
 struct StandardColor {
     const char* name;
@@ -167,9 +172,10 @@ bool zorIni::validateSelf()
     const uint64_t output = getOutputFormat();
 
     // 1. Line data is always read document by document with the COLD writer.
+    // Only a mode the user chose is warned about: the default is no choice.
     if (getInputFormat() == IN_LPD && getOPFileCreationMode() != FCM_DOC_COLD) {
         const char* mode = getOPFileCreationModeName(getOPFileCreationMode());
-        if (!isQuiet())
+        if (!isQuiet() && !isDefault(kModeChosenByUser))
             fprintf(pSTDERR, "Warning! Invalid file creation mode (%s) for LPD, forcing DOC_COLD\n",
                     mode != nullptr ? mode : "");
         setOPFileCreationMode(FCM_DOC_COLD);

@@ -31,6 +31,9 @@ class zorMapCodedFont;
 
 class zorAFPParser : public virtual zorParser {
 public:
+    // Warning 70: presentation text fields of a page or overlay outside
+    // Begin/End Presentation Text (shown as they stand).
+    static const int LOOSE_TEXT_FIELDS = 70;
     // The kind of resource an AFP parser reads.
     enum objectType {
         OBJ_NONE = 0,

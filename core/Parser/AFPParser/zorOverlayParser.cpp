@@ -1,6 +1,7 @@
 #include "zorOverlayParser.h"
 
 #include <cstdio>
+#include <string>
 
 #include "velmora.h"
 #include "zorAEGParser.h"
@@ -133,15 +134,22 @@ void zorOverlayParser::parseOverlay()
     nameNewResource(overlay);
     beginOverlay();
     zorGlobalDSPool* pool = zorGlobalDSPool::getSingleton();
+    long looseTextFields = 0; // PTX fields outside BPT ... EPT
     readFieldsUntil(
         kEMO,
-        [this, pool](unsigned int id, zorStructuredField* field) {
+        [this, pool, &looseTextFields](unsigned int id, zorStructuredField* field) {
             switch (id) {
             case kBII: pool->getImImageParser()->parseInto(this, field, overlay); break;
             case kBIM: pool->getIocaParser()->parseInto(this, field, overlay, false); break;
             case kBBC: parseBarcodeObject(overlay, field); break;
             case kBOC: parseObjectContainer(overlay, field); break;
             case kBPT: pool->getPresentationTextParser()->readPtocaText(field, overlay, conditions); break;
+            case kPTX:
+                // Text data outside Begin/End Presentation Text is shown as
+                // a text object of its own, never dropped.
+                ++looseTextFields;
+                pool->getPresentationTextParser()->readTextData(field, overlay);
+                break;
             case kBGR: beginGraphicObject(); break;
             case kBAG: {
                 zorAEGParser* aeg = pool->getAEGParser();
@@ -156,6 +164,11 @@ void zorOverlayParser::parseOverlay()
             }
         },
         [this] { endOverlay(); });
+    if (looseTextFields > 0) {
+        const std::string where = std::string("overlay ") + (getResName() != nullptr ? getResName() : "");
+        delete new zorException(__FILE__, __LINE__, zorException::TYPE_WARNING, LOOSE_TEXT_FIELDS,
+                                zorException::SEVERITY_WARNING, true, looseTextFields, where.c_str());
+    }
     delete conditions;
     conditions = nullptr;
     trace("End", "parseOverlay");

@@ -157,6 +157,13 @@ zorPtocaPage* zorPageParser::readPage(zorStructuredField* bpg)
             throw;
         }
     }
+    if (looseTextFields > 0) {
+        char where[64];
+        std::snprintf(where, sizeof where, "page %d", pageCount);
+        delete new zorException(__FILE__, __LINE__, zorException::TYPE_WARNING, LOOSE_TEXT_FIELDS,
+                                zorException::SEVERITY_WARNING, true, looseTextFields, where);
+        looseTextFields = 0;
+    }
     if (!scriptCalled && sfMethodsFactory != nullptr)
         sfMethodsFactory->initializePage(currentPage);
     delete conditions;
@@ -194,6 +201,13 @@ bool zorPageParser::dispatch(unsigned int id, bool afpOutput, bool& scriptCalled
             parseObjectContainer(media, currentField);
         break;
     case kBPT: pool->getPresentationTextParser()->readPtocaText(currentField, media, conditions); break;
+    case kPTX:
+        // Text data outside Begin/End Presentation Text is shown as a text
+        // object of its own (as among the records of mixed-mode data),
+        // never dropped; the page's warning says how many there were.
+        ++looseTextFields;
+        pool->getPresentationTextParser()->readTextData(currentField, media);
+        break;
     case kBGR:
         if (afpOutput)
             readGraphicsObject(currentPage, currentField);

@@ -56,6 +56,7 @@ private:
 
     textCondition* conditions; // owned while the page is read
     int pageCount;
+    long looseTextFields = 0; // PTX fields of the page outside BPT ... EPT
     zorPtocaPage* currentPage;
     zorSFMethodsFactory* sfMethodsFactory; // not owned
 };

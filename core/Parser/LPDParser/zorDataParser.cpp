@@ -1453,7 +1453,8 @@ void zorDataParser::reportUnknownControls()
     }
     if (textsOffPage > 0) {
         delete new zorException(__FILE__, __LINE__, zorException::TYPE_WARNING, TEXT_OFF_PAGE,
-                                zorException::SEVERITY_WARNING, true, textsOffPage, inputName(), firstTextOffPage);
+                                zorException::SEVERITY_WARNING, true, textsOffPage, inputName(), firstTextOffPage,
+                                textOffPageSize.c_str());
         textsOffPage = 0;
     }
     if (unknownControls == 0)

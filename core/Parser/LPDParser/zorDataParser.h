@@ -23,6 +23,7 @@
 #ifndef ZORDATAPARSER_H
 #define ZORDATAPARSER_H
 
+#include <string>
 #include <vector>
 
 #include "zorCodePage.h"
@@ -198,6 +199,7 @@ protected:
     std::vector<LaidOutRecord> layoutRecords; // the current page's
     long textsOffPage = 0;     // texts set outside their page (mixed-mode data)
     long firstTextOffPage = 0; // the page of the first of them
+    std::string textOffPageSize; // where that page's size came from, as W030 says it
     long recordsRead;         // records of the input read so far
     long unknownControls;     // records whose first byte was no control
     long firstUnknownControl; // the number of the first of them

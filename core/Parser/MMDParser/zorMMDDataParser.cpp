@@ -419,8 +419,10 @@ int zorMMDDataParser::readPresentationText(zorStructuredField* ptx, zorMMDPage* 
         // of it there was.
         const float x = object->getAbsoluteXPos(), y = object->getAbsoluteYPos();
         if (x < 0 || y < 0 || x >= static_cast<float>(page->getWidth()) || y > static_cast<float>(page->getHeight())) {
-            if (++textsOffPage == 1)
+            if (++textsOffPage == 1) {
                 firstTextOffPage = pageCount;
+                textOffPageSize = pageSizeSource(page);
+            }
             delete object;
             continue;
         }
@@ -596,6 +598,21 @@ void zorMMDDataParser::unknownSFIId(zorStructuredField* field)
     // The field was read whole with its record: nothing more is skipped.
 }
 
+std::string zorMMDDataParser::pageSizeSource(zorMMDPage* page) const
+{
+    // A page of the page definition's own size says so, in the unit of its
+    // descriptor; the page of a definition without one is A4 in points.
+    if (!page->isSizedByDescriptor())
+        return "a page definition without a page descriptor lays its pages out in points on A4";
+    const double perUnit = page->getResolution() > 0 ? page->getResolution() : 1;
+    const bool inches = page->getUnitBase() != 0;
+    char text[160];
+    std::snprintf(text, sizeof text, "its page definition's page descriptor makes it %.2f by %.2f %s",
+                  static_cast<double>(page->getWidth()) / perUnit, static_cast<double>(page->getHeight()) / perUnit,
+                  inches ? "inches" : "centimetres");
+    return text;
+}
+
 void zorMMDDataParser::setPageSizeAndResolution(zorMMDPage* page, DataMap* dataMap)
 {
     if (page == nullptr || dataMap == nullptr || dataMap->getActiveEnvironmentGroup() == nullptr)
@@ -607,6 +624,7 @@ void zorMMDDataParser::setPageSizeAndResolution(zorMMDPage* page, DataMap* dataM
     page->setResolution(static_cast<unsigned short>(pgd->getXUnits() / 10));
     page->setWidth(pgd->getXExtent());
     page->setHeight(pgd->getYExtent());
+    page->setSizedByDescriptor(true);
 }
 
 // ------------------------------------------------------------ conditional processing

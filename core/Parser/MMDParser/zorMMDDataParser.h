@@ -76,6 +76,9 @@ public:
     void unknownSFIId(zorStructuredField* field);
 
     void setPageSizeAndResolution(zorMMDPage* page, zor::afp::DataMap* dataMap);
+    // Where the page's size came from, as the warning of texts outside it
+    // says.
+    std::string pageSizeSource(zorMMDPage* page) const;
 
     // Conditional processing. processCCP runs the chain of conditional
     // processing LNDs that starts at the descriptor's next one and gives 1

@@ -171,6 +171,9 @@ TEST_F(zorIndexImplementorTest, CsvLinesFromTheRecordTemplate)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.record);
+        // Each case's file is a file of its own (a run never gives a name
+        // to a second file).
+        unlink("idx/doc1.csv");
         ini->setIndexRecordStructure(c.record);
         zorDocument* doc = document("doc1", 3, {{{"ACCOUNT", "17"}, {"NAME", "Smith"}}});
         doc->getPage(2)->addIndex(zorAttributeElement::named(nullptr, nullptr));
@@ -184,6 +187,7 @@ TEST_F(zorIndexImplementorTest, CsvLinesFromTheRecordTemplate)
     bare->getPage(0)->addIndex(new zorPagePageGroupIndex("G", OBJECT_PAGE_GROUP)); // dropped: no attributes
     zorGlobalDSPool::getSingleton()->getGlobalAFPIndex()->setDocIndexList(new zorLinkedList<zorPagePageGroupIndex>(true));
     zorGlobalDSPool::getSingleton()->getGlobalAFPIndex()->getDocIndexList()->add(new zorPagePageGroupIndex("E", OBJECT_PAGE));
+    unlink("idx/doc1.csv");
     zorCSVIndexImplementor writer;
     write(writer, "out/doc1.pdf", {bare});
     EXPECT_EQ(std::string(DEFAULT_RECORD) + "\r\n,,2,out/doc1.pdf,PDF,,900\r\n", vmrReadFile("idx/doc1.csv"));
@@ -308,9 +312,9 @@ TEST_F(zorIndexImplementorTest, IndexCutByAFullDiskIsAnError)
     EXPECT_EQ(std::vector<std::string>{"idx/doc1.xml"}, zorGlobalDSPool::getSingleton()->getOutputFiles());
 }
 
-// While it is written the index is under a hidden name in its folder (a
-// reader, or a run killed outright, never leaves a part of it under its
-// name); closed whole, it has its name and the hidden file is gone.
+// While it is written the index is a file without a name in its folder (a
+// reader, or a run killed outright, never finds a part of it, under its
+// name or any other); closed whole, it has its name.
 TEST_F(zorIndexImplementorTest, IndexTakesItsNameWhenWhole)
 {
     ini->setIndexFormat("xml");
@@ -318,8 +322,9 @@ TEST_F(zorIndexImplementorTest, IndexTakesItsNameWhenWhole)
     writer.openIndexFile("out/doc1.pdf");
     EXPECT_EQ(-1, access("idx/doc1.xml", F_OK));
     const std::string staged = zorGlobalDSPool::getSingleton()->stagedName("idx/doc1.xml");
-    EXPECT_THAT(staged, ::testing::MatchesRegex("idx/\\.doc1\\.xml\\.[0-9]+-[0-9]+\\.tmp"));
+    EXPECT_THAT(staged, ::testing::MatchesRegex("/proc/self/fd/[0-9]+"));
     EXPECT_EQ(0, access(staged.c_str(), F_OK));
+    EXPECT_EQ("", zpdfRun("ls -A idx"));
     writer.closeIndexFile();
     EXPECT_EQ(0, access("idx/doc1.xml", F_OK));
     EXPECT_EQ("doc1.xml\n", zpdfRun("ls -A idx"));

@@ -420,10 +420,12 @@ TEST_F(zorGlobalDSPoolTest, StartAndEndTime)
     EXPECT_EQ(4102444800LL, pool->getEndTime());
 }
 
-// With exclusive names (the web service's runs) a finished file takes its
-// name only where no file has it, or where the run's own earlier file is;
-// without them the name is replaced whole, as a second run of the program
-// replaces its file.
+// With exclusive names (the web service's runs, and -u) a finished file
+// takes its name only where no file has it; without them the name is
+// replaced whole, as a second run of the program replaces its file. A name
+// the run gave a file before is never taken by a second one, and a staged
+// file that is gone is a failure, never a run without its file. The same
+// for files staged without a name and under hidden names.
 TEST_F(zorGlobalDSPoolTest, ExclusiveNamesNeverReplaceAFileTheRunDidNotWrite)
 {
     char folder[] = "/tmp/vmrPoolNames.XXXXXX";
@@ -441,42 +443,69 @@ TEST_F(zorGlobalDSPoolTest, ExclusiveNamesNeverReplaceAFileTheRunDidNotWrite)
             closedir(d);
         return n;
     };
+    enum Staged { WRITTEN, GONE, NEVER_OPENED };
     struct Case {
         const char* what;
         bool exclusive;
         bool otherFileThere; // another writer's file holds the name
         bool ownFileThere;   // the run gave the name to a file before
+        Staged staged;
         bool committed;
-        const char* left; // the file under the name afterwards
+        int error;
+        bool repeated;
+        const char* left; // the file under the name afterwards, null: none
     } cases[] = {
-        {"free name", true, false, false, true, "new"},
-        {"another's file", true, true, false, false, "other's"},
-        {"the run's own earlier file", true, false, true, true, "new"},
-        {"another's file, names not exclusive", false, true, false, true, "new"},
+        {"free name", true, false, false, WRITTEN, true, 0, false, "new"},
+        {"another's file", true, true, false, WRITTEN, false, EEXIST, false, "other's"},
+        {"the run's own earlier file", true, false, true, WRITTEN, false, EEXIST, true, "first"},
+        {"the run's own earlier file, names not exclusive", false, false, true, WRITTEN, false, EEXIST, true,
+         "first"},
+        {"another's file, names not exclusive", false, true, false, WRITTEN, true, 0, false, "new"},
+        {"a staged file gone before its name", false, false, false, GONE, false, ENOENT, false, nullptr},
+        {"a staged file gone, names exclusive", true, false, false, GONE, false, ENOENT, false, nullptr},
+        {"a staged file never opened", false, false, false, NEVER_OPENED, true, 0, false, nullptr},
+        {"a staged file never opened, the run's own earlier file", false, false, true, NEVER_OPENED, true, 0, false,
+         "first"},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        delete Pool::getSingleton();
-        Pool::setExclusiveNames(c.exclusive);
-        Pool* pool = Pool::getSingleton();
-        const std::string name = std::string(folder) + "/out.txt";
-        unlink(name.c_str());
-        if (c.otherFileThere)
-            std::ofstream(name) << "other's";
-        if (c.ownFileThere) {
-            std::ofstream(pool->stageOutputFile(name.c_str())) << "first";
-            ASSERT_TRUE(pool->commitOutputFile(name.c_str()));
+    for (const bool unnamed : {true, false})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (unnamed ? " (unnamed)" : " (hidden name)"));
+            // A file without a name cannot go before it is linked.
+            if (unnamed && c.staged == GONE)
+                continue;
+            delete Pool::getSingleton();
+            Pool::setExclusiveNames(c.exclusive);
+            Pool* pool = Pool::getSingleton();
+            pool->setUnnamedStaging(unnamed);
+            const std::string name = std::string(folder) + "/out.txt";
+            unlink(name.c_str());
+            if (c.otherFileThere)
+                std::ofstream(name) << "other's";
+            if (c.ownFileThere) {
+                std::ofstream(pool->stageOutputFile(name.c_str())) << "first";
+                ASSERT_TRUE(pool->commitOutputFile(name.c_str()));
+            }
+            const std::string staged = pool->stageOutputFile(name.c_str());
+            EXPECT_EQ(unnamed, staged.compare(0, 14, "/proc/self/fd/") == 0) << staged;
+            if (c.staged != NEVER_OPENED)
+                std::ofstream(staged) << "new";
+            if (c.staged == GONE)
+                ASSERT_EQ(0, unlink(staged.c_str()));
+            errno = 0;
+            EXPECT_EQ(c.committed, pool->commitOutputFile(name.c_str()));
+            if (!c.committed) {
+                EXPECT_EQ(c.error, errno);
+                EXPECT_EQ(c.repeated, pool->isNameRepeated());
+            }
+            if (c.left != nullptr)
+                EXPECT_EQ(c.left, text(name));
+            else
+                EXPECT_NE(0, access(name.c_str(), F_OK));
+            // A refused file leaves no hidden file behind.
+            EXPECT_EQ(0, hiddenFiles());
         }
-        std::ofstream(pool->stageOutputFile(name.c_str())) << "new";
-        errno = 0;
-        EXPECT_EQ(c.committed, pool->commitOutputFile(name.c_str()));
-        if (!c.committed)
-            EXPECT_EQ(EEXIST, errno);
-        EXPECT_EQ(c.left, text(name));
-        // A refused file leaves no hidden file behind.
-        EXPECT_EQ(0, hiddenFiles());
-    }
     Pool::setExclusiveNames(false);
+    delete Pool::getSingleton();
     vmrRemoveTree(folder);
 }
 

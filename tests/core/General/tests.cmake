@@ -34,6 +34,13 @@ vmr_test_suite(test_core_general
 # The command-line program, run as a user runs it.
 add_dependencies(test_core_general velmora)
 target_compile_definitions(test_core_general PRIVATE VMR_VELMORA_PROGRAM="$<TARGET_FILE:velmora>")
+# Preloaded into the program: a file system without unnamed files.
+add_library(vmr_no_unnamed_files MODULE ${PROJECT_SOURCE_DIR}/tests/support/vmrNoUnnamedFiles.c)
+target_compile_options(vmr_no_unnamed_files PRIVATE -fno-sanitize=all)
+target_link_options(vmr_no_unnamed_files PRIVATE -fno-sanitize=all)
+target_link_libraries(vmr_no_unnamed_files PRIVATE ${CMAKE_DL_LIBS})
+add_dependencies(test_core_general vmr_no_unnamed_files)
+target_compile_definitions(test_core_general PRIVATE VMR_NO_UNNAMED_FILES="$<TARGET_FILE:vmr_no_unnamed_files>")
 
 # A C caller compiled against the installed header and library, with the
 # flags pkg-config gives for the installed vmrsdk50.pc.

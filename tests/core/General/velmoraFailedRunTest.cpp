@@ -21,6 +21,7 @@
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <climits>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -44,6 +45,55 @@ std::string record(const std::string& text)
     const size_t n = data.size() + 4;
     const std::string word{static_cast<char>(n >> 8), static_cast<char>(n & 0xFF), 0, 0};
     return word + std::string(data.begin(), data.end());
+}
+
+// Whether the process has a file of this folder open or the folder holds
+// a file: an output written into a file without a name shows only as the
+// process's open file ("<folder>/#<inode> (deleted)").
+bool writingInto(pid_t process, const std::string& folder)
+{
+    char real[PATH_MAX];
+    if (realpath(folder.c_str(), real) == nullptr)
+        return false;
+    const std::string inside = std::string(real) + "/";
+    bool found = false;
+    for (const std::string& where : {"/proc/" + std::to_string(process) + "/fd", folder}) {
+        DIR* d = opendir(where.c_str());
+        while (struct dirent* entry = d != nullptr ? readdir(d) : nullptr) {
+            const std::string name = entry->d_name;
+            if (name == "." || name == "..")
+                continue;
+            if (where == folder) {
+                found = true;
+                continue;
+            }
+            char target[PATH_MAX];
+            const ssize_t n = readlink((where + "/" + name).c_str(), target, sizeof target - 1);
+            found = found || (n > 0 && std::string(target, static_cast<size_t>(n)).compare(0, inside.size(), inside) == 0);
+        }
+        if (d != nullptr)
+            closedir(d);
+    }
+    return found;
+}
+
+// Whether the process has this file open.
+bool holdsOpen(pid_t process, const std::string& file)
+{
+    char real[PATH_MAX];
+    if (realpath(file.c_str(), real) == nullptr)
+        return false;
+    const std::string folder = "/proc/" + std::to_string(process) + "/fd";
+    bool found = false;
+    DIR* d = opendir(folder.c_str());
+    while (struct dirent* entry = d != nullptr ? readdir(d) : nullptr) {
+        char target[PATH_MAX];
+        const ssize_t n = readlink((folder + "/" + entry->d_name).c_str(), target, sizeof target - 1);
+        found = found || (n > 0 && std::string(target, static_cast<size_t>(n)) == real);
+    }
+    if (d != nullptr)
+        closedir(d);
+    return found;
 }
 
 class FailedRunTest : public vmrTempDirTest
@@ -271,10 +321,10 @@ TEST_F(FailedRunTest, EndingSignalsLeaveNoFileAndANumberedMessage)
             execl(VMR_VELMORA_PROGRAM, "velmora", "-q", "-op:out", c.option, "big.afp", static_cast<char*>(nullptr));
             _exit(127);
         }
-        // Signalled once its first file is there.
+        // Signalled once it writes its first file.
         int status = 0;
         pid_t ended = 0;
-        for (int wait = 0; wait < 6000 && namesIn(path("out")).empty(); ++wait) {
+        for (int wait = 0; wait < 6000 && !writingInto(child, path("out")); ++wait) {
             ended = waitpid(child, &status, WNOHANG);
             if (ended != 0)
                 break;
@@ -297,11 +347,14 @@ namespace
 
 // Starts velmora in the test's folder with these arguments; its standard
 // error goes to the file.
-pid_t startVelmora(const char* folder, const std::vector<std::string>& args, const std::string& errFile)
+pid_t startVelmora(const char* folder, const std::vector<std::string>& args, const std::string& errFile,
+                   const char* preload = nullptr)
 {
     const pid_t child = fork();
     if (child != 0)
         return child;
+    if (preload != nullptr)
+        setenv("LD_PRELOAD", preload, 1);
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>("velmora"));
     for (const std::string& a : args)
@@ -365,9 +418,9 @@ int pagesRead(const std::string& file)
 
 // While a run writes and after SIGKILL ends it, no file under an output's
 // own name is part-written: every output, resource, page and index file is
-// written under a hidden name and takes its name when it is whole (a file
-// per page or document as each is finished, one file for the run at its
-// end).
+// written into a file without a name and takes its name when it is whole
+// (a file per page or document as each is finished, one file for the run
+// at its end); a killed run leaves no part of a file at all.
 TEST_F(FailedRunTest, KilledRunsLeaveNoFileUnderAnOutputsName)
 {
     writeBigStatement();
@@ -402,8 +455,9 @@ TEST_F(FailedRunTest, KilledRunsLeaveNoFileUnderAnOutputsName)
             int status = 0;
             ASSERT_EQ(0, waitpid(child, &status, WNOHANG)) << "the run ended before it was killed";
             // (With index files: once the first of them is in the folder.)
+            writing = !index && writingInto(child, path("out"));
             for (const std::string& name : namesIn(path("out")))
-                writing = writing || !index || std::regex_match(name, std::regex("[^.].*\\.xml"));
+                writing = writing || (index && std::regex_match(name, std::regex("[^.].*\\.xml")));
             usleep(writing ? 50000 : 10000);
         }
         ASSERT_TRUE(writing);
@@ -415,11 +469,12 @@ TEST_F(FailedRunTest, KilledRunsLeaveNoFileUnderAnOutputsName)
             EXPECT_THAT(visible(namesIn(path("out"))), ::testing::IsEmpty());
         ASSERT_EQ(0, kill(child, SIGKILL));
         EXPECT_EQ(128 + SIGKILL, exitOf(child));
+        // Files without a name go with the process: what is left is whole
+        // files and the claim of a unique name, no part of a file.
         const std::vector<std::string> left = namesIn(path("out"));
-        EXPECT_FALSE(left.empty());
         for (const std::string& name : left) {
             if (name[0] == '.')
-                EXPECT_TRUE(std::regex_match(name, std::regex("\\..*(\\.[0-9]+-[0-9]+\\.tmp|\\.claim)"))) << name;
+                EXPECT_TRUE(std::regex_match(name, std::regex("\\.~vmr\\..*\\.claim"))) << name;
             else if (pageFiles)
                 EXPECT_GE(pagesRead(path("out/" + name)), 0) << name;
             else
@@ -531,25 +586,53 @@ TEST_F(FailedRunTest, UniqueNamesGiveEveryRunItsOwnFilesInEveryMode)
     }
 }
 
-// What a run killed outright leaves (its hidden files and its claim of a
-// unique name) goes with the next run in that folder, which takes the
-// number the killed run had claimed; what a run that still works holds
-// stays.
+// The boot id and process namespace a claim or hidden name of this process
+// carries.
+std::string bootIdText()
+{
+    std::string id = vmrReadFile("/proc/sys/kernel/random/boot_id");
+    while (!id.empty() && id.back() == '\n')
+        id.pop_back();
+    return id;
+}
+std::string pidNamespaceText()
+{
+    struct stat st;
+    return stat("/proc/self/ns/pid", &st) == 0 ? std::to_string(st.st_ino) : "0";
+}
+// The number of a process that has ended.
+pid_t endedProcess()
+{
+    const pid_t child = fork();
+    if (child == 0)
+        _exit(0);
+    waitpid(child, nullptr, 0);
+    return child;
+}
+
+// What a run killed outright leaves (its hidden files, where the file
+// system has no unnamed files, and its claim of a unique name) goes with
+// the next run in that folder, which takes the number the killed run had
+// claimed; what a run that still works holds stays.
 TEST_F(FailedRunTest, TheNextRunRemovesWhatAKilledRunLeft)
 {
     writeBigStatement();
     ASSERT_EQ(0, mkdir(path("in").c_str(), 0755));
+    for (const char* preload : {static_cast<const char*>(nullptr), VMR_NO_UNNAMED_FILES})
     for (const char* format : {"-AFP", "-TIFF", "-PDF"}) {
-        SCOPED_TRACE(format);
+        SCOPED_TRACE(std::string(format) + (preload != nullptr ? " (no unnamed files)" : ""));
         vmrRemoveTree(path("out"));
         ASSERT_EQ(0, mkdir(path("out").c_str(), 0755));
         ASSERT_EQ(0, std::system(("cp " + path("big.afp") + " " + path("in/small.afp")).c_str()));
-        const pid_t child = startVelmora(dir, {"-q", "-u", "-op:out", format, "in/small.afp"}, path("run.err"));
+        const pid_t child =
+            startVelmora(dir, {"-q", "-u", "-op:out", format, "in/small.afp"}, path("run.err"), preload);
         ASSERT_GT(child, 0);
+        const std::regex hidden("\\.~vmr\\..*\\.[0-9a-f]{8}-[0-9]+-[0-9]+-[0-9]+\\.tmp");
         bool writing = false;
         for (int wait = 0; wait < 6000 && !writing; ++wait) {
+            writing = preload == nullptr && writingInto(child, path("out"));
             for (const std::string& name : namesIn(path("out")))
-                writing = writing || std::regex_match(name, std::regex("\\..*\\.[0-9]+-[0-9]+\\.tmp"));
+                writing = writing || std::regex_match(name, hidden);
             usleep(10000);
         }
         ASSERT_TRUE(writing);
@@ -560,11 +643,17 @@ TEST_F(FailedRunTest, TheNextRunRemovesWhatAKilledRunLeft)
         ASSERT_NE(std::find_if(left.begin(), left.end(),
                                [](const std::string& n) { return n.size() > 6 && n.substr(n.size() - 6) == ".claim"; }),
                   left.end());
-        // A claim without its process, as an older run left it, an hour old.
-        write("out/.small.9.pdf.claim", "");
-        ASSERT_EQ(0, std::system(("touch -d '1 hour ago' " + path("out/.small.9.pdf.claim")).c_str()));
+        // Hidden files only where the file system has no unnamed files.
+        EXPECT_EQ(preload != nullptr, std::any_of(left.begin(), left.end(), [&](const std::string& n) {
+                      return std::regex_match(n, hidden);
+                  })) << ::testing::PrintToString(left);
+        // A claim without its process, as a run killed while it made it
+        // left it, an hour old.
+        write("out/.~vmr.small.9.pdf.claim", "");
+        ASSERT_EQ(0, std::system(("touch -d '1 hour ago' " + path("out/.~vmr.small.9.pdf.claim")).c_str()));
         // A hidden file of a process that runs (this test's) stays.
-        const std::string living = ".small.pdf." + std::to_string(getpid()) + "-1.tmp";
+        const std::string living = ".~vmr.small.pdf." + bootIdText().substr(0, 8) + "-" + pidNamespaceText() + "-" +
+                                   std::to_string(getpid()) + "-1.tmp";
         write("out/" + living, "x");
 
         // The same input name: the killed run's number is free again.
@@ -577,6 +666,232 @@ TEST_F(FailedRunTest, TheNextRunRemovesWhatAKilledRunLeft)
         std::sort(expected.begin(), expected.end());
         EXPECT_EQ(expected, namesIn(path("out")));
     }
+}
+
+// A name given to more than one file of a run (a pattern without the
+// document or page number, a script that names every document alike):
+// with unique names (-u) the files after the first take a number of their
+// own, on every run; without them the run ends with E173 and leaves none
+// of its files, never one file of the last document.
+TEST_F(FailedRunTest, ANameGivenTwiceIsNumberedWithUniqueNamesAndRefusedWithout)
+{
+    // Five documents of two pages each.
+    std::string five;
+    for (int i = 0; i < 5; ++i)
+        five += sample("fop-statement.afp");
+    write("five.afp", five);
+    // Every document named same.pdf, each page a document of its own.
+    write("same.pm", "BEGIN { vmr::Document->bootstrap }\n"
+                     "our $p = 0;\n"
+                     "sub initialize { 0 }\n"
+                     "sub initializeDoc { $_[0]->setOutputFilename('same.pdf'); 0 }\n"
+                     "sub initializePage { 0 }\n"
+                     "sub velmora { return ++$p > 1 ? 2 : 0 }\n"
+                     "sub finalizePage { 0 }\n"
+                     "sub finalizeDoc { 0 }\n"
+                     "sub finalize { 0 }\n"
+                     "1;\n");
+    auto numbered = [](const std::string& stem, int count, const std::vector<std::string>& exts) {
+        std::vector<std::string> names;
+        for (int i = 1; i <= count; ++i)
+            for (const std::string& ext : exts)
+                names.push_back(stem + (i == 1 ? "" : "." + std::to_string(i)) + "." + ext);
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    struct Case {
+        const char* what;
+        const char* options;
+        std::vector<std::string> files; // one run with -u
+        int pages;                      // pages of each file
+    } cases[] = {
+        {"a pattern of the spool name, with index files",
+         "-PDF -DOC_INDEX:xml -xp:out/ -fnpt:'\"%s\",SPOOLNAME'", numbered("five", 5, {"pdf", "xml"}), 2},
+        {"a script naming every document", "-PDF -DOC_COLD -sp:same.pm", numbered("same", 10, {"pdf"}), 1},
+        {"a page pattern without the page number", "-PNG -fnpt:'\"page\"'", numbered("page", 10, {"png"}), 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        vmrRemoveTree(path("out"));
+        ASSERT_EQ(0, mkdir(path("out").c_str(), 0755));
+        std::string err;
+        // Without unique names: refused, and nothing of the run stays.
+        EXPECT_EQ(173, run(std::string("velmora -q -op:out ") + c.options + " five.afp", &err)) << err;
+        EXPECT_THAT(err, HasSubstr("E173: The output file name "));
+        EXPECT_EQ(std::vector<std::string>{}, namesIn(path("out")));
+        // With them: every document or page in a file of its own.
+        ASSERT_EQ(0, run(std::string("velmora -q -u -op:out ") + c.options + " five.afp", &err)) << err;
+        const std::vector<std::string> first = namesIn(path("out"));
+        EXPECT_EQ(c.files, first);
+        std::vector<std::string> bytes;
+        for (const std::string& name : first) {
+            bytes.push_back(vmrReadFile(path("out/" + name)));
+            const bool index = name.size() > 4 && name.substr(name.size() - 4) == ".xml";
+            EXPECT_EQ(index ? 0 : c.pages, pagesRead(path("out/" + name))) << name;
+        }
+        // A second run adds as many files and leaves the first run's alone.
+        ASSERT_EQ(0, run(std::string("velmora -q -u -op:out ") + c.options + " five.afp", &err)) << err;
+        EXPECT_EQ(2 * c.files.size(), namesIn(path("out")).size()) << ::testing::PrintToString(namesIn(path("out")));
+        for (size_t i = 0; i < first.size(); ++i)
+            EXPECT_TRUE(vmrReadFile(path("out/" + first[i])) == bytes[i]) << first[i];
+    }
+}
+
+// A form definition the user named and that is nowhere ends the run with
+// E084 and no file (not E058 and exit 0 with pages that are not the ones
+// asked for); one that is found gives the run its output.
+TEST_F(FailedRunTest, ANamedFormDefinitionThatIsNowhereEndsTheRun)
+{
+    write("five.afp", sample("fop-statement5.afp"));
+    write("F1SAMPLE.afp", sample("F1SAMPLE.afp"));
+    struct Case {
+        const char* option;
+        int status;
+        const char* message;
+        std::vector<std::string> files;
+    } cases[] = {
+        {"-fd:NOFD", 84, "E084: Required Resource (NOFD) of Type (Form Definition) not Found", {}},
+        {"-fd:F1SAMPLE", 0, nullptr, {"five.pdf"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.option);
+        vmrRemoveTree(path("out"));
+        ASSERT_EQ(0, mkdir(path("out").c_str(), 0755));
+        std::string err;
+        EXPECT_EQ(c.status, run(std::string("velmora -q -op:out -PDF ") + c.option + " five.afp", &err)) << err;
+        if (c.message != nullptr)
+            EXPECT_THAT(err, HasSubstr(c.message));
+        EXPECT_EQ(c.files, namesIn(path("out")));
+    }
+}
+
+// A staged file that goes before it takes its name (another program
+// removes it from the folder) fails the run with E174, in every format and
+// with unique names too: never a run that ends well with no file.
+TEST_F(FailedRunTest, AStagedFileThatGoesIsANumberedFailure)
+{
+    // 80 pages: long enough to be caught before the end.
+    std::string input;
+    for (int i = 0; i < 2; ++i)
+        input += sample("fop-statement40.afp");
+    write("big.afp", input);
+    ASSERT_EQ(0, mkdir(path("out").c_str(), 0755));
+    const std::regex hidden("\\.~vmr\\..*\\.tmp");
+    for (const char* format : {"-PDF", "-AFP", "-ASCII", "-TIFF", "-PDF -u", "-TIFF -u"}) {
+        SCOPED_TRACE(format);
+        empty("out");
+        std::vector<std::string> args{"-q", "-op:out"};
+        std::string options = format;
+        for (size_t at = 0; at != std::string::npos;) {
+            const size_t blank = options.find(' ', at);
+            args.push_back(options.substr(at, blank == std::string::npos ? blank : blank - at));
+            at = blank == std::string::npos ? blank : blank + 1;
+        }
+        args.push_back("big.afp");
+        // Where files have no name nothing can go: the file system here
+        // has none.
+        const pid_t child = startVelmora(dir, args, path("run.err"), VMR_NO_UNNAMED_FILES);
+        ASSERT_GT(child, 0);
+        // Removed once its writer has it open (a file made for a writer
+        // that has not opened it yet is made again by its opening).
+        bool removed = false;
+        for (int wait = 0; wait < 6000 && !removed; ++wait) {
+            for (const std::string& name : namesIn(path("out")))
+                if (std::regex_match(name, hidden) && holdsOpen(child, path("out/" + name)))
+                    removed = removed || unlink(path("out/" + name).c_str()) == 0;
+            usleep(2000);
+        }
+        ASSERT_TRUE(removed);
+        EXPECT_EQ(174, exitOf(child));
+        const std::string err = vmrReadFile(path("run.err"));
+        EXPECT_THAT(err, HasSubstr("E174: The output file ")) << err;
+        EXPECT_THAT(err, HasSubstr("No such file or directory")) << err;
+        EXPECT_EQ(std::vector<std::string>{}, visible(namesIn(path("out"))));
+    }
+}
+
+// The files a run removes from a folder are only those this program made
+// and left behind: a user's files with names like them stay, and so do the
+// claims of a process this run cannot see (another process namespace, a
+// boot of another machine on a shared folder).
+TEST_F(FailedRunTest, ARunRemovesOnlyWhatThisProgramLeft)
+{
+    write("five.afp", sample("fop-statement5.afp"));
+    ASSERT_EQ(0, mkdir(path("shared").c_str(), 0755));
+    const std::string boot = bootIdText();
+    const std::string ns = pidNamespaceText();
+    const std::string dead = std::to_string(endedProcess());
+    const std::string otherNs = std::to_string(std::stoull(ns) + 1);
+    struct Case {
+        const char* name;
+        std::string text;
+        bool stays;
+    } cases[] = {
+        // The user's own files.
+        {".todo.claim", "buy milk", true},
+        {".shopping.claim", "", true},
+        {".thesis.tex.4000-2.tmp", "x", true},
+        {".notes.2023-12.tmp", "x", true},
+        {".budget.xlsx.31999-1.tmp", "x", true},
+        // What a process of this boot and namespace that ended left.
+        {".~vmr.old.pdf.claim", dead + " " + boot + " " + ns + "\n", false},
+        {".~vmr.empty.pdf.claim", "", false},
+        {".~vmr.old.pdf.{boot8}-{ns}-{dead}-1.tmp", "x", false},
+        // What this run cannot tell ended.
+        {".~vmr.other.pdf.claim", dead + " " + boot + " " + otherNs + "\n", true},
+        {".~vmr.far.pdf.claim", dead + " 00000000-1111-2222-3333-444444444444 " + ns + "\n", true},
+        {".~vmr.other.pdf.{boot8}-{otherNs}-{dead}-1.tmp", "x", true},
+        {".~vmr.far.pdf.00000000-{ns}-{dead}-1.tmp", "x", true},
+    };
+    std::vector<std::string> staying;
+    for (Case& c : cases) {
+        std::string name = c.name;
+        for (const auto& [key, value] : std::vector<std::pair<std::string, std::string>>{
+                 {"{boot8}", boot.substr(0, 8)}, {"{otherNs}", otherNs}, {"{ns}", ns}, {"{dead}", dead}})
+            for (size_t at; (at = name.find(key)) != std::string::npos;)
+                name.replace(at, key.size(), value);
+        write("shared/" + name, c.text);
+        ASSERT_EQ(0, std::system(("touch -d '2 minutes ago' '" + path("shared/" + name) + "'").c_str()));
+        if (c.stays)
+            staying.push_back(name);
+    }
+    // A plain text run writing into the current folder.
+    std::string err;
+    ASSERT_EQ(0, run("cd shared && velmora -q -ASCII ../five.afp", &err)) << err;
+    staying.push_back("five.txt");
+    std::sort(staying.begin(), staying.end());
+    EXPECT_EQ(staying, namesIn(path("shared")));
+}
+
+// A run in another process namespace sharing the folder (a container on a
+// shared volume) cannot see this run's process: it leaves its claim alone
+// and takes the next number, and both runs end whole.
+TEST_F(FailedRunTest, AClaimOfAnotherProcessNamespaceStays)
+{
+    if (std::system("unshare -pfm --mount-proc true >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "no process namespaces here";
+    writeBigStatement();
+    ASSERT_EQ(0, mkdir(path("in").c_str(), 0755));
+    ASSERT_EQ(0, mkdir(path("in2").c_str(), 0755));
+    ASSERT_EQ(0, mkdir(path("out").c_str(), 0755));
+    ASSERT_EQ(0, std::system(("cp " + path("big.afp") + " " + path("in/x.afp")).c_str()));
+    write("in2/x.afp", sample("fop-statement5.afp"));
+    const pid_t host = startVelmora(dir, {"-q", "-u", "-op:out", "-PDF", "in/x.afp"}, path("host.err"));
+    ASSERT_GT(host, 0);
+    bool claimed = false;
+    for (int wait = 0; wait < 6000 && !claimed; ++wait) {
+        claimed = access(path("out/.~vmr.x.1.pdf.claim").c_str(), F_OK) == 0;
+        usleep(10000);
+    }
+    ASSERT_TRUE(claimed);
+    std::string err;
+    EXPECT_EQ(0, run("unshare -pfm --mount-proc velmora -q -u -op:out -PDF in2/x.afp", &err)) << err;
+    ASSERT_EQ(0, waitpid(host, nullptr, WNOHANG)) << "the host's run ended first";
+    EXPECT_EQ(0, access(path("out/.~vmr.x.1.pdf.claim").c_str(), F_OK));
+    EXPECT_EQ(0, exitOf(host)) << vmrReadFile(path("host.err"));
+    EXPECT_EQ((std::vector<std::string>{"x.1.pdf", "x.2.pdf"}), namesIn(path("out")));
+    EXPECT_EQ(4000, pagesRead(path("out/x.1.pdf")));
+    EXPECT_EQ(5, pagesRead(path("out/x.2.pdf")));
 }
 
 // A print file never stands under its name without its resource file: the
@@ -592,7 +907,8 @@ TEST_F(FailedRunTest, TheResourceFileTakesItsNameBeforeItsPrintFile)
         ASSERT_EQ(0, mkdir(path("out").c_str(), 0755));
         const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
         ASSERT_GE(watch, 0);
-        ASSERT_GE(inotify_add_watch(watch, path("out").c_str(), IN_MOVED_TO), 0);
+        // A file takes its name by a link (IN_CREATE) or a rename (IN_MOVED_TO).
+        ASSERT_GE(inotify_add_watch(watch, path("out").c_str(), IN_MOVED_TO | IN_CREATE), 0);
         std::string err;
         ASSERT_EQ(0, run(std::string("velmora -q -op:out ") + options + " in.afp", &err)) << err;
         std::vector<std::string> renamed;
@@ -600,7 +916,7 @@ TEST_F(FailedRunTest, TheResourceFileTakesItsNameBeforeItsPrintFile)
         for (ssize_t n; (n = read(watch, events, sizeof events)) > 0;)
             for (char* at = events; at < events + n;) {
                 const auto* event = reinterpret_cast<const struct inotify_event*>(at);
-                if (event->len > 0)
+                if (event->len > 0 && event->name[0] != '.')
                     renamed.push_back(event->name);
                 at += sizeof(struct inotify_event) + event->len;
             }

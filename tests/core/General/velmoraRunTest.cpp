@@ -1729,6 +1729,35 @@ TEST_F(MemoryFamilyTest, OverlayAtItsOwnResolutionLeavesThePagesAlone)
     EXPECT_EQ(pages[2], pages[0]);
 }
 
+// Text data outside Begin/End Presentation Text, on a page and in an
+// overlay: shown where it stands, and the run names each page and overlay
+// that holds such text (W070) instead of dropping it with a line of its own.
+TEST_F(MemoryFamilyTest, TextOutsideATextObjectIsShownAndNamed)
+{
+    auto loose = [](int inlinePosition, int baseline, const std::string& words) {
+        vmrBytes object = textObject(inlinePosition, baseline, words);
+        // The text object without its first and last field.
+        const size_t begin = 1 + ((static_cast<size_t>(object[1]) << 8) | object[2]);
+        const size_t end = object.size() - 9;
+        return vmrBytes(object.begin() + static_cast<long>(begin), object.begin() + static_cast<long>(end));
+    };
+    const vmrBytes overlay =
+        vmrJoin({beginResource("O2      ", "FC00000000000000"), vmrField(0xA8DF, vmrEbcdic("O2      ")),
+                 vmrField(0xA8C9), descriptor(240, 2040, 2640), vmrField(0xA9C9), loose(240, 960, "LOOSE OVERLAY"),
+                 vmrField(0xA9DF, vmrEbcdic("O2      ")), vmrField(0xA9CE)});
+    const vmrBytes include = vmrField(0xAFD8, vmrJoin({vmrEbcdic("O2      "), vmrHex("000000 000000 0000")}));
+    const vmrBytes afp = document(overlay, page(1, vmrJoin({include, loose(240, 480, "LOOSE PAGE")})));
+    std::string text;
+    vmrConsoleCapture capture;
+    ASSERT_EQ(0, convert(attributes({{"OutputFormat", "ASCII"}}), afp, &text));
+    EXPECT_THAT(text, HasSubstr("LOOSE PAGE"));
+    EXPECT_THAT(text, HasSubstr("LOOSE OVERLAY"));
+    const std::string console = capture.text();
+    EXPECT_THAT(console, HasSubstr("W070: 1 presentation text field(s) of page 1 stand outside"));
+    EXPECT_THAT(console, HasSubstr("W070: 1 presentation text field(s) of overlay O2"));
+    EXPECT_THAT(console, Not(HasSubstr("Unexpected SFType ID")));
+}
+
 // A file cut inside a resource or a page: the reader's E041 ends the run
 // with its number, on every road, and no output is left behind.
 TEST_F(MemoryFamilyTest, FilesCutInsideResourcesOrPagesEndWithTheReadersError)

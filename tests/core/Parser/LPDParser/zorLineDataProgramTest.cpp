@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include "vmrAfpFixture.h"
@@ -973,6 +974,16 @@ TEST_F(LineDataProgramTest, MixedModeDataWithItsOwnPageDefinition)
                                  record(vmrField(0xA99B, vmrEbcdic("PT000001"))) +
                                  record(vmrField(0xA9AF, vmrEbcdic("PAGE0001")));
     const std::string firstPage = rdw(ebcdic("1AAA")) + rdw(ebcdic(" BBB"));
+    // The same page definition with a page descriptor: a letter page in
+    // points, and a text 14.2 inches down it.
+    const std::string letterDefinition =
+        record(vmrField(0xA8CB, vmrEbcdic("P1      "))) +
+        record(vmrField(0xA8CA, vmrJoin({vmrEbcdic("D1      "), vmrHex("00")}))) +
+        record(vmrField(0xA8C9, vmrEbcdic("A1      "))) + record(vmrField(0xA6AF, vmrHex("00 00 02D0 02D0 000264 000318 000000"))) +
+        record(vmrField(0xA9C9, vmrEbcdic("A1      "))) + record(vmrField(0xAAE7, vmrHex("0001"))) + record(lnd) +
+        record(vmrField(0xA9CA, vmrEbcdic("D1      "))) + record(vmrField(0xA9CB, vmrEbcdic("P1      ")));
+    const std::string offLetter = record(vmrField(0xEE9B, vmrJoin({vmrHex("2BD3 04D30400 04C70048 0EDA"),
+                                                                   vmrEbcdic("OFF THE PAGE")})));
     struct {
         const char* name;
         std::string input;
@@ -993,10 +1004,14 @@ TEST_F(LineDataProgramTest, MixedModeDataWithItsOwnPageDefinition)
         // the run says so.
         {"a text data field off its page", definition + firstPage + offPage + rdw(ebcdic("1CCC")), 0,
          {{"AAA", "BBB"}, {"CCC"}},
-         "W030: 1 text(s) of "},
+         "size: a page definition without a page descriptor lays its pages out in points on A4)."},
         {"a text data field below its page", definition + firstPage + belowPage + rdw(ebcdic("1CCC")), 0,
          {{"AAA", "BBB"}, {"CCC"}},
-         "W030: 1 text(s) of "},
+         "size: a page definition without a page descriptor lays its pages out in points on A4)."},
+        // The page descriptor's page: the warning names its size, not A4.
+        {"a text data field off a letter page", letterDefinition + firstPage + offLetter + rdw(ebcdic("1CCC")), 0,
+         {{"AAA", "BBB"}, {"CCC"}},
+         "size: its page definition's page descriptor makes it 8.50 by 11.00 inches)."},
     };
     for (const auto& c : cases) {
         for (bool pipe : {false, true}) {
@@ -1205,5 +1220,44 @@ TEST_F(LineDataProgramTest, LineDataToPdfKeepsOnePageAtATime)
             peaks[i] = std::stol(peak[1]);
         }
         EXPECT_LT(peaks[1], peaks[0] * 13 / 10) << peaks[0] << " KB for 50 pages, " << peaks[1] << " KB for 500";
+    }
+}
+
+// The program says what it did, no less and no more: line data is read
+// document by document without a word unless the user chose another file
+// creation mode; a run whose script leaves out every page says so (W023)
+// and does not claim to have written output; a script's negative answer
+// is reported with the answer.
+TEST_F(LineDataProgramTest, TheProgramSaysWhatItDid)
+{
+    ASSERT_TRUE(vmrWriteFile(path("in.dat"), bytesOf(rdw(ebcdic("1AAA")) + rdw(ebcdic("1BBB")))));
+    const std::string subs = "sub initialize { 0 }\nsub initializeDoc { 0 }\nsub initializePage { 0 }\n"
+                             "sub finalizePage { 0 }\nsub finalizeDoc { 0 }\nsub finalize { 0 }\n";
+    ASSERT_TRUE(vmrWriteFile(path("drop.pm"), bytesOf(subs + "sub velmora { 1 }\n1;\n")));
+    ASSERT_TRUE(vmrWriteFile(path("minus.pm"), bytesOf(subs + "sub velmora { -1 }\n1;\n")));
+    ASSERT_EQ(0, mkdir(path("out").c_str(), 0755));
+    struct Case {
+        const char* what;
+        const char* options;
+        int status;
+        const char* said;    // null: nothing to look for
+        const char* notSaid; // null: nothing to miss
+    } cases[] = {
+        {"line data in the default mode", "", 0, "Output written to", "Invalid file creation mode"},
+        {"line data in a mode the user chose", "-DOC", 0,
+         "Warning! Invalid file creation mode (DOC) for LPD, forcing DOC_COLD\n", nullptr},
+        {"a script that leaves out every page", "-sp:drop.pm", 0, "W023: No page found in ", "Output written to"},
+        {"a script that answers -1", "-sp:minus.pm", 88,
+         "E088: Scripting Facility Error (rc=-1): velmora answered -1", "Unable to execute velmora function"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(c.status, run(program() + " -lpdin -sft:ASA_500_RDW -ASCII -op:out " + c.options + " in.dat",
+                                "/dev/null"));
+        const std::string err = vmrReadFile(path("run.err"));
+        if (c.said != nullptr)
+            EXPECT_NE(std::string::npos, err.find(c.said)) << err;
+        if (c.notSaid != nullptr)
+            EXPECT_EQ(std::string::npos, err.find(c.notSaid)) << err;
     }
 }
