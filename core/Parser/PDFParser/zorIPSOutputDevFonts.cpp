@@ -861,7 +861,7 @@ void zorIPSOutputDev::manipulateFontMetrics(zorAFPFont* afpFont, GfxFont* font, 
         logStream->log("Font: Height=%.02f, ", height);
         logStream->log("Type3 Font MetricsFactor=%.02f, ", factor);
     }
-    afpFont->setHeight(static_cast<int>(10 * height));
+    afpFont->setHeight(static_cast<int>(std::lround(10 * height)));
     afpFont->setOriginalFontHeight(static_cast<int>(height));
     const int snapped = snapType3Resolution(resolution);
     if (all)

@@ -1638,7 +1638,7 @@ bool zorIPSOutputDev::holdGlyph(GfxState* state, GfxFont* font, const GooString*
 {
     // Only text output reads runs without drawing their glyphs: the
     // outputs that draw them set a run's glyphs at its font's advances in
-    // the run's rounded size, where the page placed each of them.
+    // the run's size, where the page placed each of them.
     zorIni* ini = settings();
     if (ini == nullptr || ini->getOutputFormat() != zorIni::OUT_ASCII || heldApart >= HELD_APART_MOST)
         return false;
@@ -1805,8 +1805,11 @@ void zorIPSOutputDev::showString(GfxState* state, const GooString* s, int ordina
         return;
     }
     const float points = static_cast<float>(size);
-    const int rounded = static_cast<int>(zorUtils::round(points));
-    const int height = 10 * rounded;
+    // The letters' size, decided here once for every output: in tenths of
+    // a point, the fraction the page gives kept (10.5 pt is 105, not the
+    // 100 of a whole point), so that PDF, raster and AFP output draw the
+    // size the page shows.
+    const int height = static_cast<int>(std::lround(std::fabs(size) * 10.0));
     const float rotation = getTextRotation(state);
 
     const char* key = info.key.c_str();
@@ -1839,9 +1842,10 @@ void zorIPSOutputDev::showString(GfxState* state, const GooString* s, int ordina
             static_cast<zorIPSFontRepresentation*>(representation)
                 ->setPatTechId(zorIPSFontRepresentation::PATTECH_OUTLINE);
     }
-    tagZOR_PDFFONT* pdfFont = page->getPDFFont(key, static_cast<float>(rounded));
+    const float pdfFontSize = static_cast<float>(height) / 10.0f;
+    tagZOR_PDFFONT* pdfFont = page->getPDFFont(key, pdfFontSize);
     if (pdfFont == nullptr)
-        pdfFont = page->createPDFFont(key, static_cast<float>(rounded), afpFont);
+        pdfFont = page->createPDFFont(key, pdfFontSize, afpFont);
     const int fontId = pdfFont != nullptr ? pdfFont->id : 0;
     const bool fontChanged = handled ? fontId != lastFontId : font != lastFont;
     lastFontId = fontId;
