@@ -1628,6 +1628,9 @@ bool zorIPSOutputDev::oneGlyph(GfxState* state, GfxFont* font, const GooString* 
     }
     if (n <= 0 || n != s->getLength())
         return false;
+    // A ligature without an advance of its own advances by its letters'.
+    if (dx == 0 && code < 256 && font->getWMode() == 0)
+        dx = textFont(font).flags.ligatureWidths[code];
     const double wordSpace = n == 1 && *p == ' ' ? state->getWordSpace() : 0;
     *advance = (dx * state->getFontSize() + state->getCharSpace() + wordSpace) * state->getHorizScaling();
     xpdf_appendShownChar(font, chars, p, n, code, u, uLen, dx, dy);
@@ -1930,7 +1933,7 @@ void zorIPSOutputDev::showString(GfxState* state, const GooString* s, int ordina
     if (!decoded && !shownChars)
         shownChars = std::make_unique<zorShownChars>();
     if (!decoded)
-        xpdf_decodeShownString(font, shownText, *shownChars);
+        xpdf_decodeShownString(font, shownText, *shownChars, &info.flags);
     const zorShownChars& chars = decoded ? joined->chars : *shownChars;
     // Emptied, keeping its room from string to string.
     std::vector<int>& unicode = shownUnicode;

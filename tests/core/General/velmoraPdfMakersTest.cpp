@@ -1008,6 +1008,40 @@ TEST_F(PdfMakersTest, LigatureGlyphsReadAsTheirLetters)
     }
 }
 
+// A ligature glyph the standard Times has no advance for (ff, ffi, ffl;
+// fi and fl it has), shown through a Custom encoding of a font without
+// Widths, advances by its letters' advances: the letter after it is not
+// set on top of it, and PDF, text and AFP output read "different" whole
+// (pdftotext parted it over two lines when the ligature advanced by 0).
+TEST_F(PdfMakersTest, LigaturesAStandardFontHasNoWidthForTakeTheirLetters)
+{
+    vmrPdfSpec spec;
+    spec.pages = {"BT /F1 14 Tf 72 700 Td (The di\\001erent a\\002uent e\\005cient \\003nal \\004ow) Tj ET "
+                  "BT /F1 14 Tf 72 680 Td (the next line) Tj ET"};
+    spec.page = "/Resources << /Font << /F1 " + std::to_string(vmrPdfFirstExtra(1)) + " 0 R >> >>";
+    spec.extra = {"<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman /Encoding << /Type /Encoding /BaseEncoding "
+                  "/WinAnsiEncoding /Differences [1 /ff /ffl /fi /fl /ffi] >> >>"};
+    const std::string bytes = vmrPdf(spec);
+    const std::string pdf = path("ffs.pdf");
+    vmrWriteFile(pdf, std::vector<unsigned char>(bytes.begin(), bytes.end()));
+    const std::string expected = pdftotext(pdf, "ffs.expected");
+    ASSERT_THAT(vmrReadFile(expected), HasSubstr("The different affluent efficient final flow"));
+    std::string console;
+    ASSERT_EQ(0, convertAfresh("-PDF", pdf, &console)) << console;
+    const std::string ours = pdftotext(path("out/ffs.pdf"), "ffs.pdf.txt");
+    EXPECT_THAT(vmrReadFile(ours), HasSubstr("The different affluent efficient final flow"));
+    expectSameWords(expected, ours);
+    // Each word's box as pdftotext finds it: the glyph after a ligature
+    // starts where the ligature's letters end.
+    const std::string boxes = zpdfRun("pdftotext -bbox '" + path("out/ffs.pdf") + "' - | grep -c '>different<'");
+    EXPECT_EQ("1\n", boxes);
+    std::remove(path("ffs.txt").c_str());
+    ASSERT_EQ(0, run({"-pdfin", "-ASCII", pdf}));
+    expectSameWords(expected, path("ffs.txt"));
+    const std::string back = afpReadBack(pdf, "ffs");
+    EXPECT_THAT(back, HasSubstr("The different affluent efficient final flow"));
+}
+
 namespace
 {
 
