@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <strings.h>
 
 #include <poppler/CharCodeToUnicode.h>
@@ -286,8 +287,11 @@ bool xpdf_readFontFlags(XRef* xref, GfxFont* font, zorPDFFontFlags& out, Dict* f
 
     // Names the engine cannot turn into Unicode text (other than .notdef).
     char** names = static_cast<Gfx8BitFont*>(font)->getEncoding();
-    if (!out.widthArrayExists)
+    if (!out.widthArrayExists) {
         ligatureWidths(static_cast<Gfx8BitFont*>(font), names, out.ligatureWidths);
+        out.ligatureWidthsGiven =
+            std::any_of(std::begin(out.ligatureWidths), std::end(out.ligatureWidths), [](double w) { return w > 0; });
+    }
     for (int code = 0; code < 256 && names != nullptr && globalParams; ++code) {
         const char* n = names[code];
         if (n != nullptr && std::strcmp(n, ".notdef") != 0 && globalParams->mapNameToUnicodeText(n) == 0) {

@@ -83,6 +83,7 @@ struct zorPDFFontFlags {
     // of a ligature glyph its metrics give none (the standard Times has no
     // ff): the sum of its letters' advances; 0 for every other code.
     double ligatureWidths[256] = {};
+    bool ligatureWidthsGiven = false; // any of them above 0
 };
 
 // Reads the flags of font from its dictionary in xref, or from fontDict

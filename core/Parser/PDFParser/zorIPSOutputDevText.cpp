@@ -1744,6 +1744,31 @@ void zorIPSOutputDev::flushGlyphs()
     showString(state.get(), &joined, held.strings.front().ordinal, &held);
 }
 
+double zorIPSOutputDev::ligatureCarryFor(GfxState* state)
+{
+    const double* tm = state->getTextMat();
+    const double line[8] = {state->getLineX(), state->getLineY(), tm[0], tm[1], tm[2], tm[3], tm[4], tm[5]};
+    if (!std::equal(line, line + 8, ligatureCarryLine)) {
+        std::copy(line, line + 8, ligatureCarryLine);
+        ligatureCarry = 0;
+    }
+    return ligatureCarry;
+}
+
+void zorIPSOutputDev::carryLigatures(GfxState* state, GfxFont* font, const GooString* s)
+{
+    if (font->isCIDFont() || font->getType() == fontType3)
+        return;
+    const zorPDFTextFont& info = textFont(font);
+    if (!info.flags.ligatureWidthsGiven)
+        return;
+    double extra = 0;
+    for (int i = 0; i < s->getLength(); ++i)
+        extra += info.flags.ligatureWidths[static_cast<unsigned char>(s->getChar(i))];
+    if (extra > 0 && std::isfinite(extra * state->getFontSize() * state->getHorizScaling()))
+        ligatureCarry += extra * state->getFontSize() * state->getHorizScaling();
+}
+
 void zorIPSOutputDev::drawString(GfxState* state, const GooString* s)
 {
     // Each string counts, shown or not: the renderer of raster blocks
@@ -1765,6 +1790,20 @@ void zorIPSOutputDev::drawString(GfxState* state, const GooString* s)
         flushGlyphs();
         return;
     }
+    // Shown where the ligatures before it on its line end, and the
+    // engine's own point given back after, which it moves on from.
+    struct ShiftedBack {
+        GfxState* state;
+        double by;
+        ~ShiftedBack()
+        {
+            if (by != 0)
+                state->textShift(-by, 0);
+        }
+    } shifted{state, ligatureCarryFor(state)};
+    if (shifted.by != 0)
+        state->textShift(shifted.by, 0);
+    carryLigatures(state, font, s);
     if ((state->getRender() & 4) != 0)
         keepGlyphClip(state, s);
     // A glyph joined to those held is stroked with them; any other string
@@ -2173,6 +2212,7 @@ void zorIPSOutputDev::textClipNotKept()
 
 void zorIPSOutputDev::endTextObject(GfxState* state)
 {
+    ligatureCarry = 0;
     if (!textClipShown)
         return;
     zorSplashOutputDev::PelPath glyphs;

@@ -1011,13 +1011,16 @@ TEST_F(PdfMakersTest, LigatureGlyphsReadAsTheirLetters)
 // A ligature glyph the standard Times has no advance for (ff, ffi, ffl;
 // fi and fl it has), shown through a Custom encoding of a font without
 // Widths, advances by its letters' advances: the letter after it is not
-// set on top of it, and PDF, text and AFP output read "different" whole
-// (pdftotext parted it over two lines when the ligature advanced by 0).
+// set on top of it, in its string or in the strings after it on its line
+// (a TJ array, a Tj after it), and PDF, text and AFP output read
+// "different" whole (pdftotext parted it over two lines when the ligature
+// advanced by 0).
 TEST_F(PdfMakersTest, LigaturesAStandardFontHasNoWidthForTakeTheirLetters)
 {
     vmrPdfSpec spec;
     spec.pages = {"BT /F1 14 Tf 72 700 Td (The di\\001erent a\\002uent e\\005cient \\003nal \\004ow) Tj ET "
-                  "BT /F1 14 Tf 72 680 Td (the next line) Tj ET"};
+                  "BT /F1 14 Tf 72 680 Td [(the su) (\\001) (ix a) -20 (\\002) (uent) -300 (o) (\\001)] TJ "
+                  "(ered here) Tj ET BT /F1 14 Tf 72 660 Td (the next line) Tj ET"};
     spec.page = "/Resources << /Font << /F1 " + std::to_string(vmrPdfFirstExtra(1)) + " 0 R >> >>";
     spec.extra = {"<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman /Encoding << /Type /Encoding /BaseEncoding "
                   "/WinAnsiEncoding /Differences [1 /ff /ffl /fi /fl /ffi] >> >>"};
@@ -1030,6 +1033,7 @@ TEST_F(PdfMakersTest, LigaturesAStandardFontHasNoWidthForTakeTheirLetters)
     ASSERT_EQ(0, convertAfresh("-PDF", pdf, &console)) << console;
     const std::string ours = pdftotext(path("out/ffs.pdf"), "ffs.pdf.txt");
     EXPECT_THAT(vmrReadFile(ours), HasSubstr("The different affluent efficient final flow"));
+    EXPECT_THAT(vmrReadFile(ours), HasSubstr("the suffix affluent offered here"));
     expectSameWords(expected, ours);
     // Each word's box as pdftotext finds it: the glyph after a ligature
     // starts where the ligature's letters end.
@@ -1040,6 +1044,7 @@ TEST_F(PdfMakersTest, LigaturesAStandardFontHasNoWidthForTakeTheirLetters)
     expectSameWords(expected, path("ffs.txt"));
     const std::string back = afpReadBack(pdf, "ffs");
     EXPECT_THAT(back, HasSubstr("The different affluent efficient final flow"));
+    EXPECT_THAT(back, HasSubstr("the suffix affluent offered here"));
 }
 
 namespace
