@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <strings.h>
 
 #include <poppler/CharCodeToUnicode.h>
@@ -32,7 +33,17 @@ inline void appendChar(zorShownChars& out, bool vertical, const char* p, int n, 
 }
 } // namespace
 
-void xpdf_decodeShownString(const GfxFont* font, const GooString* text, zorShownChars& out)
+namespace {
+// The advance of a character: a ligature the font's metrics give none
+// takes the one its flags give.
+inline double ownAdvance(const zorPDFFontFlags* flags, bool vertical, unsigned int code, double dx)
+{
+    return flags != nullptr && !vertical && dx == 0 && code < 256 ? flags->ligatureWidths[code] : dx;
+}
+} // namespace
+
+void xpdf_decodeShownString(const GfxFont* font, const GooString* text, zorShownChars& out,
+                            const zorPDFFontFlags* flags)
 {
     out.clear();
     if (font == nullptr || text == nullptr)
@@ -58,16 +69,17 @@ void xpdf_decodeShownString(const GfxFont* font, const GooString* text, zorShown
             n = 1; // never stall on a decoder that consumed nothing
         if (n > left)
             n = left;
-        appendChar(out, vertical, p, n, code, u, uLen, dx, dy);
+        appendChar(out, vertical, p, n, code, u, uLen, ownAdvance(flags, vertical, code, dx), dy);
         p += n;
         left -= n;
     }
 }
 
 void xpdf_appendShownChar(const GfxFont* font, zorShownChars& out, const char* p, int n, unsigned int code,
-                          const unsigned int* u, int uLen, double dx, double dy)
+                          const unsigned int* u, int uLen, double dx, double dy, const zorPDFFontFlags* flags)
 {
-    appendChar(out, font->getWMode() == 1, p, n, code, u, uLen, dx, dy);
+    const bool vertical = font->getWMode() == 1;
+    appendChar(out, vertical, p, n, code, u, uLen, ownAdvance(flags, vertical, code, dx), dy);
 }
 
 namespace {
@@ -154,6 +166,61 @@ bool widthsDiffer(const std::vector<double>& widths)
     return high > 0 && high - low > high / 100;
 }
 
+// The letters a ligature glyph's name spells ("ffi", "f_f_i"); empty for
+// any other name.
+std::vector<std::string> ligatureLetters(const char* name)
+{
+    static const char* const plain[] = {"ff", "fi", "fl", "ffi", "ffl"};
+    std::vector<std::string> letters;
+    const std::string n = name;
+    for (const char* p : plain)
+        if (n == p) {
+            for (const char* c = p; *c != '\0'; ++c)
+                letters.emplace_back(1, *c);
+            return letters;
+        }
+    if (n.find('_') == std::string::npos || n.find('.') != std::string::npos)
+        return letters;
+    size_t from = 0;
+    for (size_t at; (at = n.find('_', from)) != std::string::npos; from = at + 1)
+        letters.push_back(n.substr(from, at - from));
+    letters.push_back(n.substr(from));
+    for (const std::string& l : letters)
+        if (l.empty())
+            return {};
+    return letters;
+}
+
+// Per code of a simple font without Widths whose metrics give a ligature
+// glyph no advance, the sum of its letters' advances (each letter a code
+// of the same encoding with an advance of its own); 0 for the others.
+void ligatureWidths(Gfx8BitFont* font, char** names, double widths[256])
+{
+    if (names == nullptr)
+        return;
+    const auto advanceOf = [&](const std::string& letter) {
+        for (int code = 0; code < 256; ++code)
+            if (names[code] != nullptr && letter == names[code] && font->getWidth(static_cast<unsigned char>(code)) > 0)
+                return font->getWidth(static_cast<unsigned char>(code));
+        return 0.0;
+    };
+    for (int code = 0; code < 256; ++code) {
+        if (names[code] == nullptr || font->getWidth(static_cast<unsigned char>(code)) != 0)
+            continue;
+        double sum = 0;
+        const std::vector<std::string> letters = ligatureLetters(names[code]);
+        for (const std::string& l : letters) {
+            const double w = advanceOf(l);
+            if (!(w > 0)) {
+                sum = 0;
+                break;
+            }
+            sum += w;
+        }
+        widths[code] = letters.size() > 1 ? sum : 0;
+    }
+}
+
 } // namespace
 
 bool xpdf_readFontFlags(XRef* xref, GfxFont* font, zorPDFFontFlags& out, Dict* fontDict)
@@ -220,6 +287,11 @@ bool xpdf_readFontFlags(XRef* xref, GfxFont* font, zorPDFFontFlags& out, Dict* f
 
     // Names the engine cannot turn into Unicode text (other than .notdef).
     char** names = static_cast<Gfx8BitFont*>(font)->getEncoding();
+    if (!out.widthArrayExists) {
+        ligatureWidths(static_cast<Gfx8BitFont*>(font), names, out.ligatureWidths);
+        out.ligatureWidthsGiven =
+            std::any_of(std::begin(out.ligatureWidths), std::end(out.ligatureWidths), [](double w) { return w > 0; });
+    }
     for (int code = 0; code < 256 && names != nullptr && globalParams; ++code) {
         const char* n = names[code];
         if (n != nullptr && std::strcmp(n, ".notdef") != 0 && globalParams->mapNameToUnicodeText(n) == 0) {

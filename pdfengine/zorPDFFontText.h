@@ -51,12 +51,18 @@ struct zorShownChars {
 };
 
 // Decodes text with font into its characters; any length.
-void xpdf_decodeShownString(const GfxFont* font, const GooString* text, zorShownChars& out);
+struct zorPDFFontFlags;
+
+// A ligature glyph that flags (when given) gives an advance of its own
+// advances by that.
+void xpdf_decodeShownString(const GfxFont* font, const GooString* text, zorShownChars& out,
+                            const zorPDFFontFlags* flags = nullptr);
 // Appends to out the character that font's decoder read from the n bytes
 // at p (n at least 1): its code, its Unicode values and its advances, as
 // xpdf_decodeShownString keeps each character.
 void xpdf_appendShownChar(const GfxFont* font, zorShownChars& out, const char* p, int n, unsigned int code,
-                          const unsigned int* u, int uLen, double dx, double dy);
+                          const unsigned int* u, int uLen, double dx, double dy,
+                          const zorPDFFontFlags* flags = nullptr);
 
 // What a font's dictionary says about its widths and encoding.
 struct zorPDFFontFlags {
@@ -73,6 +79,11 @@ struct zorPDFFontFlags {
     // "MacRoman", "MacExpert", "WinAnsi", "Standard", "Symbol",
     // "zapfDingbats" or "Built-in"; empty for CID fonts.
     std::string baseEncodingName;
+    // Per code of a simple font without Widths, the advance (text space)
+    // of a ligature glyph its metrics give none (the standard Times has no
+    // ff): the sum of its letters' advances; 0 for every other code.
+    double ligatureWidths[256] = {};
+    bool ligatureWidthsGiven = false; // any of them above 0
 };
 
 // Reads the flags of font from its dictionary in xref, or from fontDict

@@ -29,6 +29,7 @@
 
 #include "zorException.h"
 #include "zorPDFStreamInfo.h"
+#include "zorZlibFlateStream.h"
 #include "zorWatchdog.h"
 
 namespace {
@@ -1127,4 +1128,74 @@ void xpdf_rethrowAsEngineError(const char* text, const char* place)
     } catch (...) {
     }
     xpdf_raiseEngineError(-1, text, place);
+}
+
+zorOwnContentInflater::zorOwnContentInflater(PDFDoc* document, int pageNumber)
+{
+    Catalog* catalog = document != nullptr ? document->getCatalog() : nullptr;
+    XRef* x = document != nullptr ? document->getXRef() : nullptr;
+    if (catalog == nullptr || x == nullptr || !catalog->isOk() || pageNumber < 1 || pageNumber > catalog->getNumPages())
+        return;
+    const Ref* pageRef = catalog->getPageRef(pageNumber);
+    if (pageRef == nullptr)
+        return;
+    const Object pageObject = x->fetch(*pageRef);
+    if (!pageObject.isDict())
+        return;
+    const Object contents = pageObject.dictLookupNF("Contents").copy();
+    std::vector<Ref> members;
+    if (contents.isRef()) {
+        const Object target = x->fetch(contents.getRef());
+        if (target.isArray()) {
+            for (int i = 0; i < target.arrayGetLength(); ++i) {
+                const Object member = target.arrayGetNF(i).copy();
+                if (member.isRef())
+                    members.push_back(member.getRef());
+            }
+        } else {
+            members.push_back(contents.getRef());
+        }
+    } else if (contents.isArray()) {
+        for (int i = 0; i < contents.arrayGetLength(); ++i) {
+            const Object member = contents.arrayGetNF(i).copy();
+            if (member.isRef())
+                members.push_back(member.getRef());
+        }
+    }
+    xref = x;
+    // Each inflater holds its buffers while the page is drawn: a page of
+    // more streams than this keeps the engine's inflater for the rest.
+    const size_t MOST_STREAMS = 256;
+    const int OUTPUT_BYTES = 16384;
+    std::set<std::pair<int, int>> seen;
+    for (const Ref& ref : members) {
+        if (originals.size() >= MOST_STREAMS)
+            break;
+        if (!seen.insert({ref.num, ref.gen}).second)
+            continue;
+        Object original = x->fetch(ref);
+        if (!original.isStream())
+            continue;
+        Stream* str = original.getStream();
+        const zorFilterParams filter = zorFilterParams::ofStream(str);
+        Stream* below = filter.getFilter() == "FlateDecode" ? xpdf_getDecodableData(str) : nullptr;
+        if (below == nullptr)
+            continue;
+        auto* own = new ZlibFlateStream(below, filter.predictor, filter.columns, filter.colors,
+                                        filter.bitsPerComponent, ZlibFlateStream::DEFAULT_INPUT_CHUNK, OUTPUT_BYTES,
+                                        false);
+        own->setFilterParams(filter);
+        own->setObjectId(ref.num);
+        const Object replaced(static_cast<Stream*>(own));
+        x->setModifiedObject(&replaced, ref);
+        originals.emplace_back(ref, std::move(original));
+    }
+}
+
+zorOwnContentInflater::~zorOwnContentInflater()
+{
+    // The engine's own streams again; ours go with the last object holding
+    // them, before the data they read.
+    for (auto& kept : originals)
+        xref->setModifiedObject(&kept.second, kept.first);
 }

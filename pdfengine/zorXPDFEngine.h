@@ -7,8 +7,10 @@
 #include <set>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include <poppler/Error.h>
+#include <poppler/Object.h>
 
 #include "zorXPDF.h"
 
@@ -50,6 +52,27 @@ public:
 void xpdf_displayPages(PDFDoc* document, OutputDev* device, zorAnnotHooks* hooks, int firstPage, int lastPage,
                        double hDPI, double vDPI, int rotate, bool useMediaBox, bool crop, bool printing,
                        bool (*abortCheck)(void*), void* abortCheckData);
+
+// While it lives, the content streams of a page that name one filter,
+// FlateDecode, are read through our own inflater over their data, which
+// says through the engine's message callback where data stop inflating
+// before their end: the engine's own inflater reads on through damage it
+// does not check for (a distance too far back), and the page would lose
+// its words without a word said. The streams are the engine's own again
+// after; nothing is inflated twice.
+class zorOwnContentInflater {
+public:
+    zorOwnContentInflater(PDFDoc* document, int pageNumber);
+    ~zorOwnContentInflater();
+    zorOwnContentInflater(const zorOwnContentInflater&) = delete;
+    zorOwnContentInflater& operator=(const zorOwnContentInflater&) = delete;
+
+private:
+    XRef* xref = nullptr;
+    // Each replaced stream's object and the engine's own object of it,
+    // which owns the data our inflater reads.
+    std::vector<std::pair<Ref, Object>> originals;
+};
 
 // What of a page could not be decoded while it was drawn, by kind: its
 // content streams (forms and glyph procedures with them) and its pictures.

@@ -684,6 +684,8 @@ void zorASCIIVisitor::placeSegment(zorTextObject* text, const char32_t* chars, i
         // that follow. The rest of such a run follows it there.
         if (!flow.sameRun && seam != zorTextObject::SEAM_UNJUDGED)
             runRow = currentRow != flow.row ? flow.row : -1;
+        else if (!flow.sameRun && currentRow != flow.row && raisedInWord(x, lastBaseline - baselineBefore))
+            runRow = flow.row;
         if (runRow >= 0) {
             currentRow = runRow;
             lastBaseline = baselineBefore;
@@ -740,6 +742,7 @@ void zorASCIIVisitor::placeSegment(zorTextObject* text, const char32_t* chars, i
     flow.sameRun = true;
     flow.fontWidth = width;
     flow.spaceWidth = spaceWidth;
+    flow.halfEm = halfEmOf(text);
     if (flow.fontWidth < 0)
         flow.fontWidth = measureShownRun(text, chars, n, &flow.spaceWidth);
     if (flow.fontWidth < 0)
@@ -1040,6 +1043,21 @@ double zorASCIIVisitor::alongRows(double x, double y) const
 double zorASCIIVisitor::rowCellLength() const
 {
     return pageRotation == 90 || pageRotation == 270 ? charHeight : charWidth;
+}
+
+bool zorASCIIVisitor::raisedInWord(double x, int64_t shift) const
+{
+    // Input that judges no seams (AFP) still sets a superscript or a
+    // subscript right where the letter before it ends, its baseline moved
+    // by up to half that letter's size: a reader of the page keeps it in
+    // its word, on its word's line, whatever rows the move crosses (moved
+    // further, it is a line of its own, as readers take it).
+    if (!flow.valid || flow.sameRun || flow.fontWidth < 0 || flow.halfEm <= 0 || flow.blanks > 0 ||
+        flow.endsWithBlank || shift == 0)
+        return false;
+    const double em = 2 * flow.halfEm;
+    const double gap = x - (flow.startX + flow.fontWidth + flow.blankAdvance);
+    return std::fabs(gap) <= em / 10 + 1 && std::fabs(static_cast<double>(shift)) <= em / 2 + 1;
 }
 
 double zorASCIIVisitor::halfEmOf(zorTextObject* text) const

@@ -155,6 +155,7 @@ private:
         // units; negative when its font gives none.
         double fontWidth = -1;
         double spaceWidth = 0;   // its font's space, in output units
+        double halfEm = 0;       // half its size, in output units
     };
     // How the run being placed meets the run before it, where its input
     // judged that (PDF input does, by the gap the page sets).
@@ -209,6 +210,10 @@ private:
     // position.
     void followFlow(double x, const char32_t* chars, int n, double halfEm, double movedOn);
     double halfEmOf(zorTextObject* text) const;
+    // Whether a run at x, its baseline moved by shift (page units) from the
+    // line of the run before, is a raised or lowered part of that run's
+    // last word.
+    bool raisedInWord(double x, int64_t shift) const;
     // A page point's place along the grid's rows, and a cell's length
     // along them, on a page read turned as on an upright one.
     double alongRows(double x, double y) const;

@@ -732,6 +732,18 @@ private:
     bool clipActive = false;
     // Strings the page has shown so far, in drawing order.
     int shownStrings = 0;
+    // What the ligatures shown so far on the current text line advance
+    // beyond the engine's advance of them (text space): the engine moves
+    // on by nothing after a ligature its font gives no width, and each
+    // later string of the line is shown that much further on. The line it
+    // holds for is its text matrix and line start; another line, or a new
+    // text object, starts from none.
+    double ligatureCarry = 0;
+    double ligatureCarryLine[8] = {};
+    // The carry the string about to be shown starts with on state's line.
+    double ligatureCarryFor(GfxState* state);
+    // Adds what the ligatures of s advance beyond the engine's advance.
+    void carryLigatures(GfxState* state, GfxFont* font, const GooString* s);
     PDFDoc* pdfDocument = nullptr;
     // The bytes of the Type 3 fonts of this input taken over whole so far.
     size_t type3BytesHeld = 0;

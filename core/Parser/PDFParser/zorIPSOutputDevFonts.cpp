@@ -632,7 +632,9 @@ void zorIPSOutputDev::readAndStoreGlyphWidths(GfxFont* font, zorAFPFont* afpFont
             logStream->log("fwd> WC=%d\n", 256);
         records.assign(256, nullptr);
         for (unsigned int c = 0; c < 256; ++c) {
-            const double w = simple->getWidth(static_cast<unsigned char>(c));
+            // A ligature its metrics give no advance takes its letters'.
+            const double own = simple->getWidth(static_cast<unsigned char>(c));
+            const double w = own == 0 && info.flags.ligatureWidths[c] > 0 ? info.flags.ligatureWidths[c] : own;
             // A font with a Widths array gives every code its width: one
             // that the array leaves out (beyond LastChar, a short array)
             // advances by the descriptor's MissingWidth, else by 0, as
@@ -861,7 +863,7 @@ void zorIPSOutputDev::manipulateFontMetrics(zorAFPFont* afpFont, GfxFont* font, 
         logStream->log("Font: Height=%.02f, ", height);
         logStream->log("Type3 Font MetricsFactor=%.02f, ", factor);
     }
-    afpFont->setHeight(static_cast<int>(10 * height));
+    afpFont->setHeight(static_cast<int>(std::lround(10 * height)));
     afpFont->setOriginalFontHeight(static_cast<int>(height));
     const int snapped = snapType3Resolution(resolution);
     if (all)

@@ -1628,6 +1628,9 @@ bool zorIPSOutputDev::oneGlyph(GfxState* state, GfxFont* font, const GooString* 
     }
     if (n <= 0 || n != s->getLength())
         return false;
+    // A ligature without an advance of its own advances by its letters'.
+    if (dx == 0 && code < 256 && font->getWMode() == 0)
+        dx = textFont(font).flags.ligatureWidths[code];
     const double wordSpace = n == 1 && *p == ' ' ? state->getWordSpace() : 0;
     *advance = (dx * state->getFontSize() + state->getCharSpace() + wordSpace) * state->getHorizScaling();
     xpdf_appendShownChar(font, chars, p, n, code, u, uLen, dx, dy);
@@ -1638,7 +1641,7 @@ bool zorIPSOutputDev::holdGlyph(GfxState* state, GfxFont* font, const GooString*
 {
     // Only text output reads runs without drawing their glyphs: the
     // outputs that draw them set a run's glyphs at its font's advances in
-    // the run's rounded size, where the page placed each of them.
+    // the run's size, where the page placed each of them.
     zorIni* ini = settings();
     if (ini == nullptr || ini->getOutputFormat() != zorIni::OUT_ASCII || heldApart >= HELD_APART_MOST)
         return false;
@@ -1741,6 +1744,31 @@ void zorIPSOutputDev::flushGlyphs()
     showString(state.get(), &joined, held.strings.front().ordinal, &held);
 }
 
+double zorIPSOutputDev::ligatureCarryFor(GfxState* state)
+{
+    const double* tm = state->getTextMat();
+    const double line[8] = {state->getLineX(), state->getLineY(), tm[0], tm[1], tm[2], tm[3], tm[4], tm[5]};
+    if (!std::equal(line, line + 8, ligatureCarryLine)) {
+        std::copy(line, line + 8, ligatureCarryLine);
+        ligatureCarry = 0;
+    }
+    return ligatureCarry;
+}
+
+void zorIPSOutputDev::carryLigatures(GfxState* state, GfxFont* font, const GooString* s)
+{
+    if (font->isCIDFont() || font->getType() == fontType3)
+        return;
+    const zorPDFTextFont& info = textFont(font);
+    if (!info.flags.ligatureWidthsGiven)
+        return;
+    double extra = 0;
+    for (int i = 0; i < s->getLength(); ++i)
+        extra += info.flags.ligatureWidths[static_cast<unsigned char>(s->getChar(i))];
+    if (extra > 0 && std::isfinite(extra * state->getFontSize() * state->getHorizScaling()))
+        ligatureCarry += extra * state->getFontSize() * state->getHorizScaling();
+}
+
 void zorIPSOutputDev::drawString(GfxState* state, const GooString* s)
 {
     // Each string counts, shown or not: the renderer of raster blocks
@@ -1762,6 +1790,20 @@ void zorIPSOutputDev::drawString(GfxState* state, const GooString* s)
         flushGlyphs();
         return;
     }
+    // Shown where the ligatures before it on its line end, and the
+    // engine's own point given back after, which it moves on from.
+    struct ShiftedBack {
+        GfxState* state;
+        double by;
+        ~ShiftedBack()
+        {
+            if (by != 0)
+                state->textShift(-by, 0);
+        }
+    } shifted{state, ligatureCarryFor(state)};
+    if (shifted.by != 0)
+        state->textShift(shifted.by, 0);
+    carryLigatures(state, font, s);
     if ((state->getRender() & 4) != 0)
         keepGlyphClip(state, s);
     // A glyph joined to those held is stroked with them; any other string
@@ -1805,8 +1847,11 @@ void zorIPSOutputDev::showString(GfxState* state, const GooString* s, int ordina
         return;
     }
     const float points = static_cast<float>(size);
-    const int rounded = static_cast<int>(zorUtils::round(points));
-    const int height = 10 * rounded;
+    // The letters' size, decided here once for every output: in tenths of
+    // a point, the fraction the page gives kept (10.5 pt is 105, not the
+    // 100 of a whole point), so that PDF, raster and AFP output draw the
+    // size the page shows.
+    const int height = static_cast<int>(std::lround(std::fabs(size) * 10.0));
     const float rotation = getTextRotation(state);
 
     const char* key = info.key.c_str();
@@ -1839,9 +1884,10 @@ void zorIPSOutputDev::showString(GfxState* state, const GooString* s, int ordina
             static_cast<zorIPSFontRepresentation*>(representation)
                 ->setPatTechId(zorIPSFontRepresentation::PATTECH_OUTLINE);
     }
-    tagZOR_PDFFONT* pdfFont = page->getPDFFont(key, static_cast<float>(rounded));
+    const float pdfFontSize = static_cast<float>(height) / 10.0f;
+    tagZOR_PDFFONT* pdfFont = page->getPDFFont(key, pdfFontSize);
     if (pdfFont == nullptr)
-        pdfFont = page->createPDFFont(key, static_cast<float>(rounded), afpFont);
+        pdfFont = page->createPDFFont(key, pdfFontSize, afpFont);
     const int fontId = pdfFont != nullptr ? pdfFont->id : 0;
     const bool fontChanged = handled ? fontId != lastFontId : font != lastFont;
     lastFontId = fontId;
@@ -1926,7 +1972,7 @@ void zorIPSOutputDev::showString(GfxState* state, const GooString* s, int ordina
     if (!decoded && !shownChars)
         shownChars = std::make_unique<zorShownChars>();
     if (!decoded)
-        xpdf_decodeShownString(font, shownText, *shownChars);
+        xpdf_decodeShownString(font, shownText, *shownChars, &info.flags);
     const zorShownChars& chars = decoded ? joined->chars : *shownChars;
     // Emptied, keeping its room from string to string.
     std::vector<int>& unicode = shownUnicode;
@@ -2166,6 +2212,7 @@ void zorIPSOutputDev::textClipNotKept()
 
 void zorIPSOutputDev::endTextObject(GfxState* state)
 {
+    ligatureCarry = 0;
     if (!textClipShown)
         return;
     zorSplashOutputDev::PelPath glyphs;

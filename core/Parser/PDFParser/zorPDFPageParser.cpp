@@ -97,6 +97,7 @@ zorPDFPage* zorPDFPageParser::parse(long pageNumber)
     // what the page's resources hold, drawn or not.
     zorUndecodableData::Drawing collecting(&undecodable);
     undecodable.judgeContents(documentReference, static_cast<int>(pageNumber), &emptiedContents, false);
+    const zorOwnContentInflater inflating(documentReference, static_cast<int>(pageNumber));
     try {
         xpdf_displayPages(documentReference, outputDeviceReference, outputDeviceReference,
                           static_cast<int>(pageNumber), static_cast<int>(pageNumber), h, v, 0, false, true, false,

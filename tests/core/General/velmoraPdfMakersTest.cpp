@@ -1008,6 +1008,45 @@ TEST_F(PdfMakersTest, LigatureGlyphsReadAsTheirLetters)
     }
 }
 
+// A ligature glyph the standard Times has no advance for (ff, ffi, ffl;
+// fi and fl it has), shown through a Custom encoding of a font without
+// Widths, advances by its letters' advances: the letter after it is not
+// set on top of it, in its string or in the strings after it on its line
+// (a TJ array, a Tj after it), and PDF, text and AFP output read
+// "different" whole (pdftotext parted it over two lines when the ligature
+// advanced by 0).
+TEST_F(PdfMakersTest, LigaturesAStandardFontHasNoWidthForTakeTheirLetters)
+{
+    vmrPdfSpec spec;
+    spec.pages = {"BT /F1 14 Tf 72 700 Td (The di\\001erent a\\002uent e\\005cient \\003nal \\004ow) Tj ET "
+                  "BT /F1 14 Tf 72 680 Td [(the su) (\\001) (ix a) -20 (\\002) (uent) -300 (o) (\\001)] TJ "
+                  "(ered here) Tj ET BT /F1 14 Tf 72 660 Td (the next line) Tj ET"};
+    spec.page = "/Resources << /Font << /F1 " + std::to_string(vmrPdfFirstExtra(1)) + " 0 R >> >>";
+    spec.extra = {"<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman /Encoding << /Type /Encoding /BaseEncoding "
+                  "/WinAnsiEncoding /Differences [1 /ff /ffl /fi /fl /ffi] >> >>"};
+    const std::string bytes = vmrPdf(spec);
+    const std::string pdf = path("ffs.pdf");
+    vmrWriteFile(pdf, std::vector<unsigned char>(bytes.begin(), bytes.end()));
+    const std::string expected = pdftotext(pdf, "ffs.expected");
+    ASSERT_THAT(vmrReadFile(expected), HasSubstr("The different affluent efficient final flow"));
+    std::string console;
+    ASSERT_EQ(0, convertAfresh("-PDF", pdf, &console)) << console;
+    const std::string ours = pdftotext(path("out/ffs.pdf"), "ffs.pdf.txt");
+    EXPECT_THAT(vmrReadFile(ours), HasSubstr("The different affluent efficient final flow"));
+    EXPECT_THAT(vmrReadFile(ours), HasSubstr("the suffix affluent offered here"));
+    expectSameWords(expected, ours);
+    // Each word's box as pdftotext finds it: the glyph after a ligature
+    // starts where the ligature's letters end.
+    const std::string boxes = zpdfRun("pdftotext -bbox '" + path("out/ffs.pdf") + "' - | grep -c '>different<'");
+    EXPECT_EQ("1\n", boxes);
+    std::remove(path("ffs.txt").c_str());
+    ASSERT_EQ(0, run({"-pdfin", "-ASCII", pdf}));
+    expectSameWords(expected, path("ffs.txt"));
+    const std::string back = afpReadBack(pdf, "ffs");
+    EXPECT_THAT(back, HasSubstr("The different affluent efficient final flow"));
+    EXPECT_THAT(back, HasSubstr("the suffix affluent offered here"));
+}
+
 namespace
 {
 
@@ -4650,4 +4689,208 @@ TEST_F(PdfSweepTest, ClipPathsCutPdfOutputAsTheyCutTheInput)
                 expectValidPdfA(ours);
         }
     }
+}
+
+namespace
+{
+
+// The pages of tests/support/make-size-pdfs.py, made once.
+std::string& sizesFolder()
+{
+    static std::string folder;
+    return folder;
+}
+
+// A line of a picture: a band of rows with dark pels between rows with
+// none, from its leftmost dark pel to its rightmost.
+struct InkLine {
+    uint32_t top = 0, bottom = 0, left = 0, right = 0;
+};
+
+std::vector<InkLine> inkLines(const vmrPicture& p)
+{
+    std::vector<InkLine> lines;
+    bool open = false;
+    InkLine line;
+    for (uint32_t y = 0; y <= p.height; ++y) {
+        uint32_t left = p.width, right = 0;
+        for (uint32_t x = 0; y < p.height && x < p.width; ++x) {
+            const unsigned char* c = &p.rgb[(static_cast<size_t>(y) * p.width + x) * 3];
+            if (c[0] < 128 && c[1] < 128 && c[2] < 128) {
+                left = std::min(left, x);
+                right = x;
+            }
+        }
+        if (left <= right && left < p.width) {
+            if (!open)
+                line = InkLine{y, y, left, right};
+            line.bottom = y;
+            line.left = std::min(line.left, left);
+            line.right = std::max(line.right, right);
+            open = true;
+        } else if (open) {
+            lines.push_back(line);
+            open = false;
+        }
+    }
+    return lines;
+}
+
+// Each line of theirs: the length of the line of ours that shares most of
+// its rows, over its own length (0 where ours has none).
+std::vector<double> lineRatios(const vmrPicture& ours, const vmrPicture& theirs)
+{
+    const std::vector<InkLine> a = inkLines(ours), b = inkLines(theirs);
+    std::vector<double> ratios;
+    for (const InkLine& t : b) {
+        double best = 0;
+        int64_t most = 0;
+        for (const InkLine& o : a) {
+            const int64_t shared = static_cast<int64_t>(std::min(o.bottom, t.bottom)) -
+                                   static_cast<int64_t>(std::max(o.top, t.top)) + 1;
+            if (shared > most) {
+                most = shared;
+                best = static_cast<double>(o.right - o.left + 1) / (t.right - t.left + 1);
+            }
+        }
+        ratios.push_back(best);
+    }
+    return ratios;
+}
+
+// The vertical sizes (twentieths of a point) of every font the AFP file
+// maps, from the font descriptor triplet (X'1F') of its Map Coded Font.
+std::set<int> mappedSizes(const std::string& afp)
+{
+    std::set<int> sizes;
+    const std::string d = vmrReadFile(afp);
+    const auto at = [&](size_t i) { return static_cast<unsigned char>(d[i]); };
+    for (size_t i = 0; i + 9 <= d.size();) {
+        if (at(i) != 0x5A)
+            return {};
+        const size_t length = static_cast<size_t>(at(i + 1)) << 8 | at(i + 2);
+        if (length < 8 || i + 1 + length > d.size())
+            return {};
+        if (at(i + 3) == 0xD3 && at(i + 4) == 0xAB && at(i + 5) == 0x8A) {
+            for (size_t g = i + 9; g + 2 <= i + 1 + length;) {
+                const size_t group = static_cast<size_t>(at(g)) << 8 | at(g + 1);
+                if (group < 2 || g + group > i + 1 + length)
+                    break;
+                for (size_t t = g + 2; t + 2 <= g + group && at(t) >= 2;) {
+                    if (at(t + 1) == 0x1F && at(t) >= 6 && t + 6 <= g + group)
+                        sizes.insert(at(t + 4) << 8 | at(t + 5));
+                    t += at(t);
+                }
+                g += group;
+            }
+        }
+        i += 1 + length;
+    }
+    return sizes;
+}
+
+class PdfSizesTest : public PdfMakersTest
+{
+public:
+    static void SetUpTestSuite() { makeSuiteFiles("make-size-pdfs.py", "raised.pdf", sizesFolder()); }
+    static void TearDownTestSuite() { removeSuiteFiles(sizesFolder()); }
+    static std::string sized(const char* name) { return sizesFolder() + "/" + name + ".pdf"; }
+
+protected:
+    // The PDF that velmora reads back from its AFP output of pdf (in the
+    // folder "afp"; the resource file with it when there is one), and the
+    // text it reads from it, as "back.pdf" and "back.txt" there.
+    void afpBack(const std::string& pdf, const std::string& name)
+    {
+        const std::string afp = path("afp");
+        zpdfRun("rm -rf '" + afp + "'; mkdir -p '" + afp + "/back'");
+        ASSERT_EQ(0, run({"-pdfin", "-AFP", "-op:" + afp, pdf}));
+        for (const char* type : {"-PDF", "-ASCII"}) {
+            std::vector<std::string> back = {type, "-op:" + afp + "/back", afp + "/" + name + ".afp"};
+            if (!vmrReadFile(afp + "/" + name + ".rgp").empty())
+                back.insert(back.begin(), "-rf:" + afp + "/" + name + ".rgp");
+            ASSERT_EQ(0, run(back));
+        }
+    }
+};
+
+} // namespace
+
+// Lines set at 7.5, 9.5, 10, 10.5, 10.9 and 12 points, in an embedded
+// TrueType program, an embedded Type 1 program, the standard Helvetica and
+// Times and embedded CFF programs, are drawn at their size to the tenth of
+// a point by every output: each line's ink is as long as in pdftoppm's
+// picture of the input in PDF output, PNG, TIFF and the PDF of the AFP
+// output read back. AFP output maps each font at its size in twentieths of
+// a point (150 for 7.5, 190 for 9.5, 210 for 10.5), and PDF output sets
+// each size as it stands (10.5 Tf, no narrower size widened by Tz). Drawn
+// at whole points, the fractional lines come out 5 to 7 % short.
+TEST_F(PdfSizesTest, SizesWithAFractionAreDrawnAtTheirSizeInEveryOutput)
+{
+    const int resolution = 240;
+    writeIni("Resolution=" + std::to_string(resolution) + "\n");
+    const std::string pdf = input(sized("sizes"), "sizes"), out = path("out");
+    zpdfRun("rm -rf '" + out + "'; mkdir '" + out + "'");
+    for (const char* type : {"-PDF", "-PNG", "-TIFF"}) {
+        std::string console;
+        ASSERT_EQ(0, run({"-pdfin", type, "-op:" + out, pdf}, &console)) << console;
+    }
+    afpBack(pdf, "sizes");
+    EXPECT_EQ(std::set<int>({150, 190, 200, 210, 218, 240}), mappedSizes(path("afp/sizes.afp")));
+    std::set<double> sizes;
+    const std::string content = zpdfRun("qpdf --qdf --object-streams=disable '" + out + "/sizes.pdf' - | tr -d '\\r'");
+    const std::regex setSize("([0-9.]+) Tf\n");
+    for (std::sregex_iterator m(content.begin(), content.end(), setSize), end; m != end; ++m)
+        sizes.insert(std::round(std::stod((*m)[1]) * 100) / 100);
+    EXPECT_EQ(std::set<double>({7.5, 9.5, 10, 10.5, 10.9, 12}), sizes);
+    EXPECT_EQ(std::string::npos, content.find(" Tz\n"));
+
+    const auto drawn = [&](const std::string& file, int page) {
+        const std::string n = std::to_string(page);
+        zpdfRun("pdftoppm -q -gray -r " + std::to_string(resolution) + " -f " + n + " -l " + n + " '" + file + "' > '" +
+                path("page.pgm") + "'");
+        return vmrReadNetpbm(vmrReadFile(path("page.pgm")));
+    };
+    const char* const fonts[] = {"embedded TrueType", "embedded Type 1", "standard fonts", "embedded CFF"};
+    for (int page = 1; page <= 4; ++page) {
+        const vmrPicture theirs = drawn(pdf, page);
+        const std::vector<InkLine> lines = inkLines(theirs);
+        ASSERT_GE(lines.size(), 6u) << page;
+        zpdfRun("pngtopnm '" + out + "/sizes.1." + std::to_string(page) + ".png' > '" + path("png.ppm") + "'");
+        const struct {
+            const char* output;
+            vmrPicture picture;
+        } outputs[] = {{"PDF", drawn(out + "/sizes.pdf", page)},
+                       {"PNG", vmrReadNetpbm(vmrReadFile(path("png.ppm")))},
+                       {"TIFF", vmrShownByLibtiff(out + "/sizes.tif", page - 1)},
+                       {"AFP read back", drawn(path("afp/back/sizes.pdf"), page)}};
+        for (const auto& o : outputs) {
+            SCOPED_TRACE(std::string(fonts[page - 1]) + " in " + o.output);
+            const std::vector<double> ratios = lineRatios(o.picture, theirs);
+            for (size_t i = 0; i < ratios.size(); ++i) {
+                EXPECT_GE(ratios[i], 0.99) << "line " << i + 1 << " of " << lines[i].right - lines[i].left + 1;
+                EXPECT_LE(ratios[i], 1.01) << "line " << i + 1 << " of " << lines[i].right - lines[i].left + 1;
+            }
+        }
+    }
+    // Every word in every output, as pdftotext reads the input.
+    const std::string expected = pdftotext(pdf, "sizes.expected");
+    expectSameWords(expected, pdftotext(out + "/sizes.pdf", "sizes.pdf.txt"));
+    expectSameWords(expected, path("afp/back/sizes.txt"));
+}
+
+// ReportLab's superscripts and subscripts (half the size raised, a fifth
+// smaller, in words: "H2O", "marker7", "footnote12") of 10.5, 9.5, 10, 11
+// and 12 point paragraphs stay in their words in PDF output and in the AFP
+// output read back, as pdftotext reads the input.
+TEST_F(PdfSizesTest, RaisedLettersOfEverySizeStayInTheirWords)
+{
+    const std::string pdf = input(sized("raised"), "raised"), out = path("out");
+    const std::string expected = pdftotext(pdf, "raised.expected");
+    std::string console;
+    ASSERT_EQ(0, convertAfresh("-PDF", pdf, &console)) << console;
+    expectSameWords(expected, pdftotext(out + "/raised.pdf", "raised.pdf.txt"));
+    afpBack(pdf, "raised");
+    expectSameWords(expected, path("afp/back/raised.txt"));
+    expectSameWords(expected, pdftotext(path("afp/back/raised.pdf"), "raised.back.txt"));
 }

@@ -125,8 +125,10 @@ TEST_F(PDFTextTest, EveryStringIsOneTextObject)
     EXPECT_FLOAT_EQ(92 * 40, shown[0].y);
     EXPECT_EQ(120, shown[0].height);
     EXPECT_EQ(std::vector<int>({'H', 'e', 'l', 'l', 'o', ' ', 'W', 'o', 'r', 'l', 'd'}), shown[0].unicode);
-    EXPECT_EQ(120, shown[1].height);
-    EXPECT_EQ(110, shown[2].height);
+    // Sizes keep their tenths of a point: every output draws what the page
+    // shows, not the nearest whole point.
+    EXPECT_EQ(116, shown[1].height);
+    EXPECT_EQ(114, shown[2].height);
     // Each string of the array at its own current point: "One" is 18.9
     // points of Helvetica at 10 points, then a 10-point move.
     EXPECT_EQ("One", shown[3].text);

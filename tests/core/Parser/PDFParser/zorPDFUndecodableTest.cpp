@@ -54,8 +54,9 @@ Outcome run(const vmrScratchFolder& scratch, const std::string& arguments)
 void writeFile(const std::string& name, const std::string& bytes) { std::ofstream(name, std::ios::binary) << bytes; }
 
 // A stream object of data with its filter broken as how says: a filter of
-// no known name, Flate data cut in the middle, or Flate data whose first
-// block is of no known type.
+// no known name, Flate data cut in the middle, Flate data whose first
+// block is of no known type, or Flate data with a byte in the middle
+// flipped.
 std::string brokenStream(const std::string& data, const std::string& how, const std::string& entries)
 {
     if (how == "unknown filter")
@@ -67,6 +68,8 @@ std::string brokenStream(const std::string& data, const std::string& how, const 
     packed.resize(size);
     if (how == "cut short")
         packed.resize(packed.size() / 2);
+    else if (how == "far back")
+        packed[packed.size() / 2] = static_cast<char>(packed[packed.size() / 2] ^ 0xFF);
     else
         packed[2] = static_cast<char>(packed[2] | 0x06);
     return "<< /Length " + std::to_string(packed.size()) + " /Filter /FlateDecode " + entries + ">>\nstream\n" +
@@ -88,8 +91,12 @@ TEST(PDFUndecodableData, StreamsThatCannotBeDecodedAreNamedAndTheRestKept)
         {"unknown filter", "(unknown filter Junk)", "(unknown filter Junk)"},
         {"cut short", "(FlateDecode: Unexpected end of file in flate stream)",
          "(FlateDecode: Unexpected end of file in flate stream)"},
-        {"bad block", "(FlateDecode: Bad block header in flate stream)",
+        {"bad block", "(FlateDecode: Damaged data in flate stream (invalid block type))",
          "(FlateDecode: Damaged data in flate stream (invalid block type))"},
+        // Damage the engine's own inflater reads on through, drawing what
+        // it makes of the rest: a distance back beyond the data inflated
+        // (content streams here; pictures are the image reader's).
+        {"far back", "(FlateDecode: Damaged data in flate stream (invalid distance too far back))", nullptr},
     };
     const std::string kept = "BT /F1 12 Tf 72 700 Td (Kept words.) Tj ET q 100 0 0 100 72 500 cm /X1 Do Q";
     std::string lost = "BT /F1 12 Tf 72 400 Td (Decoded words.) Tj ET";
@@ -107,6 +114,8 @@ TEST(PDFUndecodableData, StreamsThatCannotBeDecodedAreNamedAndTheRestKept)
     mkdir(scratch.file("out").c_str(), 0755);
     for (const auto& c : cases)
         for (const bool content : {true, false}) {
+            if (!content && c.picture == nullptr)
+                continue;
             const std::string kind = content ? "content stream" : "picture";
             SCOPED_TRACE(std::string(c.how) + " in a " + kind);
             writeFile(scratch.file("broken.pdf"),
