@@ -441,6 +441,12 @@ _zorDataLine* zorDataParser::readRecordBytes(int64_t n)
     return currentLine;
 }
 
+void zorDataParser::returnTo(long offset)
+{
+    if (pmIOStream->getOffset() != offset)
+        pmIOStream->setOffset(offset);
+}
+
 bool zorDataParser::startsWithBlocks()
 {
     // A variable-blocked file sent with its block descriptor words: a word
@@ -664,7 +670,7 @@ _zorDataLine* zorDataParser::readDelimited()
             crRecords = true;
             own = cr - recordCache;
             ends = 1;
-            pmIOStream->setOffset(start + own + 1);
+            returnTo(start + own + 1);
             if (pmIOStream->getAvailableBytes() > 0) {
                 const long at = pmIOStream->getOffset();
                 if (pmIOStream->getByte() != LF)
@@ -1173,7 +1179,7 @@ bool zorDataParser::longerForm(const Placement& at)
         delete e;
         skipFound = false;
     }
-    pmIOStream->setOffset(offset);
+    returnTo(offset);
     lineCounter = savedCounter;
     recordsRead = savedRead;
     blockLeft = savedBlockLeft;
@@ -1248,7 +1254,7 @@ bool zorDataParser::restPrintsNothing()
     }
     if (prints)
         inkAhead = pmIOStream->getOffset();
-    pmIOStream->setOffset(offset);
+    returnTo(offset);
     lineCounter = savedCounter;
     recordsRead = savedRead;
     blockLeft = savedBlockLeft;

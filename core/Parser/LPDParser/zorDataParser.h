@@ -281,6 +281,10 @@ protected:
 private:
     // The holder's data sized for n bytes and a zero byte.
     unsigned char* lineBuffer(int64_t n);
+    // Returns the input to offset after a look ahead. The input's end is
+    // no position to seek to (the stream takes it for a read past its
+    // end), so a look ahead that read nothing leaves the input untouched.
+    void returnTo(long offset);
     _zorDataLine* readFixed();
     // The next n bytes (fewer where the input ends first) as the record.
     _zorDataLine* readRecordBytes(int64_t n);

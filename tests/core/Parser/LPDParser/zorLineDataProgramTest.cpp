@@ -139,6 +139,9 @@ std::vector<Case> cases()
          "-lpdin -sft:ASA_500_RDW",
          rdw(ebcdic("1TOP")) + rdw(ebcdic(" NEXT")) + rdw(ebcdic("-LOWER")),
          {{"TOP", 1, 1}, {"NEXT", 1, 2}, {"LOWER", 1, 5}}},
+        // Lines that end in CR alone, the input's last byte ending the
+        // first record.
+        {"ASA ASCII, one record ending in CR", "-lpdin", "1ALONE\r", {{"ALONE", 1, 1}}},
     };
     all.push_back(overflowingReport());
     return all;
@@ -1194,5 +1197,85 @@ TEST_F(LineDataProgramTest, LineDataToPdfKeepsOnePageAtATime)
             peaks[i] = std::stol(peak[1]);
         }
         EXPECT_LT(peaks[1], peaks[0] * 13 / 10) << peaks[0] << " KB for 50 pages, " << peaks[1] << " KB for 500";
+    }
+}
+
+// A report's forms of {60, 66, 88, 100, 132} lines, then a last page of one
+// line short of its form, the form, one line past it and twice the form and
+// one, in ASA and machine code, ASCII and EBCDIC with record descriptor
+// words: every record comes out once, in order, in text and PDF output. A
+// last page of up to twice 66 lines is one page; a longer one runs on.
+TEST_F(LineDataProgramTest, EveryRecordOfAPageAtItsFormsEdgeComesOutOnce)
+{
+    struct Kind {
+        const char* name;
+        const char* options;
+        bool asa;
+        bool ebcdicRdw;
+    } kinds[] = {{"ASA ASCII LF", "-lpdin", true, false},
+                 {"machine code ASCII LF", "-lpdin -sft:MC_ASCII_LF", false, false},
+                 {"ASA EBCDIC 500 RDW", "-lpdin -sft:ASA_500_RDW", true, true},
+                 {"machine code EBCDIC 500 RDW", "-lpdin -sft:MC_500_RDW", false, true}};
+    struct Report {
+        std::string file;
+        std::vector<std::string> records;
+        int form, last;
+    };
+    for (const Kind& k : kinds) {
+        SCOPED_TRACE(k.name);
+        std::vector<Report> reports;
+        std::string files;
+        for (int form : {60, 66, 88, 100, 132}) {
+            for (int last : {form - 1, form, form + 1, 2 * form + 1}) {
+                Report r{"f" + std::to_string(form) + "p" + std::to_string(last) + ".dat", {}, form, last};
+                std::string input;
+                for (int page = 1; page <= 2; ++page) {
+                    const int lines = page == 1 ? form : last;
+                    for (int line = 1; line <= lines; ++line) {
+                        char text[32];
+                        std::snprintf(text, sizeof text, "F%03dP%dL%03d", form, page, line);
+                        r.records.push_back(text);
+                        // ASA skips to channel 1 before a page's first line;
+                        // machine code after the form's last line.
+                        std::string cc = k.asa ? (line == 1 ? "1" : " ")
+                                               : std::string(1, page == 1 && line == lines ? '\x89' : '\x09');
+                        if (k.ebcdicRdw)
+                            input += rdw((k.asa ? ebcdic(cc) : cc) + ebcdic(text));
+                        else
+                            input += cc + text + "\n";
+                    }
+                }
+                ASSERT_TRUE(vmrWriteFile(path(r.file), bytesOf(input)));
+                files += " " + r.file;
+                reports.push_back(r);
+            }
+        }
+        ASSERT_EQ(0, run("rm -f *.1.txt *.1.pdf && " + program() + " " + k.options + " -q -ASCII" + files, "out"))
+            << vmrReadFile(path("run.err"));
+        ASSERT_EQ(0, run(program() + " " + k.options + " -q -PDF" + files, "out")) << vmrReadFile(path("run.err"));
+        for (const Report& r : reports) {
+            SCOPED_TRACE(r.file);
+            const std::string stem = r.file.substr(0, r.file.size() - 4);
+            const auto text = textPages(vmrReadFile(path(stem + ".1.txt")));
+            std::vector<std::string> rows;
+            for (const auto& page : text)
+                for (const std::string& row : page)
+                    rows.push_back(split(withoutLetters(row, 1)).at(0));
+            EXPECT_EQ(r.records, rows);
+            std::vector<std::string> words;
+            std::vector<int> pages;
+            for (const Word& w : pdfWords(path(stem + ".1.pdf"))) {
+                words.push_back(w.text);
+                pages.push_back(w.page);
+            }
+            EXPECT_EQ(r.records, words);
+            // The form's page and the last page, each whole, when the last
+            // is no longer than two forms of 66 lines.
+            if (r.last <= 132 && words.size() == r.records.size()) {
+                EXPECT_EQ(2u, text.size());
+                for (size_t i = 0; i < words.size(); ++i)
+                    EXPECT_EQ(i < static_cast<size_t>(r.form) ? 1 : 2, pages[i]) << words[i];
+            }
+        }
     }
 }
