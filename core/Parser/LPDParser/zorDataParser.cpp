@@ -283,6 +283,14 @@ void zorDataParser::close()
 
 // ------------------------------------------------------------ carriage controls
 
+bool zorDataParser::skipPage(long pageNumber) const
+{
+    // The settings decide the range for every input.
+    if (zorIni* ini = settings())
+        return ini->isPageLeftOut(pageNumber);
+    return startPage > 0 && pageNumber < startPage;
+}
+
 bool zorDataParser::holdsBytes(const _zorDataLine* line)
 {
     return line != nullptr && line->data != nullptr && line->length > 0;
@@ -1673,8 +1681,8 @@ zorDocument* zorDataParser::handleException(zorException* e, bool first)
         reportUnknownControls();
     // Pages were read, but the script dropped (or the page range skipped)
     // every one of them: the run says that nothing was written.
-    if (type == zorException::TYPE_INFO && (code == 1 || code == 199) && pageCount > 0 && keptPages == 0 &&
-        heldPage == nullptr)
+    if (type == zorException::TYPE_INFO && (code == 1 || code == 199 || code == 22) && pageCount > 0 &&
+        keptPages == 0 && heldPage == nullptr)
         delete new zorException(__FILE__, __LINE__, zorException::TYPE_WARNING, NO_PAGE_FOUND,
                                 zorException::SEVERITY_WARNING, true, inputName());
     if (type == zorException::TYPE_INFO && (code == 1 || code == 199)) {

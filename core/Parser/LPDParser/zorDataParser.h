@@ -84,7 +84,8 @@ public:
     // The page processing value of the script: 0 next page, 2 the document
     // ends and the held page opens the next one, 4 the document ends.
     int addSFPage(zorDocument* document, zorIPSPage* page);
-    bool skipPage(long pageNumber) const { return startPage > 0 && pageNumber < startPage; }
+    // True when the page range leaves the page out (it is read all the same).
+    bool skipPage(long pageNumber) const;
     zorCodePage* getCodePage() { return &codePage; }
     // The code of a command in the kind's table.
     unsigned char getCarriageControlValue(int command) const;

@@ -1130,6 +1130,7 @@ TEST_F(LineDataProgramTest, APageRangeThatHoldsNoPageSaysSo)
         const char* message; // in standard error; empty: nothing there
         int files;
     } cases[] = {{"-lpdin in.txt", "-pp:5-9", "W023: No page found in ./in.txt", 0},
+                 {"-lpdin in.txt", "-pp:3-2", "W023: No page found in ./in.txt", 0},
                  {"in.afp", "-pp:5-9", "W023: No page found in ./in.afp", 0},
                  {"-pdfin in.pdf", "-pp:5-9", "W023: No page found in ./in.pdf", 0},
                  {"-pdfin in.pdf", "-pp:3-2", "W023: No page found in ./in.pdf", 0},
@@ -1276,6 +1277,60 @@ TEST_F(LineDataProgramTest, EveryRecordOfAPageAtItsFormsEdgeComesOutOnce)
                 for (size_t i = 0; i < words.size(); ++i)
                     EXPECT_EQ(i < static_cast<size_t>(r.form) ? 1 : 2, pages[i]) << words[i];
             }
+        }
+    }
+}
+
+// A page list ("2-3,5") writes its pages and no others, whatever the input:
+// line data, and the AFP, PDF and TIFF the program makes of it. Pages are
+// told apart by their text (pdftotext) or, for TIFF, by their pictures
+// (pdfimages), against those of the whole input.
+TEST_F(LineDataProgramTest, APageListWritesItsPagesAndNoOthers)
+{
+    std::string report;
+    for (int page = 1; page <= 6; ++page)
+        report += "1PAGE" + std::to_string(page) + "\n";
+    ASSERT_TRUE(vmrWriteFile(path("six.txt"), bytesOf(report)));
+    for (const char* format : {"-AFP", "-PDF", "-TIFF"})
+        ASSERT_EQ(0, run(program() + " -lpdin -q " + format + " six.txt", "out")) << vmrReadFile(path("run.err"));
+    // The pictures of a PDF's pages, each as its bytes' digest.
+    auto pictures = [&](const std::string& pdf) {
+        EXPECT_EQ(0, run("rm -rf img && mkdir img && pdfimages -png " + pdf + " img/p && md5sum img/* | cut -c1-32",
+                         "md5"));
+        std::vector<std::string> sums;
+        std::istringstream in(vmrReadFile(path("md5")));
+        for (std::string line; std::getline(in, line);)
+            sums.push_back(line);
+        return sums;
+    };
+    ASSERT_TRUE(run(program() + " -q -PDF -so six.1.tif", "all.pdf") == 0 && pictures("all.pdf").size() == 6u);
+    const struct {
+        const char* range;
+        std::vector<int> pages;
+    } ranges[] = {{"2-3,5", {2, 3, 5}}, {"5,2-3", {2, 3, 5}}, {"1,5-", {1, 5, 6}}, {"3-2,6", {6}}};
+    for (const char* input : {"-lpdin six.txt", "six.1.afp", "-pdfin six.1.pdf", "six.1.tif"}) {
+        for (const auto& r : ranges) {
+            SCOPED_TRACE(std::string(input) + " -pp:" + r.range);
+            ASSERT_EQ(0, run(program() + " -q -PDF -so -pp:" + r.range + " " + input, "part.pdf"))
+                << vmrReadFile(path("run.err"));
+            std::vector<std::string> expected;
+            if (std::string(input) == "six.1.tif") {
+                const std::vector<std::string> whole = pictures("all.pdf");
+                for (int p : r.pages)
+                    expected.push_back(whole[static_cast<size_t>(p - 1)]);
+                EXPECT_EQ(expected, pictures("part.pdf"));
+                continue;
+            }
+            for (int p : r.pages)
+                expected.push_back("PAGE" + std::to_string(p));
+            EXPECT_EQ(expected, split(zpdfRun("pdftotext -q " + path("part.pdf") + " -")));
+            ASSERT_EQ(0, run(program() + " -q -ASCII -so -pp:" + r.range + " " + input, "part.txt"));
+            std::vector<std::string> rows;
+            for (const auto& page : textPages(vmrReadFile(path("part.txt"))))
+                for (const std::string& row : page)
+                    for (const std::string& word : split(row))
+                        rows.push_back(word.find("PAGE") == std::string::npos ? word : word.substr(word.find("PAGE")));
+            EXPECT_EQ(expected, rows);
         }
     }
 }
