@@ -1645,6 +1645,14 @@ void zorASCIIVisitor::optimizePageBuffer()
         size_t length;
         if (following != U'\0' && !isWhite(following)) {
             length = cols + 1;
+            // The next row's first cell ends this line: the next row's line
+            // shows a blank there, so that a run wrapped into the next row
+            // writes each of its letters once.
+            if (r + 1 < rows) {
+                const int32_t nextSlot = rowSlot[static_cast<size_t>(r + 1)];
+                if (nextSlot >= 0)
+                    rowCells[static_cast<size_t>(nextSlot) * cols] = U' ';
+            }
         } else {
             // Cells beyond the last one text reached are blank.
             length = cells != nullptr ? static_cast<size_t>(rowReach[static_cast<size_t>(slot)]) : 0;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <sstream>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -467,25 +468,53 @@ TEST_F(ASCIIVisitorTest, RunsLongerThanTheirRowRunOnIntoTheNext)
 {
     // Grids of 4 columns (cells of 10 units): a run from column 1 fills its
     // row and goes on in the next one from its first cell, and a row's line
-    // ends with the first cell of the row below it.
+    // ends with the first cell of the row below it, which that row's own
+    // line then shows as a blank: every letter is written once.
     struct Case {
         int pageRows;
         const char* text;
         std::string expected;
     } cases[] = {
-        {2, "abcdef", " abcd\ndef\n- Page 1 - \n"},
-        {3, "abcdefgh", " abcd\ndefgh\nh\n- Page 1 - \n"},
+        {2, "abcdef", " abcd\n ef\n- Page 1 - \n"},
+        {3, "abcdefgh", " abcd\n efgh\n- Page 1 - \n"},
         // Exactly to the last cell of the grid.
-        {2, "abcdefg", " abcd\ndefg\n- Page 1 - \n"},
+        {2, "abcdefg", " abcd\n efg\n- Page 1 - \n"},
         // One more: the letters that fit are kept, the last is past the
         // grid's last cell.
-        {2, "abcdefgh", " abcd\ndefg\n- Page 1 - \n"},
+        {2, "abcdefgh", " abcd\n efg\n- Page 1 - \n"},
         // 199 blank rows below the text: an empty line for every six.
         {200, "ab", " ab\n" + std::string(33, '\n') + "- Page 1 - \n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(c.expected, writePage(makePage(40, 12 * c.pageRows, 240), {makeRun(10, 0, c.text)}));
+    }
+}
+
+// A run of 340 letters from the first column over grids of 50 to 400
+// columns: its letters come out once each and in order, every line but the
+// last as wide as the grid's row.
+TEST_F(ASCIIVisitorTest, AWrappedRunWritesEachLetterOnce)
+{
+    std::string record;
+    for (int i = 0; i < 340; ++i)
+        record += static_cast<char>(i % 2 == 0 ? '0' + (i / 2) % 10 : 'A' + (i / 2) % 26);
+    for (int columns : {50, 99, 100, 101, 339, 340, 341, 400}) {
+        SCOPED_TRACE(columns);
+        const std::string text =
+            writePage(makePage(10 * columns, 12 * 10, 240), {makeRun(10, 12, record.c_str())});
+        std::string letters;
+        std::istringstream lines(text);
+        std::vector<size_t> widths;
+        for (std::string line; std::getline(lines, line) && line.compare(0, 7, "- Page ") != 0;) {
+            line.erase(0, line.find_first_not_of(' '));
+            letters += line;
+            if (!line.empty())
+                widths.push_back(line.size());
+        }
+        EXPECT_EQ(record, letters);
+        for (size_t i = 0; i + 1 < widths.size(); ++i)
+            EXPECT_EQ(static_cast<size_t>(columns), widths[i]) << "line " << i + 1;
     }
 }
 

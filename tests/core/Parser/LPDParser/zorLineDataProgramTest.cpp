@@ -1334,3 +1334,28 @@ TEST_F(LineDataProgramTest, APageListWritesItsPagesAndNoOthers)
         }
     }
 }
+
+// A record of 340 letters, printed to AFP and PDF and read back to text at
+// the page's own width and at 100, 340 and 400 columns: the rows it wraps
+// over hold each of its letters once, in order.
+TEST_F(LineDataProgramTest, AWrappedRecordReadBackKeepsEachLetterOnce)
+{
+    std::string record;
+    for (int i = 0; i < 340; ++i)
+        record += static_cast<char>(i % 2 == 0 ? '0' + (i / 2) % 10 : 'A' + (i / 2) % 26);
+    ASSERT_TRUE(vmrWriteFile(path("long.txt"), bytesOf("1" + record + "\n")));
+    for (const char* format : {"-AFP", "-PDF"})
+        ASSERT_EQ(0, run(program() + " -lpdin -q " + format + " long.txt", "out")) << vmrReadFile(path("run.err"));
+    for (const char* input : {"long.1.afp", "-pdfin long.1.pdf"}) {
+        for (const char* columns : {"", "-mc:100", "-mc:340", "-mc:400"}) {
+            SCOPED_TRACE(std::string(input) + " " + columns);
+            ASSERT_EQ(0, run(program() + " -q -ASCII -so " + columns + " " + input, "long.out"));
+            std::string letters;
+            for (const auto& page : textPages(vmrReadFile(path("long.out"))))
+                for (const std::string& row : page)
+                    for (const std::string& word : split(row))
+                        letters += word;
+            EXPECT_EQ(record, letters);
+        }
+    }
+}
