@@ -1278,6 +1278,17 @@ void zorASCIIVisitor::calculateXYLoc(int64_t x, int64_t y)
         column = columns - down;
         row = across;
     }
+    // A baseline on the page is on the grid. The rows are the page's
+    // height over a row's, rounded down, and a baseline goes to the row
+    // nearest it: the page's last stretch (up to a row and a half, where a
+    // slide's footline sits) belongs to the outer row at its edge. Text
+    // beyond the page stays off the grid.
+    if (x >= 0 && y >= 0 && x <= pageWidth && y <= pageHeight && rows > 0) {
+        if (row > rows - 1)
+            row = rows - 1;
+        else if (row < 0)
+            row = 0;
+    }
     currentColumn = column;
     currentRow = row;
 }

@@ -518,6 +518,47 @@ TEST_F(ASCIIVisitorTest, AWrappedRunWritesEachLetterOnce)
     }
 }
 
+// A footline a few points above the page's bottom edge (a slide's), on
+// letter and slide pages at 2880 units an inch, with the grid's own rows and
+// with MaxRows, upright and on a page turned by 180 degrees (whose bottom
+// edge is the top of its content): it has its row.
+TEST_F(ASCIIVisitorTest, TextJustAboveThePagesBottomEdgeHasItsRow)
+{
+    const struct {
+        double width, height; // points
+        int maxRows;
+    } pages[] = {{612, 792, 0}, {364.2, 273.2, 0}, {612, 792, 66}, {364.2, 273.2, 20}};
+    const double unitsPerPoint = 2880.0 / 72.0;
+    for (const auto& p : pages) {
+        for (unsigned short turn : {0, 180}) {
+            for (double above : {0.5, 1.0, 2.0, 3.0, 4.0, 5.0, 6.0}) {
+                SCOPED_TRACE(std::to_string(p.width) + "x" + std::to_string(p.height) + " rows " +
+                             std::to_string(p.maxRows) + " turned " + std::to_string(turn) + ", " +
+                             std::to_string(above) + " pt above the edge");
+                settings()->setMaxRow(p.maxRows);
+                zorPtocaPage* page = makePage(static_cast<int64_t>(p.width * unitsPerPoint),
+                                              static_cast<int64_t>(p.height * unitsPerPoint), 2880);
+                page->setRotation(turn);
+                const float x = static_cast<float>(72 * unitsPerPoint);
+                const float top = static_cast<float>(36 * unitsPerPoint);
+                const float foot = static_cast<float>((turn == 0 ? p.height - above : above) * unitsPerPoint);
+                const std::string text = writePage(page, {makeRun(x, turn == 0 ? top : foot, "HEAD", turn, 2880),
+                                                          makeRun(x, turn == 0 ? foot : top, "FOOT", turn, 2880)});
+                EXPECT_NE(std::string::npos, text.find("HEAD")) << text;
+                EXPECT_NE(std::string::npos, text.find("FOOT")) << text;
+            }
+        }
+    }
+    settings()->setMaxRow(0);
+    // A line in the grid's last row (221 rows of 12 units, the last from
+    // 2634 to 2646) and a footline a row and a half below it share the row;
+    // neither is lost.
+    const std::string shared =
+        writePage(makePage(1000, 2659, 240), {makeRun(20, 2640, "LAST"), makeRun(20, 2658, "FOOT")});
+    EXPECT_NE(std::string::npos, shared.find("LAST")) << shared;
+    EXPECT_NE(std::string::npos, shared.find("FOOT")) << shared;
+}
+
 TEST_F(ASCIIVisitorTest, FileOutputNamesPagesAndAnAbortDeletesTheFile)
 {
     settings()->setOutputFilePath((std::string(dir) + "/").c_str());
