@@ -1296,6 +1296,17 @@ void zorASCIIVisitor::calculateXYLoc(int64_t x, int64_t y)
         column = columns - down;
         row = across;
     }
+    // A baseline on the page is on the grid. The rows are the page's
+    // height over a row's, rounded down, and a baseline goes to the row
+    // nearest it: the page's last stretch (up to a row and a half, where a
+    // slide's footline sits) belongs to the outer row at its edge. Text
+    // beyond the page stays off the grid.
+    if (x >= 0 && y >= 0 && x <= pageWidth && y <= pageHeight && rows > 0) {
+        if (row > rows - 1)
+            row = rows - 1;
+        else if (row < 0)
+            row = 0;
+    }
     currentColumn = column;
     currentRow = row;
 }
@@ -1663,6 +1674,14 @@ void zorASCIIVisitor::optimizePageBuffer()
         size_t length;
         if (following != U'\0' && !isWhite(following)) {
             length = cols + 1;
+            // The next row's first cell ends this line: the next row's line
+            // shows a blank there, so that a run wrapped into the next row
+            // writes each of its letters once.
+            if (r + 1 < rows) {
+                const int32_t nextSlot = rowSlot[static_cast<size_t>(r + 1)];
+                if (nextSlot >= 0)
+                    rowCells[static_cast<size_t>(nextSlot) * cols] = U' ';
+            }
         } else {
             // Cells beyond the last one text reached are blank.
             length = cells != nullptr ? static_cast<size_t>(rowReach[static_cast<size_t>(slot)]) : 0;

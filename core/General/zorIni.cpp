@@ -2,6 +2,7 @@
 // switches, locations and lists, and the PDF and watermark option values.
 #include "zorIni.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdarg>
 #include <cstdio>
@@ -367,6 +368,85 @@ void zorIni::setCommandLineArguments(const char* v)
     char* masked = zorUtils::maskPasswords(v);
     commandLineArguments = setMutator(commandLineArguments, masked, 1);
     delete[] masked;
+}
+
+namespace
+{
+// A page number of a page list: digits only, at least 1, within an int.
+bool pageNumberOf(const std::string& text, long* n)
+{
+    if (text.empty() || text.size() > 10 || text.find_first_not_of("0123456789") != std::string::npos)
+        return false;
+    const long long v = std::strtoll(text.c_str(), nullptr, 10);
+    if (v < 1 || v > 2147483647LL)
+        return false;
+    *n = static_cast<long>(v);
+    return true;
+}
+} // namespace
+
+bool zorIni::setPageList(const char* text)
+{
+    if (text == nullptr || *text == '\0')
+        return false;
+    // Items apart by commas: a page ("5"), a stretch ("2-3") or the pages
+    // from one on ("7-").
+    std::vector<std::pair<long, long>> list;
+    const std::string all(text);
+    for (size_t at = 0; at <= all.size();) {
+        size_t end = all.find(',', at);
+        if (end == std::string::npos)
+            end = all.size();
+        const std::string item = all.substr(at, end - at);
+        const size_t dash = item.find('-');
+        long first = 0, last = 0;
+        if (dash == std::string::npos) {
+            if (!pageNumberOf(item, &first))
+                return false;
+            last = first;
+        } else if (!pageNumberOf(item.substr(0, dash), &first)) {
+            return false;
+        } else if (dash + 1 == item.size()) {
+            last = -1; // to the input's last page
+        } else if (!pageNumberOf(item.substr(dash + 1), &last)) {
+            return false;
+        }
+        list.emplace_back(first, last);
+        at = end + 1;
+    }
+    // StartingPage and EndingPage hold the list's first and last page; a
+    // list of stretches that hold no page (an end before its start) keeps
+    // the first one's ends, so that the range holds no page either.
+    long start = 0, finish = 0;
+    bool open = false, any = false;
+    for (const auto& s : list) {
+        if (s.second != -1 && s.second < s.first)
+            continue;
+        start = any ? std::min(start, s.first) : s.first;
+        finish = any ? std::max(finish, s.second) : s.second;
+        open = open || s.second == -1;
+        any = true;
+    }
+    if (!any) {
+        start = list.front().first;
+        finish = list.front().second;
+    }
+    startPageId = static_cast<int>(start);
+    endPageId = open ? -1 : static_cast<int>(finish);
+    pageList.clear();
+    if (list.size() > 1)
+        pageList = list;
+    return true;
+}
+
+bool zorIni::isPageLeftOut(long n) const
+{
+    if (pageList.empty())
+        return (startPageId > 0 && n < startPageId) || (endPageId >= 1 && startPageId > endPageId);
+    for (const auto& s : pageList)
+        if (n >= s.first && (s.second == -1 || n <= s.second))
+            return false;
+    return true;
 }
 
 bool zorIni::isAFPCodePageIniDefault() const

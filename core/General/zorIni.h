@@ -22,6 +22,8 @@
 #include <cstddef>
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "zorIniValues.h"
 
@@ -312,9 +314,20 @@ public:
     int getEndDocumentID() const { return endDocumentID; }
     void setEndDocumentID(int n) { endDocumentID = n; }
     int getStartPageId() const { return startPageId; }
-    void setStartPageId(int n) { startPageId = n; }
+    void setStartPageId(int n) { startPageId = n; pageList.clear(); }
     int getEndPageId() const { return endPageId; }
-    void setEndPageId(int n) { endPageId = n; }
+    void setEndPageId(int n) { endPageId = n; pageList.clear(); }
+    // The pages a run writes, decided here for every input: from
+    // StartingPage to EndingPage, or the list of pages and stretches a page
+    // range such as "2-3,5" gives (StartingPage and EndingPage then hold its
+    // first and last page). False when the text is no such list; nothing
+    // changes then.
+    bool setPageList(const char* text);
+    // True when page n (counted from 1 in the input) is read but not
+    // written: below the first page, or between two stretches of the list.
+    bool isPageLeftOut(long n) const;
+    // True when no page from n on is written: the range ended before it.
+    bool isPastPageRange(long n) const { return endPageId >= 1 && n > endPageId; }
     int getJPEGQuality() const { return jpegQuality; }
     void setJPEGQuality(int q) { jpegQuality = q; userDefinedBits |= 16; }
     _eRotation getPageRotation() const { return pageRotation; }
@@ -751,6 +764,9 @@ private:
     int endDocumentID;
     int startPageId;
     int endPageId;
+    // The stretches of a page list, first and last page each, in order;
+    // empty when StartingPage and EndingPage say it all.
+    std::vector<std::pair<long, long>> pageList;
     int jpegQuality;
     _eRotation pageRotation;
     uint64_t imageMaxCacheSize;

@@ -140,9 +140,8 @@ void zorDocumentParser::checkUserReqPages()
     zorIni* ini = zorGlobalDSPool::getSingleton()->getIni();
     if (ini == nullptr)
         return;
-    long ending = ini->getEndPageId();
     long parse = ini->getPageParseCount();
-    if ((parse >= 0 && parse < pageCount) || (ending >= 1 && ending < pageCount))
+    if ((parse >= 0 && parse < pageCount) || ini->isPastPageRange(pageCount))
         throw new zorException(__FILE__, __LINE__, zorException::TYPE_INFO, 22, zorException::SEVERITY_WARNING,
                                true);
 }

@@ -613,7 +613,12 @@ int zorOptionsParser::setAttributeOption(const char* body, int valuePosition)
         ini->setUserDefinedIniAttributeFlag(64);
     } else if (equalsIgnoreCase(name, "pp")) {
         const char* dash = strchr(value, '-');
-        if (dash != nullptr) {
+        if (strchr(value, ',') != nullptr) {
+            // A list of pages and stretches ("2-3,5"): the run writes those
+            // pages and no others.
+            if (!ini->setPageList(value))
+                fprintf(pSTDERR, "Warning! Invalid parse from page value, Using default(1).\n");
+        } else if (dash != nullptr) {
             std::string from(value, static_cast<size_t>(dash - value));
             if (!from.empty() && zorUtils::isInt(from.c_str()))
                 ini->setAttribute("StartingPage", from.c_str(), false);

@@ -37,10 +37,13 @@ inline bool isMark(char32_t u)
 }
 
 // What may stand between the words of a right-to-left stretch and turns
-// with them: blanks, numbers and the signs of sentences and numbers.
+// with them: blanks, numbers and the signs of sentences and numbers, and
+// the quotes that Hebrew writes inside its words with the ASCII keys
+// (gershayim and geresh: צה"ל, ש"ח, צ'יפס).
 inline bool turnsWith(char32_t u)
 {
     return u == ' ' || isDigit(u) || u == '.' || u == ',' || u == ':' || u == ';' || u == '!' || u == '?' ||
+           u == '"' || u == '\'' ||
            u == '-' || u == '%' || u == '/' || u == 0x060C || u == 0x061B || u == 0x061F || u == 0x066B ||
            u == 0x066C;
 }

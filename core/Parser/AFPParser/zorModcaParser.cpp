@@ -726,8 +726,7 @@ bool zorModcaParser::countPage(const char* what)
     int startingDocument = ini != nullptr ? ini->getStartDocumentID() : -1;
     if (startingDocument > 0)
         shown = documentCount >= startingDocument - 1;
-    int startingPage = ini != nullptr ? ini->getStartPageId() : -1;
-    if (startingPage > 0 && pageCount < startingPage) {
+    if (ini != nullptr && ini->isPageLeftOut(pageCount)) {
         shown = false;
         skipped = true;
     }

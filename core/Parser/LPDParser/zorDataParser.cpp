@@ -283,6 +283,14 @@ void zorDataParser::close()
 
 // ------------------------------------------------------------ carriage controls
 
+bool zorDataParser::skipPage(long pageNumber) const
+{
+    // The settings decide the range for every input.
+    if (zorIni* ini = settings())
+        return ini->isPageLeftOut(pageNumber);
+    return startPage > 0 && pageNumber < startPage;
+}
+
 bool zorDataParser::holdsBytes(const _zorDataLine* line)
 {
     return line != nullptr && line->data != nullptr && line->length > 0;
@@ -439,6 +447,12 @@ _zorDataLine* zorDataParser::readRecordBytes(int64_t n)
     const long got = n > 0 ? pmIOStream->getStream()->readBytes(data, static_cast<long>(n)) : 0;
     std::memset(data + got, 0, static_cast<size_t>(n - got) + 1);
     return currentLine;
+}
+
+void zorDataParser::returnTo(long offset)
+{
+    if (pmIOStream->getOffset() != offset)
+        pmIOStream->setOffset(offset);
 }
 
 bool zorDataParser::startsWithBlocks()
@@ -664,7 +678,7 @@ _zorDataLine* zorDataParser::readDelimited()
             crRecords = true;
             own = cr - recordCache;
             ends = 1;
-            pmIOStream->setOffset(start + own + 1);
+            returnTo(start + own + 1);
             if (pmIOStream->getAvailableBytes() > 0) {
                 const long at = pmIOStream->getOffset();
                 if (pmIOStream->getByte() != LF)
@@ -1194,7 +1208,7 @@ bool zorDataParser::longerForm(const Placement& at)
         delete e;
         skipFound = false;
     }
-    pmIOStream->setOffset(offset);
+    returnTo(offset);
     lineCounter = savedCounter;
     recordsRead = savedRead;
     blockLeft = savedBlockLeft;
@@ -1269,7 +1283,7 @@ bool zorDataParser::restPrintsNothing()
     }
     if (prints)
         inkAhead = pmIOStream->getOffset();
-    pmIOStream->setOffset(offset);
+    returnTo(offset);
     lineCounter = savedCounter;
     recordsRead = savedRead;
     blockLeft = savedBlockLeft;
@@ -1695,8 +1709,8 @@ zorDocument* zorDataParser::handleException(zorException* e, bool first)
         reportUnknownControls();
     // Pages were read, but the script dropped (or the page range skipped)
     // every one of them: the run says that nothing was written.
-    if (type == zorException::TYPE_INFO && (code == 1 || code == 199) && pageCount > 0 && keptPages == 0 &&
-        heldPage == nullptr)
+    if (type == zorException::TYPE_INFO && (code == 1 || code == 199 || code == 22) && pageCount > 0 &&
+        keptPages == 0 && heldPage == nullptr)
         delete new zorException(__FILE__, __LINE__, zorException::TYPE_WARNING, NO_PAGE_FOUND,
                                 zorException::SEVERITY_WARNING, true, inputName());
     if (type == zorException::TYPE_INFO && (code == 1 || code == 199)) {

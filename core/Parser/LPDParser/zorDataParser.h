@@ -85,7 +85,8 @@ public:
     // The page processing value of the script: 0 next page, 2 the document
     // ends and the held page opens the next one, 4 the document ends.
     int addSFPage(zorDocument* document, zorIPSPage* page);
-    bool skipPage(long pageNumber) const { return startPage > 0 && pageNumber < startPage; }
+    // True when the page range leaves the page out (it is read all the same).
+    bool skipPage(long pageNumber) const;
     zorCodePage* getCodePage() { return &codePage; }
     // The code of a command in the kind's table.
     unsigned char getCarriageControlValue(int command) const;
@@ -283,6 +284,10 @@ protected:
 private:
     // The holder's data sized for n bytes and a zero byte.
     unsigned char* lineBuffer(int64_t n);
+    // Returns the input to offset after a look ahead. The input's end is
+    // no position to seek to (the stream takes it for a read past its
+    // end), so a look ahead that read nothing leaves the input untouched.
+    void returnTo(long offset);
     _zorDataLine* readFixed();
     // The next n bytes (fewer where the input ends first) as the record.
     _zorDataLine* readRecordBytes(int64_t n);

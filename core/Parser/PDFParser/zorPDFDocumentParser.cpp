@@ -813,12 +813,11 @@ zorPDFPage* zorPDFDocumentParser::parsePage(long pageNumber)
         throw new zorException(__FILE__, __LINE__, zorException::TYPE_INFO, 1, zorException::SEVERITY_WARNING, true,
                                getFileName() != nullptr ? getFileName() : "");
     zorIni* ini = settings();
-    const long starting = ini != nullptr ? ini->getStartPageId() : -1;
     const long ending = ini != nullptr ? ini->getEndPageId() : -1;
     const long parseCount = ini != nullptr ? ini->getPageParseCount() : -1;
-    if ((parseCount >= 0 && pageNumber > parseCount) || (ending > 0 && pageNumber > ending))
+    if ((parseCount >= 0 && pageNumber > parseCount) || (ini != nullptr && ini->isPastPageRange(pageNumber)))
         throw new zorException(__FILE__, __LINE__, zorException::TYPE_INFO, 22, zorException::SEVERITY_WARNING, true);
-    const bool skipped = starting > 0 && pageNumber < starting;
+    const bool skipped = ini != nullptr && ini->isPageLeftOut(pageNumber);
     bool announced = !skipped;
     const int startingDocument = ini != nullptr ? ini->getStartDocumentID() : 0;
     if (startingDocument > 0)

@@ -414,14 +414,12 @@ zorPage* zorRASTERDocumentParser::parsePage(long index, zorDocument* document)
     if (pageParser == nullptr || document == nullptr)
         return nullptr;
     zorIni* ini = settings();
-    const long starting = ini != nullptr ? ini->getStartPageId() : -1;
-    const long ending = ini != nullptr ? ini->getEndPageId() : -1;
     const long parseCount = ini != nullptr ? ini->getPageParseCount() : -1;
     const long startingDocument = ini != nullptr ? ini->getStartDocumentID() : 0;
-    if ((parseCount >= 0 && index > parseCount) || (ending > 0 && index > ending))
+    if ((parseCount >= 0 && index > parseCount) || (ini != nullptr && ini->isPastPageRange(index)))
         throw new zorException(__FILE__, __LINE__, zorException::TYPE_INFO, 22, zorException::SEVERITY_WARNING, true);
     pageIndex = index;
-    if (starting > 0 && index < starting) {
+    if (ini != nullptr && ini->isPageLeftOut(index)) {
         // A skipped page past the image's last still ends the input: a
         // StartingPage beyond the pages would otherwise never end the run.
         if (index > getPageCount())

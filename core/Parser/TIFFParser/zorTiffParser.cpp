@@ -172,16 +172,14 @@ zorDocument* zorTiffParser::parseOneDoc()
     if (zorLogStream* log = zorGlobalDSPool::logWith(LOG_PAGES))
         log->log("Total number of pages: %u", static_cast<unsigned>(count));
     zorIni* ini = zorGlobalDSPool::getSingleton()->getIni();
-    const long starting = ini != nullptr ? ini->getStartPageId() : 0;
-    const long ending = ini != nullptr ? ini->getEndPageId() : 0;
     const long parse = ini != nullptr ? ini->getPageParseCount() : -1;
     long current = 0; // the directory the handle is at
     for (long i = 1; i <= static_cast<long>(count); ++i) {
-        if (i < starting)
-            continue;
-        if ((parse >= 0 && i > parse) || (ending > 0 && i > ending))
+        if ((parse >= 0 && i > parse) || (ini != nullptr && ini->isPastPageRange(i)))
             throw new zorException(__FILE__, __LINE__, zorException::TYPE_INFO, 22, zorException::SEVERITY_WARNING,
                                    true);
+        if (ini != nullptr && ini->isPageLeftOut(i))
+            continue;
         if (!zorGlobalDSPool::isQuietMode())
             std::fprintf(pSTDERR != nullptr ? pSTDERR : stderr, "Parsing Page: %ld\n", i);
         if (zorLogStream* log = zorGlobalDSPool::logWith(ZOR_LOG_WARNINGS))

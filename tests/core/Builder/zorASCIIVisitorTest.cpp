@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <sstream>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -388,6 +389,10 @@ TEST_F(ASCIIVisitorTest, RightToLeftLinesAreReadInReadingOrder)
         {"a number between Hebrew words",
          {{10, {0x5DD, 0x5DC, 0x5D5, 0x5E2, 0x20, 0x31, 0x32, 0x33, 0x20, 0x5DD, 0x5D5, 0x5DC, 0x5E9}}},
          " \u05E9\u05DC\u05D5\u05DD 123 \u05E2\u05D5\u05DC\u05DD"},
+        {"quotes inside Hebrew words, a number with its point",
+         {{10, {0x5D7, 0x22, 0x5E9, 0x20, 0x31, 0x32, 0x2E, 0x35, 0x20, 0x5DC, 0x22, 0x5D4, 0x5E6}}},
+         " \u05E6\u05D4\"\u05DC 12.5 \u05E9\"\u05D7"},
+        {"a geresh inside a Hebrew word", {{10, {0x5E1, 0x5E4, 0x5D9, 0x27, 0x5E6}}}, " \u05E6'\u05D9\u05E4\u05E1"},
         {"Latin before Arabic", {{10, {0x6F, 0x6B, 0x20}}, {40, {0x628}}, {50, {0x62D}}}, " ok \u062D\u0628"},
         {"a vowel over its letter, after it", {{10, {0x628}}, {20, {0x62D}}, {20, {0x64E}}}, " \u062D\u064E\u0628"},
         {"a vowel over its letter, before it", {{10, {0x628}}, {20, {0x64E}}, {20, {0x62D}}}, " \u062D\u064E\u0628"},
@@ -467,19 +472,20 @@ TEST_F(ASCIIVisitorTest, RunsLongerThanTheirRowRunOnIntoTheNext)
 {
     // Grids of 4 columns (cells of 10 units): a run from column 1 fills its
     // row and goes on in the next one from its first cell, and a row's line
-    // ends with the first cell of the row below it.
+    // ends with the first cell of the row below it, which that row's own
+    // line then shows as a blank: every letter is written once.
     struct Case {
         int pageRows;
         const char* text;
         std::string expected;
     } cases[] = {
-        {2, "abcdef", " abcd\ndef\n- Page 1 - \n"},
-        {3, "abcdefgh", " abcd\ndefgh\nh\n- Page 1 - \n"},
+        {2, "abcdef", " abcd\n ef\n- Page 1 - \n"},
+        {3, "abcdefgh", " abcd\n efgh\n- Page 1 - \n"},
         // Exactly to the last cell of the grid.
-        {2, "abcdefg", " abcd\ndefg\n- Page 1 - \n"},
+        {2, "abcdefg", " abcd\n efg\n- Page 1 - \n"},
         // One more: the letters that fit are kept, the last is past the
         // grid's last cell.
-        {2, "abcdefgh", " abcd\ndefg\n- Page 1 - \n"},
+        {2, "abcdefgh", " abcd\n efg\n- Page 1 - \n"},
         // 199 blank rows below the text: an empty line for every six.
         {200, "ab", " ab\n" + std::string(33, '\n') + "- Page 1 - \n"},
     };
@@ -487,6 +493,74 @@ TEST_F(ASCIIVisitorTest, RunsLongerThanTheirRowRunOnIntoTheNext)
         SCOPED_TRACE(c.text);
         EXPECT_EQ(c.expected, writePage(makePage(40, 12 * c.pageRows, 240), {makeRun(10, 0, c.text)}));
     }
+}
+
+// A run of 340 letters from the first column over grids of 50 to 400
+// columns: its letters come out once each and in order, every line but the
+// last as wide as the grid's row.
+TEST_F(ASCIIVisitorTest, AWrappedRunWritesEachLetterOnce)
+{
+    std::string record;
+    for (int i = 0; i < 340; ++i)
+        record += static_cast<char>(i % 2 == 0 ? '0' + (i / 2) % 10 : 'A' + (i / 2) % 26);
+    for (int columns : {50, 99, 100, 101, 339, 340, 341, 400}) {
+        SCOPED_TRACE(columns);
+        const std::string text =
+            writePage(makePage(10 * columns, 12 * 10, 240), {makeRun(10, 12, record.c_str())});
+        std::string letters;
+        std::istringstream lines(text);
+        std::vector<size_t> widths;
+        for (std::string line; std::getline(lines, line) && line.compare(0, 7, "- Page ") != 0;) {
+            line.erase(0, line.find_first_not_of(' '));
+            letters += line;
+            if (!line.empty())
+                widths.push_back(line.size());
+        }
+        EXPECT_EQ(record, letters);
+        for (size_t i = 0; i + 1 < widths.size(); ++i)
+            EXPECT_EQ(static_cast<size_t>(columns), widths[i]) << "line " << i + 1;
+    }
+}
+
+// A footline a few points above the page's bottom edge (a slide's), on
+// letter and slide pages at 2880 units an inch, with the grid's own rows and
+// with MaxRows, upright and on a page turned by 180 degrees (whose bottom
+// edge is the top of its content): it has its row.
+TEST_F(ASCIIVisitorTest, TextJustAboveThePagesBottomEdgeHasItsRow)
+{
+    const struct {
+        double width, height; // points
+        int maxRows;
+    } pages[] = {{612, 792, 0}, {364.2, 273.2, 0}, {612, 792, 66}, {364.2, 273.2, 20}};
+    const double unitsPerPoint = 2880.0 / 72.0;
+    for (const auto& p : pages) {
+        for (unsigned short turn : {0, 180}) {
+            for (double above : {0.5, 1.0, 2.0, 3.0, 4.0, 5.0, 6.0}) {
+                SCOPED_TRACE(std::to_string(p.width) + "x" + std::to_string(p.height) + " rows " +
+                             std::to_string(p.maxRows) + " turned " + std::to_string(turn) + ", " +
+                             std::to_string(above) + " pt above the edge");
+                settings()->setMaxRow(p.maxRows);
+                zorPtocaPage* page = makePage(static_cast<int64_t>(p.width * unitsPerPoint),
+                                              static_cast<int64_t>(p.height * unitsPerPoint), 2880);
+                page->setRotation(turn);
+                const float x = static_cast<float>(72 * unitsPerPoint);
+                const float top = static_cast<float>(36 * unitsPerPoint);
+                const float foot = static_cast<float>((turn == 0 ? p.height - above : above) * unitsPerPoint);
+                const std::string text = writePage(page, {makeRun(x, turn == 0 ? top : foot, "HEAD", turn, 2880),
+                                                          makeRun(x, turn == 0 ? foot : top, "FOOT", turn, 2880)});
+                EXPECT_NE(std::string::npos, text.find("HEAD")) << text;
+                EXPECT_NE(std::string::npos, text.find("FOOT")) << text;
+            }
+        }
+    }
+    settings()->setMaxRow(0);
+    // A line in the grid's last row (221 rows of 12 units, the last from
+    // 2634 to 2646) and a footline a row and a half below it share the row;
+    // neither is lost.
+    const std::string shared =
+        writePage(makePage(1000, 2659, 240), {makeRun(20, 2640, "LAST"), makeRun(20, 2658, "FOOT")});
+    EXPECT_NE(std::string::npos, shared.find("LAST")) << shared;
+    EXPECT_NE(std::string::npos, shared.find("FOOT")) << shared;
 }
 
 TEST_F(ASCIIVisitorTest, FileOutputNamesPagesAndAnAbortDeletesTheFile)

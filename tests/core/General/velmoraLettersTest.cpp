@@ -117,6 +117,13 @@ const Source SOURCES[] = {
      "Hebrew: \u05E9\u05DC\u05D5\u05DD 123 \u05E2\u05D5\u05DC\u05DD Arabic: "
      "\u0645\u0631\u062D\u0628\u0627 \u0628\u0627\u0644\u0639\u0627\u0644\u0645 end",
      false, nullptr},
+    // Hebrew words with the ASCII quote inside them (gershayim and geresh,
+    // as keyboards type them) and numbers with their points and commas
+    // between them: each word is drawn whole, in its place.
+    {"gershayim.txt", "ASA_ASCII", "UTF-8", false, "",
+     "Hebrew: \u05E6\u05D4\"\u05DC \u05D4\u05DE\u05D7\u05D9\u05E8 12.5 \u05E9\"\u05D7 "
+     "\u05DC\u05E7\"\u05D2 \u05E1\u05D4\"\u05DB 1,250.75 \u05E9\"\u05D7 \u05E6'\u05D9\u05E4\u05E1 end",
+     false, nullptr},
     // Ligatures as characters of their own: each is the font's one glyph
     // for it, and reads as its letters.
     {"ligatures.txt", "ASA_ASCII", "UTF-8", false, "", "Ligatures: \uFB01le \uFB02ow o\uFB03ce ba\uFB04e sta\uFB00 \uFB06ar",

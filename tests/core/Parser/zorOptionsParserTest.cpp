@@ -154,3 +154,41 @@ TEST_F(OptionsParserTest, FrontEndCompletesAfterAllArguments)
 }
 
 } // namespace
+
+// A page range of pages and stretches apart by commas: the pages it names
+// are written and no others; StartingPage and EndingPage hold its first and
+// last page. A list with an item that is no page says so and changes
+// nothing.
+TEST_F(OptionsParserTest, APageListNamesItsPagesOnly)
+{
+    const struct {
+        const char* value;
+        const char* start;
+        const char* end;
+        std::vector<int> written; // of pages 1 to 9
+        bool warned;
+    } cases[] = {
+        {"2-3,5", "2", "5", {2, 3, 5}, false},
+        {"7,2-3", "2", "7", {2, 3, 7}, false},
+        {"1,8-", "1", "-1", {1, 8, 9}, false},
+        {"4-2,6", "6", "6", {6}, false},
+        {"4-2,8-6", "4", "2", {}, false},
+        {"3-5", "3", "5", {3, 4, 5}, false},
+        {"2-3,x", "-1", "-1", {1, 2, 3, 4, 5, 6, 7, 8, 9}, true},
+        {"2,,5", "-1", "-1", {1, 2, 3, 4, 5, 6, 7, 8, 9}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        vmrResetRegistry();
+        std::string console;
+        EXPECT_EQ(run({std::string("-pp:") + c.value}, &console), 0);
+        EXPECT_EQ(c.warned, console.find("Warning! Invalid parse from page value") != std::string::npos) << console;
+        EXPECT_EQ(get("StartingPage"), c.start);
+        EXPECT_EQ(get("EndingPage"), c.end);
+        std::vector<int> written;
+        for (int page = 1; page <= 9; ++page)
+            if (!ini()->isPageLeftOut(page) && !ini()->isPastPageRange(page))
+                written.push_back(page);
+        EXPECT_EQ(c.written, written);
+    }
+}

@@ -140,6 +140,9 @@ std::vector<Case> cases()
          "-lpdin -sft:ASA_500_RDW",
          rdw(ebcdic("1TOP")) + rdw(ebcdic(" NEXT")) + rdw(ebcdic("-LOWER")),
          {{"TOP", 1, 1}, {"NEXT", 1, 2}, {"LOWER", 1, 5}}},
+        // Lines that end in CR alone, the input's last byte ending the
+        // first record.
+        {"ASA ASCII, one record ending in CR", "-lpdin", "1ALONE\r", {{"ALONE", 1, 1}}},
     };
     all.push_back(overflowingReport());
     return all;
@@ -1153,6 +1156,7 @@ TEST_F(LineDataProgramTest, APageRangeThatHoldsNoPageSaysSo)
         const char* message; // in standard error; empty: nothing there
         int files;
     } cases[] = {{"-lpdin in.txt", "-pp:5-9", "W023: No page found in ./in.txt", 0},
+                 {"-lpdin in.txt", "-pp:3-2", "W023: No page found in ./in.txt", 0},
                  {"in.afp", "-pp:5-9", "W023: No page found in ./in.afp", 0},
                  {"-pdfin in.pdf", "-pp:5-9", "W023: No page found in ./in.pdf", 0},
                  {"-pdfin in.pdf", "-pp:3-2", "W023: No page found in ./in.pdf", 0},
@@ -1259,5 +1263,164 @@ TEST_F(LineDataProgramTest, TheProgramSaysWhatItDid)
             EXPECT_NE(std::string::npos, err.find(c.said)) << err;
         if (c.notSaid != nullptr)
             EXPECT_EQ(std::string::npos, err.find(c.notSaid)) << err;
+    }
+}
+
+// A report's forms of {60, 66, 88, 100, 132} lines, then a last page of one
+// line short of its form, the form, one line past it and twice the form and
+// one, in ASA and machine code, ASCII and EBCDIC with record descriptor
+// words: every record comes out once, in order, in text and PDF output. A
+// last page of up to twice 66 lines is one page; a longer one runs on.
+TEST_F(LineDataProgramTest, EveryRecordOfAPageAtItsFormsEdgeComesOutOnce)
+{
+    struct Kind {
+        const char* name;
+        const char* options;
+        bool asa;
+        bool ebcdicRdw;
+    } kinds[] = {{"ASA ASCII LF", "-lpdin", true, false},
+                 {"machine code ASCII LF", "-lpdin -sft:MC_ASCII_LF", false, false},
+                 {"ASA EBCDIC 500 RDW", "-lpdin -sft:ASA_500_RDW", true, true},
+                 {"machine code EBCDIC 500 RDW", "-lpdin -sft:MC_500_RDW", false, true}};
+    struct Report {
+        std::string file;
+        std::vector<std::string> records;
+        int form, last;
+    };
+    for (const Kind& k : kinds) {
+        SCOPED_TRACE(k.name);
+        std::vector<Report> reports;
+        std::string files;
+        for (int form : {60, 66, 88, 100, 132}) {
+            for (int last : {form - 1, form, form + 1, 2 * form + 1}) {
+                Report r{"f" + std::to_string(form) + "p" + std::to_string(last) + ".dat", {}, form, last};
+                std::string input;
+                for (int page = 1; page <= 2; ++page) {
+                    const int lines = page == 1 ? form : last;
+                    for (int line = 1; line <= lines; ++line) {
+                        char text[32];
+                        std::snprintf(text, sizeof text, "F%03dP%dL%03d", form, page, line);
+                        r.records.push_back(text);
+                        // ASA skips to channel 1 before a page's first line;
+                        // machine code after the form's last line.
+                        std::string cc = k.asa ? (line == 1 ? "1" : " ")
+                                               : std::string(1, page == 1 && line == lines ? '\x89' : '\x09');
+                        if (k.ebcdicRdw)
+                            input += rdw((k.asa ? ebcdic(cc) : cc) + ebcdic(text));
+                        else
+                            input += cc + text + "\n";
+                    }
+                }
+                ASSERT_TRUE(vmrWriteFile(path(r.file), bytesOf(input)));
+                files += " " + r.file;
+                reports.push_back(r);
+            }
+        }
+        ASSERT_EQ(0, run("rm -f *.1.txt *.1.pdf && " + program() + " " + k.options + " -q -ASCII" + files, "out"))
+            << vmrReadFile(path("run.err"));
+        ASSERT_EQ(0, run(program() + " " + k.options + " -q -PDF" + files, "out")) << vmrReadFile(path("run.err"));
+        for (const Report& r : reports) {
+            SCOPED_TRACE(r.file);
+            const std::string stem = r.file.substr(0, r.file.size() - 4);
+            const auto text = textPages(vmrReadFile(path(stem + ".1.txt")));
+            std::vector<std::string> rows;
+            for (const auto& page : text)
+                for (const std::string& row : page)
+                    rows.push_back(split(withoutLetters(row, 1)).at(0));
+            EXPECT_EQ(r.records, rows);
+            std::vector<std::string> words;
+            std::vector<int> pages;
+            for (const Word& w : pdfWords(path(stem + ".1.pdf"))) {
+                words.push_back(w.text);
+                pages.push_back(w.page);
+            }
+            EXPECT_EQ(r.records, words);
+            // The form's page and the last page, each whole, when the last
+            // is no longer than two forms of 66 lines.
+            if (r.last <= 132 && words.size() == r.records.size()) {
+                EXPECT_EQ(2u, text.size());
+                for (size_t i = 0; i < words.size(); ++i)
+                    EXPECT_EQ(i < static_cast<size_t>(r.form) ? 1 : 2, pages[i]) << words[i];
+            }
+        }
+    }
+}
+
+// A page list ("2-3,5") writes its pages and no others, whatever the input:
+// line data, and the AFP, PDF and TIFF the program makes of it. Pages are
+// told apart by their text (pdftotext) or, for TIFF, by their pictures
+// (pdfimages), against those of the whole input.
+TEST_F(LineDataProgramTest, APageListWritesItsPagesAndNoOthers)
+{
+    std::string report;
+    for (int page = 1; page <= 6; ++page)
+        report += "1PAGE" + std::to_string(page) + "\n";
+    ASSERT_TRUE(vmrWriteFile(path("six.txt"), bytesOf(report)));
+    for (const char* format : {"-AFP", "-PDF", "-TIFF"})
+        ASSERT_EQ(0, run(program() + " -lpdin -q " + format + " six.txt", "out")) << vmrReadFile(path("run.err"));
+    // The pictures of a PDF's pages, each as its bytes' digest.
+    auto pictures = [&](const std::string& pdf) {
+        EXPECT_EQ(0, run("rm -rf img && mkdir img && pdfimages -png " + pdf + " img/p && md5sum img/* | cut -c1-32",
+                         "md5"));
+        std::vector<std::string> sums;
+        std::istringstream in(vmrReadFile(path("md5")));
+        for (std::string line; std::getline(in, line);)
+            sums.push_back(line);
+        return sums;
+    };
+    ASSERT_TRUE(run(program() + " -q -PDF -so six.1.tif", "all.pdf") == 0 && pictures("all.pdf").size() == 6u);
+    const struct {
+        const char* range;
+        std::vector<int> pages;
+    } ranges[] = {{"2-3,5", {2, 3, 5}}, {"5,2-3", {2, 3, 5}}, {"1,5-", {1, 5, 6}}, {"3-2,6", {6}}};
+    for (const char* input : {"-lpdin six.txt", "six.1.afp", "-pdfin six.1.pdf", "six.1.tif"}) {
+        for (const auto& r : ranges) {
+            SCOPED_TRACE(std::string(input) + " -pp:" + r.range);
+            ASSERT_EQ(0, run(program() + " -q -PDF -so -pp:" + r.range + " " + input, "part.pdf"))
+                << vmrReadFile(path("run.err"));
+            std::vector<std::string> expected;
+            if (std::string(input) == "six.1.tif") {
+                const std::vector<std::string> whole = pictures("all.pdf");
+                for (int p : r.pages)
+                    expected.push_back(whole[static_cast<size_t>(p - 1)]);
+                EXPECT_EQ(expected, pictures("part.pdf"));
+                continue;
+            }
+            for (int p : r.pages)
+                expected.push_back("PAGE" + std::to_string(p));
+            EXPECT_EQ(expected, split(zpdfRun("pdftotext -q " + path("part.pdf") + " -")));
+            ASSERT_EQ(0, run(program() + " -q -ASCII -so -pp:" + r.range + " " + input, "part.txt"));
+            std::vector<std::string> rows;
+            for (const auto& page : textPages(vmrReadFile(path("part.txt"))))
+                for (const std::string& row : page)
+                    for (const std::string& word : split(row))
+                        rows.push_back(word.find("PAGE") == std::string::npos ? word : word.substr(word.find("PAGE")));
+            EXPECT_EQ(expected, rows);
+        }
+    }
+}
+
+// A record of 340 letters, printed to AFP and PDF and read back to text at
+// the page's own width and at 100, 340 and 400 columns: the rows it wraps
+// over hold each of its letters once, in order.
+TEST_F(LineDataProgramTest, AWrappedRecordReadBackKeepsEachLetterOnce)
+{
+    std::string record;
+    for (int i = 0; i < 340; ++i)
+        record += static_cast<char>(i % 2 == 0 ? '0' + (i / 2) % 10 : 'A' + (i / 2) % 26);
+    ASSERT_TRUE(vmrWriteFile(path("long.txt"), bytesOf("1" + record + "\n")));
+    for (const char* format : {"-AFP", "-PDF"})
+        ASSERT_EQ(0, run(program() + " -lpdin -q " + format + " long.txt", "out")) << vmrReadFile(path("run.err"));
+    for (const char* input : {"long.1.afp", "-pdfin long.1.pdf"}) {
+        for (const char* columns : {"", "-mc:100", "-mc:340", "-mc:400"}) {
+            SCOPED_TRACE(std::string(input) + " " + columns);
+            ASSERT_EQ(0, run(program() + " -q -ASCII -so " + columns + " " + input, "long.out"));
+            std::string letters;
+            for (const auto& page : textPages(vmrReadFile(path("long.out"))))
+                for (const std::string& row : page)
+                    for (const std::string& word : split(row))
+                        letters += word;
+            EXPECT_EQ(record, letters);
+        }
     }
 }
