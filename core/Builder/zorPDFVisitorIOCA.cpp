@@ -31,6 +31,7 @@
 #include "zorModelRecords.h"
 #include "zorPDFPlacement.h"
 #include "zorPDFVisitor.h"
+#include "zorPicturePlacement.h"
 #include "zorUtils.h"
 
 using namespace zorPDFPlacement;
@@ -537,16 +538,14 @@ void zorPDFVisitor::displayReplicateTrimIOCA(zorImageObject* image)
     const float k = R / xr;
     const float tx = info->Width * k, ty = info->Height * k;
     const tagSIZE area = image->getFullImageSize();
-    // A tiny tile over a large area gives counts beyond any integer: they
-    // are held where a double still counts every tile.
-    auto count = [](float n) {
-        return n >= 1e15f ? static_cast<int64_t>(1e15) : n >= 1 ? static_cast<int64_t>(n) : int64_t{0};
-    };
-    const int64_t nx = count(area.cx * S / tx);
-    const int64_t ny = count(area.cy * S / ty);
-    // Tiles repeat from the area's top left corner and are cut at its right
-    // and bottom edges; y grows upwards here, from the area's bottom (y0):
-    // the whole rows stand above the cut row.
+    // Whole tiles from the area's top left corner, the last column and row
+    // cut at the area's edges by the area's clip (held by the caller).
+    const zorPicturePlacement placed(zorPicturePlacement::REPLICATE_AND_TRIM, static_cast<double>(area.cx),
+                                     static_cast<double>(area.cy), info->Width * k / S, info->Height * k / S);
+    const int64_t nx = placed.columns();
+    const int64_t ny = placed.rows();
+    // y grows upwards here, from the area's bottom (y0): the rows stand
+    // above the cut row.
     const float yTiles = y0 + static_cast<float>(area.cy * S - static_cast<double>(ny) * ty);
 
     zorIni* ini = getSettings();
@@ -567,60 +566,30 @@ void zorPDFVisitor::displayReplicateTrimIOCA(zorImageObject* image)
     const int bits = table.present ? info->BitsPerPixel : info->BitsPerSample;
     const float rotation = image->getRotation();
 
-    auto placeTile = [&](float x, float y, const char* label) {
+    auto placeTile = [&](float x, float y, float w, float h, const char* label) {
         const long rc = zpdf_placeImageData(pdfDoc, image->getUniqueImgName(), image->getOPImageBuffer(),
                                             static_cast<int64_t>(image->getOPImageLength()), info->Width,
-                                            info->Height, x, y, rotation, width, height, components, bits, flags,
+                                            info->Height, x, y, rotation, w, h, components, bits, flags,
                                             table.get(), DATA_RAW, choice, mask.get(), nullptr, -1, nullptr);
         checkLibraryCall(label, rc);
     };
-    // Each cell with its own part of the mask, against a record of the
-    // cell's size.
-    struct Cell {
-        _TrimCelltag* cell;
-        std::unique_ptr<_zpdf_image_mask> mask;
-    };
-    auto prepare = [&](_TrimCelltag* cell) {
-        Cell out{cell, nullptr};
-        if (cell != nullptr && cell->maskInfo != nullptr && cell->mask != nullptr && cell->maskLength > 0) {
-            _zorImgInfo own;
-            own.Width = static_cast<int32_t>(cell->width);
-            own.Height = static_cast<int32_t>(cell->height);
-            out.mask = maskRecord(*this, &own, cell->maskInfo, cell->mask, cell->maskLength);
-        }
-        return out;
-    };
-    Cell right = prepare(image->getHTrimCell());
-    Cell bottom = prepare(image->getVTrimCell());
-    Cell corner = prepare(image->getCTrimCell());
-    auto placeCell = [&](const Cell& c, float x, float y, const char* label) {
-        const int w = zorImageObject::getTrimCellWidth(c.cell), h = zorImageObject::getTrimCellHeight(c.cell);
-        const long rc = zpdf_placeImageData(
-            pdfDoc, zorImageObject::getTrimCellUniqueName(c.cell), zorImageObject::getTrimCellData(c.cell),
-            static_cast<int64_t>(zorImageObject::getTrimCellDataLen(c.cell)), w, h, x, y, rotation, 72.0f * w / xr,
-            72.0f * h / yr, components, bits, flags, table.get(), DATA_RAW, choice, c.mask.get(), nullptr, -1,
-            nullptr);
-        checkLibraryCall(label, rc);
-    };
-    const double placements = static_cast<double>(nx) * static_cast<double>(ny) +
-                              static_cast<double>(right.cell != nullptr ? ny : 0) +
-                              static_cast<double>(bottom.cell != nullptr ? nx : 0) + (corner.cell != nullptr ? 1 : 0);
+    const double placements = static_cast<double>(nx) * static_cast<double>(ny);
     if (placements <= maxReplicatedPlacements) {
-        for (int64_t r = 0; r < ny; ++r) {
-            const float y = yTiles + r * ty;
-            for (int64_t c = 0; c < nx; ++c)
-                placeTile(x0 + c * tx, y, "displayReplicateTrimIOCA()->zpdf_placeImageData(1)");
-            if (right.cell != nullptr)
-                placeCell(right, x0 + nx * tx, y, "displayReplicateTrimIOCA()->zpdf_placeImageData(2)");
-        }
-        if (bottom.cell != nullptr)
-            for (int64_t c = 0; c < nx; ++c)
-                placeCell(bottom, x0 + c * tx, y0, "displayReplicateTrimIOCA()->zpdf_placeImageData(3)");
+        // Each tile where the placement puts it, turned with its area.
+        for (int64_t r = 0; r < ny; ++r)
+            for (int64_t c = 0; c < nx; ++c) {
+                const Where tile = whereOf(cs, [&](float* x, float* y, float* w, float* h) {
+                    return findImagePosAndSize(image, x, y, w, h, c, r);
+                });
+                if (tile.found)
+                    placeTile(tile.x, tile.y, tile.width, tile.height,
+                              "displayReplicateTrimIOCA()->zpdf_placeImageData(1)");
+            }
     } else {
-        // Too many tiles to place one by one: the whole tiles fill their
-        // region as a coloured tiling pattern that draws the tile once, the
-        // right-edge column and the bottom row as patterns of their cells
-        // repeated one way only. Positions in points from here on; the
+        // Too many tiles to place one by one: the tiles fill their region as
+        // a coloured tiling pattern that draws the tile once, the area's
+        // clip cutting the last column and row. Positions in points from
+        // here on; the
         // steps follow the device axes, whichever way they run on the page.
         const double px0 = x_Domain2Points(pdfDoc, x0), py0 = y_Domain2Points(pdfDoc, y0);
         const double pyTiles = y_Domain2Points(pdfDoc, yTiles);
@@ -715,21 +684,7 @@ void zorPDFVisitor::displayReplicateTrimIOCA(zorImageObject* image)
         fillWith(image->getUniqueImgName(), image->getOPImageBuffer(), image->getOPImageLength(), info->Width,
                  info->Height, width, height, mask.get(), px0, pyTiles, nx, ny,
                  "displayReplicateTrimIOCA()->zpdf_placeImageData(1)");
-        auto fillWithCell = [&](const Cell& c, double ox, double oy, int64_t columns, int64_t rows,
-                                const char* label) {
-            const int w = zorImageObject::getTrimCellWidth(c.cell), h = zorImageObject::getTrimCellHeight(c.cell);
-            fillWith(zorImageObject::getTrimCellUniqueName(c.cell), zorImageObject::getTrimCellData(c.cell),
-                     zorImageObject::getTrimCellDataLen(c.cell), w, h, 72.0f * w / xr, 72.0f * h / yr, c.mask.get(),
-                     ox, oy, columns, rows, label);
-        };
-        if (right.cell != nullptr)
-            fillWithCell(right, px0 + nx * stepX, pyTiles, 1, ny,
-                         "displayReplicateTrimIOCA()->zpdf_placeImageData(2)");
-        if (bottom.cell != nullptr)
-            fillWithCell(bottom, px0, py0, nx, 1, "displayReplicateTrimIOCA()->zpdf_placeImageData(3)");
     }
-    if (corner.cell != nullptr)
-        placeCell(corner, x0 + nx * tx, y0, "displayReplicateTrimIOCA()->zpdf_placeImageData(4)");
     outOfPageBounds(cs->getNativePos(), reached, static_cast<unsigned short>(rotation),
                     reinterpret_cast<const unsigned char*>(name.c_str()), GOT_IMAGE);
 }

@@ -3147,9 +3147,9 @@ TEST_F(CommandLineTest, BilevelTilesInkAsTheirTilesSayWithOrWithoutAnIdeSize)
 // PNG: a 48 x 24 black picture in areas of 240 x 120 units positioned
 // (X'00'), positioned and trimmed (X'10'), scaled to fit (X'20'), replicated
 // (X'50') and scaled to fill (X'60'); and FOP's JPEG object container mapped
-// to fit an 80 x 25 mm area its picture (3 by 2) does not share the shape of.
-// PDF drew scale to fit 37.7 x 25.1 mm, centred; PNG and FOP's own PDF fill
-// the area.
+// to fit an 80 x 25 mm area its picture (3 by 2) does not share the shape of:
+// it keeps its shape, 37.5 x 25 mm centred in the area, in both (FOP's own
+// PDF stretches it over the area, which the mapping it wrote does not say).
 TEST_F(CommandLineTest, EveryMappingOptionCoversTheSamePelsInPdfAsInPng)
 {
     const vmrBytes black(6 * 24, 0xFF);
@@ -3177,8 +3177,7 @@ TEST_F(CommandLineTest, EveryMappingOptionCoversTheSamePelsInPdfAsInPng)
                            "</fo:root>\n";
     ASSERT_TRUE(vmrWriteFile(path("fill.fo"), vmrBytes(fo.begin(), fo.end())));
     ASSERT_EQ(0, std::system(("cd '" + path("") + "' && cjpeg pic.pgm > pic.jpg && fop -q -c '" +
-                              sample("fop-native-images.xconf") + "' -fo fill.fo -afp fill.afp >/dev/null 2>&1 && " +
-                              "fop -q -fo fill.fo -pdf fop-fill.pdf >/dev/null 2>&1")
+                              sample("fop-native-images.xconf") + "' -fo fill.fo -afp fill.afp >/dev/null 2>&1")
                                  .c_str()));
 
     for (const char* stem : {"mapped", "fill"}) {
@@ -3194,16 +3193,284 @@ TEST_F(CommandLineTest, EveryMappingOptionCoversTheSamePelsInPdfAsInPng)
             inkBlocks(vmrReadNetpbm(zpdfRun("pngtopnm '" + path(images[0]) + "' | ppmtopgm")), 12);
         expectSameInk(pdf, png);
         if (std::string(stem) == "fill") {
-            // FOP's PDF fills the area: 80 x 25 mm from 20 mm in, at 240
-            // pixels an inch.
-            expectSameInk(pdfInk(path("fop-fill.pdf"), path("fop")), pdf);
+            // 37.5 x 25 mm at the middle of the area 80 mm wide from 20 mm
+            // in, at 240 pixels an inch.
             ASSERT_EQ(1u, pdf.size());
-            EXPECT_NEAR(80 / 25.4 * 240, pdf[0][3] - pdf[0][2] + 1, 4);
+            EXPECT_NEAR(37.5 / 25.4 * 240, pdf[0][3] - pdf[0][2] + 1, 4);
+            EXPECT_NEAR(25 / 25.4 * 240, pdf[0][1] - pdf[0][0] + 1, 4);
+            EXPECT_NEAR(60 / 25.4 * 240, (pdf[0][3] + pdf[0][2]) / 2.0, 4);
         } else {
             ASSERT_EQ(5u, pdf.size());
-            // Scale to fit fills its area as scale to fill does.
+            // A picture of its area's shape fitted fills the area.
             EXPECT_NEAR(240, pdf[2][3] - pdf[2][2] + 1, 2);
             EXPECT_NEAR(120, pdf[2][1] - pdf[2][0] + 1, 2);
+        }
+    }
+}
+
+namespace
+{
+// One picture kind of the placement sweep: an IOCA image directly in the
+// page, bilevel, grey or colour, or a JPEG object container of the resource
+// group placed by Include Object. Each picture is 48 x 24 pels at 240 an
+// inch, all of it ink.
+enum class SweepKind { Ioca1, Ioca8, Ioca24, JpegByInclude, JpegInPage };
+
+// An IOCA image of the given depth at (x, y) in an area of aw x ah units of
+// 240 an inch, turned by turn degrees, mapped by mapping.
+vmrBytes sweepIoca(const std::string& name, int x, int y, int aw, int ah, unsigned char mapping, int bits, int turn)
+{
+    const int width = 48, height = 24;
+    const auto orientation = [](int degrees) { return bigEndian((degrees % 360) << 7, 2); };
+    const vmrBytes area = vmrJoin({vmrTriplet(0x43, vmrHex("01")), vmrTriplet(0x4B, vmrHex("00 00 0960 0960")),
+                                   vmrTriplet(0x4C, vmrJoin({vmrHex("02"), bigEndian(aw, 3), bigEndian(ah, 3)}))});
+    const vmrBytes position = vmrJoin({vmrHex("01 17"), bigEndian(x, 3), bigEndian(y, 3), orientation(turn),
+                                       orientation(turn + 90), vmrHex("00 000000 000000 0000 2D00 00")});
+    // Bilevel pels are ink where set; grey and colour ones black.
+    const vmrBytes rows = bits == 1 ? vmrBytes(width / 8 * height, 0xFF) : vmrBytes(width * height * bits / 8, 0x00);
+    const vmrBytes depth = bits == 1    ? vmrHex("96 01 01")
+                           : bits == 8  ? vmrHex("96 01 08")
+                                        : vmrHex("96 01 18 9B 08 00 01 00 00 00 08 08 08");
+    vmrBytes data;
+    for (size_t at = 0; at < rows.size(); at += 4000) {
+        const vmrBytes part(rows.begin() + static_cast<long>(at),
+                            rows.begin() + static_cast<long>(std::min(rows.size(), at + 4000)));
+        data = vmrJoin({data, vmrHex("FE 92"), bigEndian(static_cast<int>(part.size()), 2), part});
+    }
+    const vmrBytes segment =
+        vmrJoin({vmrHex("70 00 91 01 FF 94 09 00 0960 0960"), bigEndian(width, 2), bigEndian(height, 2),
+                 vmrHex("95 02 03 01"), depth, data, vmrHex("93 00 71 00")});
+    const vmrBytes label = vmrEbcdic(name.substr(0, 8));
+    return vmrJoin({vmrField(0xA8FB, label), vmrField(0xA8C7), vmrField(0xA66B, area), vmrField(0xAC6B, position),
+                    vmrField(0xABFB, vmrJoin({vmrHex("0005 03 04"), {mapping}})),
+                    vmrField(0xA6FB, vmrJoin({vmrHex("00 0960 0960"), bigEndian(width, 2), bigEndian(height, 2),
+                                              vmrHex("F7 02 01 0A")})),
+                    vmrField(0xA9C7), vmrField(0xEEFB, segment), vmrField(0xA9FB, label)});
+}
+
+// A JPEG object container, its data in its Object Container Data fields.
+const vmrBytes jpegClassification =
+    vmrTriplet(0x10, vmrJoin({vmrHex("00 10 0000 DC00"), vmrHex("06072B12000401011700000000000000")}));
+
+// The JPEG file as an object container resource JPG1.
+vmrBytes sweepJpegResource(const vmrBytes& jpeg)
+{
+    vmrBytes data;
+    for (size_t at = 0; at < jpeg.size(); at += 8000)
+        data = vmrJoin({data, vmrField(0xEE92, vmrBytes(jpeg.begin() + static_cast<long>(at),
+                                                         jpeg.begin() + static_cast<long>(
+                                                                            std::min(jpeg.size(), at + 8000))))});
+    return vmrJoin({vmrField(0xA8CE, vmrJoin({vmrEbcdic("JPG1    "), vmrHex("0000"),
+                                               vmrTriplet(0x21, vmrHex("9200000000000000")),
+                                               jpegClassification})),
+                    vmrField(0xA892, vmrJoin({vmrEbcdic("JPG1    "), jpegClassification})), data,
+                    vmrField(0xA992), vmrField(0xA9CE)});
+}
+
+// Include Object of JPG1 at (x, y) in an area of aw x ah units, turned and
+// mapped.
+vmrBytes sweepInclude(int x, int y, int aw, int ah, unsigned char mapping, int turn)
+{
+    const auto orientation = [](int degrees) { return bigEndian((degrees % 360) << 7, 2); };
+    return vmrField(0xAFC3, vmrJoin({vmrEbcdic("JPG1    "), vmrHex("00 92"), bigEndian(x, 3), bigEndian(y, 3),
+                                      orientation(turn), orientation(turn + 90), vmrHex("000000 000000 01"),
+                                      vmrTriplet(0x4B, vmrHex("00 00 0960 0960")),
+                                      vmrTriplet(0x4C, vmrJoin({vmrHex("02"), bigEndian(aw, 3), bigEndian(ah, 3)})),
+                                      vmrTriplet(0x04, {mapping}), jpegClassification}));
+}
+
+// The JPEG file as an object container directly in the page, its area and
+// mapping in its own environment group.
+vmrBytes sweepJpegInPage(const vmrBytes& jpeg, const std::string& name, int x, int y, int aw, int ah,
+                         unsigned char mapping, int turn)
+{
+    const auto orientation = [](int degrees) { return bigEndian((degrees % 360) << 7, 2); };
+    const vmrBytes area = vmrJoin({vmrTriplet(0x43, vmrHex("01")), vmrTriplet(0x4B, vmrHex("00 00 0960 0960")),
+                                   vmrTriplet(0x4C, vmrJoin({vmrHex("02"), bigEndian(aw, 3), bigEndian(ah, 3)}))});
+    const vmrBytes position = vmrJoin({vmrHex("01 17"), bigEndian(x, 3), bigEndian(y, 3), orientation(turn),
+                                       orientation(turn + 90), vmrHex("00 000000 000000 0000 2D00 00")});
+    vmrBytes data;
+    for (size_t at = 0; at < jpeg.size(); at += 8000)
+        data = vmrJoin({data, vmrField(0xEE92, vmrBytes(jpeg.begin() + static_cast<long>(at),
+                                                         jpeg.begin() + static_cast<long>(
+                                                                            std::min(jpeg.size(), at + 8000))))});
+    const vmrBytes label = vmrEbcdic(name.substr(0, 8));
+    return vmrJoin({vmrField(0xA892, vmrJoin({label, jpegClassification})), vmrField(0xA8C7),
+                    vmrField(0xA66B, area), vmrField(0xAC6B, position),
+                    vmrField(0xAB92, vmrJoin({vmrHex("0005 03 04"), {mapping}})), vmrField(0xA9C7), data,
+                    vmrField(0xA992, label)});
+}
+
+// The box (left, top, width, height) the placement rule gives a w x h
+// picture in an aw x ah area with its origin at (x, y), turned clockwise by
+// turn degrees: what shows of the picture, its tiles and its trim.
+std::vector<double> ruleBox(unsigned char mapping, int x, int y, int aw, int ah, double w, double h, int turn)
+{
+    double l = 0, t = 0, r = 0, b = 0; // along the area's own axes
+    switch (mapping) {
+    case 0x00: r = w, b = h; break;
+    case 0x10: r = std::min<double>(w, aw), b = std::min<double>(h, ah); break;
+    case 0x20: {
+        const double s = std::min(aw / w, ah / h);
+        l = (aw - w * s) / 2, t = (ah - h * s) / 2, r = l + w * s, b = t + h * s;
+        break;
+    }
+    case 0x30:
+        l = std::max(0.0, (aw - w) / 2), t = std::max(0.0, (ah - h) / 2);
+        r = std::min<double>(aw, (aw + w) / 2), b = std::min<double>(ah, (ah + h) / 2);
+        break;
+    default: r = aw, b = ah; break; // replicated tiles and scale to fill cover the area
+    }
+    switch (turn) {
+    case 90: return {x - b, y + l, b - t, r - l};
+    case 180: return {x - r, y - b, r - l, b - t};
+    case 270: return {x + t, y - r, b - t, r - l};
+    default: return {x + l, y + t, r - l, b - t};
+    }
+}
+
+// The ink's box (left, top, width, height) of a page picture at 240 pels an
+// inch within a square of 2 * reach around (x, y); empty without ink.
+std::vector<double> inkBoxNear(const vmrPicture& p, int x, int y, int reach)
+{
+    int l = INT_MAX, t = INT_MAX, r = -1, b = -1;
+    for (int v = std::max(0, y - reach); v < std::min<int>(static_cast<int>(p.height), y + reach); ++v)
+        for (int u = std::max(0, x - reach); u < std::min<int>(static_cast<int>(p.width), x + reach); ++u)
+            if (p.rgb[(static_cast<size_t>(v) * p.width + u) * 3] < 160)
+                l = std::min(l, u), t = std::min(t, v), r = std::max(r, u), b = std::max(b, v);
+    if (r < 0)
+        return {};
+    return {static_cast<double>(l), static_cast<double>(t), static_cast<double>(r - l + 1),
+            static_cast<double>(b - t + 1)};
+}
+} // namespace
+
+std::string writtenIn(const std::string& folder, const std::string& extension);
+
+// Where a picture sits in its area, decided once: pictures (IOCA of 1, 8
+// and 24 bits in the page, a JPEG container by Include Object) x mappings
+// (position, position and trim, scale to fit, centre and trim, replicate
+// and trim, scale to fill) x areas (smaller, larger, whole multiples of
+// the picture, one picture, one picture wide) x turns of the area (0, 90,
+// 180, 270), each drawn in PDF (pdftoppm), PNG and AFP output read back as
+// PDF, its ink box held against the box the rule gives within two pels.
+// Scale to fit was drawn as scale to fill; tiles of areas of whole
+// multiples were lost in PDF; turned pictures landed elsewhere in PNG.
+TEST_F(CommandLineTest, PicturesSitInTheirAreasAsTheMappingRuleSaysInEveryOutput)
+{
+    const unsigned char mappings[] = {0x00, 0x10, 0x20, 0x30, 0x50, 0x60};
+    const struct Area {
+        const char* name;
+        int width, height;
+    } areas[] = {{"smaller", 30, 18}, {"larger", 96, 84}, {"whole multiples", 96, 72}, {"one tile", 48, 24},
+                 {"one tile wide", 48, 60}};
+    const int turns[] = {0, 90, 180, 270};
+    // A 48 x 24 black JPEG at 240 pels an inch (its JFIF density set).
+    std::string pgm = "P5\n48 24\n255\n" + std::string(48 * 24, '\0');
+    ASSERT_TRUE(vmrWriteFile(path("sweep.pgm"), vmrBytes(pgm.begin(), pgm.end())));
+    const std::string made = zpdfRun("cjpeg '" + path("sweep.pgm") + "'");
+    vmrBytes jpeg(made.begin(), made.end());
+    ASSERT_GT(jpeg.size(), 20u);
+    ASSERT_EQ(0xE0, jpeg[3]);
+    jpeg[13] = 1, jpeg[14] = 0, jpeg[15] = 240, jpeg[16] = 0, jpeg[17] = 240;
+
+    const struct {
+        const char* name;
+        SweepKind kind;
+    } kinds[] = {{"IOCA 1 bit", SweepKind::Ioca1},
+                 {"IOCA 8 bits", SweepKind::Ioca8},
+                 {"IOCA 24 bits", SweepKind::Ioca24},
+                 {"JPEG by Include Object", SweepKind::JpegByInclude},
+                 {"JPEG container in the page", SweepKind::JpegInPage}};
+    // A cell of 300 x 400 units for each mapping and area; the area's
+    // origin at the cell's centre, so that it may turn any way.
+    const auto origin = [](size_t m, size_t a) { return std::make_pair(170 + 300 * static_cast<int>(m), 230 + 480 * static_cast<int>(a)); };
+    for (const auto& kind : kinds) {
+        vmrBytes pages;
+        int n = 0;
+        for (int turn : turns) {
+            vmrBytes objects;
+            for (size_t m = 0; m < sizeof mappings; ++m)
+                for (size_t a = 0; a < sizeof areas / sizeof areas[0]; ++a) {
+                    const auto at = origin(m, a);
+                    const std::string name = "P" + std::to_string(++n) + "        ";
+                    if (kind.kind == SweepKind::JpegInPage)
+                        objects = vmrJoin({objects, sweepJpegInPage(jpeg, name, at.first, at.second, areas[a].width,
+                                                                    areas[a].height, mappings[m], turn)});
+                    else if (kind.kind == SweepKind::JpegByInclude)
+                        objects = vmrJoin({objects, sweepInclude(at.first, at.second, areas[a].width,
+                                                                 areas[a].height, mappings[m], turn)});
+                    else
+                        objects = vmrJoin(
+                            {objects, sweepIoca(name, at.first, at.second, areas[a].width, areas[a].height,
+                                                mappings[m],
+                                                kind.kind == SweepKind::Ioca1   ? 1
+                                                : kind.kind == SweepKind::Ioca8 ? 8
+                                                                                : 24,
+                                                turn)});
+                }
+            pages = vmrJoin({pages, page(turn / 90 + 1, objects)});
+        }
+        const vmrBytes resources = kind.kind == SweepKind::JpegByInclude ? sweepJpegResource(jpeg) : vmrBytes();
+        ASSERT_TRUE(vmrWriteFile(path("sweep.afp"), document(resources, pages)));
+
+        struct Output {
+            const char* name;
+            std::vector<std::string> options;
+            const char* extension;
+        } outputs[] = {{"PDF", {"-PDF"}, ".pdf"}, {"PNG", {"-PNG", "-pr:240"}, ".png"}, {"AFP output", {"-AFP"}, ".afp"}};
+        for (const Output& o : outputs) {
+            const std::string out = path("sweep-" + std::to_string(static_cast<int>(kind.kind)) + "-" +
+                                         std::string(o.extension + 1));
+            ASSERT_EQ(0, mkdir(out.c_str(), 0755));
+            std::vector<std::string> args = o.options;
+            args.push_back("-op:" + out + "/");
+            args.push_back(path("sweep.afp"));
+            std::string console;
+            ASSERT_EQ(0, run(args, &console)) << kind.name << " " << o.name << console;
+            std::string pdf = writtenIn(out, ".pdf");
+            if (std::string(o.name) == "AFP output") {
+                // Read back with its resource group, where it has one.
+                std::vector<std::string> back = {"-PDF", "-op:" + out + "/"};
+                if (!writtenIn(out, ".rgp").empty())
+                    back.push_back("-rf:" + writtenIn(out, ".rgp"));
+                back.push_back(writtenIn(out, ".afp"));
+                ASSERT_EQ(0, run(back, &console)) << console;
+                pdf = out + "/sweep.pdf";
+            }
+            for (size_t t = 0; t < sizeof turns / sizeof turns[0]; ++t) {
+                const std::string number = std::to_string(t + 1);
+                const vmrPicture shown =
+                    std::string(o.name) == "PNG"
+                        ? vmrReadNetpbm(zpdfRun("pngtopnm '" + writtenIn(out, "sweep.1." + number + ".png") + "'" +
+                                                " 2>/dev/null"))
+                        : vmrReadNetpbm(zpdfRun("pdftoppm -r 240 -gray -f " + number + " -l " + number +
+                                                " -singlefile '" + pdf + "' 2>/dev/null"));
+                ASSERT_EQ(2040u, shown.width) << kind.name << " " << o.name << " page " << number << ": "
+                                              << ::testing::PrintToString(namesIn(out, ""));
+                for (size_t m = 0; m < sizeof mappings; ++m)
+                    for (size_t a = 0; a < sizeof areas / sizeof areas[0]; ++a) {
+                        const auto at = origin(m, a);
+                        const std::vector<double> want = ruleBox(mappings[m], at.first, at.second, areas[a].width,
+                                                                 areas[a].height, 48, 24, turns[t]);
+                        const std::vector<double> got = inkBoxNear(shown, at.first, at.second, 140);
+                        bool same = got.size() == 4;
+                        for (size_t i = 0; same && i < 4; ++i)
+                            same = std::fabs(want[i] - got[i]) <= 2;
+                        if (!same) {
+                            std::ostringstream row;
+                            row << kind.name << ", " << o.name << ", mapping X'" << std::hex << std::uppercase
+                                << static_cast<int>(mappings[m]) << std::dec << "', " << areas[a].name << " area, turned "
+                                << turns[t] << ": want " << want[0] << "," << want[1] << " " << want[2] << "x"
+                                << want[3] << ", got ";
+                            if (got.empty())
+                                row << "no ink";
+                            else
+                                row << got[0] << "," << got[1] << " " << got[2] << "x" << got[3];
+                            ADD_FAILURE() << row.str();
+                        }
+                    }
+            }
         }
     }
 }
