@@ -541,7 +541,7 @@ void zorPDFVisitor::displayReplicateTrimIOCA(zorImageObject* image)
     // Whole tiles from the area's top left corner, the last column and row
     // cut at the area's edges by the area's clip (held by the caller).
     const zorPicturePlacement placed(zorPicturePlacement::REPLICATE_AND_TRIM, static_cast<double>(area.cx),
-                                     static_cast<double>(area.cy), info->Width * k / S, info->Height * k / S);
+                                     static_cast<double>(area.cy), info->Width * U / xr, info->Height * U / yr);
     const int64_t nx = placed.columns();
     const int64_t ny = placed.rows();
     // y grows upwards here, from the area's bottom (y0): the rows stand

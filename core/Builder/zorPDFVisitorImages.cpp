@@ -586,6 +586,7 @@ bool zorPDFVisitor::findImagePosAndSize(zorGraphicObject* object, float* x, floa
         return false;
 
     float wp = 0, hp = 0, Wd = 0, Hd = 0, cx = 0, cy = 0;
+    bool clips = mapping == 0x50;
     if (mapping == 0x50 && out != nullptr && column < 0) {
         // Replicated tiles are laid by their display from the area's
         // corner: the box is the area, each tile its own size.
@@ -617,11 +618,31 @@ bool zorPDFVisitor::findImagePosAndSize(zorGraphicObject* object, float* x, floa
         Hd = static_cast<float>(b.height * Sy);
         cx = static_cast<float>(b.x * Sx);
         cy = static_cast<float>(b.y * Sy);
+        clips = placed.clipsToArea();
     }
 
     const _zorFloatPoint p0 = startAtObject(object);
 
     const _zorFloatPoint corner = imageAreaCorner(I, cx, cy, 0, 0, Wd, Hd);
+    // What of the picture shows, along the area's axes from its origin as
+    // the corner above was walked: against the page's edge.
+    const auto pointAt = [&](float u, float v) {
+        cs->setNativePos(p0);
+        switch (I) {
+        case 90: cs->incrementBValue(u), cs->incrementIValue(-v); break;
+        case 180: cs->incrementIValue(-u), cs->incrementBValue(-v); break;
+        case 270: cs->incrementBValue(-u), cs->incrementIValue(v); break;
+        default: cs->incrementIValue(u), cs->incrementBValue(v); break;
+        }
+        return cs->getNativePos();
+    };
+    float u0 = cx, v0 = cy, u1 = cx + Wd, v1 = cy + Hd;
+    if (clips) {
+        u0 = std::max(u0, 0.0f), v0 = std::max(v0, 0.0f);
+        u1 = std::min(u1, Wo * Sx), v1 = std::min(v1, Ho * Sy);
+    }
+    if (u1 > u0 && v1 > v0)
+        notePictureBox(object, pointAt(u0, v0), pointAt(u1, v1));
     cs->setNativePos(p0);
     *x = corner.x;
     *y = corner.y;

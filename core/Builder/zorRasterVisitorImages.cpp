@@ -93,6 +93,28 @@ public:
         onPage.height = std::fabs(end.y - start.y);
     }
     const zorPicturePlacement::Box& area() const { return onPage; }
+    // The part of the pictures that shows: from the first tile's box to the
+    // last one's, cut to the area where the placement trims. Two opposite
+    // corners; none (false) when nothing shows.
+    bool shown(_zorFloatPoint* a, _zorFloatPoint* b) const
+    {
+        if (placed.columns() < 1 || placed.rows() < 1)
+            return false;
+        const zorPicturePlacement::Box first = boxOf(placed.tile(0, 0));
+        const zorPicturePlacement::Box last = boxOf(placed.tile(placed.columns() - 1, placed.rows() - 1));
+        double l = std::min(first.x, last.x), t = std::min(first.y, last.y);
+        double r = std::max(first.x + first.width, last.x + last.width);
+        double d = std::max(first.y + first.height, last.y + last.height);
+        if (placed.clipsToArea()) {
+            l = std::max(l, onPage.x), t = std::max(t, onPage.y);
+            r = std::min(r, onPage.x + onPage.width), d = std::min(d, onPage.y + onPage.height);
+        }
+        if (!(r > l) || !(d > t))
+            return false;
+        *a = _zorFloatPoint{static_cast<float>(l), static_cast<float>(t)};
+        *b = _zorFloatPoint{static_cast<float>(r), static_cast<float>(d)};
+        return true;
+    }
     // Calls draw(width, height, x, y, mapping) for each picture: an upright
     // replicated picture as one call that the back end tiles over the area
     // from its corner (where it can), every other picture box by box at its
@@ -110,18 +132,24 @@ public:
                                    true, "Too many tiles to replicate a picture over its turned area.");
         for (int64_t r = 0; r < placed.rows(); ++r)
             for (int64_t c = 0; c < placed.columns(); ++c) {
-                zorPicturePlacement::Box local = placed.tile(c, r);
-                local.x *= scale;
-                local.y *= scale;
-                local.width *= scale;
-                local.height *= scale;
-                const zorPicturePlacement::Box box = zorPicturePlacement::boxOnPage(local, onPage, turn);
-                draw(static_cast<float>(local.width), static_cast<float>(local.height), static_cast<float>(box.x),
-                     static_cast<float>(box.y), zorPicturePlacement::SCALE_TO_FILL);
+                const zorPicturePlacement::Box tile = placed.tile(c, r);
+                const zorPicturePlacement::Box box = boxOf(tile);
+                draw(static_cast<float>(tile.width * scale), static_cast<float>(tile.height * scale),
+                     static_cast<float>(box.x), static_cast<float>(box.y), zorPicturePlacement::SCALE_TO_FILL);
             }
     }
 
 private:
+    // A box of the area (in area units) on the page.
+    zorPicturePlacement::Box boxOf(zorPicturePlacement::Box local) const
+    {
+        local.x *= scale;
+        local.y *= scale;
+        local.width *= scale;
+        local.height *= scale;
+        return zorPicturePlacement::boxOnPage(local, onPage, turn);
+    }
+
     // Tiles drawn one by one at most: a picture far smaller than its turned
     // area ends the page by number rather than without end.
     static constexpr double maxTiles = 65536;
@@ -472,6 +500,9 @@ void zorRasterVisitor::displayIOCAImage(zorImageObject* image)
                               zorImgUtils::getCompressionName(0), out != nullptr ? out->BitsPerPixel : 0, 0,
                               image->getIAxisRot());
     }
+    _zorFloatPoint shownFrom, shownTo;
+    if (boxes.shown(&shownFrom, &shownTo))
+        notePictureBox(image, shownFrom, shownTo);
     RasterAreaClip clip(backEnd, placed.clipsToArea(), boxes.area());
     boxes.draw([&](float tw, float th, float tx, float ty, unsigned char drawn) {
         backEnd->writeImage(image->getFGColorSpace(), static_cast<unsigned long>(image->getForeColor()), tw, th, tx,
@@ -830,6 +861,9 @@ void zorRasterVisitor::writeIntExtContainerObject(zorContainerObject* container)
                               0, container->getIAxisRot());
     }
     const int transparentIndex = sf && container->isTransparent() ? container->getTransparentIndex() : -1;
+    _zorFloatPoint shownFrom, shownTo;
+    if (boxes.shown(&shownFrom, &shownTo))
+        notePictureBox(container, shownFrom, shownTo);
     RasterAreaClip clip(backEnd, placed.clipsToArea(), boxes.area());
     // The back end takes the drawn size at the page's resolution.
     const float toPage = resolution > 0 ? page / resolution : 1.0f;

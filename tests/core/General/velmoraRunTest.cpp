@@ -3212,8 +3212,8 @@ namespace
 {
 // One picture kind of the placement sweep: an IOCA image directly in the
 // page, bilevel, grey or colour, or a JPEG object container of the resource
-// group placed by Include Object. Each picture is 48 x 24 pels at 240 an
-// inch, all of it ink.
+// group placed by Include Object or standing in the page. Each picture is
+// 48 x 24 pels at 240 an inch, inked in its top left 24 x 16 pels.
 enum class SweepKind { Ioca1, Ioca8, Ioca24, JpegByInclude, JpegInPage };
 
 // An IOCA image of the given depth at (x, y) in an area of aw x ah units of
@@ -3226,8 +3226,17 @@ vmrBytes sweepIoca(const std::string& name, int x, int y, int aw, int ah, unsign
                                    vmrTriplet(0x4C, vmrJoin({vmrHex("02"), bigEndian(aw, 3), bigEndian(ah, 3)}))});
     const vmrBytes position = vmrJoin({vmrHex("01 17"), bigEndian(x, 3), bigEndian(y, 3), orientation(turn),
                                        orientation(turn + 90), vmrHex("00 000000 000000 0000 2D00 00")});
-    // Bilevel pels are ink where set; grey and colour ones black.
-    const vmrBytes rows = bits == 1 ? vmrBytes(width / 8 * height, 0xFF) : vmrBytes(width * height * bits / 8, 0x00);
+    // Ink in the top left 24 x 16 pels: bilevel pels are ink where set,
+    // grey and colour ones black; the rest white.
+    vmrBytes rows;
+    for (int row = 0; row < height; ++row)
+        for (int column = 0; column < width; column += bits == 1 ? 8 : 1) {
+            const bool ink = row < 16 && column < 24;
+            if (bits == 1)
+                rows.push_back(ink ? 0xFF : 0x00);
+            else
+                rows.insert(rows.end(), static_cast<size_t>(bits / 8), ink ? 0x00 : 0xFF);
+        }
     const vmrBytes depth = bits == 1    ? vmrHex("96 01 01")
                            : bits == 8  ? vmrHex("96 01 08")
                                         : vmrHex("96 01 18 9B 08 00 01 00 00 00 08 08 08");
@@ -3240,7 +3249,7 @@ vmrBytes sweepIoca(const std::string& name, int x, int y, int aw, int ah, unsign
     const vmrBytes segment =
         vmrJoin({vmrHex("70 00 91 01 FF 94 09 00 0960 0960"), bigEndian(width, 2), bigEndian(height, 2),
                  vmrHex("95 02 03 01"), depth, data, vmrHex("93 00 71 00")});
-    const vmrBytes label = vmrEbcdic(name.substr(0, 8));
+    const vmrBytes label = vmrEbcdic((name + "        ").substr(0, 8));
     return vmrJoin({vmrField(0xA8FB, label), vmrField(0xA8C7), vmrField(0xA66B, area), vmrField(0xAC6B, position),
                     vmrField(0xABFB, vmrJoin({vmrHex("0005 03 04"), {mapping}})),
                     vmrField(0xA6FB, vmrJoin({vmrHex("00 0960 0960"), bigEndian(width, 2), bigEndian(height, 2),
@@ -3294,33 +3303,41 @@ vmrBytes sweepJpegInPage(const vmrBytes& jpeg, const std::string& name, int x, i
         data = vmrJoin({data, vmrField(0xEE92, vmrBytes(jpeg.begin() + static_cast<long>(at),
                                                          jpeg.begin() + static_cast<long>(
                                                                             std::min(jpeg.size(), at + 8000))))});
-    const vmrBytes label = vmrEbcdic(name.substr(0, 8));
+    const vmrBytes label = vmrEbcdic((name + "        ").substr(0, 8));
     return vmrJoin({vmrField(0xA892, vmrJoin({label, jpegClassification})), vmrField(0xA8C7),
                     vmrField(0xA66B, area), vmrField(0xAC6B, position),
                     vmrField(0xAB92, vmrJoin({vmrHex("0005 03 04"), {mapping}})), vmrField(0xA9C7), data,
                     vmrField(0xA992, label)});
 }
 
-// The box (left, top, width, height) the placement rule gives a w x h
-// picture in an aw x ah area with its origin at (x, y), turned clockwise by
-// turn degrees: what shows of the picture, its tiles and its trim.
-std::vector<double> ruleBox(unsigned char mapping, int x, int y, int aw, int ah, double w, double h, int turn)
+// The ink's box (left, top, width, height) the placement rule gives a
+// 48 x 24 picture inked in its top left 24 x 16 pels, in an aw x ah area
+// whose origin is at (x, y), turned clockwise by turn degrees: what shows
+// of the picture's ink, of its tiles' ink and within its trim.
+std::vector<double> ruleBox(unsigned char mapping, int x, int y, int aw, int ah, int turn)
 {
-    double l = 0, t = 0, r = 0, b = 0; // along the area's own axes
+    const double w = 48, h = 24, inkW = 24, inkH = 16;
+    double l = 0, t = 0, sx = 1, sy = 1; // the picture's corner and scales along the area's own axes
+    double r = 0, b = 0;
+    bool clip = true;
     switch (mapping) {
-    case 0x00: r = w, b = h; break;
-    case 0x10: r = std::min<double>(w, aw), b = std::min<double>(h, ah); break;
-    case 0x20: {
-        const double s = std::min(aw / w, ah / h);
-        l = (aw - w * s) / 2, t = (ah - h * s) / 2, r = l + w * s, b = t + h * s;
+    case 0x00: clip = false; break;
+    case 0x20:
+        sx = sy = std::min(aw / w, ah / h);
+        l = (aw - w * sx) / 2, t = (ah - h * sy) / 2, clip = false;
         break;
+    case 0x30: l = (aw - w) / 2, t = (ah - h) / 2; break;
+    case 0x60: sx = aw / w, sy = ah / h, clip = false; break;
+    default: break;
     }
-    case 0x30:
-        l = std::max(0.0, (aw - w) / 2), t = std::max(0.0, (ah - h) / 2);
-        r = std::min<double>(aw, (aw + w) / 2), b = std::min<double>(ah, (ah + h) / 2);
-        break;
-    default: r = aw, b = ah; break; // replicated tiles and scale to fill cover the area
+    r = l + inkW * sx, b = t + inkH * sy;
+    if (mapping == 0x50) {
+        // The last column and row of tiles start inside the area.
+        const double columns = std::ceil(aw / w - 1e-9), rows = std::ceil(ah / h - 1e-9);
+        r = (columns - 1) * w + inkW, b = (rows - 1) * h + inkH;
     }
+    if (clip)
+        l = std::max(0.0, l), t = std::max(0.0, t), r = std::min<double>(aw, r), b = std::min<double>(ah, b);
     switch (turn) {
     case 90: return {x - b, y + l, b - t, r - l};
     case 180: return {x - r, y - b, r - l, b - t};
@@ -3365,8 +3382,12 @@ TEST_F(CommandLineTest, PicturesSitInTheirAreasAsTheMappingRuleSaysInEveryOutput
     } areas[] = {{"smaller", 30, 18}, {"larger", 96, 84}, {"whole multiples", 96, 72}, {"one tile", 48, 24},
                  {"one tile wide", 48, 60}};
     const int turns[] = {0, 90, 180, 270};
-    // A 48 x 24 black JPEG at 240 pels an inch (its JFIF density set).
-    std::string pgm = "P5\n48 24\n255\n" + std::string(48 * 24, '\0');
+    // A 48 x 24 JPEG at 240 pels an inch (its JFIF density set), black in
+    // its top left 24 x 16 pels and white elsewhere.
+    std::string pgm = "P5\n48 24\n255\n";
+    for (int row = 0; row < 24; ++row)
+        for (int column = 0; column < 48; ++column)
+            pgm += row < 16 && column < 24 ? '\0' : '\xFF';
     ASSERT_TRUE(vmrWriteFile(path("sweep.pgm"), vmrBytes(pgm.begin(), pgm.end())));
     const std::string made = zpdfRun("cjpeg '" + path("sweep.pgm") + "'");
     vmrBytes jpeg(made.begin(), made.end());
@@ -3428,6 +3449,8 @@ TEST_F(CommandLineTest, PicturesSitInTheirAreasAsTheMappingRuleSaysInEveryOutput
             args.push_back(path("sweep.afp"));
             std::string console;
             ASSERT_EQ(0, run(args, &console)) << kind.name << " " << o.name << console;
+            // Every picture stays on its page.
+            EXPECT_THAT(console, ::testing::Not(::testing::HasSubstr("W050"))) << kind.name << " " << o.name;
             std::string pdf = writtenIn(out, ".pdf");
             if (std::string(o.name) == "AFP output") {
                 // Read back with its resource group, where it has one.
@@ -3452,7 +3475,7 @@ TEST_F(CommandLineTest, PicturesSitInTheirAreasAsTheMappingRuleSaysInEveryOutput
                     for (size_t a = 0; a < sizeof areas / sizeof areas[0]; ++a) {
                         const auto at = origin(m, a);
                         const std::vector<double> want = ruleBox(mappings[m], at.first, at.second, areas[a].width,
-                                                                 areas[a].height, 48, 24, turns[t]);
+                                                                 areas[a].height, turns[t]);
                         const std::vector<double> got = inkBoxNear(shown, at.first, at.second, 140);
                         bool same = got.size() == 4;
                         for (size_t i = 0; same && i < 4; ++i)
@@ -3472,6 +3495,28 @@ TEST_F(CommandLineTest, PicturesSitInTheirAreasAsTheMappingRuleSaysInEveryOutput
                     }
             }
         }
+    }
+}
+
+// Pictures that reach past the edge of their page are said with a numbered
+// warning in PDF and in PNG output, once with their count and first page,
+// and the run still succeeds: one positioned across the right edge, one in
+// an area turned a quarter back that runs up past the top, one whose
+// replicated tiles run past the bottom; the picture inside the page and the
+// one trimmed to an area inside it are not counted. They were cut at the
+// edge unsaid.
+TEST_F(CommandLineTest, PicturesReachingPastTheirPageAreSaidWithANumberedWarning)
+{
+    const vmrBytes objects =
+        vmrJoin({sweepIoca("ACROSS", 2010, 300, 60, 40, 0x00, 1, 0), sweepIoca("UPWARDS", 300, 30, 60, 40, 0x00, 1, 270),
+                 sweepIoca("TILES", 600, 2600, 96, 96, 0x50, 1, 0), sweepIoca("INSIDE", 900, 900, 60, 40, 0x00, 1, 0),
+                 sweepIoca("TRIMMED", 1990, 600, 40, 30, 0x10, 1, 0)});
+    ASSERT_TRUE(vmrWriteFile(path("edge.afp"), document({}, page(1, objects))));
+    for (const char* output : {"-PDF", "-PNG"}) {
+        SCOPED_TRACE(output);
+        std::string console;
+        ASSERT_EQ(0, run({output, "-op:" + path("") , path("edge.afp")}, &console)) << console;
+        EXPECT_THAT(console, HasSubstr("W050: 3 picture(s), the first on page 1, reach past the edge of their page"));
     }
 }
 
