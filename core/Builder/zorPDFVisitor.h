@@ -571,6 +571,7 @@ public:
     // The output image as whole tiles over the area, the partial ones from
     // the right-edge, bottom-edge and corner cells (mapping 0x50).
     void displayReplicateTrimIOCA(zorImageObject* image);
+    void displayReplicatedPattern(zorImageObject* image);
     // Position in device units and size in points of one tile; false (and
     // nothing set) without the tile's records or with a tile of no size or
     // resolution.

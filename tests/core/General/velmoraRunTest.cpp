@@ -3212,9 +3212,10 @@ namespace
 {
 // One picture kind of the placement sweep: an IOCA image directly in the
 // page, bilevel, grey or colour, or a JPEG object container of the resource
-// group placed by Include Object or standing in the page. Each picture is
+// group placed by Include Object or standing in the page, a TIFF container
+// by Include Object. Each picture is
 // 48 x 24 pels at 240 an inch, inked in its top left 24 x 16 pels.
-enum class SweepKind { Ioca1, Ioca8, Ioca24, JpegByInclude, JpegInPage };
+enum class SweepKind { Ioca1, Ioca8, Ioca24, JpegByInclude, JpegInPage, TiffByInclude };
 
 // An IOCA image of the given depth at (x, y) in an area of aw x ah units of
 // 240 an inch, turned by turn degrees, mapped by mapping.
@@ -3257,35 +3258,41 @@ vmrBytes sweepIoca(const std::string& name, int x, int y, int aw, int ah, unsign
                     vmrField(0xA9C7), vmrField(0xEEFB, segment), vmrField(0xA9FB, label)});
 }
 
-// A JPEG object container, its data in its Object Container Data fields.
-const vmrBytes jpegClassification =
-    vmrTriplet(0x10, vmrJoin({vmrHex("00 10 0000 DC00"), vmrHex("06072B12000401011700000000000000")}));
-
-// The JPEG file as an object container resource JPG1.
-vmrBytes sweepJpegResource(const vmrBytes& jpeg)
+// An object container of the registered object id (the hexadecimal of its
+// last byte), its data in its Object Container Data fields.
+vmrBytes containerClassification(const char* lastByte)
 {
-    vmrBytes data;
-    for (size_t at = 0; at < jpeg.size(); at += 8000)
-        data = vmrJoin({data, vmrField(0xEE92, vmrBytes(jpeg.begin() + static_cast<long>(at),
-                                                         jpeg.begin() + static_cast<long>(
-                                                                            std::min(jpeg.size(), at + 8000))))});
-    return vmrJoin({vmrField(0xA8CE, vmrJoin({vmrEbcdic("JPG1    "), vmrHex("0000"),
-                                               vmrTriplet(0x21, vmrHex("9200000000000000")),
-                                               jpegClassification})),
-                    vmrField(0xA892, vmrJoin({vmrEbcdic("JPG1    "), jpegClassification})), data,
-                    vmrField(0xA992), vmrField(0xA9CE)});
+    const std::string oid = std::string("06072B1200040101") + lastByte + "00000000000000";
+    return vmrTriplet(0x10, vmrJoin({vmrHex("00 10 0000 DC00"), vmrHex(oid.c_str())}));
 }
 
-// Include Object of JPG1 at (x, y) in an area of aw x ah units, turned and
-// mapped.
-vmrBytes sweepInclude(int x, int y, int aw, int ah, unsigned char mapping, int turn)
+const vmrBytes jpegClassification = containerClassification("17");
+
+// A picture file as the object container resource of the given name.
+vmrBytes sweepContainerResource(const char* name, const vmrBytes& classification, const vmrBytes& file)
+{
+    vmrBytes data;
+    for (size_t at = 0; at < file.size(); at += 8000)
+        data = vmrJoin({data, vmrField(0xEE92, vmrBytes(file.begin() + static_cast<long>(at),
+                                                         file.begin() + static_cast<long>(
+                                                                            std::min(file.size(), at + 8000))))});
+    return vmrJoin({vmrField(0xA8CE, vmrJoin({vmrEbcdic(name), vmrHex("0000"),
+                                               vmrTriplet(0x21, vmrHex("9200000000000000")), classification})),
+                    vmrField(0xA892, vmrJoin({vmrEbcdic(name), classification})), data, vmrField(0xA992),
+                    vmrField(0xA9CE)});
+}
+
+// Include Object of the named container at (x, y) in an area of aw x ah
+// units, turned and mapped.
+vmrBytes sweepInclude(const char* name, const vmrBytes& classification, int x, int y, int aw, int ah,
+                      unsigned char mapping, int turn)
 {
     const auto orientation = [](int degrees) { return bigEndian((degrees % 360) << 7, 2); };
-    return vmrField(0xAFC3, vmrJoin({vmrEbcdic("JPG1    "), vmrHex("00 92"), bigEndian(x, 3), bigEndian(y, 3),
+    return vmrField(0xAFC3, vmrJoin({vmrEbcdic(name), vmrHex("00 92"), bigEndian(x, 3), bigEndian(y, 3),
                                       orientation(turn), orientation(turn + 90), vmrHex("000000 000000 01"),
                                       vmrTriplet(0x4B, vmrHex("00 00 0960 0960")),
                                       vmrTriplet(0x4C, vmrJoin({vmrHex("02"), bigEndian(aw, 3), bigEndian(ah, 3)})),
-                                      vmrTriplet(0x04, {mapping}), jpegClassification}));
+                                      vmrTriplet(0x04, {mapping}), classification}));
 }
 
 // The JPEG file as an object container directly in the page, its area and
@@ -3373,7 +3380,12 @@ std::string writtenIn(const std::string& folder, const std::string& extension);
 // PDF, its ink box held against the box the rule gives within two pels.
 // Scale to fit was drawn as scale to fill; tiles of areas of whole
 // multiples were lost in PDF; turned pictures landed elsewhere in PNG.
-TEST_F(CommandLineTest, PicturesSitInTheirAreasAsTheMappingRuleSaysInEveryOutput)
+// A suite of its own: CI runs it as the placement sweep, beside the others.
+class PictureSweepTest : public CommandLineTest
+{
+};
+
+TEST_F(PictureSweepTest, PicturesSitInTheirAreasAsTheMappingRuleSaysInEveryOutput)
 {
     const unsigned char mappings[] = {0x00, 0x10, 0x20, 0x30, 0x50, 0x60};
     const struct Area {
@@ -3402,10 +3414,21 @@ TEST_F(CommandLineTest, PicturesSitInTheirAreasAsTheMappingRuleSaysInEveryOutput
                  {"IOCA 8 bits", SweepKind::Ioca8},
                  {"IOCA 24 bits", SweepKind::Ioca24},
                  {"JPEG by Include Object", SweepKind::JpegByInclude},
-                 {"JPEG container in the page", SweepKind::JpegInPage}};
-    // A cell of 300 x 400 units for each mapping and area; the area's
-    // origin at the cell's centre, so that it may turn any way.
-    const auto origin = [](size_t m, size_t a) { return std::make_pair(170 + 300 * static_cast<int>(m), 230 + 480 * static_cast<int>(a)); };
+                 {"JPEG container in the page", SweepKind::JpegInPage},
+                 {"TIFF by Include Object", SweepKind::TiffByInclude}};
+    // The same picture as a TIFF file of 240 pels an inch.
+    ASSERT_EQ(0, std::system(("cd '" + path("") + "' && pnmtotiff -xresolution 240 -yresolution 240 sweep.pgm > " +
+                              "sweep.tif 2>/dev/null")
+                                 .c_str()));
+    const std::string tiffText = vmrReadFile(path("sweep.tif"));
+    const vmrBytes tiff(tiffText.begin(), tiffText.end());
+    ASSERT_GT(tiff.size(), 8u);
+    const vmrBytes tiffClassification = containerClassification("0E");
+    // A cell of 300 x 480 units for each mapping and area; the area's
+    // origin inside it, so that it may turn any way.
+    const auto origin = [](size_t m, size_t a) {
+        return std::make_pair(170 + 300 * static_cast<int>(m), 230 + 480 * static_cast<int>(a));
+    };
     for (const auto& kind : kinds) {
         vmrBytes pages;
         int n = 0;
@@ -3418,9 +3441,12 @@ TEST_F(CommandLineTest, PicturesSitInTheirAreasAsTheMappingRuleSaysInEveryOutput
                     if (kind.kind == SweepKind::JpegInPage)
                         objects = vmrJoin({objects, sweepJpegInPage(jpeg, name, at.first, at.second, areas[a].width,
                                                                     areas[a].height, mappings[m], turn)});
+                    else if (kind.kind == SweepKind::TiffByInclude)
+                        objects = vmrJoin({objects, sweepInclude("TIF1    ", tiffClassification, at.first, at.second,
+                                                                 areas[a].width, areas[a].height, mappings[m], turn)});
                     else if (kind.kind == SweepKind::JpegByInclude)
-                        objects = vmrJoin({objects, sweepInclude(at.first, at.second, areas[a].width,
-                                                                 areas[a].height, mappings[m], turn)});
+                        objects = vmrJoin({objects, sweepInclude("JPG1    ", jpegClassification, at.first, at.second,
+                                                                 areas[a].width, areas[a].height, mappings[m], turn)});
                     else
                         objects = vmrJoin(
                             {objects, sweepIoca(name, at.first, at.second, areas[a].width, areas[a].height,
@@ -3432,7 +3458,10 @@ TEST_F(CommandLineTest, PicturesSitInTheirAreasAsTheMappingRuleSaysInEveryOutput
                 }
             pages = vmrJoin({pages, page(turn / 90 + 1, objects)});
         }
-        const vmrBytes resources = kind.kind == SweepKind::JpegByInclude ? sweepJpegResource(jpeg) : vmrBytes();
+        const vmrBytes resources =
+            kind.kind == SweepKind::JpegByInclude   ? sweepContainerResource("JPG1    ", jpegClassification, jpeg)
+            : kind.kind == SweepKind::TiffByInclude ? sweepContainerResource("TIF1    ", tiffClassification, tiff)
+                                                    : vmrBytes();
         ASSERT_TRUE(vmrWriteFile(path("sweep.afp"), document(resources, pages)));
 
         struct Output {
