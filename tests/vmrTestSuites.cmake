@@ -21,7 +21,8 @@ string(REGEX MATCHALL "(^|\n)[A-Za-z_][A-Za-z0-9_/]*\\.( [^\n]*)?(\n|$)" lines "
 # Seconds each took in a parallel run of the suite.
 set(long_suites FailedRunTest=220 PdfMakersTest=175 PdfSweepTest=160 PictureTest=80 PicturePlacementTest=110 PictureRoundTripTest=50 velmoraPrintFileFontsTest=100 velmoraLettersTest=90 PdfOutputRunTest=95
     LineDataProgramTest=55 SimpleRasterTest=50 PooledOutputTest=50 BehindApache=45
-    velmoraProgramTest=45 StoppedRunTest=40 HtmlFlowTest=40 CommandLineTest=40 RasterOutputTest=25)
+    velmoraProgramTest=45 StoppedRunTest=40 HtmlFlowTest=40 CommandLineTest=40 RasterOutputTest=25
+    PictureSweepTest=90)
 foreach(line IN LISTS lines)
   string(STRIP "${line}" line)
   string(REGEX REPLACE "\\..*$" "" suite "${line}")

@@ -508,7 +508,11 @@ public:
     // ==== JPEG, TIFF and DIB images (zorPDFVisitorImages.cpp) ================
     // Placement corner in device units and size in points of an image by its
     // mapping option, offsets and I-axis rotation; false for other objects.
-    bool findImagePosAndSize(zorGraphicObject* object, float* x, float* y, float* width, float* height);
+    // Where the picture of an image or container lies in its area, as the
+    // placement rule gives it; with a column (and row) the box of that tile
+    // of a replicated picture, without one a replicated picture's area.
+    bool findImagePosAndSize(zorGraphicObject* object, float* x, float* y, float* width, float* height,
+                             int64_t column = -1, int64_t row = -1);
     // Opens a saved graphics state clipped to the object area of an image
     // or container mapped to be trimmed (X'10', X'30'); true when it did,
     // and the caller restores the state after drawing.
@@ -567,6 +571,7 @@ public:
     // The output image as whole tiles over the area, the partial ones from
     // the right-edge, bottom-edge and corner cells (mapping 0x50).
     void displayReplicateTrimIOCA(zorImageObject* image);
+    void displayReplicatedPattern(zorImageObject* image);
     // Position in device units and size in points of one tile; false (and
     // nothing set) without the tile's records or with a tile of no size or
     // resolution.

@@ -31,6 +31,7 @@
 #include "zorModelRecords.h"
 #include "zorPDFPlacement.h"
 #include "zorPDFVisitor.h"
+#include "zorPicturePlacement.h"
 #include "zorUtils.h"
 
 using namespace zorPDFPlacement;
@@ -532,6 +533,192 @@ void zorPDFVisitor::displayReplicateTrimIOCA(zorImageObject* image)
         warning(formatText("Warning! Image %s has no size or resolution and is not drawn.", name.c_str()));
         return;
     }
+    // A tile's steps in device units, each way at its own resolution, as
+    // the placement lays the tiles.
+    const float tx = info->Width * (R / xr), ty = info->Height * (R / yr);
+    const tagSIZE area = image->getFullImageSize();
+    // Whole tiles from the area's top left corner, the last column and row
+    // cut at the area's edges by the area's clip (held by the caller).
+    const zorPicturePlacement placed(zorPicturePlacement::REPLICATE_AND_TRIM, static_cast<double>(area.cx),
+                                     static_cast<double>(area.cy), tx / S, ty / S);
+    const int64_t nx = placed.columns();
+    const int64_t ny = placed.rows();
+    // y grows upwards here, from the area's bottom (y0): the rows stand
+    // above the cut row.
+    const float yTiles = y0 + static_cast<float>(area.cy * S - static_cast<double>(ny) * ty);
+
+    zorIni* ini = getSettings();
+    int flags = 3, choice = COMPRESS_LIBRARY_CHOICE;
+    _zorImgInfo* input = image->getIPImgInfo();
+    if (ini != nullptr && ini->isCustomer("ENC_FLATE") && input != nullptr && input->Compression == C_NONE &&
+        input->BitsPerPixel == 1) {
+        choice = COMPRESS_FLATE;
+        flags = 7;
+    }
+    if (info->BitsPerPixel == 1 && info->Compression == C_NONE && info->Photometric != IOCA_PHOTOMETRIC_BLACK_IS_ZERO)
+        flags |= PLACE_INVERT;
+    std::unique_ptr<_zpdf_image_mask> mask =
+        maskRecord(*this, info, image->getMaskInfo(), image->getMaskBuffer(), image->getMaskLength());
+    ColorTable table;
+    takeColorTable(image, ini != nullptr && ini->isColor() ? 2 : 1, table);
+    const int components = table.present ? 1 : info->SamplesPerPixel;
+    const int bits = table.present ? info->BitsPerPixel : info->BitsPerSample;
+    const float rotation = image->getRotation();
+
+    auto placeTile = [&](float x, float y, float w, float h, const char* label) {
+        const long rc = zpdf_placeImageData(pdfDoc, image->getUniqueImgName(), image->getOPImageBuffer(),
+                                            static_cast<int64_t>(image->getOPImageLength()), info->Width,
+                                            info->Height, x, y, rotation, w, h, components, bits, flags,
+                                            table.get(), DATA_RAW, choice, mask.get(), nullptr, -1, nullptr);
+        checkLibraryCall(label, rc);
+    };
+    const double placements = static_cast<double>(nx) * static_cast<double>(ny);
+    if (static_cast<int>(rotation) % 360 == 0) {
+        // An upright area: whole tiles from its top left corner and the
+        // edge cells the image cut for it, placed or as tiling patterns.
+        displayReplicatedPattern(image);
+        return;
+    }
+    if (placements <= maxReplicatedPlacements) {
+        // Each tile where the placement puts it, turned with its area.
+        for (int64_t r = 0; r < ny; ++r)
+            for (int64_t c = 0; c < nx; ++c) {
+                const Where tile = whereOf(cs, [&](float* x, float* y, float* w, float* h) {
+                    return findImagePosAndSize(image, x, y, w, h, c, r);
+                });
+                if (tile.found)
+                    placeTile(tile.x, tile.y, tile.width, tile.height,
+                              "displayReplicateTrimIOCA()->zpdf_placeImageData(1)");
+            }
+    } else {
+        // Too many tiles to place one by one: the tiles fill their region as
+        // a coloured tiling pattern that draws the tile once, the area's
+        // clip cutting the last column and row. Positions in points from
+        // here on; the
+        // steps follow the device axes, whichever way they run on the page.
+        const double px0 = x_Domain2Points(pdfDoc, x0), py0 = y_Domain2Points(pdfDoc, y0);
+        const double pyTiles = y_Domain2Points(pdfDoc, yTiles);
+        const double spanX = area.cx * S > 0 ? area.cx * S : tx, spanY = area.cy * S > 0 ? area.cy * S : ty;
+        const double scaleX = (x_Domain2Points(pdfDoc, static_cast<float>(x0 + spanX)) - px0) / spanX;
+        const double scaleY = (y_Domain2Points(pdfDoc, static_cast<float>(y0 + spanY)) - py0) / spanY;
+        const double stepX = tx * scaleX, stepY = ty * scaleY;
+        // Repeats an image placed at (ox, oy) points across columns and
+        // down rows; a count of 1 repeats it the other way only.
+        auto fillWith = [&](const char* imageName, const unsigned char* data, uint64_t length, int w, int h,
+                            float wPoints, float hPoints, const _zpdf_image_mask* cellMask, double ox, double oy,
+                            int64_t columns, int64_t rows, const char* label) {
+            if (columns < 1 || rows < 1 || !(wPoints > 0) || !(hPoints > 0))
+                return;
+            // The placed image's box about its placement point: it turns
+            // about that point as a placed tile does.
+            const double turn = rotation * 3.14159265358979323846 / 180.0;
+            const double cs = std::cos(turn), sn = std::sin(turn);
+            const double xs[4] = {0, wPoints * cs, -hPoints * sn, wPoints * cs - hPoints * sn};
+            const double ys[4] = {0, wPoints * sn, hPoints * cs, wPoints * sn + hPoints * cs};
+            double minX = 0, maxX = 0, minY = 0, maxY = 0;
+            for (int i = 1; i < 4; ++i) {
+                minX = std::min(minX, xs[i]);
+                maxX = std::max(maxX, xs[i]);
+                minY = std::min(minY, ys[i]);
+                maxY = std::max(maxY, ys[i]);
+            }
+            const double boxW = maxX - minX, boxH = maxY - minY;
+            const double sx = columns > 1 ? std::fabs(stepX) : boxW, sy = rows > 1 ? std::fabs(stepY) : boxH;
+            if (!(sx > 0) || !(sy > 0) || !(boxW > 0) || !(boxH > 0)) {
+                warning(formatText("Warning! Image %s has no size to replicate and is not drawn.", name.c_str()));
+                return;
+            }
+            // A cell holds a block of images at least a few points across,
+            // of a bounded count; its origin is the first image's box
+            // corner. Its box is its step: viewers repeat cells that
+            // overlap one by one. Images taller or wider than the step are
+            // cut at the cell's edge, where the next cell's images cover
+            // them.
+            const auto reach = [](double step) { return static_cast<int64_t>(std::ceil(minCellPoints / step)); };
+            int64_t bx = columns > 1 ? std::min<int64_t>(columns, reach(sx)) : 1;
+            int64_t by = rows > 1 ? std::min<int64_t>(rows, reach(sy)) : 1;
+            bx = std::max<int64_t>(bx, 1);
+            by = std::max<int64_t>(by, 1);
+            while (bx * by > maxCellPlacements) {
+                if (bx >= by)
+                    bx = (bx + 1) / 2;
+                else
+                    by = (by + 1) / 2;
+            }
+            const std::string matrix = formatText("1 0 0 1 %.4f %.4f", ox + minX, oy + minY);
+            const std::string key = formatText("%s_R_%s_%.4f_%.4f_%.4f_%.4f_%dx%d", imageName, matrix.c_str(), sx,
+                                               sy, wPoints, hPoints, static_cast<int>(bx), static_cast<int>(by));
+            int id = zpdf_getPattern(pdfDoc, key.c_str());
+            if (id < 0) {
+                const float cellW = static_cast<float>(bx * sx), cellH = static_cast<float>(by * sy);
+                id = zpdf_beginPattern(pdfDoc, 1, 1, matrix.c_str(), key.c_str(), cellW, cellH, cellW, cellH);
+                if (id < 0) {
+                    warning(formatText("Error! Unable to create pattern out of image %s for replication.",
+                                       name.c_str()));
+                    return;
+                }
+                // A 1-bit tile paints in the image's colour, which the
+                // cell does not inherit from the page.
+                const zorGraphicObject::zorColorSpace space = image->getFGColorSpace();
+                setZPDFColor(space, static_cast<unsigned long>(
+                                        zorUtils::toRGB(space, static_cast<unsigned long>(image->getForeColor()))),
+                             1, static_cast<unsigned char>(image->getColorPercentage()),
+                             static_cast<unsigned char>(image->getShadingPercentage()));
+                long rc = 0;
+                for (int64_t j = 0; j < by && rc == 0; ++j)
+                    for (int64_t i = 0; i < bx && rc == 0; ++i)
+                        rc = zpdf_rawPlaceImageData(
+                            pdfDoc, imageName, data, static_cast<int64_t>(length), w, h,
+                            static_cast<float>(i * sx - minX), static_cast<float>(j * sy - minY), rotation, wPoints,
+                            hPoints, components, bits, flags, table.get(), DATA_RAW, choice, cellMask, nullptr, -1,
+                            nullptr);
+                zpdf_endPattern(pdfDoc, id);
+                checkLibraryCall(label, rc);
+            }
+            const double left = ox + std::min(0.0, (columns - 1) * stepX) + minX;
+            const double far = ox + std::max(0.0, (columns - 1) * stepX) + maxX;
+            const double low = oy + std::min(0.0, (rows - 1) * stepY) + minY;
+            const double high = oy + std::max(0.0, (rows - 1) * stepY) + maxY;
+            zpdf_gsave(pdfDoc);
+            zpdf_setColoredPattern(pdfDoc, id);
+            zpdf_rawRect(pdfDoc, static_cast<float>(left), static_cast<float>(low), static_cast<float>(far - left),
+                         static_cast<float>(high - low));
+            zpdf_fill(pdfDoc);
+            zpdf_grestore(pdfDoc);
+        };
+        fillWith(image->getUniqueImgName(), image->getOPImageBuffer(), image->getOPImageLength(), info->Width,
+                 info->Height, width, height, mask.get(), px0, pyTiles, nx, ny,
+                 "displayReplicateTrimIOCA()->zpdf_placeImageData(1)");
+    }
+    outOfPageBounds(cs->getNativePos(), reached, static_cast<unsigned short>(rotation),
+                    reinterpret_cast<const unsigned char*>(name.c_str()), GOT_IMAGE);
+}
+
+// Replicate and trim over an upright area: whole tiles from the area's top
+// left corner, one by one or (beyond a few thousand) as a coloured tiling
+// pattern, and the right-edge column and bottom row of the cells the image
+// cut for the area.
+void zorPDFVisitor::displayReplicatedPattern(zorImageObject* image)
+{
+    if (image == nullptr)
+        return;
+    _zorImgInfo* info = image->getOPImgInfo();
+    if (image->getOPImageBuffer() == nullptr || image->getOPImageLength() == 0 || info == nullptr)
+        return;
+    const std::string name = iocaOrNoName(image->getImgName());
+    zorCoordinateSystem* cs = getCoordinateSystem();
+    const Where at = whereOfImage(*this, image);
+    const float x0 = at.x, y0 = at.y, width = at.width, height = at.height;
+    const _zorFloatPoint reached = at.reached;
+    const float R = drawingResolution();
+    const float U = image->getUnitsPerInch() > 0 ? image->getUnitsPerInch() : R;
+    const float S = R / U;
+    const float xr = static_cast<float>(info->XResolution);
+    const float yr = info->YResolution > 0 ? static_cast<float>(info->YResolution) : xr;
+    if (xr <= 0 || info->Width <= 0 || info->Height <= 0) {
+        warning(formatText("Warning! Image %s has no size or resolution and is not drawn.", name.c_str()));
+        return;
+    }
     // Device units a pixel: the same step both ways, as the trim cells were
     // cut.
     const float k = R / xr;
@@ -539,8 +726,14 @@ void zorPDFVisitor::displayReplicateTrimIOCA(zorImageObject* image)
     const tagSIZE area = image->getFullImageSize();
     // A tiny tile over a large area gives counts beyond any integer: they
     // are held where a double still counts every tile.
+    // A quotient a rounding short of a whole number counts as that number:
+    // an area of whole multiples of the tile has no cut cells, and lost its
+    // last column or row (or every tile) when it was floored.
     auto count = [](float n) {
-        return n >= 1e15f ? static_cast<int64_t>(1e15) : n >= 1 ? static_cast<int64_t>(n) : int64_t{0};
+        if (n >= 1e15f)
+            return static_cast<int64_t>(1e15);
+        const double whole = std::floor(static_cast<double>(n) + 1e-4 * std::max(1.0, static_cast<double>(n)));
+        return whole >= 1 ? static_cast<int64_t>(whole) : int64_t{0};
     };
     const int64_t nx = count(area.cx * S / tx);
     const int64_t ny = count(area.cy * S / ty);

@@ -28,6 +28,7 @@
 #include "zorIni.h"
 #include "zorPDFPlacement.h"
 #include "zorPDFVisitor.h"
+#include "zorPicturePlacement.h"
 #include "zorPage.h"
 #include "zorString.h"
 #include "zorTiffObject.h"
@@ -72,6 +73,10 @@ const char* jpegKind(int imageType) { return imageType == IMAGE_JPEG ? "JPEG" : 
 
 // Pixels per inch of a record; a resolution of 0 takes the object's units
 // per inch so that no size divides by zero.
+// Tiles of a replicated container drawn one by one at most: a picture
+// far smaller than its area ends the page by number rather than without end.
+constexpr double maxContainerTiles = 65536;
+
 float resolutionOf(int32_t resolution, float units) { return resolution > 0 ? static_cast<float>(resolution) : units; }
 
 // The library's arguments beyond position and size, filled by a path.
@@ -524,7 +529,8 @@ void zorPDFVisitor::writeImageObject(zorImageObject* image)
 
 // ---- Position and size -----------------------------------------------------
 
-bool zorPDFVisitor::findImagePosAndSize(zorGraphicObject* object, float* x, float* y, float* width, float* height)
+bool zorPDFVisitor::findImagePosAndSize(zorGraphicObject* object, float* x, float* y, float* width, float* height,
+                                        int64_t column, int64_t row)
 {
     if (object == nullptr)
         return false;
@@ -534,7 +540,6 @@ bool zorPDFVisitor::findImagePosAndSize(zorGraphicObject* object, float* x, floa
     tagSIZE trimSize{0, 0};
     float ox = 0, oy = 0;
     unsigned char mapping = 0;
-    bool container = false;
     if (object->getType() == GOT_IMAGE) {
         auto* image = static_cast<zorImageObject*>(object);
         out = image->getOPImgInfo() != nullptr ? image->getOPImgInfo() : image->getIPImgInfo();
@@ -551,11 +556,13 @@ bool zorPDFVisitor::findImagePosAndSize(zorGraphicObject* object, float* x, floa
         out = box->getOPImgInfo() != nullptr ? box->getOPImgInfo() : box->getIPImgInfo();
         trimmed = box->getTrimImgInfo();
         area = box->getSize();
-        ox = box->getAbsoluteXPos();
-        oy = box->getAbsoluteYPos();
-        mapping = box->getMappingOption();
+        // The content origin X'FFFF' names none.
+        const auto origin = [](unsigned short o) { return o == 0xFFFF ? 0.0f : static_cast<float>(o); };
+        ox = box->isSFObject() ? 0.0f : origin(box->getXOriginOfObjectContent());
+        oy = box->isSFObject() ? 0.0f : origin(box->getYOriginOfObjectContent());
+        // A script's picture fills the box the script gives it.
+        mapping = box->isSFObject() ? 0x60 : box->getMappingOption();
         trimSize = box->getTrimSize();
-        container = true;
     } else {
         return false;
     }
@@ -578,75 +585,64 @@ bool zorPDFVisitor::findImagePosAndSize(zorGraphicObject* object, float* x, floa
     if (trimming && trimmed == nullptr)
         return false;
 
-    float wp = 0, hp = 0, Wd = 0, Hd = 0, dx = 0, dy = 0, cx = 0, cy = 0;
-    auto ownSize = [&](_zorImgInfo* info) {
-        // Heights take the Y resolution: non-square pixels keep their aspect.
-        const float xr = resolutionOf(info->XResolution, U);
-        const float yr = resolutionOf(info->YResolution, xr);
-        wp = 72.0f * info->Width / xr;
-        hp = 72.0f * info->Height / yr;
-        Wd = info->Width * R / xr;
-        Hd = info->Height * R / yr;
-    };
-    if (mapping == 0x50 && out != nullptr) {
-        ownSize(out);
-        Wd = Wo * S;
-        Hd = Ho * S;
-    } else if (mapping == 0x10 && out != nullptr) {
-        ownSize(trimming ? trimmed : out);
-        dx = ox * S;
-        dy = oy * S;
-    } else if (mapping == 0x00 && out != nullptr) {
-        // Widths are in X units and heights in Y units: a fax of 204 by 98
-        // pels per inch compares its own height with the area's in Y units.
+    float wp = 0, hp = 0, Wd = 0, Hd = 0, cx = 0, cy = 0;
+    bool clips = mapping == 0x50;
+    if (mapping == 0x50 && out != nullptr && column < 0) {
+        // Replicated tiles are laid by their display from the area's
+        // corner: the box is the area, each tile its own size.
         const float xr = resolutionOf(out->XResolution, U);
         const float yr = resolutionOf(out->YResolution, xr);
-        const _zorFloatPoint own{out->Width * Ux / xr, out->Height * Uy / yr};
-        _zorFloatPoint fit{Wo, Ho};
-        if (!container || (own.x <= Wo && own.y <= Ho)) {
-            // A positioned image keeps its own size, as the raster outputs
-            // draw it; a container's image does so where it fits its area.
-            ownSize(out);
-            dx = ox * S;
-            dy = oy * S;
-        } else {
-            if (own.x != Wo || own.y != Ho)
-                fit = getImageFitSize(own, _zorFloatPoint{Wo, Ho});
-            wp = 72.0f * fit.x / Ux;
-            hp = 72.0f * fit.y / Uy;
-            Wd = fit.x * Sx;
-            Hd = fit.y * Sy;
-            cx = (Wo - fit.x) / 2 * Sx;
-            cy = (Ho - fit.y) / 2 * Sy;
-        }
-    } else if (mapping == 0x30 && out != nullptr) {
-        // Centre and trim: the image at its own size with its centre on the
-        // area's; what falls outside the area is clipped by the caller.
-        ownSize(out);
-        cx = (Wo * Sx - Wd) / 2;
-        cy = (Ho * Sy - Hd) / 2;
-    } else if (mapping == 0x20 || mapping == 0x60) {
-        // Scale to fit fills the area as scale to fill does, as the raster
-        // outputs draw it and as the print files' makers mean it (their own
-        // PDF of the same page fills it).
-        wp = 72.0f * Wo / Ux;
-        hp = 72.0f * Ho / Uy;
-        Wd = Wo * Sx;
-        Hd = Ho * Sy;
-    } else {
-        wp = 72.0f * Wo / U;
-        hp = 72.0f * Ho / U;
+        wp = 72.0f * out->Width / xr;
+        hp = 72.0f * out->Height / yr;
         Wd = Wo * S;
         Hd = Ho * S;
+    } else {
+        // The picture's own size in area units: widths in X units and
+        // heights in Y units (a fax of 204 by 98 pels per inch keeps its
+        // shape); a picture trimmed ahead is its trimmed part.
+        _zorImgInfo* own = trimming ? trimmed : out;
+        double ownX = Wo, ownY = Ho;
+        if (own != nullptr) {
+            const float xr = resolutionOf(own->XResolution, U);
+            const float yr = resolutionOf(own->YResolution, xr);
+            ownX = static_cast<double>(own->Width) * Ux / xr;
+            ownY = static_cast<double>(own->Height) * Uy / yr;
+        }
+        const zorPicturePlacement placed(own != nullptr ? mapping : zorPicturePlacement::SCALE_TO_FILL, Wo, Ho, ownX,
+                                         ownY, ox, oy);
+        const zorPicturePlacement::Box b =
+            column >= 0 ? placed.tile(column, std::max<int64_t>(row, 0)) : placed.picture();
+        wp = static_cast<float>(72.0 * b.width / Ux);
+        hp = static_cast<float>(72.0 * b.height / Uy);
+        Wd = static_cast<float>(b.width * Sx);
+        Hd = static_cast<float>(b.height * Sy);
+        cx = static_cast<float>(b.x * Sx);
+        cy = static_cast<float>(b.y * Sy);
+        clips = placed.clipsToArea();
     }
 
     const _zorFloatPoint p0 = startAtObject(object);
-    if (dx != 0)
-        cs->incrementIValue(dx);
-    if (dy != 0)
-        cs->incrementBValue(dy);
 
     const _zorFloatPoint corner = imageAreaCorner(I, cx, cy, 0, 0, Wd, Hd);
+    // What of the picture shows, along the area's axes from its origin as
+    // the corner above was walked: against the page's edge.
+    const auto pointAt = [&](float u, float v) {
+        cs->setNativePos(p0);
+        switch (I) {
+        case 90: cs->incrementBValue(u), cs->incrementIValue(-v); break;
+        case 180: cs->incrementIValue(-u), cs->incrementBValue(-v); break;
+        case 270: cs->incrementBValue(-u), cs->incrementIValue(v); break;
+        default: cs->incrementIValue(u), cs->incrementBValue(v); break;
+        }
+        return cs->getNativePos();
+    };
+    float u0 = cx, v0 = cy, u1 = cx + Wd, v1 = cy + Hd;
+    if (clips) {
+        u0 = std::max(u0, 0.0f), v0 = std::max(v0, 0.0f);
+        u1 = std::min(u1, Wo * Sx), v1 = std::min(v1, Ho * Sy);
+    }
+    if (u1 > u0 && v1 > v0)
+        notePictureBox(object, pointAt(u0, v0), pointAt(u1, v1));
     cs->setNativePos(p0);
     *x = corner.x;
     *y = corner.y;
@@ -682,9 +678,10 @@ bool zorPDFVisitor::clipToObjectArea(zorGraphicObject* object)
     } else {
         return false;
     }
-    // Position and trim, centre and trim: the image keeps its own size and
-    // only the part inside its object area is shown.
-    if ((mapping != 0x10 && mapping != 0x30) || !(areaWidth > 0) || !(areaHeight > 0))
+    // Position and trim, centre and trim, replicate and trim: the image
+    // keeps its own size and only the part inside its object area is shown.
+    if (!zorPicturePlacement(mapping, areaWidth, areaHeight, 0, 0).clipsToArea() || !(areaWidth > 0) ||
+        !(areaHeight > 0))
         return false;
     zorCoordinateSystem* cs = getCoordinateSystem();
     const float R = cs->getResolution() > 0 ? cs->getResolution() : static_cast<float>(pageResolution);
@@ -1113,11 +1110,39 @@ void zorPDFVisitor::writeIntExtContainerObject(zorContainerObject* container)
     takeColorTable(container->getColorTable(), container->getColorTableSize(), *p);
     if (p->hasTable)
         keySamplesToTable(info, *p);
-    // Containers get no colour key.
-    const long rc = placeContainerData(pdfDoc, container, info, data, length, box, *p);
-    checkLibraryCall(container->isDataSavedToDisk() ? "writeIntExtContainerObject()->zpdf_placeImageFile()"
-                                                    : "writeIntExtContainerObject()->zpdf_placeImageData()",
-                     rc);
+    // A replicated picture is drawn tile by tile, each where the placement
+    // puts it; the area's clip cuts the last column and row.
+    int64_t columns = 1, rows = 1;
+    if (container->getMappingOption() == 0x50) {
+        const float R = getCoordinateSystem()->getResolution() > 0 ? getCoordinateSystem()->getResolution()
+                                                                   : static_cast<float>(pageResolution);
+        const float U = container->getUnitsPerInch() > 0 ? container->getUnitsPerInch() : R;
+        const float Ux = container->getXUnitsPerInch() > 0 ? container->getXUnitsPerInch() : U;
+        const float Uy = container->getYUnitsPerInch() > 0 ? container->getYUnitsPerInch() : Ux;
+        const float xr = resolutionOf(info->XResolution, U), yr = resolutionOf(info->YResolution, xr);
+        const zorPicturePlacement placed(0x50, static_cast<double>(container->getSize().cx),
+                                         static_cast<double>(container->getSize().cy),
+                                         static_cast<double>(info->Width) * Ux / xr,
+                                         static_cast<double>(info->Height) * Uy / yr);
+        columns = placed.columns();
+        rows = placed.rows();
+        if (static_cast<double>(columns) * static_cast<double>(rows) > maxContainerTiles)
+            throw new zorException(__FILE__, __LINE__, zorException::GENERIC_ERROR, zorException::SEVERITY_ERROR,
+                                   true, "Too many tiles to replicate a container's picture over its area.");
+    }
+    for (int64_t r = 0; r < rows; ++r)
+        for (int64_t c = 0; c < columns; ++c) {
+            if (container->getMappingOption() == 0x50) {
+                const _zorFloatPoint before = getCoordinateSystem()->getNativePos();
+                findImagePosAndSize(container, &box[0], &box[1], &box[2], &box[3], c, r);
+                getCoordinateSystem()->setNativePos(before);
+            }
+            // Containers get no colour key.
+            const long rc = placeContainerData(pdfDoc, container, info, data, length, box, *p);
+            checkLibraryCall(container->isDataSavedToDisk() ? "writeIntExtContainerObject()->zpdf_placeImageFile()"
+                                                            : "writeIntExtContainerObject()->zpdf_placeImageData()",
+                             rc);
+        }
 }
 
 void zorPDFVisitor::writeSFContainerObject(zorContainerObject* container)

@@ -27,6 +27,7 @@
 #include "zorIni.h"
 #include "zorLinkedList.h"
 #include "zorLogStream.h"
+#include "zorPicturePlacement.h"
 #include "zorRasterImplementor.h"
 #include "zorString.h"
 #include "zorUtils.h"
@@ -52,33 +53,17 @@ const char* mappingLabel(unsigned char mapping)
     }
 }
 
-// Positioned (and trimmed): the image keeps its own pixel size.
-bool keepsPixelSize(unsigned char mapping) { return mapping == 0 || mapping == 16; }
-
-// Position and trim, centre and trim: the image at its own size shows only
-// what falls inside its object area.
-bool trimsToArea(unsigned char mapping) { return mapping == 0x10 || mapping == 0x30; }
-
-// The object area's clip held while one image is drawn, lifted on every way
-// out. With centre and trim the image's box (x, y, w, h; w and h as drawn
-// before turning) is moved so that its centre is the area's.
+// The object area's clip held while one picture is drawn, lifted on every
+// way out.
 class RasterAreaClip
 {
 public:
-    RasterAreaClip(zorRasterImplementor* backEnd, unsigned char mapping, _zorFloatPoint start, _zorFloatPoint end,
-                   int rotation, float w, float h, float* x, float* y)
-        : to(trimsToArea(mapping) ? backEnd : nullptr)
+    RasterAreaClip(zorRasterImplementor* backEnd, bool clips, const zorPicturePlacement::Box& area)
+        : to(clips ? backEnd : nullptr)
     {
-        if (to == nullptr)
-            return;
-        const float x0 = std::min(start.x, end.x), y0 = std::min(start.y, end.y);
-        const float x1 = std::max(start.x, end.x), y1 = std::max(start.y, end.y);
-        if (mapping == 0x30) {
-            const bool across = rotation == 90 || rotation == 270;
-            *x = (x0 + x1 - (across ? h : w)) / 2;
-            *y = (y0 + y1 - (across ? w : h)) / 2;
-        }
-        to->setImageClip(x0, y0, x1, y1);
+        if (to != nullptr)
+            to->setImageClip(static_cast<float>(area.x), static_cast<float>(area.y),
+                             static_cast<float>(area.x + area.width), static_cast<float>(area.y + area.height));
     }
     ~RasterAreaClip()
     {
@@ -90,6 +75,88 @@ public:
 
 private:
     zorRasterImplementor* to;
+};
+
+// A placement on the page: the area's box between the two corners the
+// position walk reached, and each picture's box turned with the area. The
+// back end draws a box at (x, y), its top left corner on the page, with the
+// picture's own width and height before the turn.
+class PlacedBoxes
+{
+public:
+    PlacedBoxes(const zorPicturePlacement& placed, _zorFloatPoint start, _zorFloatPoint end, int turn, float scale)
+        : placed(placed), turn(turn), scale(scale)
+    {
+        onPage.x = std::min(start.x, end.x);
+        onPage.y = std::min(start.y, end.y);
+        onPage.width = std::fabs(end.x - start.x);
+        onPage.height = std::fabs(end.y - start.y);
+    }
+    const zorPicturePlacement::Box& area() const { return onPage; }
+    // The part of the pictures that shows: from the first tile's box to the
+    // last one's, cut to the area where the placement trims. Two opposite
+    // corners; none (false) when nothing shows.
+    bool shown(_zorFloatPoint* a, _zorFloatPoint* b) const
+    {
+        if (placed.columns() < 1 || placed.rows() < 1)
+            return false;
+        const zorPicturePlacement::Box first = boxOf(placed.tile(0, 0));
+        const zorPicturePlacement::Box last = boxOf(placed.tile(placed.columns() - 1, placed.rows() - 1));
+        double l = std::min(first.x, last.x), t = std::min(first.y, last.y);
+        double r = std::max(first.x + first.width, last.x + last.width);
+        double d = std::max(first.y + first.height, last.y + last.height);
+        if (placed.clipsToArea()) {
+            l = std::max(l, onPage.x), t = std::max(t, onPage.y);
+            r = std::min(r, onPage.x + onPage.width), d = std::min(d, onPage.y + onPage.height);
+        }
+        if (!(r > l) || !(d > t))
+            return false;
+        *a = _zorFloatPoint{static_cast<float>(l), static_cast<float>(t)};
+        *b = _zorFloatPoint{static_cast<float>(r), static_cast<float>(d)};
+        return true;
+    }
+    // Calls draw(width, height, x, y, mapping) for each picture: an upright
+    // replicated picture as one call that the back end tiles over the area
+    // from its corner (where it can), every other picture box by box at its
+    // own place.
+    template <typename Draw> void draw(Draw draw, bool backEndTiles = true) const
+    {
+        const bool upright = turn % 360 == 0;
+        if (placed.replicates() && upright && backEndTiles) {
+            draw(static_cast<float>(onPage.width), static_cast<float>(onPage.height), static_cast<float>(onPage.x),
+                 static_cast<float>(onPage.y), zorPicturePlacement::REPLICATE_AND_TRIM);
+            return;
+        }
+        if (static_cast<double>(placed.columns()) * static_cast<double>(placed.rows()) > maxTiles)
+            throw new zorException(__FILE__, __LINE__, zorException::GENERIC_ERROR, zorException::SEVERITY_ERROR,
+                                   true, "Too many tiles to replicate a picture over its turned area.");
+        for (int64_t r = 0; r < placed.rows(); ++r)
+            for (int64_t c = 0; c < placed.columns(); ++c) {
+                const zorPicturePlacement::Box tile = placed.tile(c, r);
+                const zorPicturePlacement::Box box = boxOf(tile);
+                draw(static_cast<float>(tile.width * scale), static_cast<float>(tile.height * scale),
+                     static_cast<float>(box.x), static_cast<float>(box.y), zorPicturePlacement::SCALE_TO_FILL);
+            }
+    }
+
+private:
+    // A box of the area (in area units) on the page.
+    zorPicturePlacement::Box boxOf(zorPicturePlacement::Box local) const
+    {
+        local.x *= scale;
+        local.y *= scale;
+        local.width *= scale;
+        local.height *= scale;
+        return zorPicturePlacement::boxOnPage(local, onPage, turn);
+    }
+
+    // Tiles drawn one by one at most: a picture far smaller than its turned
+    // area ends the page by number rather than without end.
+    static constexpr double maxTiles = 65536;
+    const zorPicturePlacement& placed;
+    zorPicturePlacement::Box onPage;
+    int turn;
+    float scale;
 };
 
 const char* nameOf(const char* name, const char* fallback)
@@ -405,19 +472,23 @@ void zorRasterVisitor::displayIOCAImage(zorImageObject* image)
     const float resolution = static_cast<float>(coordinateSystem->getResolution());
     const tagSIZE full = fullSizeOf(image);
     const float scale = imageScale(image);
-    float w = static_cast<float>(full.cx) * scale, h = static_cast<float>(full.cy) * scale;
     const _zorImgInfo* out = image->getOPImgInfo();
-    // Positioned and centred images keep their pixel size at their own
-    // resolution, each direction at its own.
-    if ((keepsPixelSize(mapping) || mapping == 0x30) && out != nullptr && out->XResolution > 0 &&
-        out->YResolution > 0) {
-        w = static_cast<float>(out->Width) * resolution / static_cast<float>(out->XResolution);
-        h = static_cast<float>(out->Height) * resolution / static_cast<float>(out->YResolution);
-    }
     const _zorFloatPoint start = coordinateSystem->getNativePos();
     float x, y;
     calculateIOCAImagePosition(image, &x, &y);
     const _zorFloatPoint end = coordinateSystem->getNativePos();
+    // The picture's own size in area units, each direction at its own
+    // resolution; without a description it is the area's.
+    double ownW = static_cast<double>(full.cx), ownH = static_cast<double>(full.cy);
+    if (out != nullptr && out->XResolution > 0 && out->YResolution > 0 && scale > 0) {
+        ownW = static_cast<double>(out->Width) * resolution / out->XResolution / scale;
+        ownH = static_cast<double>(out->Height) * resolution / out->YResolution / scale;
+    }
+    const zorPicturePlacement placed(mapping, static_cast<double>(full.cx), static_cast<double>(full.cy), ownW, ownH,
+                                     image->getXocaOset(), image->getYocaOset());
+    const PlacedBoxes boxes(placed, start, end, image->getIAxisRot(), scale);
+    const float w = static_cast<float>(placed.picture().width * scale);
+    const float h = static_cast<float>(placed.picture().height * scale);
     if (logs(RASTER_IMAGE_LOG_OBJECTS)) {
         const char* name = nameOf(image->getImgName(), "NoName");
         logInputImageDetails(name, static_cast<float>(full.cx), static_cast<float>(full.cy), w, h, x, y,
@@ -429,9 +500,14 @@ void zorRasterVisitor::displayIOCAImage(zorImageObject* image)
                               zorImgUtils::getCompressionName(0), out != nullptr ? out->BitsPerPixel : 0, 0,
                               image->getIAxisRot());
     }
-    RasterAreaClip clip(backEnd, mapping, start, end, image->getIAxisRot(), w, h, &x, &y);
-    backEnd->writeImage(image->getFGColorSpace(), static_cast<unsigned long>(image->getForeColor()), w, h, x, y, image,
-                        -1, IMAGE_MIX, mapping);
+    _zorFloatPoint shownFrom, shownTo;
+    if (boxes.shown(&shownFrom, &shownTo))
+        notePictureBox(image, shownFrom, shownTo);
+    RasterAreaClip clip(backEnd, placed.clipsToArea(), boxes.area());
+    boxes.draw([&](float tw, float th, float tx, float ty, unsigned char drawn) {
+        backEnd->writeImage(image->getFGColorSpace(), static_cast<unsigned long>(image->getForeColor()), tw, th, tx,
+                            ty, image, -1, IMAGE_MIX, drawn);
+    });
     outOfPageBounds(start, end, static_cast<unsigned short>(image->getRotation()), bytesOf(logName(image, "")),
                     static_cast<GraphObjectType>(image->getType()));
 }
@@ -729,25 +805,20 @@ void zorRasterVisitor::writeIntExtContainerObject(zorContainerObject* container)
     const float resolution = static_cast<float>(coordinateSystem->getResolution());
     const float scale = imageScale(container);
     const tagSIZE size = container->getSize();
-    float pw = static_cast<float>(size.cx) / units * page, ph = static_cast<float>(size.cy) / units * page;
-    float dw = static_cast<float>(size.cx) * scale, dh = static_cast<float>(size.cy) * scale;
-    const unsigned char mapping = container->getMappingOption();
-    if (!sf && (keepsPixelSize(mapping) || mapping == 0x30) && out->XResolution > 0 && out->YResolution > 0) {
-        _zorFloatPoint objectEnd{0, 0}, imageEnd{0, 0};
-        getObjImgEndPt(container, &objectEnd, &imageEnd);
-        // A trimmed mapping keeps the image's own size however large: the
-        // area's clip cuts what lies beyond it.
-        if (trimsToArea(mapping) || (imageEnd.x <= objectEnd.x && imageEnd.y <= objectEnd.y)) {
-            const float xRes = static_cast<float>(out->XResolution), yRes = static_cast<float>(out->YResolution);
-            pw = static_cast<float>(out->Width) * page / xRes;
-            ph = static_cast<float>(out->Height) * page / yRes;
-            dw = static_cast<float>(out->Width) * resolution / xRes;
-            dh = static_cast<float>(out->Height) * resolution / yRes;
-        } else if (logs(RASTER_IMAGE_LOG_WARNINGS)) {
-            log->logInfo(mapping == 0 ? "\nWarning! Image size is bigger than Object size."
-                                      : "\nWarning! Trimming not handled.");
-        }
+    const float pw = static_cast<float>(size.cx) / units * page, ph = static_cast<float>(size.cy) / units * page;
+    const float dw = static_cast<float>(size.cx) * scale, dh = static_cast<float>(size.cy) * scale;
+    // A script's picture fills its box; every other container's picture is
+    // placed in its area by its mapping.
+    const unsigned char mapping = sf ? zorPicturePlacement::SCALE_TO_FILL : container->getMappingOption();
+    double ownW = static_cast<double>(size.cx), ownH = static_cast<double>(size.cy);
+    if (!sf && out->XResolution > 0 && out->YResolution > 0 && scale > 0) {
+        ownW = static_cast<double>(out->Width) * resolution / out->XResolution / scale;
+        ownH = static_cast<double>(out->Height) * resolution / out->YResolution / scale;
     }
+    const auto offset = [sf](unsigned short o) { return sf || o == 0xFFFF ? 0.0 : static_cast<double>(o); };
+    const zorPicturePlacement placed(mapping, static_cast<double>(size.cx), static_cast<double>(size.cy), ownW, ownH,
+                                     offset(container->getXOriginOfObjectContent()),
+                                     offset(container->getYOriginOfObjectContent()));
     const _zorFloatPoint pos = sf ? container->getNativeAbsPos()
                                   : coordinateSystem->translatePoint(container->getNativeAbsPos());
     coordinateSystem->setNativePos(pos);
@@ -756,18 +827,11 @@ void zorRasterVisitor::writeIntExtContainerObject(zorContainerObject* container)
     coordinateSystem->setBAxisOrientation(sf ? container->getBAxisRot() : 90);
     float x, y;
     moveToFarCorner(container->getIAxisRot(), dw, dh, &x, &y);
-    // The object area's corners, for a trimmed mapping's clip.
-    _zorFloatPoint areaEnd = coordinateSystem->getNativePos();
-    if (trimsToArea(mapping) && !sf) {
-        float ax, ay;
-        coordinateSystem->setNativePos(pos);
-        moveToFarCorner(container->getIAxisRot(), static_cast<float>(size.cx) * scale,
-                        static_cast<float>(size.cy) * scale, &ax, &ay);
-        areaEnd = coordinateSystem->getNativePos();
-    }
+    const _zorFloatPoint areaEnd = coordinateSystem->getNativePos();
     coordinateSystem->setNativePos(pos);
     coordinateSystem->setIAxisOrientation(0);
     coordinateSystem->setBAxisOrientation(90);
+    const PlacedBoxes boxes(placed, pos, areaEnd, container->getIAxisRot(), scale);
 
     // A handle of the back end's draws without the data; data kept on disk
     // is read only when there is none yet.
@@ -797,8 +861,17 @@ void zorRasterVisitor::writeIntExtContainerObject(zorContainerObject* container)
                               0, container->getIAxisRot());
     }
     const int transparentIndex = sf && container->isTransparent() ? container->getTransparentIndex() : -1;
-    RasterAreaClip clip(backEnd, sf ? 0 : mapping, pos, areaEnd, container->getIAxisRot(), dw, dh, &x, &y);
-    backEnd->writeImage(data, static_cast<float>(out->Width), static_cast<float>(out->Height),
-                        container->getFGColorSpace(), static_cast<unsigned long>(container->getForeColor()), pw, ph, x,
-                        y, container, transparentIndex, IMAGE_MIX, 0);
+    _zorFloatPoint shownFrom, shownTo;
+    if (boxes.shown(&shownFrom, &shownTo))
+        notePictureBox(container, shownFrom, shownTo);
+    RasterAreaClip clip(backEnd, placed.clipsToArea(), boxes.area());
+    // The back end takes the drawn size at the page's resolution.
+    const float toPage = resolution > 0 ? page / resolution : 1.0f;
+    boxes.draw(
+        [&](float w, float h, float bx, float by, unsigned char) {
+            backEnd->writeImage(data, static_cast<float>(out->Width), static_cast<float>(out->Height),
+                                container->getFGColorSpace(), static_cast<unsigned long>(container->getForeColor()),
+                                w * toPage, h * toPage, bx, by, container, transparentIndex, IMAGE_MIX, 0);
+        },
+        false);
 }

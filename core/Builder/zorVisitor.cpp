@@ -32,6 +32,9 @@
 namespace {
 // 256 lies outside the one-byte local ids: no font is current.
 const int NO_FONT = 256;
+
+// Warning: pictures that reach past their page.
+const int PICTURE_OFF_PAGE = 50;
 // A page offset part that keeps the process-wide offset.
 const int64_t KEEP_OFFSET = 0x8000;
 // DevTestLevel bit that traces the visitor base on standard error.
@@ -608,7 +611,19 @@ void zorVisitor::storeOCDataToDisk(zorContainerObject* container)
 }
 
 // ---- Page and document end
-void zorVisitor::finalizeDoc() { resetFontState(); }
+void zorVisitor::finalizeDoc()
+{
+    resetFontState();
+    // Pictures that reach past their page: said once, with how many and
+    // the first page. What lies outside a page is not shown.
+    if (picturesOffPage > 0) {
+        const long count = picturesOffPage;
+        picturesOffPage = 0;
+        lastPictureOffPage = nullptr;
+        delete new zorException(__FILE__, __LINE__, zorException::TYPE_WARNING, PICTURE_OFF_PAGE,
+                                zorException::SEVERITY_WARNING, true, count, firstPictureOffPage);
+    }
+}
 zorLinkedList<zorGraphicObject>* zorVisitor::processAndFetchRasterBlocksAsImage(zorPage*) { return nullptr; }
 zorLinkedList<zorGraphicObject>* zorVisitor::processAndFetchPageAsImage(zorPage*, bool) { return nullptr; }
 

@@ -398,6 +398,11 @@ public:
     // page; the object is drawn all the same.
     void outOfPageBounds(_zorFloatPoint start, _zorFloatPoint end, unsigned short rotation,
                          const unsigned char* name, GraphObjectType kind);
+    // The part of a picture that shows, between two opposite corners in the
+    // coordinate system's native units: a picture reaching past its page
+    // (by more than a unit) is counted once, and finalizeDoc says how many
+    // with warning W050.
+    void notePictureBox(const zorGraphicObject* picture, _zorFloatPoint a, _zorFloatPoint b);
 
     // ==== Positioning and geometry (zorVisitorGeometry.cpp) ==================
     // The extent and resolution of an AFP or input page as the output
@@ -512,6 +517,11 @@ protected:
     zorException* currentException;
     bool exceptionProcess;
     int currentPageNo;
+    // Pictures that reach past their page, the first one's page, and the
+    // last one counted (a picture drawn tile by tile counts once).
+    long picturesOffPage = 0;
+    long firstPictureOffPage = 0;
+    const zorGraphicObject* lastPictureOffPage = nullptr;
     zorPage* currentPage;
     zorContentBlock* currentContentBlock;
 

@@ -4,6 +4,7 @@
 // the resolution that applies to it.
 #include "zorVisitor.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "zorBarcodeObject.h"
@@ -527,4 +528,27 @@ void zorVisitor::outOfPageBounds(_zorFloatPoint start, _zorFloatPoint end, unsig
     log->logInfo("Warning! %s %sObject is Out Of Page Bounds St.pos:(%ld,%ld)  End.pos:(%ld,%ld)",
                  name ? reinterpret_cast<const char*>(name) : "", objectKindName(kind), static_cast<long>(start.x),
                  static_cast<long>(start.y), static_cast<long>(end.x), static_cast<long>(end.y));
+}
+
+void zorVisitor::notePictureBox(const zorGraphicObject* picture, _zorFloatPoint a, _zorFloatPoint b)
+{
+    zorCoordinateSystem* cs = zorGlobalDSPool::getSingleton()->getCoordinateSystem();
+    if (cs == nullptr || picture == nullptr || picture == lastPictureOffPage)
+        return;
+    // The page's extents along the native axes: a page turned a quarter has
+    // its I extent down the native y axis.
+    const int turn = cs->getIAxisOrientation() % 360;
+    const bool across = turn == 90 || turn == 270;
+    const double width = across ? cs->getBExtent() : cs->getIExtent();
+    const double height = across ? cs->getIExtent() : cs->getBExtent();
+    if (!(width > 0) || !(height > 0))
+        return;
+    const double left = std::min(a.x, b.x), right = std::max(a.x, b.x);
+    const double low = std::min(a.y, b.y), high = std::max(a.y, b.y);
+    const double slack = 1.0;
+    if (left >= -slack && low >= -slack && right <= width + slack && high <= height + slack)
+        return;
+    lastPictureOffPage = picture;
+    if (picturesOffPage++ == 0)
+        firstPictureOffPage = currentPageNo;
 }

@@ -9,6 +9,7 @@ list(APPEND VMR_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/zorImageObject.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorImageConversion.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorImageObjectOutput.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zorPicturePlacement.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorImageObjectSave.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorImageSegment.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorDataBufferList.cpp

@@ -301,7 +301,7 @@ const char* const achWarnMsg[ZOR_WARN_MSG_COUNT] = {
     "W047: %ld text(s) of %s, the first on page %ld, are drawn at another horizontal scale or in another font: their page uses more fonts than its %d font local ids.",
     "W048: The shading on page %ld cannot be drawn in this output: it is left out, and later shadings of the input alike.",
     "W049: Font %s cannot draw a glyph on page %ld (%s): the glyph is left out of this output, and the font's later such glyphs on the page alike.",
-    "W050: NOT_USED",
+    "W050: %ld picture(s), the first on page %ld, reach past the edge of their page: what lies beyond the edge is not shown.",
     "W051: NOT_USED",
     "W052: NOT_USED",
     "W053: Picture %s that the script places at %.2f, %.2f in (%.2f x %.2f in) reaches beyond its page of %.2f x %.2f in: what lies beyond the page's edge is not printed.",

@@ -18,6 +18,7 @@
 #include "zorIncludedRes.h"
 #include "zorIndexEntries.h"
 #include "zorModcaParser.h"
+#include "zorContainerObject.h"
 #include "zorObjectContainerParser.h"
 #include "zorReferenceObjectList.h"
 #include "zorResObjectContainer.h"
@@ -811,6 +812,16 @@ void zorAFPParser::parseObjectContainer(zorPtocaMedia* media, zorStructuredField
                                                  zorRes::RES_OBJECTCONTAINER);
     include->setContainerType(media->getMediaType() == zorMedia::MEDIA_OVERLAY ? zorGraphicObject::MEDIA_OVERLAY
                                                                                 : zorGraphicObject::MEDIA_PAGE);
+    // A container in the page places itself: the include hands its object
+    // the turn and content origin its own position gave it.
+    zorGraphicObject* first = container->getFirstObject();
+    include->setXOrientation(first->getIAxisRot());
+    include->setYOrientation(first->getBAxisRot());
+    if (first->getType() == GOT_OBJECTCONTAINER) {
+        auto* object = static_cast<zorContainerObject*>(first);
+        include->setXOriginOfObjectContent(object->getXOriginOfObjectContent());
+        include->setYOriginOfObjectContent(object->getYOriginOfObjectContent());
+    }
     media->addInclRes(include);
     zorReferenceObjectList* reference = new zorReferenceObjectList();
     media->addObject(reference);

@@ -366,7 +366,12 @@ void zorObjectContainerParser::mapContainerData()
         logStructuredField("MCD", "Map Container Data", nullptr);
     readShortOr0(currentField);
     long mandatory = 0x800000, optional = 0;
-    tripletDecoder()->parse(mandatory, optional, currentField);
+    zorTripletParser* decoder = tripletDecoder();
+    decoder->parse(mandatory, optional, currentField);
+    // The container's picture sits in its area as the mapping says; none
+    // given (255) leaves the container's own.
+    if (decoder->getMappingOption() != 0xFF)
+        container->setMappingOption(decoder->getMappingOption());
 }
 
 void zorObjectContainerParser::mapDataResource()

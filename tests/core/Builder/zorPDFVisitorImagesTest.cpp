@@ -183,11 +183,12 @@ TEST_F(PdfImagesTest, MappingAndRotationGiveCornerAndSize)
         long areaW, areaH;
         float x, y, w, h; // corner relative to the object's position, points
     } cases[] = {
-        // scale to fit fills its area as the raster outputs and the print
-        // files' makers do: 200 x 100 in 100 x 100 units takes them all
-        {0x20, 0, 200, 100, 240, 240, 100, 100, 0, -100, 30, 30},
+        // scale to fit keeps the image's shape, centred: 200 x 100 in
+        // 100 x 100 units takes 100 x 50 of them, 25 down the area (across
+        // it when turned); a square image takes them all
+        {0x20, 0, 200, 100, 240, 240, 100, 100, 0, -75, 30, 15},
         {0x20, 0, 100, 100, 240, 240, 100, 100, 0, -100, 30, 30},
-        {0x20, 90, 200, 100, 240, 240, 100, 100, -100, 0, 30, 30},
+        {0x20, 90, 200, 100, 240, 240, 100, 100, -75, 0, 30, 15},
         // position keeps the image's own size: 200 x 100 pels at 240
         {0x00, 0, 200, 100, 240, 240, 100, 100, 0, -100, 60, 30},
         // 204 x 98 pixels per inch keep their aspect

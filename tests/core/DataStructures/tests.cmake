@@ -33,6 +33,7 @@ vmr_test_suite(test_core_datastructures
   ${CMAKE_CURRENT_LIST_DIR}/zorBarcodeObjectTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorImageObjectTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorContainerObjectTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zorPicturePlacementTest.cpp
 )
 target_include_directories(test_core_datastructures PRIVATE ${CMAKE_CURRENT_LIST_DIR}/../../deplibs/zor/libioca/General
   ${CMAKE_CURRENT_LIST_DIR}/../../deplibs/zor/libimage/General)

@@ -3176,9 +3176,9 @@ TEST_F(CommandLineTest, BilevelTilesInkAsTheirTilesSayWithOrWithoutAnIdeSize)
 // PNG: a 48 x 24 black picture in areas of 240 x 120 units positioned
 // (X'00'), positioned and trimmed (X'10'), scaled to fit (X'20'), replicated
 // (X'50') and scaled to fill (X'60'); and FOP's JPEG object container mapped
-// to fit an 80 x 25 mm area its picture (3 by 2) does not share the shape of.
-// PDF drew scale to fit 37.7 x 25.1 mm, centred; PNG and FOP's own PDF fill
-// the area.
+// to fit an 80 x 25 mm area its picture (3 by 2) does not share the shape of:
+// it keeps its shape, 37.5 x 25 mm centred in the area, in both (FOP's own
+// PDF stretches it over the area, which the mapping it wrote does not say).
 TEST_F(CommandLineTest, EveryMappingOptionCoversTheSamePelsInPdfAsInPng)
 {
     const vmrBytes black(6 * 24, 0xFF);
@@ -3206,8 +3206,7 @@ TEST_F(CommandLineTest, EveryMappingOptionCoversTheSamePelsInPdfAsInPng)
                            "</fo:root>\n";
     ASSERT_TRUE(vmrWriteFile(path("fill.fo"), vmrBytes(fo.begin(), fo.end())));
     ASSERT_EQ(0, std::system(("cd '" + path("") + "' && cjpeg pic.pgm > pic.jpg && fop -q -c '" +
-                              sample("fop-native-images.xconf") + "' -fo fill.fo -afp fill.afp >/dev/null 2>&1 && " +
-                              "fop -q -fo fill.fo -pdf fop-fill.pdf >/dev/null 2>&1")
+                              sample("fop-native-images.xconf") + "' -fo fill.fo -afp fill.afp >/dev/null 2>&1")
                                  .c_str()));
 
     for (const char* stem : {"mapped", "fill"}) {
@@ -3223,17 +3222,359 @@ TEST_F(CommandLineTest, EveryMappingOptionCoversTheSamePelsInPdfAsInPng)
             inkBlocks(vmrReadNetpbm(zpdfRun("pngtopnm '" + path(images[0]) + "' | ppmtopgm")), 12);
         expectSameInk(pdf, png);
         if (std::string(stem) == "fill") {
-            // FOP's PDF fills the area: 80 x 25 mm from 20 mm in, at 240
-            // pixels an inch.
-            expectSameInk(pdfInk(path("fop-fill.pdf"), path("fop")), pdf);
+            // 37.5 x 25 mm at the middle of the area 80 mm wide from 20 mm
+            // in, at 240 pixels an inch.
             ASSERT_EQ(1u, pdf.size());
-            EXPECT_NEAR(80 / 25.4 * 240, pdf[0][3] - pdf[0][2] + 1, 4);
+            EXPECT_NEAR(37.5 / 25.4 * 240, pdf[0][3] - pdf[0][2] + 1, 4);
+            EXPECT_NEAR(25 / 25.4 * 240, pdf[0][1] - pdf[0][0] + 1, 4);
+            EXPECT_NEAR(60 / 25.4 * 240, (pdf[0][3] + pdf[0][2]) / 2.0, 4);
         } else {
             ASSERT_EQ(5u, pdf.size());
-            // Scale to fit fills its area as scale to fill does.
+            // A picture of its area's shape fitted fills the area.
             EXPECT_NEAR(240, pdf[2][3] - pdf[2][2] + 1, 2);
             EXPECT_NEAR(120, pdf[2][1] - pdf[2][0] + 1, 2);
         }
+    }
+}
+
+namespace
+{
+// One picture kind of the placement sweep: an IOCA image directly in the
+// page, bilevel, grey or colour, or a JPEG object container of the resource
+// group placed by Include Object or standing in the page, a TIFF container
+// by Include Object. Each picture is
+// 48 x 24 pels at 240 an inch, inked in its top left 24 x 16 pels.
+enum class SweepKind { Ioca1, Ioca8, Ioca24, JpegByInclude, JpegInPage, TiffByInclude };
+
+// An IOCA image of the given depth at (x, y) in an area of aw x ah units of
+// 240 an inch, turned by turn degrees, mapped by mapping.
+vmrBytes sweepIoca(const std::string& name, int x, int y, int aw, int ah, unsigned char mapping, int bits, int turn)
+{
+    const int width = 48, height = 24;
+    const auto orientation = [](int degrees) { return bigEndian((degrees % 360) << 7, 2); };
+    const vmrBytes area = vmrJoin({vmrTriplet(0x43, vmrHex("01")), vmrTriplet(0x4B, vmrHex("00 00 0960 0960")),
+                                   vmrTriplet(0x4C, vmrJoin({vmrHex("02"), bigEndian(aw, 3), bigEndian(ah, 3)}))});
+    const vmrBytes position = vmrJoin({vmrHex("01 17"), bigEndian(x, 3), bigEndian(y, 3), orientation(turn),
+                                       orientation(turn + 90), vmrHex("00 000000 000000 0000 2D00 00")});
+    // Ink in the top left 24 x 16 pels: bilevel pels are ink where set,
+    // grey and colour ones black; the rest white.
+    vmrBytes rows;
+    for (int row = 0; row < height; ++row)
+        for (int column = 0; column < width; column += bits == 1 ? 8 : 1) {
+            const bool ink = row < 16 && column < 24;
+            if (bits == 1)
+                rows.push_back(ink ? 0xFF : 0x00);
+            else
+                rows.insert(rows.end(), static_cast<size_t>(bits / 8), ink ? 0x00 : 0xFF);
+        }
+    const vmrBytes depth = bits == 1    ? vmrHex("96 01 01")
+                           : bits == 8  ? vmrHex("96 01 08")
+                                        : vmrHex("96 01 18 9B 08 00 01 00 00 00 08 08 08");
+    vmrBytes data;
+    for (size_t at = 0; at < rows.size(); at += 4000) {
+        const vmrBytes part(rows.begin() + static_cast<long>(at),
+                            rows.begin() + static_cast<long>(std::min(rows.size(), at + 4000)));
+        data = vmrJoin({data, vmrHex("FE 92"), bigEndian(static_cast<int>(part.size()), 2), part});
+    }
+    const vmrBytes segment =
+        vmrJoin({vmrHex("70 00 91 01 FF 94 09 00 0960 0960"), bigEndian(width, 2), bigEndian(height, 2),
+                 vmrHex("95 02 03 01"), depth, data, vmrHex("93 00 71 00")});
+    const vmrBytes label = vmrEbcdic((name + "        ").substr(0, 8));
+    return vmrJoin({vmrField(0xA8FB, label), vmrField(0xA8C7), vmrField(0xA66B, area), vmrField(0xAC6B, position),
+                    vmrField(0xABFB, vmrJoin({vmrHex("0005 03 04"), {mapping}})),
+                    vmrField(0xA6FB, vmrJoin({vmrHex("00 0960 0960"), bigEndian(width, 2), bigEndian(height, 2),
+                                              vmrHex("F7 02 01 0A")})),
+                    vmrField(0xA9C7), vmrField(0xEEFB, segment), vmrField(0xA9FB, label)});
+}
+
+// An object container of the registered object id (the hexadecimal of its
+// last byte), its data in its Object Container Data fields.
+vmrBytes containerClassification(const char* lastByte)
+{
+    const std::string oid = std::string("06072B1200040101") + lastByte + "00000000000000";
+    return vmrTriplet(0x10, vmrJoin({vmrHex("00 10 0000 DC00"), vmrHex(oid.c_str())}));
+}
+
+const vmrBytes jpegClassification = containerClassification("17");
+
+// A picture file as the object container resource of the given name.
+vmrBytes sweepContainerResource(const char* name, const vmrBytes& classification, const vmrBytes& file)
+{
+    vmrBytes data;
+    for (size_t at = 0; at < file.size(); at += 8000)
+        data = vmrJoin({data, vmrField(0xEE92, vmrBytes(file.begin() + static_cast<long>(at),
+                                                         file.begin() + static_cast<long>(
+                                                                            std::min(file.size(), at + 8000))))});
+    return vmrJoin({vmrField(0xA8CE, vmrJoin({vmrEbcdic(name), vmrHex("0000"),
+                                               vmrTriplet(0x21, vmrHex("9200000000000000")), classification})),
+                    vmrField(0xA892, vmrJoin({vmrEbcdic(name), classification})), data, vmrField(0xA992),
+                    vmrField(0xA9CE)});
+}
+
+// Include Object of the named container at (x, y) in an area of aw x ah
+// units, turned and mapped.
+vmrBytes sweepInclude(const char* name, const vmrBytes& classification, int x, int y, int aw, int ah,
+                      unsigned char mapping, int turn)
+{
+    const auto orientation = [](int degrees) { return bigEndian((degrees % 360) << 7, 2); };
+    return vmrField(0xAFC3, vmrJoin({vmrEbcdic(name), vmrHex("00 92"), bigEndian(x, 3), bigEndian(y, 3),
+                                      orientation(turn), orientation(turn + 90), vmrHex("000000 000000 01"),
+                                      vmrTriplet(0x4B, vmrHex("00 00 0960 0960")),
+                                      vmrTriplet(0x4C, vmrJoin({vmrHex("02"), bigEndian(aw, 3), bigEndian(ah, 3)})),
+                                      vmrTriplet(0x04, {mapping}), classification}));
+}
+
+// The JPEG file as an object container directly in the page, its area and
+// mapping in its own environment group.
+vmrBytes sweepJpegInPage(const vmrBytes& jpeg, const std::string& name, int x, int y, int aw, int ah,
+                         unsigned char mapping, int turn)
+{
+    const auto orientation = [](int degrees) { return bigEndian((degrees % 360) << 7, 2); };
+    const vmrBytes area = vmrJoin({vmrTriplet(0x43, vmrHex("01")), vmrTriplet(0x4B, vmrHex("00 00 0960 0960")),
+                                   vmrTriplet(0x4C, vmrJoin({vmrHex("02"), bigEndian(aw, 3), bigEndian(ah, 3)}))});
+    const vmrBytes position = vmrJoin({vmrHex("01 17"), bigEndian(x, 3), bigEndian(y, 3), orientation(turn),
+                                       orientation(turn + 90), vmrHex("00 000000 000000 0000 2D00 00")});
+    vmrBytes data;
+    for (size_t at = 0; at < jpeg.size(); at += 8000)
+        data = vmrJoin({data, vmrField(0xEE92, vmrBytes(jpeg.begin() + static_cast<long>(at),
+                                                         jpeg.begin() + static_cast<long>(
+                                                                            std::min(jpeg.size(), at + 8000))))});
+    const vmrBytes label = vmrEbcdic((name + "        ").substr(0, 8));
+    return vmrJoin({vmrField(0xA892, vmrJoin({label, jpegClassification})), vmrField(0xA8C7),
+                    vmrField(0xA66B, area), vmrField(0xAC6B, position),
+                    vmrField(0xAB92, vmrJoin({vmrHex("0005 03 04"), {mapping}})), vmrField(0xA9C7), data,
+                    vmrField(0xA992, label)});
+}
+
+// The ink's box (left, top, width, height) the placement rule gives a
+// 48 x 24 picture inked in its top left 24 x 16 pels, in an aw x ah area
+// whose origin is at (x, y), turned clockwise by turn degrees: what shows
+// of the picture's ink, of its tiles' ink and within its trim.
+std::vector<double> ruleBox(unsigned char mapping, int x, int y, int aw, int ah, int turn)
+{
+    const double w = 48, h = 24, inkW = 24, inkH = 16;
+    double l = 0, t = 0, sx = 1, sy = 1; // the picture's corner and scales along the area's own axes
+    double r = 0, b = 0;
+    bool clip = true;
+    switch (mapping) {
+    case 0x00: clip = false; break;
+    case 0x20:
+        sx = sy = std::min(aw / w, ah / h);
+        l = (aw - w * sx) / 2, t = (ah - h * sy) / 2, clip = false;
+        break;
+    case 0x30: l = (aw - w) / 2, t = (ah - h) / 2; break;
+    case 0x60: sx = aw / w, sy = ah / h, clip = false; break;
+    default: break;
+    }
+    r = l + inkW * sx, b = t + inkH * sy;
+    if (mapping == 0x50) {
+        // The last column and row of tiles start inside the area.
+        const double columns = std::ceil(aw / w - 1e-9), rows = std::ceil(ah / h - 1e-9);
+        r = (columns - 1) * w + inkW, b = (rows - 1) * h + inkH;
+    }
+    if (clip)
+        l = std::max(0.0, l), t = std::max(0.0, t), r = std::min<double>(aw, r), b = std::min<double>(ah, b);
+    switch (turn) {
+    case 90: return {x - b, y + l, b - t, r - l};
+    case 180: return {x - r, y - b, r - l, b - t};
+    case 270: return {x + t, y - r, b - t, r - l};
+    default: return {x + l, y + t, r - l, b - t};
+    }
+}
+
+// The ink's box (left, top, width, height) of a page picture at 240 pels an
+// inch within a square of 2 * reach around (x, y); empty without ink.
+std::vector<double> inkBoxNear(const vmrPicture& p, int x, int y, int reach)
+{
+    int l = INT_MAX, t = INT_MAX, r = -1, b = -1;
+    for (int v = std::max(0, y - reach); v < std::min<int>(static_cast<int>(p.height), y + reach); ++v)
+        for (int u = std::max(0, x - reach); u < std::min<int>(static_cast<int>(p.width), x + reach); ++u)
+            if (p.rgb[(static_cast<size_t>(v) * p.width + u) * 3] < 160)
+                l = std::min(l, u), t = std::min(t, v), r = std::max(r, u), b = std::max(b, v);
+    if (r < 0)
+        return {};
+    return {static_cast<double>(l), static_cast<double>(t), static_cast<double>(r - l + 1),
+            static_cast<double>(b - t + 1)};
+}
+} // namespace
+
+std::string writtenIn(const std::string& folder, const std::string& extension);
+
+// Where a picture sits in its area, decided once: pictures (IOCA of 1, 8
+// and 24 bits in the page, a JPEG container by Include Object) x mappings
+// (position, position and trim, scale to fit, centre and trim, replicate
+// and trim, scale to fill) x areas (smaller, larger, whole multiples of
+// the picture, one picture, one picture wide) x turns of the area (0, 90,
+// 180, 270), each drawn in PDF (pdftoppm), PNG and AFP output read back as
+// PDF, its ink box held against the box the rule gives within two pels.
+// Scale to fit was drawn as scale to fill; tiles of areas of whole
+// multiples were lost in PDF; turned pictures landed elsewhere in PNG.
+// A suite of its own: CI runs it as the placement sweep, beside the others.
+class PictureSweepTest : public CommandLineTest
+{
+};
+
+TEST_F(PictureSweepTest, PicturesSitInTheirAreasAsTheMappingRuleSaysInEveryOutput)
+{
+    const unsigned char mappings[] = {0x00, 0x10, 0x20, 0x30, 0x50, 0x60};
+    const struct Area {
+        const char* name;
+        int width, height;
+    } areas[] = {{"smaller", 30, 18}, {"larger", 96, 84}, {"whole multiples", 96, 72}, {"one tile", 48, 24},
+                 {"one tile wide", 48, 60}};
+    const int turns[] = {0, 90, 180, 270};
+    // A 48 x 24 JPEG at 240 pels an inch (its JFIF density set), black in
+    // its top left 24 x 16 pels and white elsewhere.
+    std::string pgm = "P5\n48 24\n255\n";
+    for (int row = 0; row < 24; ++row)
+        for (int column = 0; column < 48; ++column)
+            pgm += row < 16 && column < 24 ? '\0' : '\xFF';
+    ASSERT_TRUE(vmrWriteFile(path("sweep.pgm"), vmrBytes(pgm.begin(), pgm.end())));
+    const std::string made = zpdfRun("cjpeg '" + path("sweep.pgm") + "'");
+    vmrBytes jpeg(made.begin(), made.end());
+    ASSERT_GT(jpeg.size(), 20u);
+    ASSERT_EQ(0xE0, jpeg[3]);
+    jpeg[13] = 1, jpeg[14] = 0, jpeg[15] = 240, jpeg[16] = 0, jpeg[17] = 240;
+
+    const struct {
+        const char* name;
+        SweepKind kind;
+    } kinds[] = {{"IOCA 1 bit", SweepKind::Ioca1},
+                 {"IOCA 8 bits", SweepKind::Ioca8},
+                 {"IOCA 24 bits", SweepKind::Ioca24},
+                 {"JPEG by Include Object", SweepKind::JpegByInclude},
+                 {"JPEG container in the page", SweepKind::JpegInPage},
+                 {"TIFF by Include Object", SweepKind::TiffByInclude}};
+    // The same picture as a TIFF file of 240 pels an inch.
+    ASSERT_EQ(0, std::system(("cd '" + path("") + "' && pnmtotiff -xresolution 240 -yresolution 240 sweep.pgm > " +
+                              "sweep.tif 2>/dev/null")
+                                 .c_str()));
+    const std::string tiffText = vmrReadFile(path("sweep.tif"));
+    const vmrBytes tiff(tiffText.begin(), tiffText.end());
+    ASSERT_GT(tiff.size(), 8u);
+    const vmrBytes tiffClassification = containerClassification("0E");
+    // A cell of 300 x 480 units for each mapping and area; the area's
+    // origin inside it, so that it may turn any way.
+    const auto origin = [](size_t m, size_t a) {
+        return std::make_pair(170 + 300 * static_cast<int>(m), 230 + 480 * static_cast<int>(a));
+    };
+    for (const auto& kind : kinds) {
+        vmrBytes pages;
+        int n = 0;
+        for (int turn : turns) {
+            vmrBytes objects;
+            for (size_t m = 0; m < sizeof mappings; ++m)
+                for (size_t a = 0; a < sizeof areas / sizeof areas[0]; ++a) {
+                    const auto at = origin(m, a);
+                    const std::string name = "P" + std::to_string(++n) + "        ";
+                    if (kind.kind == SweepKind::JpegInPage)
+                        objects = vmrJoin({objects, sweepJpegInPage(jpeg, name, at.first, at.second, areas[a].width,
+                                                                    areas[a].height, mappings[m], turn)});
+                    else if (kind.kind == SweepKind::TiffByInclude)
+                        objects = vmrJoin({objects, sweepInclude("TIF1    ", tiffClassification, at.first, at.second,
+                                                                 areas[a].width, areas[a].height, mappings[m], turn)});
+                    else if (kind.kind == SweepKind::JpegByInclude)
+                        objects = vmrJoin({objects, sweepInclude("JPG1    ", jpegClassification, at.first, at.second,
+                                                                 areas[a].width, areas[a].height, mappings[m], turn)});
+                    else
+                        objects = vmrJoin(
+                            {objects, sweepIoca(name, at.first, at.second, areas[a].width, areas[a].height,
+                                                mappings[m],
+                                                kind.kind == SweepKind::Ioca1   ? 1
+                                                : kind.kind == SweepKind::Ioca8 ? 8
+                                                                                : 24,
+                                                turn)});
+                }
+            pages = vmrJoin({pages, page(turn / 90 + 1, objects)});
+        }
+        const vmrBytes resources =
+            kind.kind == SweepKind::JpegByInclude   ? sweepContainerResource("JPG1    ", jpegClassification, jpeg)
+            : kind.kind == SweepKind::TiffByInclude ? sweepContainerResource("TIF1    ", tiffClassification, tiff)
+                                                    : vmrBytes();
+        ASSERT_TRUE(vmrWriteFile(path("sweep.afp"), document(resources, pages)));
+
+        struct Output {
+            const char* name;
+            std::vector<std::string> options;
+            const char* extension;
+        } outputs[] = {{"PDF", {"-PDF"}, ".pdf"}, {"PNG", {"-PNG", "-pr:240"}, ".png"}, {"AFP output", {"-AFP"}, ".afp"}};
+        for (const Output& o : outputs) {
+            const std::string out = path("sweep-" + std::to_string(static_cast<int>(kind.kind)) + "-" +
+                                         std::string(o.extension + 1));
+            ASSERT_EQ(0, mkdir(out.c_str(), 0755));
+            std::vector<std::string> args = o.options;
+            args.push_back("-op:" + out + "/");
+            args.push_back(path("sweep.afp"));
+            std::string console;
+            ASSERT_EQ(0, run(args, &console)) << kind.name << " " << o.name << console;
+            // Every picture stays on its page.
+            EXPECT_THAT(console, ::testing::Not(::testing::HasSubstr("W050"))) << kind.name << " " << o.name;
+            std::string pdf = writtenIn(out, ".pdf");
+            if (std::string(o.name) == "AFP output") {
+                // Read back with its resource group, where it has one.
+                std::vector<std::string> back = {"-PDF", "-op:" + out + "/"};
+                if (!writtenIn(out, ".rgp").empty())
+                    back.push_back("-rf:" + writtenIn(out, ".rgp"));
+                back.push_back(writtenIn(out, ".afp"));
+                ASSERT_EQ(0, run(back, &console)) << console;
+                pdf = out + "/sweep.pdf";
+            }
+            for (size_t t = 0; t < sizeof turns / sizeof turns[0]; ++t) {
+                const std::string number = std::to_string(t + 1);
+                const vmrPicture shown =
+                    std::string(o.name) == "PNG"
+                        ? vmrReadNetpbm(zpdfRun("pngtopnm '" + writtenIn(out, "sweep.1." + number + ".png") + "'" +
+                                                " 2>/dev/null"))
+                        : vmrReadNetpbm(zpdfRun("pdftoppm -r 240 -gray -f " + number + " -l " + number +
+                                                " -singlefile '" + pdf + "' 2>/dev/null"));
+                ASSERT_EQ(2040u, shown.width) << kind.name << " " << o.name << " page " << number << ": "
+                                              << ::testing::PrintToString(namesIn(out, ""));
+                for (size_t m = 0; m < sizeof mappings; ++m)
+                    for (size_t a = 0; a < sizeof areas / sizeof areas[0]; ++a) {
+                        const auto at = origin(m, a);
+                        const std::vector<double> want = ruleBox(mappings[m], at.first, at.second, areas[a].width,
+                                                                 areas[a].height, turns[t]);
+                        const std::vector<double> got = inkBoxNear(shown, at.first, at.second, 140);
+                        bool same = got.size() == 4;
+                        for (size_t i = 0; same && i < 4; ++i)
+                            same = std::fabs(want[i] - got[i]) <= 2;
+                        if (!same) {
+                            std::ostringstream row;
+                            row << kind.name << ", " << o.name << ", mapping X'" << std::hex << std::uppercase
+                                << static_cast<int>(mappings[m]) << std::dec << "', " << areas[a].name << " area, turned "
+                                << turns[t] << ": want " << want[0] << "," << want[1] << " " << want[2] << "x"
+                                << want[3] << ", got ";
+                            if (got.empty())
+                                row << "no ink";
+                            else
+                                row << got[0] << "," << got[1] << " " << got[2] << "x" << got[3];
+                            ADD_FAILURE() << row.str();
+                        }
+                    }
+            }
+        }
+    }
+}
+
+// Pictures that reach past the edge of their page are said with a numbered
+// warning in PDF and in PNG output, once with their count and first page,
+// and the run still succeeds: one positioned across the right edge, one in
+// an area turned a quarter back that runs up past the top, one whose
+// replicated tiles run past the bottom; the picture inside the page and the
+// one trimmed to an area inside it are not counted. They were cut at the
+// edge unsaid.
+TEST_F(CommandLineTest, PicturesReachingPastTheirPageAreSaidWithANumberedWarning)
+{
+    const vmrBytes objects =
+        vmrJoin({sweepIoca("ACROSS", 2010, 300, 60, 40, 0x00, 1, 0), sweepIoca("UPWARDS", 300, 30, 60, 40, 0x00, 1, 270),
+                 sweepIoca("TILES", 600, 2600, 96, 96, 0x50, 1, 0), sweepIoca("INSIDE", 900, 900, 60, 40, 0x00, 1, 0),
+                 sweepIoca("TRIMMED", 1990, 600, 40, 30, 0x10, 1, 0)});
+    ASSERT_TRUE(vmrWriteFile(path("edge.afp"), document({}, page(1, objects))));
+    for (const char* output : {"-PDF", "-PNG"}) {
+        SCOPED_TRACE(output);
+        std::string console;
+        ASSERT_EQ(0, run({output, "-op:" + path("") , path("edge.afp")}, &console)) << console;
+        EXPECT_THAT(console, HasSubstr("W050: 3 picture(s), the first on page 1, reach past the edge of their page"));
     }
 }
 
