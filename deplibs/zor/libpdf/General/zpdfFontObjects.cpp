@@ -383,7 +383,7 @@ void writeUnicode(_zpdf_doc* doc, const _zpdf_font* f)
     zpdf_memPuts(line, s);
     std::vector<int> codes;
     for (int c = f->firstChar; c <= f->lastChar && c <= 255; ++c)
-        if (c >= 0 && f->unicodes[c - f->firstChar] >= 0)
+        if (c >= 0 && (f->unicodes[c - f->firstChar] >= 0 || f->unicodes[c - f->firstChar] == ZPDF_NO_LETTER))
             codes.push_back(c);
     for (size_t start = 0; start < codes.size(); start += 100) {
         const size_t count = codes.size() - start < 100 ? codes.size() - start : 100;
@@ -391,8 +391,10 @@ void writeUnicode(_zpdf_doc* doc, const _zpdf_font* f)
         zpdf_memPuts(line, s);
         for (size_t i = start; i < start + count; ++i) {
             const int c = codes[i];
-            // A ligature reads as its letters, as its maker spelled it.
-            const std::string hex = readingHex(doc, f->unicodes[c - f->firstChar]);
+            // A ligature reads as its letters, as its maker spelled it; a
+            // glyph of no letter as nothing.
+            const int32_t value = f->unicodes[c - f->firstChar];
+            const std::string hex = value == ZPDF_NO_LETTER ? std::string() : readingHex(doc, value);
             std::snprintf(line, sizeof line, "<%02X> <%02X> <", c, c);
             zpdf_memPuts(line, s);
             zpdf_memPuts(hex.c_str(), s);
@@ -423,7 +425,7 @@ void writeGlyphUnicode(_zpdf_doc* doc, const _zpdf_font* f)
     const _zpdf_glyph_list* g = f->glyphList;
     std::vector<int> known;
     for (int i = 0; i < g->count; ++i)
-        if (g->unicodes[i] >= 0)
+        if (g->unicodes[i] >= 0 || g->unicodes[i] == ZPDF_NO_LETTER)
             known.push_back(i);
     for (size_t start = 0; start < known.size(); start += 100) {
         const size_t count = known.size() - start < 100 ? known.size() - start : 100;
@@ -431,7 +433,7 @@ void writeGlyphUnicode(_zpdf_doc* doc, const _zpdf_font* f)
         zpdf_memPuts(line, s);
         for (size_t k = start; k < start + count; ++k) {
             const int i = known[k];
-            const std::string hex = readingHex(doc, g->unicodes[i]);
+            const std::string hex = g->unicodes[i] == ZPDF_NO_LETTER ? std::string() : readingHex(doc, g->unicodes[i]);
             std::snprintf(line, sizeof line, "<%04X> <", g->glyphs[i]);
             zpdf_memPuts(line, s);
             zpdf_memPuts(hex.c_str(), s);
