@@ -439,9 +439,12 @@ TEST_F(velmoraLetterPathsTest, AGlyphOfNoLetterAddsNoneToTheText)
         const char* word; // a word pdftotext reads in the input
         std::vector<Glyph> glyphs;
     } cases[] = {
-        // Letters around the lam-alef ligature and a final alef form.
+        // Letters around the lam-alef ligature and a final alef form; a
+        // Latin glyph of none among Latin letters (one font of the output).
         {"among letters", "Salam", [&] {
-             std::vector<Glyph> g = latin("Salam ");
+             std::vector<Glyph> g = latin("Salam");
+             g.push_back({0xE6, false});
+             g.push_back({' ', true});
              const std::vector<Glyph> arabic = {{0x645, true},   {0x631, true}, {0xFEFB, false}, {0x62D, true},
                                                 {0xFE8E, false}, {0x628, true}, {0x627, true}};
              g.insert(g.end(), arabic.begin(), arabic.end());
@@ -512,6 +515,16 @@ TEST_F(velmoraLetterPathsTest, AGlyphOfNoLetterAddsNoneToTheText)
             const std::vector<std::string> written = filesOf(out, ".pdf");
             ASSERT_EQ(1u, written.size());
             EXPECT_EQ(theirs, zpdfRun("pdftotext -q '" + written[0] + "' -"));
+            // PDFBox takes every font's map whole: a map it cannot read
+            // loses all the letters of its font there.
+            const std::string pdfbox =
+                zpdfRun(VMR_JAVA "-cp /usr/share/java/pdfbox2.jar:/usr/share/java/fontbox2.jar:/usr/share/java/"
+                                 "commons-logging.jar:/usr/share/java/pdfbox2-tools.jar "
+                                 "org.apache.pdfbox.tools.ExtractText -console '" +
+                        written[0] + "' 2>&1");
+            EXPECT_THAT(pdfbox, ::testing::Not(HasSubstr("Invalid ToUnicode"))) << pdfbox;
+            EXPECT_THAT(pdfbox, HasSubstr(c.word)) << pdfbox;
+            EXPECT_THAT(pdfbox, ::testing::Not(HasSubstr("\xC3"))) << pdfbox;
             const Ink got = inkOf(vmrReadNetpbm(zpdfRun("{ pdftoppm -r 100 '" + written[0] + "' 2>/dev/null; }")));
             for (int i = 0; i < 4; ++i)
                 EXPECT_NEAR(want.box[i], got.box[i], 2) << "edge " << i;

@@ -381,20 +381,22 @@ void writeUnicode(_zpdf_doc* doc, const _zpdf_font* f)
                   "/CMapName /%s def\n1 begincodespacerange <00> <FF> endcodespacerange\n",
                   f->resourceName, f->resourceName);
     zpdf_memPuts(line, s);
-    std::vector<int> codes;
+    // Codes of a glyph of no letter map to nothing, one by one: readers
+    // that take an empty range's destination (PDFBox) reject the whole map.
+    std::vector<int> codes, letterless;
     for (int c = f->firstChar; c <= f->lastChar && c <= 255; ++c)
-        if (c >= 0 && (f->unicodes[c - f->firstChar] >= 0 || f->unicodes[c - f->firstChar] == ZPDF_NO_LETTER))
+        if (c >= 0 && f->unicodes[c - f->firstChar] >= 0)
             codes.push_back(c);
+        else if (c >= 0 && f->unicodes[c - f->firstChar] == ZPDF_NO_LETTER)
+            letterless.push_back(c);
     for (size_t start = 0; start < codes.size(); start += 100) {
         const size_t count = codes.size() - start < 100 ? codes.size() - start : 100;
         std::snprintf(line, sizeof line, "%d beginbfrange\n", static_cast<int>(count));
         zpdf_memPuts(line, s);
         for (size_t i = start; i < start + count; ++i) {
             const int c = codes[i];
-            // A ligature reads as its letters, as its maker spelled it; a
-            // glyph of no letter as nothing.
-            const int32_t value = f->unicodes[c - f->firstChar];
-            const std::string hex = value == ZPDF_NO_LETTER ? std::string() : readingHex(doc, value);
+            // A ligature reads as its letters, as its maker spelled it.
+            const std::string hex = readingHex(doc, f->unicodes[c - f->firstChar]);
             std::snprintf(line, sizeof line, "<%02X> <%02X> <", c, c);
             zpdf_memPuts(line, s);
             zpdf_memPuts(hex.c_str(), s);
@@ -402,7 +404,17 @@ void writeUnicode(_zpdf_doc* doc, const _zpdf_font* f)
         }
         zpdf_memPuts("endbfrange\n", s);
     }
-    if (codes.empty())
+    for (size_t start = 0; start < letterless.size(); start += 100) {
+        const size_t count = letterless.size() - start < 100 ? letterless.size() - start : 100;
+        std::snprintf(line, sizeof line, "%d beginbfchar\n", static_cast<int>(count));
+        zpdf_memPuts(line, s);
+        for (size_t i = start; i < start + count; ++i) {
+            std::snprintf(line, sizeof line, "<%02X> <>\n", letterless[i]);
+            zpdf_memPuts(line, s);
+        }
+        zpdf_memPuts("endbfchar\n", s);
+    }
+    if (codes.empty() && letterless.empty())
         zpdf_memPuts("0 beginbfrange\nendbfrange\n", s);
     zpdf_memPuts("endcmap CMapName currentdict /CMap defineresource pop end end \n", s);
     writeSmallStream(doc, f->objectNumber + 1, s->buffer, static_cast<size_t>(s->length), "<</Length %ld  %s>>\n");
