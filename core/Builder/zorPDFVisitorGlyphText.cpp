@@ -155,7 +155,7 @@ struct GlyphFont {
             if (next > 255)
                 return false;
             code = state.codes.emplace(u, next).first;
-            if (u > 0) {
+            if (u > 0 || u == ZPDF_NO_LETTER) {
                 state.unicodes[static_cast<size_t>(next)] = u;
                 ++state.knownUnicodes;
             }
@@ -175,13 +175,19 @@ struct GlyphFont {
     }
 
     // The font (a block, or -1 - glyph for a glyph's own font) and code that
-    // show a glyph read as the Unicode value u (-1 unknown): the block's
-    // code, unless that code reads as another value already.
+    // show a glyph read as the Unicode value u (-1 unknown, ZPDF_NO_LETTER
+    // none): the block's code, unless that code reads as another value
+    // already. A code of no letter reads as nothing until the glyph is
+    // shown for one.
     std::pair<int, int> placeOf(int glyph, int32_t u)
     {
         const int block = glyph >> 8, code = glyph & 0xFF;
         Block& state = blocks[block];
         int32_t& known = state.unicodes[static_cast<size_t>(code)];
+        if (u == ZPDF_NO_LETTER && known == -1) {
+            known = u;
+            ++state.knownUnicodes;
+        }
         if (u <= 0 || known == u)
             return {block, code};
         if (known < 0) {
@@ -306,6 +312,17 @@ int32_t readingValueOf(_zpdf_doc* doc, zorTextObject* text, size_t at, int32_t f
     for (; from != further.end() && from->first == at; ++from)
         values.push_back(from->second);
     return zpdf_unicodeString(doc, values.data(), static_cast<int>(values.size()));
+}
+
+// What the glyph at a text's character reads as in the output: the input's
+// letter, ZPDF_NO_LETTER where the input gives the glyph none (a code its
+// ToUnicode map leaves out), -1 unknown where the input's values do not
+// pair with the glyphs (unicode null).
+int32_t readingOfGlyph(_zpdf_doc* doc, zorTextObject* text, size_t at, const int* unicode)
+{
+    if (unicode == nullptr || unicode[at] < 0)
+        return -1;
+    return unicode[at] == 0 ? ZPDF_NO_LETTER : readingValueOf(doc, text, at, unicode[at]);
 }
 
 // A program the library hands over (free()) as bytes; empty for none.
@@ -803,7 +820,7 @@ bool zorPDFVisitor::writeTextUsingGlyphIds(zorTextObject* text, zorAFPFont* font
     const float pageScaling = pageScalingOf(text);
     std::vector<std::pair<int, int>> places(ids.size());
     for (size_t i = 0; i < ids.size(); ++i) {
-        const int32_t u = paired && unicode[i] > 0 ? readingValueOf(pdfDoc, text, i, unicode[i]) : -1;
+        const int32_t u = readingOfGlyph(pdfDoc, text, i, paired ? unicode : nullptr);
         // PDF/A holds the font's widths to the program's: a glyph the
         // input gives another width is shown from a copy of the program
         // whose advance is that width, so that it ends where the input
@@ -1314,6 +1331,9 @@ bool zorPDFVisitor::writeTextUsingCarriedProgram(zorTextObject* text, zorAFPFont
         if (c.kind == CarriedFont::CID_CFF) {
             if (codes[i] > 0xFFFF)
                 return false;
+            // A CID the input's map gives no letter reads as none.
+            if (paired && unicode[i] == 0)
+                u = ZPDF_NO_LETTER;
             const double input = inputWidthOf(font, codes[i], upi);
             const uint16_t own = c.advance(codes[i]);
             const bool kept = input > 0 && (!ownWidths || std::fabs(input - own) < 1);

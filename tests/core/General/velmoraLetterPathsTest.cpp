@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "vmrAfpFixture.h"
+#include "vmrPdfFixture.h"
 #include "vmrPicture.h"
 #include "vmrTestSupport.h"
 #include "zpdfTestSupport.h"
@@ -369,5 +370,165 @@ TEST_F(velmoraLetterPathsTest, CombiningMarksShareTheirLettersColumn)
         EXPECT_TRUE(zpdfRun("{ pngtopnm '" + png[0] + "' 2>/dev/null; }") ==
                     zpdfRun("{ pngtopnm '" + png[1] + "' 2>/dev/null; }"))
             << "PNG draws the decomposed letters otherwise";
+    }
+}
+
+namespace
+{
+
+// The glyph of a Unicode value in a TrueType program's Windows Unicode
+// character map (format 4); 0 for none.
+int glyphOf(const std::string& font, unsigned int u)
+{
+    const auto u16 = [&](size_t at) -> unsigned int {
+        return at + 2 <= font.size() ? (static_cast<unsigned char>(font[at]) << 8) | static_cast<unsigned char>(font[at + 1])
+                                     : 0u;
+    };
+    const auto u32 = [&](size_t at) -> size_t { return (static_cast<size_t>(u16(at)) << 16) | u16(at + 2); };
+    size_t cmap = 0;
+    for (unsigned int i = 0, n = u16(4); i < n; ++i)
+        if (font.compare(12 + 16 * i, 4, "cmap") == 0)
+            cmap = u32(12 + 16 * i + 8);
+    size_t sub = 0;
+    for (unsigned int i = 0, n = u16(cmap + 2); cmap != 0 && i < n; ++i)
+        if (u16(cmap + 4 + 8 * i) == 3 && u16(cmap + 6 + 8 * i) == 1)
+            sub = cmap + u32(cmap + 8 + 8 * i);
+    if (sub == 0 || u16(sub) != 4)
+        return 0;
+    const size_t segments = u16(sub + 6) / 2, ends = sub + 14, starts = ends + 2 * segments + 2,
+                 deltas = starts + 2 * segments, ranges = deltas + 2 * segments;
+    for (size_t s = 0; s < segments; ++s) {
+        if (u > u16(ends + 2 * s))
+            continue;
+        const unsigned int start = u16(starts + 2 * s), delta = u16(deltas + 2 * s), range = u16(ranges + 2 * s);
+        if (u < start)
+            return 0;
+        if (range == 0)
+            return static_cast<int>((u + delta) & 0xFFFF);
+        const unsigned int g = u16(ranges + 2 * s + range + 2 * (u - start));
+        return g == 0 ? 0 : static_cast<int>((g + delta) & 0xFFFF);
+    }
+    return 0;
+}
+
+} // namespace
+
+// A word processor's PDF sets its Arabic in a CID TrueType font (Identity-H)
+// whose ToUnicode map leaves out the glyphs of no one letter (ligatures,
+// contextual forms): those glyphs add no letter to the text of our PDF and
+// PDF/A output (pdftotext reads them as it reads the input), and they are
+// still drawn (pdftoppm inks our page as the input's).
+TEST_F(velmoraLetterPathsTest, AGlyphOfNoLetterAddsNoneToTheText)
+{
+    const std::string program = vmrReadFile("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
+    ASSERT_FALSE(program.empty());
+    // A glyph by the Unicode value whose glyph it is, and whether the
+    // input's map gives it that letter.
+    struct Glyph {
+        unsigned int u;
+        bool mapped;
+    };
+    const auto latin = [](const char* text) {
+        std::vector<Glyph> glyphs;
+        for (const char* c = text; *c != '\0'; ++c)
+            glyphs.push_back({static_cast<unsigned char>(*c), true});
+        return glyphs;
+    };
+    struct Case {
+        const char* name;
+        const char* word; // a word pdftotext reads in the input
+        std::vector<Glyph> glyphs;
+    } cases[] = {
+        // Letters around the lam-alef ligature and a final alef form; a
+        // Latin glyph of none among Latin letters (one font of the output).
+        {"among letters", "Salam", [&] {
+             std::vector<Glyph> g = latin("Salam");
+             g.push_back({0xE6, false});
+             g.push_back({' ', true});
+             const std::vector<Glyph> arabic = {{0x645, true},   {0x631, true}, {0xFEFB, false}, {0x62D, true},
+                                                {0xFE8E, false}, {0x628, true}, {0x627, true}};
+             g.insert(g.end(), arabic.begin(), arabic.end());
+             const std::vector<Glyph> end = latin(" end");
+             g.insert(g.end(), end.begin(), end.end());
+             return g;
+         }()},
+        // A word of such glyphs only, between Latin words.
+        {"a word of them alone", "two", [&] {
+             std::vector<Glyph> g = latin("one ");
+             const std::vector<Glyph> forms = {{0xFEFB, false}, {0xFEDF, false}, {0xFE8E, false}};
+             g.insert(g.end(), forms.begin(), forms.end());
+             const std::vector<Glyph> end = latin(" two");
+             g.insert(g.end(), end.begin(), end.end());
+             return g;
+         }()},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string shown = "<", map;
+        int mapped = 0;
+        char hex[32];
+        for (const Glyph& g : c.glyphs) {
+            const int glyph = glyphOf(program, g.u);
+            ASSERT_NE(0, glyph) << std::hex << g.u;
+            std::snprintf(hex, sizeof hex, "%04X", glyph);
+            shown += hex;
+            if (g.mapped) {
+                std::snprintf(hex, sizeof hex, "<%04X> <%04X>\n", glyph, g.u);
+                map += hex;
+                ++mapped;
+            }
+        }
+        const int first = vmrPdfFirstExtra(1);
+        const auto ref = [&](int k) { return std::to_string(first + k) + " 0 R"; };
+        const std::string pdf = vmrPdfOnePage(
+            "0 0 612 792", "/Resources << /Font << /F1 " + ref(0) + " >> >>",
+            "BT /F1 24 Tf 72 700 Td " + shown + "> Tj ET",
+            {"<< /Type /Font /Subtype /Type0 /BaseFont /QWERTY+DejaVuSans /Encoding /Identity-H /DescendantFonts [" +
+                 ref(1) + "] /ToUnicode " + ref(2) + " >>",
+             "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /QWERTY+DejaVuSans /CIDSystemInfo << /Registry (Adobe) "
+             "/Ordering (Identity) /Supplement 0 >> /FontDescriptor " +
+                 ref(3) + " /CIDToGIDMap /Identity /DW 600 >>",
+             vmrPdfStream("/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CMapName /Adobe-Identity-UCS "
+                          "def /CMapType 2 def 1 begincodespacerange <0000> <FFFF> endcodespacerange " +
+                          std::to_string(mapped) + " beginbfchar\n" + map +
+                          "endbfchar endcmap CMapName currentdict /CMap defineresource pop end end"),
+             "<< /Type /FontDescriptor /FontName /QWERTY+DejaVuSans /Flags 4 /FontBBox [-1021 -463 1793 1232] "
+             "/ItalicAngle 0 /Ascent 928 /Descent -236 /CapHeight 729 /StemV 80 /FontFile2 " +
+                 ref(4) + " >>",
+             "<< /Length " + std::to_string(program.size()) + " /Length1 " + std::to_string(program.size()) +
+                 " >>\nstream\n" + program + "\nendstream"});
+        const std::string folder = "out" + std::to_string(++n);
+        ASSERT_EQ(0, mkdir(path(folder).c_str(), 0700));
+        write(folder + "/in.pdf", pdf);
+        const std::string input = path(folder + "/in.pdf");
+        const std::string theirs = zpdfRun("pdftotext -q '" + input + "' -");
+        ASSERT_THAT(theirs, HasSubstr(c.word));
+        const Ink want = inkOf(vmrReadNetpbm(zpdfRun("{ pdftoppm -r 100 '" + input + "' 2>/dev/null; }")));
+        ASSERT_GT(want.count, 0);
+        for (const char* type : {"PDF", "PDFA:B"}) {
+            SCOPED_TRACE(type);
+            const std::string out = folder + "/" + (type[3] == 'A' ? "a" : "p");
+            ASSERT_EQ(0, mkdir(path(out).c_str(), 0700));
+            std::string console;
+            ASSERT_EQ(0, velmora(std::string("-q -pdfin -") + type + " -op:" + out + " " + input, &console)) << console;
+            const std::vector<std::string> written = filesOf(out, ".pdf");
+            ASSERT_EQ(1u, written.size());
+            EXPECT_EQ(theirs, zpdfRun("pdftotext -q '" + written[0] + "' -"));
+            // PDFBox takes every font's map whole: a map it cannot read
+            // loses all the letters of its font there.
+            const std::string pdfbox =
+                zpdfRun(VMR_JAVA "-cp /usr/share/java/pdfbox2.jar:/usr/share/java/fontbox2.jar:/usr/share/java/"
+                                 "commons-logging.jar:/usr/share/java/pdfbox2-tools.jar "
+                                 "org.apache.pdfbox.tools.ExtractText -console '" +
+                        written[0] + "' 2>&1");
+            EXPECT_THAT(pdfbox, ::testing::Not(HasSubstr("Invalid ToUnicode"))) << pdfbox;
+            EXPECT_THAT(pdfbox, HasSubstr(c.word)) << pdfbox;
+            EXPECT_THAT(pdfbox, ::testing::Not(HasSubstr("\xC3"))) << pdfbox;
+            const Ink got = inkOf(vmrReadNetpbm(zpdfRun("{ pdftoppm -r 100 '" + written[0] + "' 2>/dev/null; }")));
+            for (int i = 0; i < 4; ++i)
+                EXPECT_NEAR(want.box[i], got.box[i], 2) << "edge " << i;
+            EXPECT_NEAR(want.count, got.count, want.count / 20);
+        }
     }
 }

@@ -381,10 +381,14 @@ void writeUnicode(_zpdf_doc* doc, const _zpdf_font* f)
                   "/CMapName /%s def\n1 begincodespacerange <00> <FF> endcodespacerange\n",
                   f->resourceName, f->resourceName);
     zpdf_memPuts(line, s);
-    std::vector<int> codes;
+    // Codes of a glyph of no letter map to nothing, one by one: readers
+    // that take an empty range's destination (PDFBox) reject the whole map.
+    std::vector<int> codes, letterless;
     for (int c = f->firstChar; c <= f->lastChar && c <= 255; ++c)
         if (c >= 0 && f->unicodes[c - f->firstChar] >= 0)
             codes.push_back(c);
+        else if (c >= 0 && f->unicodes[c - f->firstChar] == ZPDF_NO_LETTER)
+            letterless.push_back(c);
     for (size_t start = 0; start < codes.size(); start += 100) {
         const size_t count = codes.size() - start < 100 ? codes.size() - start : 100;
         std::snprintf(line, sizeof line, "%d beginbfrange\n", static_cast<int>(count));
@@ -400,7 +404,17 @@ void writeUnicode(_zpdf_doc* doc, const _zpdf_font* f)
         }
         zpdf_memPuts("endbfrange\n", s);
     }
-    if (codes.empty())
+    for (size_t start = 0; start < letterless.size(); start += 100) {
+        const size_t count = letterless.size() - start < 100 ? letterless.size() - start : 100;
+        std::snprintf(line, sizeof line, "%d beginbfchar\n", static_cast<int>(count));
+        zpdf_memPuts(line, s);
+        for (size_t i = start; i < start + count; ++i) {
+            std::snprintf(line, sizeof line, "<%02X> <>\n", letterless[i]);
+            zpdf_memPuts(line, s);
+        }
+        zpdf_memPuts("endbfchar\n", s);
+    }
+    if (codes.empty() && letterless.empty())
         zpdf_memPuts("0 beginbfrange\nendbfrange\n", s);
     zpdf_memPuts("endcmap CMapName currentdict /CMap defineresource pop end end \n", s);
     writeSmallStream(doc, f->objectNumber + 1, s->buffer, static_cast<size_t>(s->length), "<</Length %ld  %s>>\n");
@@ -423,7 +437,7 @@ void writeGlyphUnicode(_zpdf_doc* doc, const _zpdf_font* f)
     const _zpdf_glyph_list* g = f->glyphList;
     std::vector<int> known;
     for (int i = 0; i < g->count; ++i)
-        if (g->unicodes[i] >= 0)
+        if (g->unicodes[i] >= 0 || g->unicodes[i] == ZPDF_NO_LETTER)
             known.push_back(i);
     for (size_t start = 0; start < known.size(); start += 100) {
         const size_t count = known.size() - start < 100 ? known.size() - start : 100;
@@ -431,7 +445,7 @@ void writeGlyphUnicode(_zpdf_doc* doc, const _zpdf_font* f)
         zpdf_memPuts(line, s);
         for (size_t k = start; k < start + count; ++k) {
             const int i = known[k];
-            const std::string hex = readingHex(doc, g->unicodes[i]);
+            const std::string hex = g->unicodes[i] == ZPDF_NO_LETTER ? std::string() : readingHex(doc, g->unicodes[i]);
             std::snprintf(line, sizeof line, "<%04X> <", g->glyphs[i]);
             zpdf_memPuts(line, s);
             zpdf_memPuts(hex.c_str(), s);

@@ -362,6 +362,12 @@ typedef struct _zpdf_glyph_list {
     int descendantObject; /* the CIDFontType2 dictionary */
 } _zpdf_glyph_list;
 
+/* The Unicode value of a code whose glyph reads as no letter (a glyph the
+ * input's text gives none): its ToUnicode entry maps it to nothing. A code
+ * left out of the map (-1) reads as its encoding's letter, which the input
+ * never had. */
+#define ZPDF_NO_LETTER (-2)
+
 /* One font of the document: a distinct requested name and encoding. */
 typedef struct _zpdf_font {
     int objectNumber;
@@ -382,7 +388,7 @@ typedef struct _zpdf_font {
     _zpdf_font_desc* descriptor;
     _zpdf_cid_info* cid;
     _zpdf_encoding_dict* encodingDict;
-    int32_t* unicodes;    /* first..last, -1 none; gives a ToUnicode map */
+    int32_t* unicodes;    /* first..last, -1 none, ZPDF_NO_LETTER; gives a ToUnicode map */
     int charEntryCount;
     _zpdf_glyph_list* glyphList; /* kind 6 */
     unsigned char widthlessWarned[32]; /* codes without a width already reported, a bit each */
