@@ -1364,11 +1364,11 @@ void zorAFPVisitor::writeRecordText(zorTextObject* text)
         // has it, else with any TrueType font of the system that holds
         // every letter of the record.
         const CarriedFontFile* file = carriedFontFileOf("Courier", false, false, nullptr);
-        if (file == nullptr || lettersWithoutGlyph(file->data, characters) > 0) {
+        if (file == nullptr || lettersWithoutGlyph(*file, characters) > 0) {
             const CarriedFontFile* fallback = carriedFontFileOf("DejaVu Sans Mono", false, false, nullptr);
-            if (fallback == nullptr || lettersWithoutGlyph(fallback->data, characters) > 0)
+            if (fallback == nullptr || lettersWithoutGlyph(*fallback, characters) > 0)
                 fallback = carriedFontFileCovering(characters);
-            if (fallback != nullptr && lettersWithoutGlyph(fallback->data, characters) == 0)
+            if (fallback != nullptr && lettersWithoutGlyph(*fallback, characters) == 0)
                 file = fallback;
         }
         resource = carriedResFont(file, "Courier", characters, lettersOutsideResidentCodePage(characters, true),
