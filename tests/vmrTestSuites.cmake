@@ -22,12 +22,40 @@ string(REGEX MATCHALL "(^|\n)[A-Za-z_][A-Za-z0-9_/]*\\.( [^\n]*)?(\n|$)" lines "
 set(long_suites FailedRunTest=220 PdfMakersTest=175 PdfSweepTest=160 PictureTest=80 PicturePlacementTest=110 PictureRoundTripTest=50 velmoraPrintFileFontsTest=100 velmoraLettersTest=90 PdfOutputRunTest=95
     LineDataProgramTest=55 SimpleRasterTest=50 PooledOutputTest=50 BehindApache=45
     velmoraProgramTest=45 StoppedRunTest=40 HtmlFlowTest=40 CommandLineTest=40 RasterOutputTest=25)
+# Suites of long sweeps, and the number of parts each is run in: GoogleTest
+# gives each part every n-th of the suite's tests (its own sharding), so that
+# ctest runs the parts side by side and no core waits on one long program.
+# Their files made once are shared by the parts (the makers' PDFs are made
+# under a lock in a folder beside the program).
+set(split_suites PdfMakersTest=6 PdfSweepTest=2 PictureTest=3 FailedRunTest=2)
 foreach(line IN LISTS lines)
   string(STRIP "${line}" line)
   string(REGEX REPLACE "\\..*$" "" suite "${line}")
-  add_test("${suite}" "${VMR_SUITE_PROGRAM}" "--gtest_filter=${suite}.*")
-  set_tests_properties("${suite}" PROPERTIES WORKING_DIRECTORY "${VMR_SUITE_DIR}" TIMEOUT 900)
+  set(cost 0)
   if(";${long_suites};" MATCHES ";${suite}=([0-9]+);")
-    set_tests_properties("${suite}" PROPERTIES COST ${CMAKE_MATCH_1})
+    set(cost ${CMAKE_MATCH_1})
+  endif()
+  set(parts 1)
+  if(";${split_suites};" MATCHES ";${suite}=([0-9]+);")
+    set(parts ${CMAKE_MATCH_1})
+  endif()
+  if(parts EQUAL 1)
+    add_test("${suite}" "${VMR_SUITE_PROGRAM}" "--gtest_filter=${suite}.*")
+    set_tests_properties("${suite}" PROPERTIES WORKING_DIRECTORY "${VMR_SUITE_DIR}" TIMEOUT 900)
+    if(cost GREATER 0)
+      set_tests_properties("${suite}" PROPERTIES COST ${cost})
+    endif()
+  else()
+    math(EXPR last "${parts} - 1")
+    math(EXPR partCost "${cost} / ${parts}")
+    foreach(part RANGE ${last})
+      set(name "${suite}/${part}")
+      add_test("${name}" "${VMR_SUITE_PROGRAM}" "--gtest_filter=${suite}.*")
+      set_tests_properties("${name}" PROPERTIES WORKING_DIRECTORY "${VMR_SUITE_DIR}" TIMEOUT 900
+                           ENVIRONMENT "GTEST_TOTAL_SHARDS=${parts};GTEST_SHARD_INDEX=${part}")
+      if(partCost GREATER 0)
+        set_tests_properties("${name}" PROPERTIES COST ${partCost})
+      endif()
+    endforeach()
   endif()
 endforeach()
