@@ -24,15 +24,20 @@
 # statement's page groups ten times in one document) against 5,000, for
 # text, PDF, AFP to a file and AFP to standard output, and of 2,000
 # concatenated print files of 5 pages (the statement's first five pages with
-# its resource group) against 200, for text, PDF and AFP.
+# its resource group) against 200, for text, PDF and AFP; and, counted by
+# callgrind (the count does not depend on the load), the instructions of AFP
+# output of a FOP print file of 20 pages whose TrueType fonts are named and
+# not carried (bench/fop_named_fonts.sh) against those of PDF output of the
+# same file.
 #
 # VELMORA defaults to install/bin/velmora of this checkout (cmake --install
 # build --prefix install); FOLDER (default /tmp/vmrBenchCommand) keeps the
 # statements and the PDF inputs between runs. Needs fop, poppler-utils, perl,
-# GNU time, man, groff, Ghostscript and wkhtmltopdf. Prints each pair, then
+# GNU time, man, groff, Ghostscript, wkhtmltopdf and valgrind. Prints each pair, then
 # the table, and exits 1 when a figure misses its mark: text 9x, PDF 4.5x,
 # G4 TIFF 4.5x (each on both statements), PDF input to text 1.2x on the
-# manual and 0.8x on the wkhtmltopdf document, peak RSS within 1.3x.
+# manual and 0.8x on the wkhtmltopdf document, peak RSS within 1.3x, AFP
+# output of the named fonts within twice PDF output's instructions.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 velmora="$(realpath "${1:-$root/install/bin/velmora}")"
@@ -100,6 +105,7 @@ if [ ! -s "$web" ]; then
 fi
 webPages=$(pdfinfo "$web" | awk '/^Pages:/ { print $2 }')
 derive printfiles "$folder/statement500.afp" "$folder/printfiles200.afp" 200
+bash "$root/bench/fop_named_fonts.sh" 20 "$folder"
 derive printfiles "$folder/statement500.afp" "$folder/printfiles2000.afp" 2000
 
 work="$(mktemp -d /tmp/vmrCommandRatios.XXXXXX)"
@@ -175,6 +181,20 @@ for input in statement5000 statement50000; do
   kb[AFPSO.$input]=$(peak "$velmora" -AFP -q -so "$folder/$input.afp")
 done
 
+# Instructions of one run, counted by callgrind, in a fresh empty folder.
+instructions() {
+  local run="$work/run"
+  rm -rf "$run"
+  mkdir "$run"
+  (cd "$run" && valgrind --tool=callgrind --callgrind-out-file=/dev/null "$@" >/dev/null 2>"$work/stderr") ||
+    { cat "$work/stderr" >&2; exit 2; }
+  rm -rf "$run"
+  awk '/Collected :/ { print $NF }' "$work/stderr"
+}
+namedAfp=$(instructions "$velmora" -AFP -q "$folder/named20.afp")
+namedPdf=$(instructions "$velmora" -PDF -q "$folder/named20.afp")
+echo "  named fonts, 20 pages: AFP output $namedAfp instructions, PDF output $namedPdf"
+
 status=0
 # Prints "yes" or "NO"; a miss is kept in a file, as the mark is printed
 # from a command substitution's subshell.
@@ -206,5 +226,7 @@ row "peak RSS, AFP to standard output, 5,000 and 50,000 pages" "${kb[AFPSO.state
 row "peak RSS, text, 200 and 2,000 print files" "${kb[ASCII.printfiles200]}" "${kb[ASCII.printfiles2000]}"
 row "peak RSS, PDF, 200 and 2,000 print files" "${kb[PDF.printfiles200]}" "${kb[PDF.printfiles2000]}"
 row "peak RSS, AFP, 200 and 2,000 print files" "${kb[AFP.printfiles200]}" "${kb[AFP.printfiles2000]}"
+namedRatio=$(awk -v a="$namedAfp" -v p="$namedPdf" 'BEGIN { printf "%.2f", a / p }')
+echo "| instructions, AFP output of 20 pages of named fonts against PDF output | $(awk -v a="$namedAfp" -v p="$namedPdf" 'BEGIN { printf "%.2f G, %.2f G", a / 1e9, p / 1e9 }'): ${namedRatio}x | 2x | $(mark "$namedRatio" "<=" 2) |"
 [ -e "$work/missed" ] && status=1
 exit $status

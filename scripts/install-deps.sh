@@ -34,6 +34,8 @@ PACKAGES=(
   libjpeg-turbo-progs netpbm libimage-exiftool-perl file pngcheck
   # GNU time: the peak memory of a run, measured by the tests of bounded inputs and the benchmarks
   time
+  # callgrind counts the instructions of a run for the benchmarks (bench/command_ratios.sh)
+  valgrind
   # bar code readers of the bar code tests
   zbar-tools dmtx-utils
   # every locale, for the runs under a locale with a decimal comma (de_DE.UTF-8)

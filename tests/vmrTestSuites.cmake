@@ -23,13 +23,41 @@ set(long_suites FailedRunTest=220 PdfMakersTest=175 PdfSweepTest=160 PictureTest
     LineDataProgramTest=55 SimpleRasterTest=50 PooledOutputTest=50 BehindApache=45
     velmoraProgramTest=45 StoppedRunTest=40 HtmlFlowTest=40 CommandLineTest=40 RasterOutputTest=25
     PictureSweepTest=90)
+# Suites of long sweeps, and the number of parts each is run in: GoogleTest
+# gives each part every n-th of the suite's tests (its own sharding), so that
+# ctest runs the parts side by side and no core waits on one long program.
+# Their files made once are shared by the parts (the makers' PDFs are made
+# under a lock in a folder beside the program).
+set(split_suites PdfMakersTest=6 PdfSweepTest=2 PictureTest=3 FailedRunTest=2)
 foreach(line IN LISTS lines)
   string(STRIP "${line}" line)
   string(REGEX REPLACE "\\..*$" "" suite "${line}")
-  add_test("${suite}" "${VMR_SUITE_PROGRAM}" "--gtest_filter=${suite}.*")
-  set_tests_properties("${suite}" PROPERTIES WORKING_DIRECTORY "${VMR_SUITE_DIR}" TIMEOUT 900
-                       ENVIRONMENT "FONTCONFIG_FILE=${VMR_FONTS_CONF}")
+  set(cost 0)
   if(";${long_suites};" MATCHES ";${suite}=([0-9]+);")
-    set_tests_properties("${suite}" PROPERTIES COST ${CMAKE_MATCH_1})
+    set(cost ${CMAKE_MATCH_1})
+  endif()
+  set(parts 1)
+  if(";${split_suites};" MATCHES ";${suite}=([0-9]+);")
+    set(parts ${CMAKE_MATCH_1})
+  endif()
+  if(parts EQUAL 1)
+    add_test("${suite}" "${VMR_SUITE_PROGRAM}" "--gtest_filter=${suite}.*")
+    set_tests_properties("${suite}" PROPERTIES WORKING_DIRECTORY "${VMR_SUITE_DIR}" TIMEOUT 900
+                         ENVIRONMENT "FONTCONFIG_FILE=${VMR_FONTS_CONF}")
+    if(cost GREATER 0)
+      set_tests_properties("${suite}" PROPERTIES COST ${cost})
+    endif()
+  else()
+    math(EXPR last "${parts} - 1")
+    math(EXPR partCost "${cost} / ${parts}")
+    foreach(part RANGE ${last})
+      set(name "${suite}/${part}")
+      add_test("${name}" "${VMR_SUITE_PROGRAM}" "--gtest_filter=${suite}.*")
+      set_tests_properties("${name}" PROPERTIES WORKING_DIRECTORY "${VMR_SUITE_DIR}" TIMEOUT 900
+                           ENVIRONMENT "GTEST_TOTAL_SHARDS=${parts};GTEST_SHARD_INDEX=${part};FONTCONFIG_FILE=${VMR_FONTS_CONF}")
+      if(partCost GREATER 0)
+        set_tests_properties("${name}" PROPERTIES COST ${partCost})
+      endif()
+    endforeach()
   endif()
 endforeach()

@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 // The writer's headers come whole: a bare forward declaration of its page
@@ -279,13 +280,15 @@ public:
     zor::ResFont* getStandInResFont(zorTextObject* text, zorAFPFont* font);
     // The TrueType file a font is carried in: its path, data, full name and
     // the eight-character name of its container (and the advances of the
-    // characters measured in it, in ems); null when none is at hand.
+    // characters measured in it, in ems, and whether its character map gives
+    // them a glyph); null when none is at hand.
     struct CarriedFontFile {
         std::string path;
         std::string fullName;
         std::string name;
         std::vector<unsigned char> data;
         mutable std::map<uint32_t, double> advances;
+        mutable std::map<uint32_t, bool> glyphs;
     };
     // The file a font's text with those characters is carried in: the
     // font's own, Liberation Serif for Symbol, else a system font that holds
@@ -341,6 +344,9 @@ public:
     // How many of the characters (blanks and controls aside) a TrueType
     // font's Unicode character map gives no glyph.
     static int lettersWithoutGlyph(const std::vector<unsigned char>& font, const std::vector<uint32_t>& characters);
+    // The same for a carried file: every text run of a page asks it again,
+    // so each character is looked up in the file once a run.
+    static int lettersWithoutGlyph(const CarriedFontFile& file, const std::vector<uint32_t>& characters);
     // A name of a TrueType font's name table (4: the full name) in ASCII,
     // other characters as '?'; empty when it has none.
     static std::string trueTypeName(const std::vector<unsigned char>& font, uint16_t id);
@@ -664,6 +670,10 @@ private:
     std::string fontDetailText;
     // Font resources of fonts that were not found, by their names and size.
     std::map<std::string, std::unique_ptr<zor::ResFont>> unmappedFonts;
+    // Whether a named font keeps the widths of the resident font it would
+    // print in, by the pair of names: judged once a run, as every text run
+    // of a page asks about the same few pairs.
+    std::map<std::pair<std::string, std::string>, bool> residentWidthsKept;
     // The TrueType files texts are carried in, by the font they stand for
     // (an empty path: none was found), searched once a run.
     std::map<std::string, CarriedFontFile> carriedFontFiles;

@@ -16,6 +16,7 @@
 #include <memory>
 #include <string>
 #include <strings.h>
+#include <utility>
 #include <vector>
 
 #include <ft2build.h>
@@ -93,6 +94,26 @@ int zorAFPVisitor::lettersWithoutGlyph(const std::vector<unsigned char>& font, c
     for (uint32_t c : characters)
         if (c > 0x20 && (unicode == nullptr || FT_Get_Char_Index(unicode, c) == 0))
             missing++;
+    return missing;
+}
+
+int zorAFPVisitor::lettersWithoutGlyph(const CarriedFontFile& file, const std::vector<uint32_t>& characters)
+{
+    std::unique_ptr<FontFace> face;
+    int missing = 0;
+    for (uint32_t c : characters) {
+        if (c <= 0x20)
+            continue;
+        auto known = file.glyphs.find(c);
+        if (known == file.glyphs.end()) {
+            if (face == nullptr)
+                face.reset(new FontFace(file.data));
+            FT_Face unicode = face->unicodeFace();
+            known = file.glyphs.emplace(c, unicode != nullptr && FT_Get_Char_Index(unicode, c) != 0).first;
+        }
+        if (!known->second)
+            missing++;
+    }
     return missing;
 }
 
@@ -273,18 +294,18 @@ const zorAFPVisitor::CarriedFontFile* zorAFPVisitor::carriedFileFor(zorAFPFont* 
     const char* face = font->getAfpFontName();
     if (face != nullptr && strcasecmp(face, "Symbol") == 0) {
         const CarriedFontFile* serif = carriedFontFileOf("Liberation Serif", font->isBold(), font->isItalic(), nullptr);
-        if (serif != nullptr && lettersWithoutGlyph(serif->data, characters) == 0)
+        if (serif != nullptr && lettersWithoutGlyph(*serif, characters) == 0)
             file = serif;
     }
     // A font whose file cannot travel or lacks a letter (PostScript's Symbol,
     // which the system has as a CFF program only) gives way to DejaVu Sans,
     // whose repertoire holds the signs and scripts such fonts are used for.
-    if (file == nullptr || lettersWithoutGlyph(file->data, characters) > 0) {
+    if (file == nullptr || lettersWithoutGlyph(*file, characters) > 0) {
         const CarriedFontFile* fallback = carriedFontFileOf("DejaVu Sans", font->isBold(), font->isItalic(), nullptr);
         // Else any TrueType font of the system that holds every letter.
-        if (fallback == nullptr || lettersWithoutGlyph(fallback->data, characters) > 0)
+        if (fallback == nullptr || lettersWithoutGlyph(*fallback, characters) > 0)
             fallback = carriedFontFileCovering(characters);
-        if (fallback != nullptr && lettersWithoutGlyph(fallback->data, characters) == 0)
+        if (fallback != nullptr && lettersWithoutGlyph(*fallback, characters) == 0)
             file = fallback;
     }
     return file;
@@ -308,11 +329,17 @@ zor::ResFont* zorAFPVisitor::getStandInResFont(zorTextObject* text, zorAFPFont* 
     if (font == nullptr || !font->isDataObject() || (font->getFontData() != nullptr && font->getFontData()->isFound()))
         return nullptr;
     const char* name = !zorUtils::isEmpty(font->getAfpFontName()) ? font->getAfpFontName() : font->getFontTypeFaceName();
-    if (zorUtils::isEmpty(name) || zorSystemFonts::setsTheWidthsOf(name, residentStandardOf(font)))
+    if (zorUtils::isEmpty(name))
+        return nullptr;
+    const char* resident = residentStandardOf(font);
+    const auto judged = residentWidthsKept.emplace(std::make_pair(std::string(name), std::string(resident)), false);
+    if (judged.second)
+        judged.first->second = zorSystemFonts::setsTheWidthsOf(name, resident);
+    if (judged.first->second)
         return nullptr;
     const std::vector<uint32_t> characters = codePointsOf(text);
     const CarriedFontFile* file = carriedFileFor(font, characters);
-    if (file == nullptr || lettersWithoutGlyph(file->data, characters) > 0 || !addCarriedFontToResourceGroup(*file))
+    if (file == nullptr || lettersWithoutGlyph(*file, characters) > 0 || !addCarriedFontToResourceGroup(*file))
         return nullptr;
     const unsigned short fitted = fittedScale(text, font, file, characters);
     return carriedResFont(file, describeFont(font, "Helvetica"), characters, 0, sizeOf(font),
@@ -389,7 +416,7 @@ zor::ResFont* zorAFPVisitor::carriedResFont(const CarriedFontFile* file, const s
         return nullptr;
     }
     // A letter the font has no glyph for would print as its empty box.
-    const int withoutGlyph = lettersWithoutGlyph(file->data, characters);
+    const int withoutGlyph = lettersWithoutGlyph(*file, characters);
     if (withoutGlyph > 0) {
         noteTextWithoutFont(described, withoutGlyph);
         return nullptr;

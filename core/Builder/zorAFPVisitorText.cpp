@@ -1427,11 +1427,11 @@ void zorAFPVisitor::writeRecordText(zorTextObject* text)
     const CarriedFontFile* courier = carriedFontFileOf("Courier", false, false, nullptr);
     const CarriedFontFile* mono = carriedFontFileOf("DejaVu Sans Mono", false, false, nullptr);
     const CarriedFontFile* file = courier;
-    if (file == nullptr || lettersWithoutGlyph(file->data, characters) > 0) {
+    if (file == nullptr || lettersWithoutGlyph(*file, characters) > 0) {
         const CarriedFontFile* fallback = mono;
-        if (fallback == nullptr || lettersWithoutGlyph(fallback->data, characters) > 0)
+        if (fallback == nullptr || lettersWithoutGlyph(*fallback, characters) > 0)
             fallback = carriedFontFileCovering(characters);
-        if (fallback != nullptr && lettersWithoutGlyph(fallback->data, characters) == 0)
+        if (fallback != nullptr && lettersWithoutGlyph(*fallback, characters) == 0)
             file = fallback;
     }
     // Letters no one font holds (an emoji of DejaVu Sans beside a
@@ -1439,7 +1439,7 @@ void zorAFPVisitor::writeRecordText(zorTextObject* text)
     // of those fonts that has its letters, one after the other at their
     // fonts' own advances.
     std::vector<std::pair<const CarriedFontFile*, std::vector<uint32_t>>> pieces;
-    if (file != nullptr && lettersWithoutGlyph(file->data, characters) == 0) {
+    if (file != nullptr && lettersWithoutGlyph(*file, characters) == 0) {
         pieces.emplace_back(file, characters);
     } else {
         for (uint32_t c : characters) {
@@ -1450,11 +1450,11 @@ void zorAFPVisitor::writeRecordText(zorTextObject* text)
             }
             const CarriedFontFile* holder = nullptr;
             for (const CarriedFontFile* candidate : {courier, mono})
-                if (holder == nullptr && candidate != nullptr && lettersWithoutGlyph(candidate->data, {c}) == 0)
+                if (holder == nullptr && candidate != nullptr && lettersWithoutGlyph(*candidate, {c}) == 0)
                     holder = candidate;
             if (holder == nullptr)
                 holder = carriedFontFileCovering({c});
-            if (holder == nullptr || lettersWithoutGlyph(holder->data, {c}) > 0) {
+            if (holder == nullptr || lettersWithoutGlyph(*holder, {c}) > 0) {
                 // Said with a number at the page's end, as any letter no
                 // font has.
                 pieces.clear();

@@ -4,6 +4,7 @@
 #include "zorSystemFonts.h"
 
 #include <map>
+#include <mutex>
 
 #include <cctype>
 #include <cstdio>
@@ -84,6 +85,31 @@ bool hasTrueTypeName(const char* file)
 {
     const size_t n = std::strlen(file);
     return n > 4 && strcasecmp(file + n - 4, ".ttf") == 0;
+}
+
+// The system's font configuration, loaded once for the process: loading it
+// reads every configuration file and font cache of the system, some thousand
+// file opens, and what it describes (the installed fonts and their aliases)
+// stays as it is for the life of the process. Lookups only read it, which
+// fontconfig allows from several threads at once; nothing a conversion does
+// changes it. With it, the answers it gives a family name that every text
+// run of a page asks again (the standard family of its aliases), so that
+// they are the configuration's own and are the same for every conversion.
+struct SystemConfiguration {
+    FcConfig* config = FcInitLoadConfigAndFonts();
+    std::mutex lock;
+    std::map<std::string, std::string> standardFamilies;
+};
+
+SystemConfiguration& systemFonts()
+{
+    static SystemConfiguration* const fonts = new SystemConfiguration;
+    return *fonts;
+}
+
+FcConfig* systemConfiguration()
+{
+    return systemFonts().config;
 }
 
 } // namespace
@@ -201,16 +227,12 @@ bool zorSystemFonts::findForCharacter(const char* name, bool bold, bool italic, 
     std::string family = familyOf(name, &bold, &italic);
     if (family.empty())
         return false;
-    // A configuration of this lookup's own (fontconfig's caches make it
-    // quick): nothing is left in the process for a later conversion.
-    FcConfig* config = FcInitLoadConfigAndFonts();
+    FcConfig* config = systemConfiguration();
     if (config == nullptr)
         return false;
     FcPattern* pattern = FcPatternCreate();
-    if (pattern == nullptr) {
-        FcConfigDestroy(config);
+    if (pattern == nullptr)
         return false;
-    }
     FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
     FcPatternAddInteger(pattern, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
     FcPatternAddInteger(pattern, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
@@ -224,7 +246,6 @@ bool zorSystemFonts::findForCharacter(const char* name, bool bold, bool italic, 
                                   FcCharSetHasChar(characters, character));
     });
     FcPatternDestroy(pattern);
-    FcConfigDestroy(config);
     return found;
 }
 
@@ -235,20 +256,24 @@ std::string zorSystemFonts::standardFamilyOf(const char* name)
     const std::string family = familyOf(name, nullptr, nullptr);
     if (family.empty())
         return std::string();
-    FcConfig* config = FcInitLoadConfigAndFonts();
-    if (config == nullptr)
+    SystemConfiguration& fonts = systemFonts();
+    if (fonts.config == nullptr)
         return std::string();
-    FcPattern* pattern = FcPatternCreate();
-    if (pattern == nullptr) {
-        FcConfigDestroy(config);
-        return std::string();
+    {
+        std::lock_guard<std::mutex> held(fonts.lock);
+        const auto known = fonts.standardFamilies.find(family);
+        if (known != fonts.standardFamilies.end())
+            return known->second;
     }
+    FcPattern* pattern = FcPatternCreate();
+    if (pattern == nullptr)
+        return std::string();
     FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
     // The system's aliases put the face and the names bound to it as the
     // same face first (strongly bound), then the family metric-compatible
     // with it (Nimbus Roman: Times); after that come faces merely of its
     // kind, which are no stand-in.
-    FcConfigSubstitute(config, pattern, FcMatchPattern);
+    FcConfigSubstitute(fonts.config, pattern, FcMatchPattern);
     std::string standard;
     FcValue value;
     FcValueBinding binding = FcValueBindingWeak;
@@ -262,7 +287,11 @@ std::string zorSystemFonts::standardFamilyOf(const char* name)
             if (strcasecmp(reinterpret_cast<const char*>(value.u.s), s) == 0)
                 standard = s;
     FcPatternDestroy(pattern);
-    FcConfigDestroy(config);
+    // Names come from documents: the answers kept are bounded.
+    std::lock_guard<std::mutex> held(fonts.lock);
+    if (fonts.standardFamilies.size() >= 1024)
+        fonts.standardFamilies.clear();
+    fonts.standardFamilies.emplace(family, standard);
     return standard;
 }
 
@@ -317,21 +346,9 @@ bool zorSystemFonts::standsIn(const char* named, const char* drawn)
 {
     if (named == nullptr || drawn == nullptr)
         return false;
-    // Every run of a page asks about the same few pairs, and the answer
-    // asks the system's font configuration: judged once for a pair.
-    thread_local std::map<std::pair<std::string, std::string>, bool> judged;
-    const auto key = std::make_pair(std::string(named), std::string(drawn));
-    const auto known = judged.find(key);
-    if (known != judged.end())
-        return known->second;
-    if (judged.size() >= 256)
-        judged.clear();
     const std::string family = lettersOf(familyOf(named, nullptr, nullptr));
     const std::string face = lettersOf(faceOf(drawn));
-    const bool answer =
-        !family.empty() && face.compare(0, family.size(), family) != 0 && !setsTheWidthsOf(named, drawn);
-    judged.emplace(key, answer);
-    return answer;
+    return !family.empty() && face.compare(0, family.size(), family) != 0 && !setsTheWidthsOf(named, drawn);
 }
 
 bool zorSystemFonts::setsTheWidthsOf(const char* named, const char* drawn)
@@ -349,7 +366,7 @@ bool zorSystemFonts::findCovering(const std::vector<uint32_t>& characters, const
     if (file == nullptr || size == 0)
         return false;
     file[0] = '\0';
-    FcConfig* config = FcInitLoadConfigAndFonts();
+    FcConfig* config = systemConfiguration();
     if (config == nullptr)
         return false;
     FcPattern* pattern = FcPatternCreate();
@@ -359,7 +376,6 @@ bool zorSystemFonts::findCovering(const std::vector<uint32_t>& characters, const
             FcPatternDestroy(pattern);
         if (wanted != nullptr)
             FcCharSetDestroy(wanted);
-        FcConfigDestroy(config);
         return false;
     }
     for (uint32_t c : characters)
@@ -373,7 +389,6 @@ bool zorSystemFonts::findCovering(const std::vector<uint32_t>& characters, const
     });
     FcCharSetDestroy(wanted);
     FcPatternDestroy(pattern);
-    FcConfigDestroy(config);
     return found;
 }
 
@@ -416,7 +431,7 @@ std::string zorSystemFonts::symbolicProgram(const char* name)
     const bool dingbats = std::strstr(name, "ZapfDingbats") != nullptr;
     const char* family = dingbats ? "D050000L" : "Standard Symbols PS";
     std::string file;
-    FcConfig* config = FcInitLoadConfigAndFonts();
+    FcConfig* config = systemConfiguration();
     FcPattern* pattern = config != nullptr ? FcPatternCreate() : nullptr;
     FcObjectSet* wanted = pattern != nullptr ? FcObjectSetBuild(FC_FILE, nullptr) : nullptr;
     if (wanted != nullptr) {
@@ -435,8 +450,6 @@ std::string zorSystemFonts::symbolicProgram(const char* name)
     }
     if (pattern != nullptr)
         FcPatternDestroy(pattern);
-    if (config != nullptr)
-        FcConfigDestroy(config);
     const std::string known =
         std::string("/usr/share/fonts/type1/urw-base35/") + (dingbats ? "D050000L.t1" : "StandardSymbolsPS.t1");
     if (file.empty() && isType1WithMetrics(known))
@@ -514,7 +527,7 @@ std::string zorSystemFonts::standardProgramOf(const char* name, bool bold, bool 
                         std::strcmp(standard->drawn, "Nimbus Mono PS") == 0;
     bold = bold && styled;
     italic = italic && styled;
-    FcConfig* config = FcInitLoadConfigAndFonts();
+    FcConfig* config = systemConfiguration();
     FcPattern* pattern = config != nullptr ? FcPatternCreate() : nullptr;
     std::string file;
     if (pattern != nullptr) {
@@ -548,7 +561,5 @@ std::string zorSystemFonts::standardProgramOf(const char* name, bool bold, bool 
             FcFontSetDestroy(fonts);
         FcPatternDestroy(pattern);
     }
-    if (config != nullptr)
-        FcConfigDestroy(config);
     return file;
 }

@@ -539,6 +539,19 @@ TEST(AFPVisitorCarriedFontTest, TrueTypeFilesQualifyByTheirUnicodeMapAndGlyphs)
     for (const Case& c : cases)
         EXPECT_EQ(c.missing, zorAFPVisitor::lettersWithoutGlyph(*c.font, c.letters))
             << ::testing::PrintToString(c.letters);
+    // A carried file keeps what it learnt of its characters for the run: the
+    // same answers the second time, and for the letters asked once in
+    // another run of letters.
+    zorAFPVisitor::CarriedFontFile subsetFile, cmapsFile;
+    subsetFile.data = subset;
+    cmapsFile.data = cmaps;
+    for (int round = 0; round < 2; ++round)
+        for (const Case& c : cases)
+            EXPECT_EQ(c.missing, zorAFPVisitor::lettersWithoutGlyph(c.font == &subset ? subsetFile : cmapsFile,
+                                                                    c.letters))
+                << round << " " << ::testing::PrintToString(c.letters);
+    EXPECT_EQ(2, zorAFPVisitor::lettersWithoutGlyph(subsetFile, {0xFC, 0x4E2D, 'M'}));
+    EXPECT_EQ(1, zorAFPVisitor::lettersWithoutGlyph(cmapsFile, {0x10001, 0x10002, 'z'}));
     EXPECT_FALSE(zorAFPVisitor::isUnicodeTrueType(font("DejaVuSans-mac6.ttf"))) << "a Macintosh map only";
     const std::vector<unsigned char> cut(subset.begin(), subset.begin() + 200);
     EXPECT_FALSE(zorAFPVisitor::isUnicodeTrueType(cut));

@@ -24,6 +24,8 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -50,21 +52,36 @@ std::string& makersFolder()
     return folder;
 }
 
-// Makes a suite's files once with a script of tests/support into a new
-// folder of its own (kept in folder), and checks how many the script made.
+// Makes a suite's files once with a script of tests/support into a folder
+// beside the test program, named for the script, and checks what the script
+// said it made. The parts of a suite that ctest runs side by side share the
+// folder: the first makes it under a lock while the others wait; it is made
+// again when the script is newer than what it made.
 void makeSuiteFiles(const char* script, const char* made, std::string& folder)
 {
-    char pattern[] = "/tmp/vmrpdfsXXXXXX";
-    ASSERT_NE(nullptr, mkdtemp(pattern));
-    folder = pattern;
-    const std::string out = zpdfRun("'" + kSupport + script + "' '" + folder + "'");
+    char program[4096] = {0};
+    const ssize_t n = readlink("/proc/self/exe", program, sizeof program - 1);
+    ASSERT_GT(n, 0);
+    std::string beside(program, static_cast<size_t>(n));
+    beside.erase(beside.rfind('/') + 1);
+    mkdir((beside + "suite-files").c_str(), 0755);
+    folder = beside + "suite-files/" + script;
+    const int lock = open((folder + ".lock").c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0644);
+    ASSERT_GE(lock, 0) << folder;
+    ASSERT_EQ(0, flock(lock, LOCK_EX)) << folder;
+    const std::string stamp = folder + "/made-by-script";
+    struct stat source, stamped;
+    std::string out = vmrReadFile(stamp);
+    if (stat((kSupport + script).c_str(), &source) != 0 || stat(stamp.c_str(), &stamped) != 0 ||
+        source.st_mtime >= stamped.st_mtime || out.find(made) == std::string::npos) {
+        zpdfRun("rm -rf '" + folder + "' && mkdir '" + folder + "'");
+        out = zpdfRun("'" + kSupport + script + "' '" + folder + "'");
+        if (out.find(made) != std::string::npos)
+            vmrWriteFile(stamp, std::vector<unsigned char>(out.begin(), out.end()));
+    }
+    flock(lock, LOCK_UN);
+    close(lock);
     ASSERT_THAT(out, HasSubstr(made)) << out;
-}
-
-void removeSuiteFiles(const std::string& folder)
-{
-    if (!folder.empty())
-        std::system(("rm -rf '" + folder + "'").c_str());
 }
 
 // One page's verdict of pdf-words.py: "page N equal|differs FOUND TOTAL ...".
@@ -122,7 +139,6 @@ class PdfMakersTest : public vmrApiTest
 {
 public:
     static void SetUpTestSuite() { makeSuiteFiles("make-maker-pdfs.sh", "6", makersFolder()); }
-    static void TearDownTestSuite() { removeSuiteFiles(makersFolder()); }
 
 protected:
     int run(std::vector<std::string> args, std::string* console = nullptr)
@@ -1176,7 +1192,6 @@ class PdfRulesTest : public vmrApiTest
 {
 public:
     static void SetUpTestSuite() { makeSuiteFiles("make-rule-pdfs.sh", "4", rulesFolder()); }
-    static void TearDownTestSuite() { removeSuiteFiles(rulesFolder()); }
 
 protected:
     std::string input(const char* maker)
@@ -3854,7 +3869,6 @@ class PdfSweepTest : public PdfMakersTest
 {
 public:
     static void SetUpTestSuite() { makeSuiteFiles("make-sweep-pdfs.py", "cidcff.pdf", sweepFolder()); }
-    static void TearDownTestSuite() { removeSuiteFiles(sweepFolder()); }
     static std::string sweep(const char* name) { return sweepFolder() + "/" + name + ".pdf"; }
     // Page "page" of the sweep's file "name" written as PNG (or as one-bit
     // G4 TIFF) at "resolution" inks within "ratio" of pdftoppm's grey (or

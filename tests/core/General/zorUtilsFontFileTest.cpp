@@ -4,6 +4,8 @@
 #include <cstring>
 #include <string>
 #include <strings.h>
+#include <thread>
+#include <vector>
 #include <sys/stat.h>
 
 #include "vmrFontFiles.h"
@@ -235,4 +237,49 @@ TEST(zorSystemFontsTest, StandardSymbolicNamesWithAndWithoutTag)
                  {"", false},                {nullptr, false},             {"Symbol ", false}};
     for (const auto& c : cases)
         EXPECT_EQ(c.symbolic, zorSystemFonts::isStandardSymbolic(c.name)) << (c.name != nullptr ? c.name : "null");
+}
+
+// Whether the font drawn sets the widths of the font named, and stands in
+// for it, by the system's aliases (fonts-liberation, fonts-urw-base35 and
+// fonts-dejavu-core, which scripts/install-deps.sh installs). The answers
+// are the system's configuration's, kept for the process: several
+// conversions side by side ask at once and get what one alone gets.
+TEST(zorSystemFontsTest, StandInsAndTheirWidthsAreJudgedAlikeFromEveryThread)
+{
+    const std::string liberation = "/usr/share/fonts/truetype/liberation/";
+    const struct {
+        std::string named, drawn;
+        bool widths, standsIn;
+    } cases[] = {
+        {"Helvetica", liberation + "LiberationSans-Regular.ttf", true, false},
+        {"Arial,Bold", "Helvetica", true, false},
+        {"Liberation Sans", "Helvetica", true, false},
+        {"Times New Roman", liberation + "LiberationSerif-Regular.ttf", true, false},
+        {"TimesNewRomanPS-BoldMT", "Times", true, false},
+        {"Courier", "NimbusMonoPS-Regular", true, false},
+        {"ABCDEF+Courier New", "Courier", true, false},
+        {"Helvetica", "Courier", false, true},
+        {"Times", liberation + "LiberationSans-Regular.ttf", false, true},
+        {"DejaVu Sans", "Helvetica", false, true},
+        {"DejaVu Sans", "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", false, false},
+        {"Segoe UI", "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", false, true},
+        {"", "Helvetica", false, false},
+    };
+    auto judgeAll = [&](std::vector<std::string>* wrong) {
+        for (int round = 0; round < 20; ++round)
+            for (const auto& c : cases)
+                if (zorSystemFonts::setsTheWidthsOf(c.named.c_str(), c.drawn.c_str()) != c.widths ||
+                    zorSystemFonts::standsIn(c.named.c_str(), c.drawn.c_str()) != c.standsIn)
+                    wrong->push_back(c.named + " / " + c.drawn);
+    };
+    std::vector<std::vector<std::string>> wrong(4);
+    std::vector<std::thread> side;
+    for (auto& w : wrong)
+        side.emplace_back(judgeAll, &w);
+    for (auto& t : side)
+        t.join();
+    for (const auto& w : wrong)
+        EXPECT_TRUE(w.empty()) << w.front() << " and " << w.size() - 1 << " more";
+    EXPECT_FALSE(zorSystemFonts::setsTheWidthsOf(nullptr, "Helvetica"));
+    EXPECT_FALSE(zorSystemFonts::standsIn("Helvetica", nullptr));
 }
