@@ -4807,7 +4807,6 @@ class PdfSizesTest : public PdfMakersTest
 {
 public:
     static void SetUpTestSuite() { makeSuiteFiles("make-size-pdfs.py", "raised.pdf", sizesFolder()); }
-    static void TearDownTestSuite() { removeSuiteFiles(sizesFolder()); }
     static std::string sized(const char* name) { return sizesFolder() + "/" + name + ".pdf"; }
 
 protected:
