@@ -20,6 +20,7 @@
 #include "zorCell.h"
 #include "zorColor.h"
 #include "zorException.h"
+#include "zorImageContentKey.h"
 #include "zorImageObject.h"
 #include "zorImgProcessor.h"
 #include "zorImgRecords.h"
@@ -509,7 +510,9 @@ std::string zorAFPVisitor::pageSegmentNameOf(zorImageObject* image)
                   static_cast<long long>(image->getSize().cx), static_cast<long long>(image->getSize().cy),
                   image->getAbsoluteXPos(), image->getAbsoluteYPos(), image->getMappingOption(),
                   image->getIAxisRot(), image->getLeftTrim(), image->getTopTrim(), image->getUnitsPerInch());
-    std::string key = std::string(image->getMD5Id() != nullptr ? image->getMD5Id() : "") + placement;
+    // The picture by its content key, not its MD5 id: a made MD5 collision
+    // or the same pels under another palette are another segment.
+    std::string key = zorImageContentKey(image) + placement;
     std::string name = std::string("S1") + image->getUniqueId();
     // Two segments must not share a name: a clash takes the next free id
     // of the key's own hash (at most one try more than names taken).

@@ -4,7 +4,7 @@
 // goes under a unique name: the library writes one image per name, so an
 // image drawn again costs no second copy. A cell repeated over a larger
 // rectangle becomes one uncoloured tiling pattern per document, named by
-// the MD5 digest of its size, units and data.
+// the SHA-256 digest of its size, units and data.
 
 #include <algorithm>
 #include <cmath>
@@ -33,6 +33,8 @@
 #include "zorPDFVisitor.h"
 #include "zorPicturePlacement.h"
 #include "zorUtils.h"
+#include "zpdfSHA256.h"
+#include "zpdflib.h"
 
 using namespace zorPDFPlacement;
 
@@ -203,24 +205,21 @@ double patternPhase(float at, float step)
 std::string patternKey(int64_t width, int64_t height, unsigned short units, const unsigned char* data,
                        uint64_t length)
 {
-    _zpdf_MD5Context context;
-    zpdf_MD5_init(&context);
+    // SHA-256, not MD5: two different cells with one MD5 can be made, and
+    // the second would be drawn with the first one's pattern.
+    _zpdf_SHA256Context context;
+    zpdf_SHA256_init(&context);
     const unsigned char head[6] = {static_cast<unsigned char>((width >> 8) & 0xFF),
                                    static_cast<unsigned char>(width & 0xFF),
                                    static_cast<unsigned char>((height >> 8) & 0xFF),
                                    static_cast<unsigned char>(height & 0xFF),
                                    static_cast<unsigned char>((units >> 8) & 0xFF),
                                    static_cast<unsigned char>(units & 0xFF)};
-    zpdf_MD5_update(&context, head, sizeof head);
-    // The digest takes at most 4 GiB a call.
-    while (data != nullptr && length > 0) {
-        const uint32_t n = length > 0x40000000u ? 0x40000000u : static_cast<uint32_t>(length);
-        zpdf_MD5_update(&context, data, n);
-        data += n;
-        length -= n;
-    }
-    unsigned char digest[16];
-    zpdf_MD5_final(digest, &context);
+    zpdf_SHA256_update(&context, head, sizeof head);
+    if (data != nullptr)
+        zpdf_SHA256_update(&context, data, length);
+    unsigned char digest[32];
+    zpdf_SHA256_final(digest, &context);
     static const char digits[] = "0123456789ABCDEF";
     std::string key;
     for (unsigned char b : digest) {

@@ -94,4 +94,5 @@ list(APPEND VMR_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/zorResPSEG.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorResObjectContainer.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zorResPageDef.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zorImageContentKey.cpp
 )

@@ -21,6 +21,8 @@ struct WarningsOfANumber {
 thread_local std::vector<WarningsOfANumber> warningsOfThisRun;
 // Conversions begun and not ended on this thread.
 thread_local int runsOpen = 0;
+// Bytes of warning text the current conversion has written in full.
+thread_local unsigned long bytesOfThisRun = 0;
 
 // "W060: Invalid SFI. ...\r\n" without its line end.
 std::string withoutLineEnd(std::string text)
@@ -40,15 +42,23 @@ bool zorRepeatedWarnings::fold(int code, const char* message)
     for (WarningsOfANumber& w : warningsOfThisRun)
         if (w.code == code)
             seen = &w;
+    // Past the conversion's bytes a warning is counted whatever its number.
+    const bool room = bytesOfThisRun + text.size() <= BYTES_WRITTEN;
     if (seen == nullptr) {
-        warningsOfThisRun.push_back({code, {text}, 0, std::string()});
-        return false;
+        warningsOfThisRun.push_back({code, {}, 0, std::string()});
+        seen = &warningsOfThisRun.back();
+        if (room) {
+            seen->written.push_back(text);
+            bytesOfThisRun += text.size();
+            return false;
+        }
     }
     bool again = false;
     for (const std::string& t : seen->written)
         again = again || t == text;
-    if (!again && seen->written.size() < static_cast<size_t>(TEXTS_WRITTEN)) {
+    if (room && !again && seen->written.size() < static_cast<size_t>(TEXTS_WRITTEN)) {
         seen->written.push_back(text);
+        bytesOfThisRun += text.size();
         return false;
     }
     ++seen->unwritten;
@@ -66,6 +76,7 @@ void zorRepeatedWarnings::end()
     if (--runsOpen > 0)
         return;
     runsOpen = 0;
+    bytesOfThisRun = 0;
     std::vector<WarningsOfANumber> seen;
     seen.swap(warningsOfThisRun);
     for (const WarningsOfANumber& w : seen) {

@@ -6,7 +6,8 @@
 // is written in full the first few times of a conversion; past them, and
 // whenever its text is one already written, it is only counted, so that no
 // input fills the console or the log. When the conversion ends, one line for
-// each number counted so gives the count and the last text. Outside a
+// each number counted so gives the count and the last text. The texts
+// written in full are bounded in bytes per conversion too. Outside a
 // conversion (a reader used on its own) every warning is written.
 //
 // The counts are the calling thread's: conversions side by side do not see
@@ -18,6 +19,11 @@ public:
     // Texts of one number written in full before the rest are only
     // counted: enough to show what kind of damage it is and where it starts.
     static const int TEXTS_WRITTEN = 3;
+    // Bytes of warning text a conversion writes in full, whatever their
+    // numbers: past them every warning is only counted. 256 KiB holds the
+    // first texts of every number many times over, and keeps a damaged
+    // input's share of a service's error log far below a megabyte.
+    static constexpr unsigned long BYTES_WRITTEN = 256UL * 1024;
 
     // The warning's number and its whole text: true when it is counted
     // instead of written.

@@ -39,8 +39,10 @@ Response* RequestHandler::processError(int requestNumber, int returnCode, const 
     snprintf(text, sizeof(text), "\"%d\"", requestNumber);
     response->addProperty("RequestNumber", text);
     response->addProperty("ApplicationName", (std::string("\"") + SVR_APPLICATION_NAME + "\"").c_str());
+    // The client is told the files by their names ("... Cannot open x.pdf
+    // for PDF output: File exists"); the server's log keeps the folders.
     std::string status = svrFormat("\"Error: Pid=%d ReqId=%s %s\"", iPID, sRequestId, svrOrNull(message));
-    response->addProperty("Status", status.c_str());
+    response->addProperty("Status", svrWithoutFolders(status).c_str());
     snprintf(text, sizeof(text), "%d", returnCode);
     response->addProperty("ReturnCode", text);
     SVR_ERROR("reqhandler", status);

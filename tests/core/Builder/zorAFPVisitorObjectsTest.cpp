@@ -859,6 +859,64 @@ TEST_F(AFPVisitorObjectsTest, AnImageSegmentLeftInTheOutputFolderIsCopiedByItsDi
     EXPECT_EQ("", vmrWalkWithReader(group).error);
 }
 
+// Pictures placed as page segments are merged by their content key: the
+// same pels under two palettes of one size (two GIFs of one drawing in two
+// colours) are two segments, the same pels under the same palette one.
+TEST_F(AFPVisitorObjectsTest, ThePaletteTellsPageSegmentsOfTheSamePelsApart)
+{
+    // A 16 x 16 bitmap of 8-bit pels (header, 256 grey entries, rows).
+    std::vector<unsigned char> bitmap(40 + 256 * 4 + 16 * 16, 0);
+    tagBITMAPINFOHEADER h = {};
+    h.biSize = 40;
+    h.biWidth = 16;
+    h.biHeight = 16;
+    h.biPlanes = 1;
+    h.biBitCount = 8;
+    h.biSizeImage = 16 * 16;
+    h.biXPelsPerMeter = h.biYPelsPerMeter = 11811;
+    h.biClrUsed = 256;
+    std::memcpy(bitmap.data(), &h, 40);
+    for (int i = 0; i < 256; ++i)
+        for (int c = 0; c < 3; ++c)
+            bitmap[40 + i * 4 + c] = static_cast<unsigned char>(i);
+    for (size_t i = 40 + 1024; i < bitmap.size(); ++i)
+        bitmap[i] = static_cast<unsigned char>(i % 2);
+    const unsigned char blackWhite[8] = {0, 0, 0, 0, 255, 255, 255, 0};
+    const unsigned char redBlue[8] = {0, 0, 255, 0, 255, 0, 0, 0};
+    auto pictureWith = [&](const unsigned char* table) {
+        std::unique_ptr<zorImageObject> image(new zorImageObject());
+        image->setImageType(zorImageObject::IMG_DIB);
+        image->setImageBuffer(bitmap.data(), bitmap.size());
+        image->setColorTable(table, 2);
+        _zorImgInfo info;
+        info.Width = 16;
+        info.Height = 16;
+        info.BitsPerPixel = 8;
+        image->setIPImgInfo(&info);
+        image->setUnitsPerInch(240);
+        image->setAbsolutePos(10, 10);
+        image->setSize(160, 160);
+        return image;
+    };
+    std::unique_ptr<zorImageObject> first = pictureWith(blackWhite), same = pictureWith(blackWhite),
+                                    other = pictureWith(redBlue);
+    settings()->setMemoryOutputStream(false);
+    settings()->setOutputFilePath((std::string(dir) + "/").c_str());
+    zorAFPVisitor visitor;
+    zorDocument doc("DOC1", 1);
+    doc.setOutputFilename("palettes.afp");
+    ASSERT_EQ(0, visitor.initializeDoc(&doc));
+    std::vector<std::string> names;
+    for (zorImageObject* image : {first.get(), same.get(), other.get()}) {
+        visitor.chkAndAddPageSegmentToResourceGroup(image);
+        ASSERT_NE(nullptr, image->getUniqueImgName());
+        names.push_back(image->getUniqueImgName());
+    }
+    EXPECT_EQ(names[0], names[1]);
+    EXPECT_NE(names[0], names[2]);
+    visitor.cleanup();
+}
+
 TEST_F(AFPVisitorObjectsTest, APageSegmentOnTwoPagesTravelsOnce)
 {
     vmrWriteFile(path("S1LOGO.psg"), vmrJoin({vmrField(0xA85F), vmrField(0xA95F)}));

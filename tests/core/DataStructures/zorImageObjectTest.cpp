@@ -3,11 +3,15 @@
 // unique id.
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include "iocaTestSupport.h"
 #include "vmrAfpFixture.h"
@@ -17,6 +21,7 @@
 #include "zorCell.h"
 #include "zorException.h"
 #include "zorImageConversion.h"
+#include "zorImageContentKey.h"
 #include "zorImageObject.h"
 #include "zorImageSegment.h"
 #include "zorImgProcessor.h"
@@ -611,6 +616,66 @@ TEST(zorImageObjectIdTest, UniqueIdsAreSixCharactersAndEqualForEqualData)
         empty.setUniqueImgName(k.uniqueName);
         EXPECT_STREQ(k.id, empty.getUniqueId()) << k.objectId << " " << (k.uniqueName ? k.uniqueName : "null");
     }
+}
+
+// Equal pictures are merged by the content key: SHA-256 of the data and
+// the colour table. MD5 would let a made collision print as the first
+// picture, and a key without the palette would print the same pels under
+// another palette in the first one's colours.
+TEST(zorImageObjectIdTest, ContentKeyIsTheSHA256OfDataAndPalette)
+{
+    const Bytes pels = greyDib(16, 4);
+    Bytes otherPel = pels;
+    otherPel.back() ^= 1;
+    const unsigned char blackWhite[8] = {0, 0, 0, 0, 255, 255, 255, 0};
+    const unsigned char redBlue[8] = {0, 0, 255, 0, 255, 0, 0, 0};
+    auto keyOf = [](const Bytes& data, const unsigned char* table) {
+        auto image = imageOf(zorImageObject::IMG_DIB, data);
+        image->setColorTable(table, table != nullptr ? 2 : 0);
+        return zorImageContentKey(image.get());
+    };
+    const std::string base = keyOf(pels, blackWhite);
+    struct Case {
+        const char* what;
+        std::string key;
+        bool same;
+    } cases[] = {
+        {"the same pels and palette", keyOf(pels, blackWhite), true},
+        {"one pel another", keyOf(otherPel, blackWhite), false},
+        {"a palette of the same size in other colours", keyOf(pels, redBlue), false},
+        {"no palette", keyOf(pels, nullptr), false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.same, c.key == base) << c.what;
+
+    // The key is the digest sha256sum gives of the lengths (64-bit, most
+    // significant byte first), the data and the table.
+    Bytes hashed;
+    for (uint64_t n : {static_cast<uint64_t>(pels.size()), static_cast<uint64_t>(sizeof blackWhite)})
+        for (int i = 0; i < 8; ++i)
+            hashed.push_back(static_cast<unsigned char>(n >> (56 - 8 * i)));
+    hashed.insert(hashed.end(), pels.begin(), pels.end());
+    hashed.insert(hashed.end(), std::begin(blackWhite), std::end(blackWhite));
+    char path[] = "/tmp/vmrContentKeyXXXXXX";
+    const int fd = ::mkstemp(path);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(static_cast<ssize_t>(hashed.size()), ::write(fd, hashed.data(), hashed.size()));
+    ::close(fd);
+    std::string digest;
+    FILE* tool = ::popen((std::string("sha256sum ") + path).c_str(), "r");
+    ASSERT_NE(nullptr, tool);
+    char line[128] = {};
+    if (std::fgets(line, sizeof line, tool) != nullptr)
+        digest.assign(line, std::strcspn(line, " "));
+    ::pclose(tool);
+    std::remove(path);
+    for (char& ch : digest)
+        ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    EXPECT_EQ(64u, base.size());
+    EXPECT_EQ(digest, base);
+
+    zorImageObject empty;
+    EXPECT_EQ("", zorImageContentKey(&empty));
 }
 
 TEST(zorImageObjectPassTest, PassableOnlyWhenTheDataAsReadIsTheOutputsEncoding)

@@ -16,6 +16,7 @@
 #include "zorIni.h"
 #include "zorLogStream.h"
 #include "zorMessageTable.h"
+#include "zorRepeatedWarnings.h"
 
 namespace
 {
@@ -142,6 +143,38 @@ TEST_F(zorExceptionTest, ConsolePrintRules)
         EXPECT_EQ(c.printed != nullptr ? c.printed : "", console.text()) << c.name;
         EXPECT_EQ(c.code, e->getErrorCode()) << c.name;
     }
+}
+
+// Warnings of many numbers with long texts fill no log: past the bytes a
+// conversion writes in full every warning is counted, and the line of its
+// number at the end says how many were not written.
+TEST_F(zorExceptionTest, WarningsOfAConversionHoldToItsBytes)
+{
+    vmrConsoleCapture console;
+    zorRepeatedWarnings::begin();
+    unsigned long written = 0, folded = 0;
+    const int numbers = 300;
+    for (int code = 1; code <= numbers; ++code)
+        for (char c : {'a', 'b', 'c'}) {
+            const std::string text = "W" + std::to_string(code) + ": " + std::string(1000, c);
+            if (zorRepeatedWarnings::fold(code, text.c_str()))
+                ++folded;
+            else
+                written += text.size();
+        }
+    zorRepeatedWarnings::end();
+    EXPECT_LE(written, zorRepeatedWarnings::BYTES_WRITTEN);
+    EXPECT_GT(written, zorRepeatedWarnings::BYTES_WRITTEN - 2000);
+    // About a quarter of the 900 texts (of 1,004 to 1,006 bytes) are written.
+    EXPECT_GT(folded, 600UL);
+    const std::string said = console.text();
+    EXPECT_NE(std::string::npos, said.find("W300: 3 more warning(s) W300 not written; the last: ccc"))
+        << said.substr(0, 300);
+    EXPECT_EQ(std::string::npos, said.find("W001: ")) << said.substr(0, 300);
+    // The next conversion starts with its bytes unspent.
+    zorRepeatedWarnings::begin();
+    EXPECT_FALSE(zorRepeatedWarnings::fold(300, "W300: ddd"));
+    zorRepeatedWarnings::end();
 }
 
 TEST_F(zorExceptionTest, UnknownTypeHasEmptyMessage)

@@ -338,6 +338,8 @@ TEST_F(TransformFlowTest, ARequestsOwnNameNeverReplacesAFileItDidNotWrite)
         std::string answer = upload(withPattern(pattern), "letter.pdf", number++);
         EXPECT_NE(std::string::npos, answer.find("E100: VMR Module Error: ")) << answer;
         EXPECT_NE(std::string::npos, answer.find("File exists")) << answer;
+        // The refusal names the file, not the server's folder.
+        EXPECT_EQ(std::string::npos, answer.find(jsonPath(out))) << answer;
         for (int i = 0; i < 2; ++i) {
             struct stat after;
             ASSERT_EQ(0, stat(files[i].c_str(), &after));
@@ -382,10 +384,12 @@ TEST_F(TransformFlowTest, LibraryFailuresAnswerE100WithTheLibrarysMessage)
     EXPECT_NE(std::string::npos, answer.find("Status: 422 ERROR")) << answer;
     EXPECT_NE(std::string::npos, answer.find("\"ReturnCode\": -100")) << answer;
     // The library's own message: the transform ran despite the refused option.
+    // The file by its name: an answer names no folder of the server.
     EXPECT_NE(std::string::npos,
               answer.find("E100: VMR Module Error: vmrsdk_transform(FileIn-FileOut): Transformation failed. "
-                          "Reason: E023: Input file (" + jsonPath(missing) + ") not found., rc=-23"))
+                          "Reason: E023: Input file (nofile.afp) not found., rc=-23"))
         << answer;
+    EXPECT_EQ(std::string::npos, answer.find(jsonPath(path("in")))) << answer;
     EXPECT_TRUE(log.has("Invalid Option: vmr_page_size=A4")) << log.text();
 
     // A corrupt upload is the library's failure too, never a crash.
@@ -700,6 +704,8 @@ TEST_F(HtmlFlowTest, PagesBecomeAPdfEachOrOneMergedPdf)
                   "&responseformat=json");
     EXPECT_NE(std::string::npos, answer.find("E101: H2X Module Error: Unable to name the output file ")) << answer;
     EXPECT_NE(std::string::npos, answer.find("File exists")) << answer;
+    EXPECT_EQ(std::string::npos, answer.find(jsonPath(out))) << answer;
+    EXPECT_EQ(std::string::npos, answer.find(out)) << answer;
     EXPECT_TRUE(first == readAll(out + "a.pdf"));
     EXPECT_EQ(2u, entries(out).size());
     page("a.html", "Alpha page text");
@@ -1249,7 +1255,8 @@ TEST_F(InstalledIniTest, FileOutputWithoutAFolderGoesToTheFirstOutputFolder)
 {
     // An AFP upload, and a PDF one without a file creation mode.
     std::string afp = upload({{"outputmode", "file"}, {"outputformat", "ascii"}, {"responseformat", "json"}}, "s.afp");
-    EXPECT_NE(std::string::npos, afp.find("\"Filename\": \"" + jsonPath(out + outputFile(out, "", 1, "\\.txt")) + "\""))
+    // The answer names the file, not the server's folder.
+    EXPECT_NE(std::string::npos, afp.find("\"Filename\": \"" + outputFile(out, "", 1, "\\.txt") + "\""))
         << status(afp);
     statement = readAll(std::string(VMR_TEST_DATA_DIR) + "/pdf/fop-letter.pdf");
     std::string pdf =

@@ -41,4 +41,5 @@ list(APPEND VMR_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/zpdfForm.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zpdfSign.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zpdfWriter.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zpdfSHA256.cpp
 )

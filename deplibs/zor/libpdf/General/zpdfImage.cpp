@@ -19,6 +19,7 @@
 #include <zlib.h>
 
 #include "zpdfPrivate.h"
+#include "zpdfSHA256.h"
 
 struct _zpdf_image_index {
     std::unordered_map<std::string, int> byKey;
@@ -567,66 +568,63 @@ namespace {
 // Names the content index keeps as shortcuts before it forgets them all.
 constexpr size_t kSameAsNames = 256;
 
-void digestBytes(_zpdf_MD5Context* md5, const void* bytes, int64_t length)
+void digestBytes(_zpdf_SHA256Context* digest, const void* bytes, int64_t length)
 {
-    const unsigned char* at = static_cast<const unsigned char*>(bytes);
-    while (length > 0) {
-        const uint32_t part = length > (1 << 30) ? (1u << 30) : static_cast<uint32_t>(length);
-        zpdf_MD5_update(md5, at, part);
-        at += part;
-        length -= part;
-    }
+    if (length > 0)
+        zpdf_SHA256_update(digest, bytes, static_cast<uint64_t>(length));
 }
 
 template <typename T>
-void digestValue(_zpdf_MD5Context* md5, T value)
+void digestValue(_zpdf_SHA256Context* sha, T value)
 {
-    digestBytes(md5, &value, sizeof value);
+    digestBytes(sha, &value, sizeof value);
 }
 
 // What makes two placements one image object: the data and every value
-// the record takes from the call (not the place, size or rotation).
+// the record takes from the call (not the place, size or rotation), under
+// SHA-256: two pictures with one MD5 can be made, and the second would
+// print as the first.
 std::string contentKeyOf(const unsigned char* data, int64_t length, int width, int height, int components,
                          int bits, int flags, const _zpdf_color_table* colorTable, int kind, int compression,
                          const _zpdf_image_mask* mask, const int colorKey[2][3], int64_t transparentIndex,
                          const char* decodeParms)
 {
-    _zpdf_MD5Context md5;
-    zpdf_MD5_init(&md5);
+    _zpdf_SHA256Context sha;
+    zpdf_SHA256_init(&sha);
     for (int v : {width, height, components, bits, flags, kind, compression})
-        digestValue(&md5, v);
-    digestValue(&md5, transparentIndex);
-    digestValue(&md5, length);
-    digestValue(&md5, colorKey != nullptr);
+        digestValue(&sha, v);
+    digestValue(&sha, transparentIndex);
+    digestValue(&sha, length);
+    digestValue(&sha, colorKey != nullptr);
     if (colorKey != nullptr)
-        digestBytes(&md5, colorKey, sizeof(int) * 6);
-    digestValue(&md5, colorTable != nullptr);
+        digestBytes(&sha, colorKey, sizeof(int) * 6);
+    digestValue(&sha, colorTable != nullptr);
     if (colorTable != nullptr) {
         for (int v : {colorTable->type, colorTable->count, colorTable->predictor})
-            digestValue(&md5, v);
-        digestValue(&md5, colorTable->entries != nullptr);
+            digestValue(&sha, v);
+        digestValue(&sha, colorTable->entries != nullptr);
         if (colorTable->entries != nullptr && colorTable->count > 0)
-            digestBytes(&md5, colorTable->entries, static_cast<int64_t>(colorTable->count) * 4);
+            digestBytes(&sha, colorTable->entries, static_cast<int64_t>(colorTable->count) * 4);
     }
-    digestValue(&md5, mask != nullptr);
+    digestValue(&sha, mask != nullptr);
     if (mask != nullptr) {
         for (uint32_t v : {mask->width, mask->height})
-            digestValue(&md5, v);
+            digestValue(&sha, v);
         for (uint16_t v : {mask->bitsPerComponent, mask->components})
-            digestValue(&md5, v);
+            digestValue(&sha, v);
         for (int v : {mask->kind, mask->flags})
-            digestValue(&md5, v);
-        digestValue(&md5, mask->length);
+            digestValue(&sha, v);
+        digestValue(&sha, mask->length);
         if (mask->data != nullptr && mask->length > 0)
-            digestBytes(&md5, mask->data, mask->length);
+            digestBytes(&sha, mask->data, mask->length);
     }
     const size_t parmsLength = decodeParms != nullptr ? std::strlen(decodeParms) + 1 : 0;
-    digestValue(&md5, parmsLength);
+    digestValue(&sha, parmsLength);
     if (parmsLength > 0)
-        digestBytes(&md5, decodeParms, static_cast<int64_t>(parmsLength));
-    digestBytes(&md5, data, length);
-    unsigned char digest[16];
-    zpdf_MD5_final(digest, &md5);
+        digestBytes(&sha, decodeParms, static_cast<int64_t>(parmsLength));
+    digestBytes(&sha, data, length);
+    unsigned char digest[32];
+    zpdf_SHA256_final(digest, &sha);
     return std::string(reinterpret_cast<const char*>(digest), sizeof digest);
 }
 

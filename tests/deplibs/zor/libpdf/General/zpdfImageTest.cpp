@@ -6,6 +6,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <iterator>
+#include <set>
+#include <sstream>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -650,6 +653,8 @@ TEST(zpdfImage, TheSamePictureUnderNewNamesIsOneImage)
     const _zpdf_image_mask mask = {16, 16, 1, 1, 0, 0, maskBits.data(), static_cast<int64_t>(maskBits.size()), 6, 0};
     unsigned char entries[2 * 4] = {0, 0, 0, 0, 255, 255, 255, 0};
     const _zpdf_color_table table = {entries, 2, 2, 0};
+    unsigned char otherEntries[2 * 4] = {255, 0, 0, 0, 0, 0, 255, 0};
+    const _zpdf_color_table otherTable = {otherEntries, 2, 2, 0};
     const int key[2][3] = {{5, 0, 0}, {5, 0, 0}};
     struct Variant {
         const char* what;
@@ -662,6 +667,13 @@ TEST(zpdfImage, TheSamePictureUnderNewNamesIsOneImage)
         {"another depth", [&](Doc& d) { return d.place("b", logo, 32, 16, 1, 4); }, 2},
         {"inverted", [&](Doc& d) { return d.place("b", logo, 16, 16, 1, 8, 1 | 4); }, 2},
         {"a palette", [&](Doc& d) { return d.place("b", logo, 16, 16, 1, 8, 1, &table); }, 2},
+        // The same pels under two palettes of one size: the colours tell
+        // them apart, not the table's size.
+        {"palettes of one size in other colours",
+         [&](Doc& d) {
+             return d.place("b", logo, 16, 16, 1, 8, 1, &table) + d.place("c", logo, 16, 16, 1, 8, 1, &otherTable);
+         },
+         3},
         {"a mask", [&](Doc& d) { return d.place("b", logo, 16, 16, 1, 8, 1, nullptr, 6, -1, &mask); }, 3},
         {"a colour key", [&](Doc& d) { return d.place("b", logo, 16, 16, 1, 8, 1, nullptr, 6, -1, nullptr, key, 5); },
          2},
@@ -673,6 +685,22 @@ TEST(zpdfImage, TheSamePictureUnderNewNamesIsOneImage)
         EXPECT_EQ(0, v.place(d));
         EXPECT_EQ(v.images, zpdfCount(d.finish(), "/Subtype /Image\n"));
     }
+
+    // pdfimages reads the two palettes' placements as two image objects.
+    Doc both(true);
+    EXPECT_EQ(0, both.place("b", logo, 16, 16, 1, 8, 1, &table));
+    EXPECT_EQ(0, both.place("c", logo, 16, 16, 1, 8, 1, &otherTable));
+    std::istringstream rows(zpdfRun("pdfimages -list " + saved(both.finish(), "palettes.pdf")));
+    std::set<std::string> objects;
+    std::string row;
+    for (int n = 0; std::getline(rows, row); ++n) {
+        std::istringstream fields(row);
+        std::vector<std::string> f{std::istream_iterator<std::string>(fields), std::istream_iterator<std::string>()};
+        // page num type width height color comp bpc enc interp object ...
+        if (n >= 2 && f.size() > 10 && f[2] == "image")
+            objects.insert(f[10]);
+    }
+    EXPECT_EQ(2u, objects.size());
 }
 
 // ------------------------------------------------------------ failures

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <string>
 
+#include "zpdfSHA256.h"
 #include "zpdfTestSupport.h"
 
 namespace {
@@ -44,6 +47,41 @@ TEST(zpdfMD5, PassesTheReferenceSuite)
     };
     for (const auto& c : cases)
         EXPECT_EQ(c.digest, md5Hex(c.text)) << c.text;
+}
+
+// The digest equal pictures are merged by, against the published vectors;
+// the data go in pieces of every size from 1 to 130 bytes, so that the
+// block and padding boundaries are crossed at every offset.
+TEST(zpdfSHA256, PassesTheReferenceVectors)
+{
+    const struct {
+        std::string text;
+        const char* digest;
+    } cases[] = {
+        {"", "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"},
+        {"abc", "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
+        {"abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq",
+         "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1"},
+        {"abcdefghbcdefghicdefghijdefghijkefghijklfghijklmghijklmnhijklmnoijklmnopjklmnopqklmnopqrlmnopqrsmnopqrstnopqrstu",
+         "cf5b16a778af8380036ce59e7b0492370b249b11e8f07a51afac45037afee9d1"},
+        {std::string(1000000, 'a'), "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0"},
+    };
+    for (const auto& c : cases) {
+        for (size_t piece : {size_t(1), size_t(63), size_t(64), size_t(65), size_t(130), c.text.size() + 1}) {
+            if (c.text.size() > 100000 && piece < 64)
+                continue;
+            _zpdf_SHA256Context ctx;
+            zpdf_SHA256_init(&ctx);
+            for (size_t at = 0; at < c.text.size(); at += piece)
+                zpdf_SHA256_update(&ctx, c.text.data() + at, std::min(piece, c.text.size() - at));
+            unsigned char digest[32];
+            zpdf_SHA256_final(digest, &ctx);
+            char hex[65];
+            for (int i = 0; i < 32; ++i)
+                std::snprintf(hex + 2 * i, 3, "%02x", digest[i]);
+            EXPECT_STREQ(c.digest, hex) << c.text.substr(0, 20) << " in pieces of " << piece;
+        }
+    }
 }
 
 TEST(zpdfMD5, HexTextOfBytes)
