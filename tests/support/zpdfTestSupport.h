@@ -10,6 +10,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <sys/wait.h>
 #include <vector>
 
 #include "vmrJava.h"
@@ -108,6 +109,17 @@ inline std::string zpdfRun(const std::string& command, int* status = nullptr)
     if (status != nullptr)
         *status = rc;
     return out;
+}
+
+// A program run in a folder with its arguments: its exit status (-1 when
+// it did not exit), its console output (standard output and error) in
+// *console.
+inline int zpdfRunIn(const std::string& folder, const std::string& program, const std::string& arguments,
+                     std::string* console)
+{
+    int status = 0;
+    *console = zpdfRun("cd '" + folder + "' && " + program + " " + arguments, &status);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 // PDFBox Preflight's verdict on a PDF/A-1b file (its output and error

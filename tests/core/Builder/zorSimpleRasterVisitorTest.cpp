@@ -48,12 +48,13 @@ protected:
         std::memcpy(block, dib->Buffer, length);
         return zorPageImages::newPageImage(block, length, number, 300);
     }
-    // One document of the given page images (width, height) into file.
-    void convert(std::initializer_list<std::pair<unsigned long, unsigned long>> sizes)
+    // One document of the given page images (width, height) into name.tif
+    // (a run names each of its files once).
+    void convert(const char* name, std::initializer_list<std::pair<unsigned long, unsigned long>> sizes)
     {
         ini()->setOutputFilePath((std::string(dir) + "/").c_str());
         zorSimpleRasterVisitor visitor;
-        zorDocument document("doc", 0);
+        zorDocument document(name, 0);
         ASSERT_EQ(1, visitor.initializeDoc(&document));
         int number = 0;
         for (const auto& size : sizes) {
@@ -106,11 +107,13 @@ TEST_F(SimpleRasterTest, PageImagesTakeTheOutputSize)
         {"1240,1754", 620, 877, "Image Width: 1240 Image Length: 1754"},
         {"0,0", 620, 877, "Image Width: 620 Image Length: 877"},
     };
+    int n = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.outputSize) + " " + std::to_string(c.w));
         ini()->setOutputSize(c.outputSize);
-        const std::string file = path("doc.tif");
-        convert({{c.w, c.h}, {c.w, c.h}});
+        const std::string name = "doc" + std::to_string(++n);
+        const std::string file = path(name + ".tif");
+        convert(name.c_str(), {{c.w, c.h}, {c.w, c.h}});
         const std::string info = zpdfRun("tiffinfo " + file);
         EXPECT_EQ(2, countOf(info, "TIFF Directory")) << info;
         EXPECT_EQ(2, countOf(info, c.expected)) << info;

@@ -194,16 +194,7 @@ protected:
     // output in *console.
     int velmora(const std::string& arguments, std::string* console)
     {
-        const std::string line = "cd '" + std::string(dir) + "' && " + VMR_VELMORA_PROGRAM + " " + arguments + " 2>&1";
-        FILE* pipe = popen(line.c_str(), "r");
-        if (pipe == nullptr)
-            return -1;
-        console->clear();
-        char buf[4096];
-        for (size_t n; (n = fread(buf, 1, sizeof buf, pipe)) > 0;)
-            console->append(buf, n);
-        const int status = pclose(pipe);
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return zpdfRunIn(dir, VMR_VELMORA_PROGRAM, arguments, console);
     }
     void write(const std::string& name, const std::string& bytes)
     {
