@@ -608,8 +608,8 @@ bool zorPDFVisitor::findImagePosAndSize(zorGraphicObject* object, float* x, floa
             ownX = static_cast<double>(own->Width) * Ux / xr;
             ownY = static_cast<double>(own->Height) * Uy / yr;
         }
-        const zorPicturePlacement placed(own != nullptr ? mapping : zorPicturePlacement::SCALE_TO_FILL, Wo, Ho, ownX,
-                                         ownY, ox, oy);
+        const unsigned char rule = own != nullptr ? mapping : static_cast<unsigned char>(zorPicturePlacement::SCALE_TO_FILL);
+        const zorPicturePlacement placed(rule, Wo, Ho, ownX, ownY, ox, oy);
         const zorPicturePlacement::Box b =
             column >= 0 ? placed.tile(column, std::max<int64_t>(row, 0)) : placed.picture();
         wp = static_cast<float>(72.0 * b.width / Ux);

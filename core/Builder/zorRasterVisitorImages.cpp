@@ -809,7 +809,8 @@ void zorRasterVisitor::writeIntExtContainerObject(zorContainerObject* container)
     const float dw = static_cast<float>(size.cx) * scale, dh = static_cast<float>(size.cy) * scale;
     // A script's picture fills its box; every other container's picture is
     // placed in its area by its mapping.
-    const unsigned char mapping = sf ? zorPicturePlacement::SCALE_TO_FILL : container->getMappingOption();
+    const unsigned char mapping =
+        sf ? static_cast<unsigned char>(zorPicturePlacement::SCALE_TO_FILL) : container->getMappingOption();
     double ownW = static_cast<double>(size.cx), ownH = static_cast<double>(size.cy);
     if (!sf && out->XResolution > 0 && out->YResolution > 0 && scale > 0) {
         ownW = static_cast<double>(out->Width) * resolution / out->XResolution / scale;

@@ -604,7 +604,8 @@ _zorDataLine* zorDataParser::readSegment(unsigned char* flags)
     // The second half of the record descriptor word: the segment flag of a
     // spanned record and a byte of zero. Any other pair is not read.
     const unsigned short low = pmIOStream->getShort();
-    *flags = (low & 0xFF) == 0 && (low >> 8) <= SEGMENT_MIDDLE ? static_cast<unsigned char>(low >> 8) : SEGMENT_WHOLE;
+    *flags = (low & 0xFF) == 0 && (low >> 8) <= SEGMENT_MIDDLE ? static_cast<unsigned char>(low >> 8)
+                                                                : static_cast<unsigned char>(SEGMENT_WHOLE);
     if (word < RDW_SIZE) {
         std::snprintf(what, sizeof what, "record descriptor word length %u below 4", word);
         throw broken(what);
